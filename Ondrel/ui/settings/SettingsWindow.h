@@ -7,7 +7,7 @@
 class QTabWidget;
 
 // The settings window: one non-modal window of fixed size holding the settings pages as
-// tabs ("通用", "智能助手", "AI 协作" while "showAICollaboration" is on, "探索", "关于").
+// tabs ("通用", "智能助手", "AI 协作" while "showAICollaboration" is on, "系统集成", "探索", "关于").
 // The AI collaboration tab comes and goes with its setting while the window is open. When
 // the interface language changes, every page is built afresh in the new language (their
 // passing state goes with the old ones) and the General page is shown.
