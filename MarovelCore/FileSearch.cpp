@@ -190,14 +190,18 @@ std::optional<FileEntry> entryInside(const QString &path)
     const Authorised opened = openAuthorised(folder);
     if (opened.error == WorkspaceRoot::escapes || name.isEmpty())
         throwNotAuthorised(); // the root "/" has no folder to be authorised by
-    if (opened.error == ENOENT || opened.error == ENOTDIR)
+    // A path through a file or a name longer than any file system allows names nothing.
+    const auto namesNothing = [](int error) {
+        return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+    };
+    if (namesNothing(opened.error))
         return std::nullopt;
     if (opened.error)
         throw FileSystemError(L("无法列出文件夹“%@”：%@", folder, systemReason(opened.error)));
     const QByteArray encoded = QFile::encodeName(name);
     struct stat info;
     if (::fstatat(opened.fd.get(), encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
+        if (namesNothing(errno))
             return std::nullopt;
         return entryFromStat(clean, name, nullptr);
     }

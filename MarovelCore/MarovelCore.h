@@ -16,23 +16,40 @@ namespace MarovelCore {
 // Validates a request against the registry and the disk and stores it as a plan file.
 // Touches no user file.
 Plan plan(const PlanRequest &request);
-// Carries out a stored plan and journals an "applied" record. No rollback on failure.
+// Carries out a stored plan and journals an "applied" record. When an operation fails after
+// others were carried out, those are journalled as an "applied" transaction of their own
+// and the error says how many were done; nothing is rolled back.
 Transaction apply(const QString &planID);
-// Reverses an applied transaction and journals an "undone" record.
+// Reverses an applied transaction and journals an "undone" record. When a step fails after
+// others were reversed, the transaction is journalled as undone and the operations still
+// carried out as a new "applied" transaction.
 Transaction undo(const QString &transactionID);
 
 // Appends a record made by the caller (the application's own renames and moves).
 void record(const Transaction &transaction);
-// Every journal record, oldest first. A record cut short by a crash (a line that ends
-// inside its JSON object) is skipped; any other bad line fails the whole read.
+// Every readable journal record, oldest first. Lines that hold no record (cut short by a
+// crash, zeros left by one, anything else) are skipped.
 QList<Transaction> history();
 
 struct JournalContents
 {
+    // A line that holds no record: how many records were read before it, and the
+    // transaction id it still shows, when it shows one.
+    struct Unreadable
+    {
+        qsizetype position = 0;
+        QString id;
+    };
+
     QList<Transaction> transactions; // oldest first
-    int tornRecords = 0;             // records cut short, skipped
+    QList<Unreadable> unreadable;
+
+    int unreadableLines() const { return int(unreadable.size()); }
+    // Whether an unreadable line after `transactions[index]` may be a later record of that
+    // transaction: one that shows no id, or shows this one.
+    bool mayHideLaterRecordOf(qsizetype index) const;
 };
-// The same read, with the number of records cut short.
+// The same read, with the lines that hold no record.
 JournalContents readJournal();
 
 // The visible children (at most 100, in listing order) of a folder inside a workspace.

@@ -133,9 +133,126 @@ bool folderHasEntries(const WorkspaceRoot::Entry &entry, const QString &path)
     return found;
 }
 
+// Characters that have no place in a name a plan gives: control characters (a line break
+// or an escape sequence in a name) and the bidirectional overrides and isolates, which can
+// make "gpj.exe" read as "exe.jpg". Shown as escapes in the message, so it can be read.
+bool disguises(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E)
+           || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString shownEscaped(const QString &path)
+{
+    QString shown;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate();
+        if (pair) {
+            shown += c;
+            shown += path.at(++i);
+        } else if (c.isSurrogate() || disguises(c.unicode())) {
+            shown += QStringLiteral("\\u")
+                     + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// A path no file can have: half of a surrogate pair would reach the disk as "?" or as
+// bytes that name something else.
+void refuseBrokenText(const QString &path)
+{
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            throw CoreError(L("路径含有无效的 Unicode 字符：%@", shownEscaped(path)));
+    }
+}
+
+// The names an operation gives and reads are checked before anything else about it.
+void refuseUnsafeNames(const MarovelOperation &operation)
+{
+    refuseBrokenText(operation.to);
+    if (std::any_of(operation.to.cbegin(), operation.to.cend(),
+                    [](QChar c) { return disguises(c.unicode()); }))
+        throw CoreError(L("目标名称含有控制字符或文字方向控制字符：%@", shownEscaped(operation.to)));
+    if (operation.from)
+        refuseBrokenText(*operation.from);
+}
+
+QString failureText(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const MarovelError *>(&error))
+        return own->description();
+    return QString::fromLocal8Bit(error.what());
+}
+
+Transaction transaction(const QString &id, const QString &planID, const QString &workspaceID,
+                        const QString &status, const QList<MarovelOperation> &operations)
+{
+    return {id, planID, workspaceID, status, nowInWholeSeconds(), operations};
+}
+
 QString planFile(const QString &planID)
 {
     return MarovelPaths::plans() + u'/' + planID + QStringLiteral(".json");
+}
+
+// Carries out one operation of a plan on the root's descriptors.
+void applyOne(const MarovelOperation &operation, const WorkspaceRoot &root, const QString &rootPath)
+{
+    const QString targetBelow = below(operation.to, rootPath);
+    const QString target = absolute(targetBelow, rootPath);
+    if (operation.kind == OpKind::Mkdir) {
+        const WorkspaceRoot::Entry entry = entryOf(root, targetBelow, operation.to);
+        if (entry.error || ::mkdirat(entry.folder.get(), entry.name.constData(), 0777) != 0)
+            throw FileSystemError(L("无法创建文件夹“%@”：%@", target,
+                                    systemReason(entry.error ? entry.error : errno)));
+        return;
+    }
+    if (!operation.from)
+        return;
+    const QString sourceBelow = below(*operation.from, rootPath);
+    const QString source = absolute(sourceBelow, rootPath);
+    const WorkspaceRoot::Entry from = entryOf(root, sourceBelow, *operation.from);
+    const WorkspaceRoot::Entry to = entryOf(root, targetBelow, operation.to);
+    if (from.error || to.error)
+        throwMoveError(source, target, from.error ? from.error : to.error);
+    if (int error = FileSystem::moveNoReplaceAt(from.folder.get(), from.name, to.folder.get(),
+                                                to.name))
+        throwMoveError(source, target, error);
+}
+
+// Reverses one carried-out operation on the root's descriptors.
+void undoOne(const MarovelOperation &operation, const WorkspaceRoot &root, const QString &rootPath)
+{
+    const QString targetBelow = below(operation.to, rootPath);
+    const QString target = absolute(targetBelow, rootPath);
+    const WorkspaceRoot::Entry made = entryOf(root, targetBelow, operation.to);
+    if (operation.kind == OpKind::Mkdir) {
+        if (folderHasEntries(made, target))
+            throw CoreError(L("目录非空，无法安全回退：%@", operation.to));
+        if (::unlinkat(made.folder.get(), made.name.constData(), AT_REMOVEDIR) != 0)
+            throw FileSystemError(L("无法删除空文件夹“%@”：%@", target, systemReason(errno)));
+        return;
+    }
+    if (!operation.from)
+        return;
+    const QString sourceBelow = below(*operation.from, rootPath);
+    const QString source = absolute(sourceBelow, rootPath);
+    const WorkspaceRoot::Entry back = entryOf(root, sourceBelow, *operation.from);
+    if (!back.error && entryExists(back, *operation.from))
+        throw CoreError(L("原路径已被占用：%@", *operation.from));
+    if (made.error || back.error)
+        throwMoveError(target, source, made.error ? made.error : back.error);
+    if (int error = FileSystem::moveNoReplaceAt(made.folder.get(), made.name, back.folder.get(),
+                                                back.name))
+        throwMoveError(target, source, error);
 }
 
 } // namespace
@@ -151,7 +268,21 @@ Plan plan(const PlanRequest &request)
     const WorkspaceRoot root = openRoot(workspace);
 
     QSet<QString> reserved;
+    // What earlier operations take away: a later one may not act on it or inside it.
+    struct MovedAway
+    {
+        QString below;
+        QString identity;
+    };
+    QList<MovedAway> movedAway;
+    const auto takenAway = [&](const QString &below, const QString &identity) {
+        return std::any_of(movedAway.cbegin(), movedAway.cend(), [&](const MovedAway &earlier) {
+            return (!identity.isEmpty() && earlier.identity == identity)
+                   || inside(below, earlier.below);
+        });
+    };
     for (const MarovelOperation &operation : request.operations) {
+        refuseUnsafeNames(operation);
         const QString targetBelow = below(operation.to, rootPath);
         if (targetBelow.isEmpty())
             throw CoreError(L("目标已存在：%@", operation.to)); // the root itself
@@ -164,18 +295,26 @@ Plan plan(const PlanRequest &request)
         const QString key = identity(target);
         if (reserved.contains(key) || entryExists(target, operation.to))
             throw CoreError(L("目标已存在：%@", operation.to));
+        if (takenAway(targetBelow, QString()))
+            throw CoreError(L("路径已被前面的操作移走：%@", operation.to));
         reserved.insert(key);
         if (operation.kind == OpKind::Mkdir)
             continue;
         if (!operation.from)
             throw CoreError(L("%@ 需要 from", opKindText(operation.kind)));
-        const WorkspaceRoot::Entry source =
-            entryOf(root, below(*operation.from, rootPath), *operation.from);
+        const QString sourceBelow = below(*operation.from, rootPath);
+        const WorkspaceRoot::Entry source = entryOf(root, sourceBelow, *operation.from);
         if (missing(source.error) || (!source.error && !entryExists(source, *operation.from)))
             throw CoreError(L("源文件不存在：%@", *operation.from));
         if (source.error)
             throw FileSystemError(
                 L("无法检查路径“%@”：%@", *operation.from, systemReason(source.error)));
+        const QString sourceKey = identity(source);
+        if (takenAway(sourceBelow, sourceKey))
+            throw CoreError(L("路径已被前面的操作移走：%@", *operation.from));
+        if (inside(targetBelow, sourceBelow))
+            throw CoreError(L("不能把文件夹移到它自身之中：%@", operation.to));
+        movedAway.append({sourceBelow, sourceKey});
     }
 
     const Plan stored{TextUtil::newUuidText(), workspace, nowInWholeSeconds(), request.operations};
@@ -203,78 +342,93 @@ Transaction apply(const QString &planID)
     const QString rootPath = workspace.url();
     const WorkspaceRoot root = openRoot(workspace);
 
-    // Every path is checked again now, on the descriptors that the change then uses.
-    for (const MarovelOperation &operation : stored.operations) {
-        const QString targetBelow = below(operation.to, rootPath);
-        const QString target = absolute(targetBelow, rootPath);
-        if (operation.kind == OpKind::Mkdir) {
-            const WorkspaceRoot::Entry entry = entryOf(root, targetBelow, operation.to);
-            if (entry.error || ::mkdirat(entry.folder.get(), entry.name.constData(), 0777) != 0)
-                throw FileSystemError(L("无法创建文件夹“%@”：%@", target,
-                                        systemReason(entry.error ? entry.error : errno)));
-            continue;
+    for (const MarovelOperation &operation : stored.operations)
+        refuseUnsafeNames(operation); // a plan file edited by hand gets no further
+
+    // Every path is checked again now, on the descriptors that the change then uses. What
+    // was carried out before a failure is journalled, so that it can be undone.
+    QList<MarovelOperation> done;
+    try {
+        for (const MarovelOperation &operation : stored.operations) {
+            applyOne(operation, root, rootPath);
+            done.append(operation);
         }
-        if (!operation.from)
-            continue;
-        const QString sourceBelow = below(*operation.from, rootPath);
-        const QString source = absolute(sourceBelow, rootPath);
-        const WorkspaceRoot::Entry from = entryOf(root, sourceBelow, *operation.from);
-        const WorkspaceRoot::Entry to = entryOf(root, targetBelow, operation.to);
-        if (from.error || to.error)
-            throwMoveError(source, target, from.error ? from.error : to.error);
-        if (int error = FileSystem::moveNoReplaceAt(from.folder.get(), from.name, to.folder.get(),
-                                                    to.name))
-            throwMoveError(source, target, error);
+    } catch (const std::exception &error) {
+        if (done.isEmpty())
+            throw;
+        const Transaction partial = transaction(TextUtil::newUuidText(), stored.id,
+                                                stored.workspace.id, QStringLiteral("applied"), done);
+        const qint64 total = stored.operations.size();
+        const qint64 count = done.size();
+        try {
+            record(partial);
+        } catch (const MarovelError &journal) {
+            throw CoreError(L("计划的 %lld 项操作只完成了 %lld 项，且未能记入事务记录（%@）：%@",
+                              total, count, journal.description(), failureText(error)));
+        }
+        throw CoreError(L("计划的 %lld 项操作只完成了 %lld 项，已记为可撤销的事务 %@：%@", total,
+                          count, partial.id, failureText(error)));
     }
 
-    const Transaction applied{TextUtil::newUuidText(), stored.id, stored.workspace.id,
-                              QStringLiteral("applied"), nowInWholeSeconds(), stored.operations};
+    const Transaction applied = transaction(TextUtil::newUuidText(), stored.id,
+                                            stored.workspace.id, QStringLiteral("applied"),
+                                            stored.operations);
     record(applied);
     return applied;
 }
 
 Transaction undo(const QString &transactionID)
 {
-    const QList<Transaction> transactions = history();
+    const JournalContents journal = readJournal();
+    const QList<Transaction> &transactions = journal.transactions;
     const auto latest = std::find_if(transactions.crbegin(), transactions.crend(),
                                      [&](const Transaction &t) { return t.id == transactionID; });
     if (latest == transactions.crend())
         throw CoreError(L("没有可回退的事务：%@", transactionID));
     if (latest->status != u"applied")
         throw CollaborationError(CollaborationError::AlreadyUndone);
+    // A damaged line written after the latest record may have been this transaction's own
+    // "undone" record; undoing it a second time could move files that belong elsewhere now.
+    if (journal.mayHideLaterRecordOf(std::distance(latest, transactions.crend()) - 1))
+        throw CoreError(L("事务记录中此后有无法读取的内容，可能已记下它的撤销，无法安全回退：%@",
+                          transactionID));
     const Workspace workspace = WorkspaceRegistry::shared().root(latest->workspaceID);
     const QString rootPath = workspace.url();
     const WorkspaceRoot root = openRoot(workspace);
 
-    for (auto it = latest->operations.crbegin(); it != latest->operations.crend(); ++it) {
-        const MarovelOperation &operation = *it;
-        const QString targetBelow = below(operation.to, rootPath);
-        const QString target = absolute(targetBelow, rootPath);
-        const WorkspaceRoot::Entry made = entryOf(root, targetBelow, operation.to);
-        if (operation.kind == OpKind::Mkdir) {
-            if (folderHasEntries(made, target))
-                throw CoreError(L("目录非空，无法安全回退：%@", operation.to));
-            if (::unlinkat(made.folder.get(), made.name.constData(), AT_REMOVEDIR) != 0)
-                throw FileSystemError(L("无法删除空文件夹“%@”：%@", target, systemReason(errno)));
-            continue;
+    // Newest first. When a step fails after others were reversed, the journal says so: the
+    // transaction counts as undone and what is still carried out becomes a transaction of
+    // its own, which can be undone later.
+    const QList<MarovelOperation> &operations = latest->operations;
+    qsizetype left = operations.size();
+    try {
+        for (; left > 0; --left)
+            undoOne(operations.at(left - 1), root, rootPath);
+    } catch (const std::exception &error) {
+        if (left == operations.size())
+            throw;
+        const Transaction undone = transaction(latest->id, latest->planID, latest->workspaceID,
+                                               QStringLiteral("undone"), operations);
+        const Transaction remaining =
+            transaction(TextUtil::newUuidText(), latest->planID, latest->workspaceID,
+                        QStringLiteral("applied"), operations.first(left));
+        const qint64 total = operations.size();
+        const qint64 count = total - left;
+        try {
+            // The rest first: should the second write fail, what is still carried out
+            // keeps a record that can undo it.
+            record(remaining);
+            record(undone);
+        } catch (const MarovelError &journal) {
+            throw CoreError(L("事务的 %lld 项操作只回退了 %lld 项，且未能记入事务记录（%@）：%@",
+                              total, count, journal.description(), failureText(error)));
         }
-        if (!operation.from)
-            continue;
-        const QString sourceBelow = below(*operation.from, rootPath);
-        const QString source = absolute(sourceBelow, rootPath);
-        const WorkspaceRoot::Entry back = entryOf(root, sourceBelow, *operation.from);
-        if (!back.error && entryExists(back, *operation.from))
-            throw CoreError(L("原路径已被占用：%@", *operation.from));
-        if (made.error || back.error)
-            throwMoveError(target, source, made.error ? made.error : back.error);
-        if (int error = FileSystem::moveNoReplaceAt(made.folder.get(), made.name,
-                                                    back.folder.get(), back.name))
-            throwMoveError(target, source, error);
+        throw CoreError(L("事务的 %lld 项操作只回退了 %lld 项，其余已记为可撤销的事务 %@：%@",
+                          total, count, remaining.id, failureText(error)));
     }
 
-    Transaction undone = *latest;
-    undone.status = QStringLiteral("undone");
-    undone.createdAt = nowInWholeSeconds();
+    const Transaction undone = transaction(latest->id, latest->planID, latest->workspaceID,
+                                           QStringLiteral("undone"), operations);
     record(undone);
     return undone;
 }

@@ -21,7 +21,12 @@ QJsonObject Workspace::toJson() const
 Workspace Workspace::fromJson(const QJsonValue &value)
 {
     const JsonCoding::Reader reader(value, QStringLiteral("workspace"));
-    return {reader.string("id"), reader.string("name"), reader.string("path"),
+    // A hand-edited path may carry a trailing or doubled "/"; every path below the root is
+    // cut from the root's clean form, so the stored text is cleaned before anyone uses it.
+    const QString path = reader.string("path");
+    if (!path.startsWith(u'/'))
+        reader.fail("path", L("应为绝对路径"));
+    return {reader.string("id"), reader.string("name"), standardizedPath(path),
             reader.date("createdAt")};
 }
 

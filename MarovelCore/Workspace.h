@@ -35,8 +35,8 @@ QString workspaceSlug(const QString &name);
 QString standardizedPath(const QString &path);
 
 // Standardises `path` and resolves symbolic links in the part of it that exists; the
-// rest is appended unchanged. Empty when the links cannot be resolved (a loop, a name too
-// long, no permission): such a path lies in no workspace.
+// rest is appended unchanged. Empty when the links cannot be resolved (a loop, no
+// permission): such a path lies in no workspace.
 QString resolvedPath(const QString &path);
 
 // The workspaces kept in "workspaces.json". Nothing is kept in memory: every call reads

@@ -207,7 +207,8 @@ std::optional<QString> realPathOf(const QString &path)
     std::deque<QByteArray> pending = components(bytes);
     const int error = walk.run(pending, true);
     QByteArray real = walk.path("/");
-    if (error == ENOENT || error == ENOTDIR) {
+    // A name longer than a file system allows exists nowhere, like a missing one.
+    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) {
         for (const QByteArray &part : pending)
             real += (real.endsWith('/') ? "" : "/") + part;
         return QDir::cleanPath(QFile::decodeName(real));

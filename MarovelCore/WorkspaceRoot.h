@@ -63,8 +63,8 @@ private:
 // The real path of the absolute `path`: symbolic links resolved component by component
 // (at most 40, with no limit on the length of the result), "." and ".." as the file system
 // has them. A part that does not exist (or continues below a file) is appended as it
-// stands, lexically standardised. Nothing when the walk fails otherwise (a link loop, a
-// name too long, no permission).
+// stands, lexically standardised; so does a name too long to exist. Nothing when the walk
+// fails otherwise (a link loop, no permission).
 std::optional<QString> realPathOf(const QString &path);
 
 // A descriptor of the folder behind the O_PATH descriptor `fd`, open for reading (for

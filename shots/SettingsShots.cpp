@@ -442,7 +442,7 @@ Shot collaborationFull()
             [](QWidget *widget) {
                 auto *shot = static_cast<PageShot *>(widget);
                 CollaborationStore &store = shot->holder().collaboration;
-                if (store.isBusy() || store.workspaces().size() < 3 || store.tornRecords() < 1)
+                if (store.isBusy() || store.workspaces().size() < 3 || store.unreadableRecords() < 1)
                     return false;
                 if (store.lastError().isEmpty())
                     store.setLastError(L("未找到工作区：%@", QStringLiteral("Archive")));

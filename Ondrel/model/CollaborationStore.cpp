@@ -58,7 +58,7 @@ CollaborationStore::Result CollaborationStore::read()
         result.workspaces = WorkspaceRegistry::shared().list();
         const MarovelCore::JournalContents journal = MarovelCore::readJournal();
         const QList<Transaction> &all = journal.transactions;
-        result.tornRecords = journal.tornRecords;
+        result.unreadableRecords = journal.unreadableLines();
         QList<Transaction> newest;
         for (qsizetype i = all.size() - 1; i >= 0 && newest.size() < shownTransactions; --i)
             newest.append(all[i]);
@@ -100,9 +100,9 @@ void CollaborationStore::apply(const Result &result)
     if (result.transactions) {
         m_transactions = *result.transactions;
         emit transactionsChanged();
-        if (result.tornRecords != m_tornRecords) {
-            m_tornRecords = result.tornRecords;
-            emit tornRecordsChanged();
+        if (result.unreadableRecords != m_unreadableRecords) {
+            m_unreadableRecords = result.unreadableRecords;
+            emit unreadableRecordsChanged();
         }
     }
     setLastError(result.error);

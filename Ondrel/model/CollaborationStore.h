@@ -39,7 +39,7 @@ public:
     const QList<Transaction> &transactions() const { return m_transactions; }
     const QString &lastError() const { return m_lastError; }
     // Journal records cut short by a crash, which the reload skipped.
-    int tornRecords() const { return m_tornRecords; }
+    int unreadableRecords() const { return m_unreadableRecords; }
     // The sidebar reports its own failed authorisation here too.
     void setLastError(const QString &error);
 
@@ -62,7 +62,7 @@ signals:
     void workspacesChanged();
     void transactionsChanged(); // after every successful reload of the journal
     void lastErrorChanged();
-    void tornRecordsChanged();
+    void unreadableRecordsChanged();
     void refreshed(); // each time a reload's result has been applied
     void authorized(const Workspace &workspace);
 
@@ -71,7 +71,7 @@ private:
     {
         std::optional<QList<Workspace>> workspaces;
         std::optional<QList<Transaction>> transactions;
-        int tornRecords = 0;
+        int unreadableRecords = 0;
         QString error;
     };
 
@@ -83,7 +83,7 @@ private:
     QList<Workspace> m_workspaces;
     QList<Transaction> m_transactions;
     QString m_lastError;
-    int m_tornRecords = 0;
+    int m_unreadableRecords = 0;
     FolderPicker m_picker;
     bool m_running = false;
     bool m_again = false;

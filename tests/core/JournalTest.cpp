@@ -52,20 +52,44 @@ TEST(Journal, BlankLinesAndAMissingFinalLineFeedAreTolerated)
     EXPECT_EQ(MarovelCore::history().size(), 2);
 }
 
-TEST(Journal, OneBadLineFailsTheWholeHistory)
+TEST(Journal, EveryDamagedLineIsSkippedAndCountedAndHidesNoOtherRecord)
 {
-    const QByteArray good = JsonCoding::compact(transaction().toJson());
+    const Transaction first = transaction();
+    const Transaction second = transaction({mkdir("x")});
+    const QByteArray a = JsonCoding::compact(first.toJson());
+    const QByteArray b = JsonCoding::compact(second.toJson());
     const QByteArray fractional =
-        QByteArray(good).replace("2023-11-14T22:13:20Z", "2023-11-14T22:13:20.5Z");
-    // A record that is whole JSON but no transaction, or that is broken before its end, is
-    // no crash's doing: the journal needs repair, and nothing is read past it.
-    const QList<QByteArray> badLines{"   ", "{\"id\":\"x\"}", fractional, good + "x",
-                                     good.left(20) + "\"]", " " + good.left(20), "[1,2",
-                                     "not json"};
+        QByteArray(a).replace("2023-11-14T22:13:20Z", "2023-11-14T22:13:20.5Z");
+    // Whole JSON that is no transaction, broken text, and what a crash leaves on some file
+    // systems: a line of zeros, or zeros where the end of the file should be.
+    const QList<QByteArray> badLines{"   ", "{\"id\":\"x\"}", fractional, a + "x",
+                                     a.left(20) + "\"]", " " + a.left(20), "[1,2", "not json",
+                                     QByteArray(300, '\0'), "42", "\xff\xfe{"};
     for (const QByteArray &bad : badLines) {
-        TestSupport::writeFile(MarovelPaths::journal(), good + "\n" + bad + "\n" + good + "\n");
-        EXPECT_THROW(MarovelCore::history(), DecodingError) << bad.constData();
+        SCOPED_TRACE(bad.left(40).toHex().constData());
+        TestSupport::writeFile(MarovelPaths::journal(), a + "\n" + bad + "\n" + b + "\n");
+        const MarovelCore::JournalContents read = MarovelCore::readJournal();
+        EXPECT_EQ(read.transactions, (QList<Transaction>{first, second}));
+        EXPECT_EQ(read.unreadableLines(), 1);
+        EXPECT_EQ(MarovelCore::history(), read.transactions);
     }
+}
+
+TEST(Journal, AppendingAfterAZeroTailStartsANewLine)
+{
+    const Transaction first = transaction();
+    const QByteArray a = JsonCoding::compact(first.toJson());
+    // The file system kept the length of a record it never wrote.
+    TestSupport::writeFile(MarovelPaths::journal(), a + "\n" + QByteArray(a.size() + 1, '\0'));
+    const Transaction next = transaction({mkdir("y")});
+    MarovelCore::record(next);
+    const MarovelCore::JournalContents read = MarovelCore::readJournal();
+    EXPECT_EQ(read.transactions, (QList<Transaction>{first, next}));
+    EXPECT_EQ(read.unreadableLines(), 1);
+
+    // A record written straight after zeros by an older writer is still read.
+    TestSupport::writeFile(MarovelPaths::journal(), QByteArray(40, '\0') + a + "\n");
+    EXPECT_EQ(MarovelCore::readJournal().transactions, QList<Transaction>{first});
 }
 
 TEST(Journal, RecordsCutShortByACrashAreSkippedAndCounted)
@@ -86,7 +110,7 @@ TEST(Journal, RecordsCutShortByACrashAreSkippedAndCounted)
         TestSupport::writeFile(MarovelPaths::journal(), a + "\n" + cut + "\n" + b + "\n" + cut);
         const MarovelCore::JournalContents read = MarovelCore::readJournal();
         EXPECT_EQ(read.transactions, (QList<Transaction>{first, second}));
-        EXPECT_EQ(read.tornRecords, 2);
+        EXPECT_EQ(read.unreadableLines(), 2);
         EXPECT_EQ(MarovelCore::history(), read.transactions);
     }
 }
@@ -99,7 +123,7 @@ TEST(Journal, AppendsAfterATornRecordAllReadBack)
         MarovelCore::record(transaction());
     const MarovelCore::JournalContents read = MarovelCore::readJournal();
     EXPECT_EQ(read.transactions.size(), 501);
-    EXPECT_EQ(read.tornRecords, 1);
+    EXPECT_EQ(read.unreadableLines(), 1);
 }
 
 TEST(Journal, ARecordCutShortDoesNotSwallowTheNextOne)

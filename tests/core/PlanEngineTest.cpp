@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -142,24 +143,39 @@ TEST_F(PlanEngine, SymbolicLinksCannotLeadOutOfTheWorkspace)
         {"dangling link at the target", {move("a.txt", "dangling")}, "目标已存在：dangling"},
     };
     const QString nul = QStringLiteral("out") + QChar(u'\0') + QStringLiteral("x");
-    EXPECT_EQ(planError({move("a.txt", nul)}), QStringLiteral("路径越界：") + nul);
+    EXPECT_EQ(planError({move(nul, "x")}), QStringLiteral("路径越界：") + nul);
     for (const auto &c : cases)
         EXPECT_EQ(planError(c.operations), QString::fromUtf8(c.error)) << c.what;
     EXPECT_EQ(snapshot(outside), before);
 }
 
-TEST_F(PlanEngine, UndoWorksPastARecordCutShortByACrash)
+TEST_F(PlanEngine, UndoIsRefusedOnlyWhereADamagedLineCouldBeItsOwnUndoneRecord)
 {
-    const Plan plan = MarovelCore::plan(request({move("a.txt", "moved.txt")}));
-    const Transaction applied = MarovelCore::apply(plan.id);
-    // A writer that died in the middle of its record.
-    TestSupport::appendFile(MarovelPaths::journal(), JsonCoding::compact(applied.toJson()).left(40));
+    const Transaction first = MarovelCore::apply(MarovelCore::plan(request({move("a.txt", "a2.txt")})).id);
+    const Transaction second = MarovelCore::apply(MarovelCore::plan(request({move("b.txt", "b2.txt")})).id);
+    const QByteArray firstLine = JsonCoding::compact(first.toJson());
+    const QByteArray secondLine = JsonCoding::compact(second.toJson());
+    const QByteArray shows = QByteArray("\",\"id\":\"") + second.id.toLatin1();
+    // Cut short by a crash after its id: the record of `second`, so `first` is safe.
+    TestSupport::appendFile(MarovelPaths::journal(),
+                            secondLine.left(secondLine.indexOf(shows) + shows.size() + 3) + "\n");
+    const QString refused = QStringLiteral("事务记录中此后有无法读取的内容，可能已记下它的撤销，无法安全回退：");
+    EXPECT_EQ(errorOf([&] { MarovelCore::undo(second.id); }), refused + second.id);
+    EXPECT_TRUE(QFileInfo::exists(root + "/b2.txt"));
 
-    const Transaction undone = MarovelCore::undo(applied.id);
+    const Transaction undone = MarovelCore::undo(first.id);
     EXPECT_EQ(TestSupport::readFile(root + "/a.txt"), "A");
     const MarovelCore::JournalContents journal = MarovelCore::readJournal();
-    EXPECT_EQ(journal.transactions, (QList<Transaction>{applied, undone}));
-    EXPECT_EQ(journal.tornRecords, 1);
+    EXPECT_EQ(journal.transactions, (QList<Transaction>{first, second, undone}));
+    EXPECT_EQ(journal.unreadableLines(), 1);
+
+    // Zeros, or a line cut before any id, could have been anyone's record.
+    const Transaction third = MarovelCore::apply(MarovelCore::plan(request({move("a.txt", "a3.txt")})).id);
+    for (const QByteArray &damage : {QByteArray(firstLine.size(), '\0'), firstLine.left(30)}) {
+        TestSupport::appendFile(MarovelPaths::journal(), damage + "\n");
+        EXPECT_EQ(errorOf([&] { MarovelCore::undo(third.id); }), refused + third.id);
+        EXPECT_TRUE(QFileInfo::exists(root + "/a3.txt"));
+    }
 }
 
 TEST_F(PlanEngine, ApplyRefusesPlanIdsThatAreNotPlanIdentifiers)
@@ -199,15 +215,127 @@ TEST_F(PlanEngine, ApplyAndUndoRoundTripThroughTheJournal)
     EXPECT_EQ(errorOf([] { MarovelCore::undo("nope"); }), QStringLiteral("没有可回退的事务：nope"));
 }
 
-TEST_F(PlanEngine, PartialApplyKeepsWhatWasDoneAndJournalsNothing)
+TEST_F(PlanEngine, PlanningRefusesOperationsThatCannotAllBeCarriedOut)
+{
+    TestSupport::writeFile(root + "/sub/deep/d.txt", "D");
+    const struct
+    {
+        const char *what;
+        QList<MarovelOperation> operations;
+        const char *error;
+    } cases[] = {
+        {"the same source twice", {move("a.txt", "x.txt"), move("a.txt", "y.txt")},
+         "路径已被前面的操作移走：a.txt"},
+        {"the same source spelt otherwise", {move("a.txt", "x.txt"), move("sub/../a.txt", "y.txt")},
+         "路径已被前面的操作移走：sub/../a.txt"},
+        {"a folder, then a file inside it", {move("sub", "sub2"), move("sub/c.txt", "c.txt")},
+         "路径已被前面的操作移走：sub/c.txt"},
+        {"a folder, then a new folder inside it", {move("sub", "sub2"), mkdir("sub/new")},
+         "路径已被前面的操作移走：sub/new"},
+        {"a folder into itself", {move("sub", "sub/deep/sub")}, "不能把文件夹移到它自身之中：sub/deep/sub"},
+        {"a folder into itself, renamed", {op(OpKind::Rename, "sub", "sub/sub")},
+         "不能把文件夹移到它自身之中：sub/sub"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(planError(c.operations), QString::fromUtf8(c.error)) << c.what;
+    EXPECT_TRUE(QDir(MarovelPaths::plans()).isEmpty());
+
+    // A chain where each step frees the name the next one takes is still a plan.
+    MarovelCore::plan(request({move("sub/c.txt", "c.txt"), move("sub", "sub2")}));
+}
+
+TEST_F(PlanEngine, NamesThatDisguiseThemselvesAreRefused)
+{
+    const QString lone = QStringLiteral("x") + QChar(0xD800) + QStringLiteral(".txt");
+    const struct
+    {
+        QString to;
+        const char *error;
+    } cases[] = {
+        {"a\nb.txt", "目标名称含有控制字符或文字方向控制字符：a\\u000Ab.txt"},
+        {"a\rb.txt", "目标名称含有控制字符或文字方向控制字符：a\\u000Db.txt"},
+        {"a\tb.txt", "目标名称含有控制字符或文字方向控制字符：a\\u0009b.txt"},
+        {"\x1b[31mred.txt", "目标名称含有控制字符或文字方向控制字符：\\u001B[31mred.txt"},
+        {QStringLiteral("invoice") + QChar(0x202E) + QStringLiteral("fdp.exe"),
+         "目标名称含有控制字符或文字方向控制字符：invoice\\u202Efdp.exe"},
+        {QStringLiteral("sub/") + QChar(0x2066) + QStringLiteral("x"),
+         "目标名称含有控制字符或文字方向控制字符：sub/\\u2066x"},
+        {lone, "路径含有无效的 Unicode 字符：x\\uD800.txt"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(planError({move("a.txt", c.to)}), QString::fromUtf8(c.error)) << c.error;
+    EXPECT_EQ(planError({move(lone, "x.txt")}), QStringLiteral("路径含有无效的 Unicode 字符：x\\uD800.txt"));
+    EXPECT_TRUE(QDir(MarovelPaths::plans()).isEmpty());
+
+    // Names in any script, emoji (pairs of surrogates) and marks that are no override pass.
+    for (const QString &fine : {QStringLiteral("发票 2024.pdf"), QStringLiteral("résumé 😀.txt"),
+                                QStringLiteral("עברית.txt")})
+        EXPECT_EQ(planError({move("a.txt", fine)}), QStringLiteral("<no error>")) << fine.toStdString();
+}
+
+// A plan that fails midway journals what it did, so undo restores exactly that.
+TEST_F(PlanEngine, AnApplyThatFailsMidwayJournalsWhatItDid)
+{
+    const auto storedPlan = [&](QList<MarovelOperation> operations) {
+        // Written directly: planning refuses some of these, an older plan file may not.
+        const Plan plan{TextUtil::newUuidText(), workspace, QDateTime::currentDateTimeUtc(),
+                        std::move(operations)};
+        TestSupport::writeFile(MarovelPaths::plans() + "/" + plan.id + ".json",
+                               JsonCoding::pretty(plan.toJson()));
+        return plan.id;
+    };
+    const struct
+    {
+        const char *what;
+        QList<MarovelOperation> operations;
+        std::function<void()> afterPlanning;
+    } cases[] = {
+        {"the same source twice", {move("a.txt", "a2.txt"), move("a.txt", "a3.txt")}, {}},
+        {"a folder, then a file inside it", {move("sub", "sub2"), move("sub/c.txt", "c.txt")}, {}},
+        {"a folder into itself", {move("a.txt", "a2.txt"), move("sub", "sub/inner")}, {}},
+        {"a target taken after planning", {move("a.txt", "a2.txt"), move("b.txt", "b2.txt")},
+         [&] { TestSupport::writeFile(root + "/b2.txt", "in the way"); }},
+        {"a source removed after planning", {move("a.txt", "a2.txt"), move("b.txt", "b2.txt")},
+         [&] { QFile::remove(root + "/b.txt"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = snapshot(root);
+        const QString id = storedPlan(c.operations);
+        if (c.afterPlanning)
+            c.afterPlanning();
+        const auto planned = snapshot(root);
+        const QString error = errorOf([&] { MarovelCore::apply(id); });
+        EXPECT_TRUE(error.startsWith(QStringLiteral("计划的 2 项操作只完成了 1 项，已记为可撤销的事务 "))) << error.toStdString();
+
+        const QList<Transaction> history = MarovelCore::history();
+        ASSERT_FALSE(history.isEmpty());
+        const Transaction partial = history.last();
+        EXPECT_EQ(partial.status, QStringLiteral("applied"));
+        EXPECT_EQ(partial.planID, id);
+        EXPECT_EQ(partial.operations, c.operations.first(1));
+        EXPECT_TRUE(error.contains(partial.id));
+
+        MarovelCore::undo(partial.id);
+        EXPECT_EQ(snapshot(root), planned);
+        // Back to the fixture for the next case.
+        for (const QString &path : snapshot(root).keys())
+            if (!before.contains(path))
+                QDir(path).exists() ? (void)QDir(path).removeRecursively() : (void)QFile::remove(path);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (!QFileInfo(it.key()).isDir() && !QFileInfo::exists(it.key()))
+                TestSupport::writeFile(it.key(), it.value());
+        ASSERT_EQ(snapshot(root), before);
+    }
+}
+
+TEST_F(PlanEngine, AnApplyThatFailsAtOnceJournalsNothing)
 {
     const Plan plan = MarovelCore::plan(request({move("a.txt", "a2.txt"), move("b.txt", "b2.txt")}));
-    TestSupport::writeFile(root + "/b2.txt", "in the way"); // appears after planning
-    EXPECT_NE(errorOf([&] { MarovelCore::apply(plan.id); }), QStringLiteral("<no error>"));
-    EXPECT_TRUE(QFileInfo::exists(root + "/a2.txt"));
-    EXPECT_EQ(TestSupport::readFile(root + "/b.txt"), QByteArray("B"));
-    EXPECT_EQ(TestSupport::readFile(root + "/b2.txt"), QByteArray("in the way"));
+    TestSupport::writeFile(root + "/a2.txt", "in the way");
+    EXPECT_TRUE(errorOf([&] { MarovelCore::apply(plan.id); }).contains(u"a2.txt"));
     EXPECT_TRUE(MarovelCore::history().isEmpty());
+    EXPECT_EQ(TestSupport::readFile(root + "/a.txt"), "A");
 }
 
 TEST_F(PlanEngine, ApplyAfterTheWorkspaceWasRevokedOrMovedChangesNothing)
@@ -228,23 +356,70 @@ TEST_F(PlanEngine, ApplyAfterTheWorkspaceWasRevokedOrMovedChangesNothing)
     EXPECT_TRUE(QFileInfo::exists(elsewhere + "/a.txt"));
 }
 
-TEST_F(PlanEngine, UndoStopsAtANonEmptyFolderOrAnOccupiedSource)
+TEST_F(PlanEngine, AnUndoThatStopsMidwayLeavesWhatRemainsUndoable)
 {
     const Plan plan = MarovelCore::plan(request({mkdir("box"), move("a.txt", "a2.txt")}));
     const Transaction applied = MarovelCore::apply(plan.id);
     TestSupport::writeFile(root + "/box/new.txt", "new");
-    EXPECT_EQ(errorOf([&] { MarovelCore::undo(applied.id); }),
-              QStringLiteral("目录非空，无法安全回退：box"));
+    const QString error = errorOf([&] { MarovelCore::undo(applied.id); });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("事务的 2 项操作只回退了 1 项，其余已记为可撤销的事务 ")))
+        << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("目录非空，无法安全回退：box")));
     // The later operation was reversed before the folder stopped the undo.
     EXPECT_TRUE(QFileInfo::exists(root + "/a.txt"));
-    EXPECT_EQ(MarovelCore::history().size(), 1);
 
+    const QList<Transaction> history = MarovelCore::history();
+    ASSERT_EQ(history.size(), 3);
+    const Transaction remaining = history[1];
+    EXPECT_EQ(remaining.status, QStringLiteral("applied"));
+    EXPECT_EQ(remaining.operations, plan.operations.first(1));
+    EXPECT_TRUE(error.contains(remaining.id));
+    EXPECT_EQ(history[2].id, applied.id);
+    EXPECT_EQ(history[2].status, QStringLiteral("undone"));
+    EXPECT_EQ(errorOf([&] { MarovelCore::undo(applied.id); }),
+              CollaborationError(CollaborationError::AlreadyUndone).description());
+
+    QFile::remove(root + "/box/new.txt");
+    MarovelCore::undo(remaining.id);
+    EXPECT_FALSE(QFileInfo::exists(root + "/box"));
+}
+
+TEST_F(PlanEngine, UndoStopsAtAnOccupiedSource)
+{
     const Plan second = MarovelCore::plan(request({move("b.txt", "b2.txt")}));
     const Transaction moved = MarovelCore::apply(second.id);
     TestSupport::writeFile(root + "/b.txt", "taken again");
     EXPECT_EQ(errorOf([&] { MarovelCore::undo(moved.id); }), QStringLiteral("原路径已被占用：b.txt"));
     EXPECT_EQ(TestSupport::readFile(root + "/b.txt"), QByteArray("taken again"));
     EXPECT_EQ(TestSupport::readFile(root + "/b2.txt"), QByteArray("B"));
+    EXPECT_EQ(MarovelCore::history().size(), 1);
+}
+
+TEST_F(PlanEngine, AHandEditedWorkspacePathActsOnTheNamesAsked)
+{
+    TestSupport::writeFile(root + "/xa.txt", "XA");
+    const QString slash = QString(root).insert(root.lastIndexOf(u'/'), u'/');
+    for (const QString &edited : {root + "/", root + "//", slash, root + "/./"}) {
+        SCOPED_TRACE(edited.toStdString());
+        QJsonObject record = workspace.toJson();
+        record["path"] = edited;
+        TestSupport::writeFile(MarovelPaths::roots(), JsonCoding::pretty(QJsonArray{record}));
+        EXPECT_EQ(WorkspaceRegistry::shared().root(workspace.id).path, root);
+
+        const Transaction done = MarovelCore::apply(
+            MarovelCore::plan(request({move("xa.txt", "moved.txt"), mkdir("newdir")})).id);
+        EXPECT_EQ(TestSupport::readFile(root + "/moved.txt"), "XA");
+        EXPECT_TRUE(QFileInfo(root + "/newdir").isDir());
+        MarovelCore::undo(done.id);
+        EXPECT_EQ(TestSupport::readFile(root + "/xa.txt"), "XA");
+        EXPECT_FALSE(QFileInfo::exists(root + "/newdir"));
+    }
+
+    QJsonObject relative = workspace.toJson();
+    relative["path"] = QStringLiteral("tmp/ws");
+    TestSupport::writeFile(MarovelPaths::roots(), JsonCoding::pretty(QJsonArray{relative}));
+    EXPECT_EQ(planError({mkdir("newdir")}),
+              QStringLiteral("“workspace”的数据格式不正确：键“path”应为绝对路径"));
 }
 
 TEST_F(PlanEngine, UndoWorksForTransactionsTheApplicationRecorded)

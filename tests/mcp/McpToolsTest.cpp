@@ -146,6 +146,16 @@ TEST(McpTools, ErrorTexts)
         {"info below a missing folder inside a workspace", "marovel_file_info", R"({"path":")" + ws + R"(/gone/x.txt"})",
          "Path does not exist: " + inMessage(f.ws + "/gone/x.txt")},
         {"info on the workspace folder itself", "marovel_file_info", R"({"path":")" + ws + R"("})", notInside},
+        // Names no file can have are answered as missing, not as a file of unknown size.
+        {"info on a path through a file", "marovel_file_info", R"({"path":")" + ws + R"(/notes.md/x"})",
+         "Path does not exist: " + inMessage(f.ws + "/notes.md/x")},
+        {"info on a name of 300 bytes", "marovel_file_info", R"({"path":")" + ws + "/docs/" + QByteArray(300, 'n') + R"("})",
+         "Path does not exist: " + inMessage(f.ws + "/docs/" + QString(300, u'n'))},
+        {"info below a name of 300 bytes", "marovel_file_info", R"({"path":")" + ws + "/" + QByteArray(300, 'n') + R"(/x"})",
+         "Path does not exist: " + inMessage(f.ws + "/" + QString(300, u'n') + "/x")},
+        {"plan giving a name that hides its extension", "marovel_create_plan",
+         R"({"workspace_id":"ws","operations":[{"id":"A5E1F2C4-1111-4222-8333-944445555666","kind":"mkdir","to":"x\u202Etxt.exe"}]})",
+         R"(The target name contains control or text-direction characters: x\\u202Etxt.exe)"},
         {"plan without workspace", "marovel_create_plan", R"({"operations":[]})", "Missing parameter: workspace_id"},
         {"plan without operations", "marovel_create_plan", R"({"workspace_id":"ws"})",
          "A plan must have schemaVersion=1 and contain operations"},
@@ -266,12 +276,12 @@ TEST(McpTools, TransactionHistoryInJournalOrder)
 TEST(McpTools, UnreadableDataFilesAreReportedNotHidden)
 {
     TestSupport::writeFile(MarovelPaths::roots(), "[{\"id\":1}]");
-    TestSupport::writeFile(MarovelPaths::journal(), "not json\n");
+    QDir().mkpath(MarovelPaths::journal()); // a journal that cannot be read at all
     const auto lines = replies(call(1, "marovel_list_workspaces") + call(2, "marovel_transaction_history"));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(R"({"error":{"code":-32000,"message":"The data of “workspace” is not in the correct format)"))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith(R"({"error":{"code":-32000,"message":"“)" + inMessage(MarovelPaths::journal()) + R"(:1” is not valid JSON)"))
+    EXPECT_TRUE(lines[1].startsWith(R"({"error":{"code":-32000,"message":"Could not read the file “)" + inMessage(MarovelPaths::journal()) + R"(”: )"))
         << lines[1].toStdString();
 }
 

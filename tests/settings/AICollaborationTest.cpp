@@ -225,7 +225,7 @@ TEST_F(Collaboration, JournalRecordsThatCannotBeReadAreCounted)
     TestSupport::writeFile(MarovelPaths::journal(), "{\"id\":\"cut short\n");
     CollaborationStore store;
     auto page = makePage(store);
-    auto *torn = child<QLabel>(page.get(), "tornRecords");
+    auto *torn = child<QLabel>(page.get(), "unreadableRecords");
     ASSERT_TRUE(waitFor([&] { return torn->isVisible(); }));
     EXPECT_EQ(torn->text(), L("事务记录中有 %lld 条无法读取，已跳过。", qint64(1)));
 }

@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 #include "TextUtil.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -107,11 +109,13 @@ TEST_F(Collaboration, AFailedReadKeepsWhatCouldNotBeReadUntilASuccessClearsTheEr
     EXPECT_EQ(ids(store), QStringList{"docs"});
     EXPECT_EQ(plans(store), (QStringList{"plan-3", "plan-2", "plan-1"}));
 
-    // A good registry but a bad journal: the workspaces update, the records stay.
+    // A good registry but a journal that cannot be read (a folder stands at its path): the
+    // workspaces update, the records stay.
     TestSupport::writeFile(MarovelPaths::roots(), registry);
     WorkspaceRegistry::shared().add(TestSupport::makeFolder("Bills"));
-    TestSupport::writeFile(MarovelPaths::journal(),
-                           TestSupport::readFile(MarovelPaths::journal()) + "{\"id\":1}\n");
+    const QByteArray lines = TestSupport::readFile(MarovelPaths::journal());
+    ASSERT_TRUE(QFile::remove(MarovelPaths::journal()));
+    ASSERT_TRUE(QDir().mkpath(MarovelPaths::journal()));
     store.refresh();
     settle(store);
     EXPECT_EQ(ids(store), (QStringList{"docs", "bills"}));
@@ -120,8 +124,7 @@ TEST_F(Collaboration, AFailedReadKeepsWhatCouldNotBeReadUntilASuccessClearsTheEr
     EXPECT_FALSE(store.lastError().isEmpty());
 
     // All good again: the error goes.
-    QByteArray lines = TestSupport::readFile(MarovelPaths::journal());
-    lines.chop(QByteArray("{\"id\":1}\n").size());
+    ASSERT_TRUE(QDir(MarovelPaths::journal()).removeRecursively());
     TestSupport::writeFile(MarovelPaths::journal(), lines);
     store.refresh();
     settle(store);
@@ -139,10 +142,10 @@ TEST_F(Collaboration, RecordsCutShortAreCountedNotFatal)
     TestSupport::appendFile(MarovelPaths::journal(), "{\"createdAt\":\"2026-01-");
     journal(4, 5);
     CollaborationStore store;
-    QSignalSpy torn(&store, &CollaborationStore::tornRecordsChanged);
+    QSignalSpy torn(&store, &CollaborationStore::unreadableRecordsChanged);
     settle(store);
     EXPECT_EQ(plans(store), (QStringList{"plan-5", "plan-4", "plan-3", "plan-2", "plan-1"}));
-    EXPECT_EQ(store.tornRecords(), 1);
+    EXPECT_EQ(store.unreadableRecords(), 1);
     EXPECT_EQ(store.lastError(), "");
     EXPECT_EQ(torn.count(), 1);
 
@@ -153,7 +156,7 @@ TEST_F(Collaboration, RecordsCutShortAreCountedNotFatal)
     TestSupport::writeFile(MarovelPaths::journal(), "");
     store.refresh();
     settle(store);
-    EXPECT_EQ(store.tornRecords(), 0);
+    EXPECT_EQ(store.unreadableRecords(), 0);
     EXPECT_EQ(torn.count(), 2);
 }
 

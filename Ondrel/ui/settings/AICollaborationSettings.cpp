@@ -89,7 +89,7 @@ AICollaborationSettings::AICollaborationSettings(CollaborationStore &store, cons
 
     connect(&m_store, &CollaborationStore::workspacesChanged, this, &AICollaborationSettings::showWorkspaces);
     connect(&m_store, &CollaborationStore::lastErrorChanged, this, &AICollaborationSettings::showProblems);
-    connect(&m_store, &CollaborationStore::tornRecordsChanged, this, &AICollaborationSettings::showProblems);
+    connect(&m_store, &CollaborationStore::unreadableRecordsChanged, this, &AICollaborationSettings::showProblems);
     showWorkspaces();
     showProblems();
 }
@@ -149,8 +149,8 @@ void AICollaborationSettings::buildScope()
 
     m_error = warning("collaborationError", section);
     section->addRow(m_error);
-    m_torn = warning("tornRecords", section);
-    section->addRow(m_torn);
+    m_unreadable = warning("unreadableRecords", section);
+    section->addRow(m_unreadable);
     section->addRow(SettingsForm::caption(L("只允许这些文件夹及其子目录；不默认扫描全盘，不上传文件内容。"), section));
 
     connect(add, &QPushButton::clicked, this, [this] { m_store.addFromPicker(); });
@@ -314,9 +314,9 @@ void AICollaborationSettings::showProblems()
 {
     m_error->setText(m_store.lastError());
     m_error->setVisible(!m_store.lastError().isEmpty());
-    const int torn = m_store.tornRecords();
-    m_torn->setText(torn > 0 ? L("事务记录中有 %lld 条无法读取，已跳过。", qint64(torn)) : QString());
-    m_torn->setVisible(torn > 0);
+    const int unreadable = m_store.unreadableRecords();
+    m_unreadable->setText(unreadable > 0 ? L("事务记录中有 %lld 条无法读取，已跳过。", qint64(unreadable)) : QString());
+    m_unreadable->setVisible(unreadable > 0);
 }
 
 void AICollaborationSettings::remove(const QString &id)

@@ -51,6 +51,6 @@ private:
     QWidget *m_workspaces = nullptr;
     QVBoxLayout *m_workspaceRows = nullptr;
     QLabel *m_error = nullptr;
-    QLabel *m_torn = nullptr;
+    QLabel *m_unreadable = nullptr;
     QLabel *m_copiedLabel = nullptr;
 };
