@@ -3,6 +3,7 @@
 #include "CoreError.h"
 #include "Localization.h"
 #include "MarovelCore.h"
+#include "WhenReady.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -84,7 +85,7 @@ void CollaborationStore::startRead()
 {
     m_running = true;
     m_again = false;
-    QtConcurrent::run(&CollaborationStore::read).then(this, [this](const Result &result) {
+    whenReady(QtConcurrent::run(&CollaborationStore::read), this, [this](const Result &result) {
         apply(result);
         m_running = false;
         if (m_again)
@@ -127,7 +128,7 @@ void CollaborationStore::authorize(const QString &folder)
         QString error;
     };
     ++m_changing;
-    QtConcurrent::run([folder] {
+    whenReady(QtConcurrent::run([folder] {
         Outcome outcome;
         try {
             outcome.workspace = WorkspaceRegistry::shared().add(folder);
@@ -135,7 +136,7 @@ void CollaborationStore::authorize(const QString &folder)
             outcome.error = describe(error);
         }
         return outcome;
-    }).then(this, [this](const Outcome &outcome) {
+    }), this, [this](const Outcome &outcome) {
         --m_changing;
         if (!outcome.workspace) {
             setLastError(outcome.error);
@@ -149,14 +150,14 @@ void CollaborationStore::authorize(const QString &folder)
 void CollaborationStore::withdraw(const QString &workspaceId)
 {
     ++m_changing;
-    QtConcurrent::run([workspaceId] {
+    whenReady(QtConcurrent::run([workspaceId] {
         try {
             WorkspaceRegistry::shared().remove(workspaceId);
         } catch (const std::exception &error) {
             return describe(error);
         }
         return QString();
-    }).then(this, [this](const QString &error) {
+    }), this, [this](const QString &error) {
         --m_changing;
         if (!error.isEmpty()) {
             setLastError(error);
