@@ -1,11 +1,9 @@
 #include "JsonScan.h"
 
 #include <string>
+#include <vector>
 
 namespace {
-
-// Deeper nesting than this is refused; Qt's own parser stops far earlier.
-constexpr int maxDepth = 1000;
 
 enum class Status { Ok, End, Bad };
 
@@ -29,6 +27,8 @@ unsigned hexValue(char c)
     return isDigit(c) ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
 }
 
+// Walks the text once, keeping the open objects and arrays on a stack of its own rather than
+// on the call stack, so any depth the memory holds can be scanned.
 class Scanner
 {
 public:
@@ -38,20 +38,67 @@ public:
     Status document()
     {
         skipSpace();
-        const Status status = value(0);
-        if (status != Status::Ok)
-            return status;
-        skipSpace();
-        return atEnd() ? Status::Ok : Status::Bad;
+        for (;;) {
+            // A value starts here.
+            if (atEnd())
+                return Status::End;
+            const char c = peek();
+            if (c == '{' || c == '[') {
+                ++m_pos;
+                skipSpace();
+                if (atEnd())
+                    return Status::End;
+                if (peek() == closing(c)) {
+                    ++m_pos;
+                    valueEnded();
+                } else {
+                    m_open.push_back(c);
+                    if (c == '{') {
+                        if (const Status s = memberName(); s != Status::Ok)
+                            return s;
+                    }
+                    continue;
+                }
+            } else if (const Status s = scalar(); s != Status::Ok) {
+                return s;
+            }
+            // A value has ended: close the containers it ends, up to one that goes on.
+            for (;;) {
+                skipSpace();
+                if (m_open.empty())
+                    return atEnd() ? Status::Ok : Status::Bad;
+                if (atEnd())
+                    return Status::End;
+                const char open = m_open.back();
+                const char next = m_text.at(m_pos++);
+                if (next != ',' && next != closing(open))
+                    return Status::Bad;
+                if (m_open.size() == 1 && open == '{' && m_watched)
+                    m_found = JsonScan::Span{m_valueStart, m_valueEnd - m_valueStart};
+                if (next == ',') {
+                    skipSpace();
+                    if (open == '{') {
+                        if (const Status s = memberName(); s != Status::Ok)
+                            return s;
+                    }
+                    break;
+                }
+                m_open.pop_back();
+                valueEnded();
+            }
+        }
     }
 
-    // Watches the members of the top-level object for `key`.
+    // Watches the members of the top-level object for `key`. A member is found once the
+    // comma or brace after its value has been read, so a value cut off at the end of the
+    // text never counts.
     void watch(QLatin1StringView key) { m_key = key; }
     std::optional<JsonScan::Span> found() const { return m_found; }
 
 private:
     bool atEnd() const { return m_pos >= m_text.size(); }
     char peek() const { return m_text.at(m_pos); }
+    static char closing(char open) { return open == '{' ? '}' : ']'; }
 
     void skipSpace()
     {
@@ -59,19 +106,51 @@ private:
             ++m_pos;
     }
 
-    Status value(int depth)
+    // A member's name and the colon after it, up to its value. For the top-level object the
+    // name is compared with the watched key and the value's start noted.
+    Status memberName()
     {
         if (atEnd())
             return Status::End;
-        switch (peek()) {
-        case '{': return object(depth + 1);
-        case '[': return array(depth + 1);
-        case '"': return string(nullptr);
-        case 't': return literal("true");
-        case 'f': return literal("false");
-        case 'n': return literal("null");
-        default: return number();
+        if (peek() != '"')
+            return Status::Bad;
+        const bool top = m_open.size() == 1 && !m_key.isEmpty();
+        QByteArray name;
+        if (const Status s = string(top ? &name : nullptr); s != Status::Ok)
+            return s;
+        skipSpace();
+        if (atEnd())
+            return Status::End;
+        if (m_text.at(m_pos++) != ':')
+            return Status::Bad;
+        skipSpace();
+        if (top) {
+            m_watched = name == QByteArrayView(m_key.data(), m_key.size());
+            m_valueStart = m_pos;
         }
+        return Status::Ok;
+    }
+
+    Status scalar()
+    {
+        Status status = Status::Bad;
+        switch (peek()) {
+        case '"': status = string(nullptr); break;
+        case 't': status = literal("true"); break;
+        case 'f': status = literal("false"); break;
+        case 'n': status = literal("null"); break;
+        default: status = number();
+        }
+        if (status == Status::Ok)
+            valueEnded();
+        return status;
+    }
+
+    // Notes where a member value of the top-level object ends (white space after it aside).
+    void valueEnded()
+    {
+        if (m_open.size() == 1 && m_open.back() == '{')
+            m_valueEnd = m_pos;
     }
 
     Status literal(const char *word)
@@ -164,80 +243,13 @@ private:
         }
     }
 
-    Status array(int depth)
-    {
-        if (depth > maxDepth)
-            return Status::Bad;
-        ++m_pos;
-        skipSpace();
-        if (atEnd())
-            return Status::End;
-        if (peek() == ']') {
-            ++m_pos;
-            return Status::Ok;
-        }
-        for (;;) {
-            if (const Status s = value(depth); s != Status::Ok)
-                return s;
-            skipSpace();
-            if (atEnd())
-                return Status::End;
-            const char c = m_text.at(m_pos++);
-            if (c == ']')
-                return Status::Ok;
-            if (c != ',')
-                return Status::Bad;
-            skipSpace();
-        }
-    }
-
-    Status object(int depth)
-    {
-        if (depth > maxDepth)
-            return Status::Bad;
-        ++m_pos;
-        skipSpace();
-        if (atEnd())
-            return Status::End;
-        if (peek() == '}') {
-            ++m_pos;
-            return Status::Ok;
-        }
-        for (;;) {
-            if (atEnd())
-                return Status::End;
-            if (peek() != '"')
-                return Status::Bad;
-            QByteArray key;
-            const bool watched = depth == 1 && !m_key.isEmpty();
-            if (const Status s = string(watched ? &key : nullptr); s != Status::Ok)
-                return s;
-            skipSpace();
-            if (atEnd())
-                return Status::End;
-            if (m_text.at(m_pos++) != ':')
-                return Status::Bad;
-            skipSpace();
-            const qsizetype start = m_pos;
-            if (const Status s = value(depth); s != Status::Ok)
-                return s;
-            if (watched && key == QByteArrayView(m_key.data(), m_key.size()))
-                m_found = JsonScan::Span{start, m_pos - start};
-            skipSpace();
-            if (atEnd())
-                return Status::End;
-            const char c = m_text.at(m_pos++);
-            if (c == '}')
-                return Status::Ok;
-            if (c != ',')
-                return Status::Bad;
-            skipSpace();
-        }
-    }
-
     const QByteArray &m_text;
     qsizetype m_pos = 0;
+    std::vector<char> m_open; // '{' or '[' for each container not yet closed
     QLatin1StringView m_key;
+    bool m_watched = false;   // the current member of the top-level object is the key
+    qsizetype m_valueStart = 0;
+    qsizetype m_valueEnd = 0;
     std::optional<JsonScan::Span> m_found;
 };
 
@@ -255,7 +267,9 @@ Shape shape(const QByteArray &text)
     return Shape::Invalid;
 }
 
-std::optional<Span> memberSpan(const QByteArray &text, QLatin1StringView key)
+namespace {
+
+std::optional<Span> findMember(const QByteArray &text, QLatin1StringView key, bool prefix)
 {
     qsizetype first = 0;
     while (first < text.size() && isSpace(text.at(first)))
@@ -264,9 +278,22 @@ std::optional<Span> memberSpan(const QByteArray &text, QLatin1StringView key)
         return std::nullopt;
     Scanner scanner(text);
     scanner.watch(key);
-    if (scanner.document() != Status::Ok)
+    const Status status = scanner.document();
+    if (status != Status::Ok && !(prefix && status == Status::End))
         return std::nullopt;
     return scanner.found();
+}
+
+} // namespace
+
+std::optional<Span> memberSpan(const QByteArray &text, QLatin1StringView key)
+{
+    return findMember(text, key, false);
+}
+
+std::optional<Span> leadingMemberSpan(const QByteArray &text, QLatin1StringView key)
+{
+    return findMember(text, key, true);
 }
 
 std::optional<QByteArray> memberText(const QByteArray &text, QLatin1StringView key)

@@ -7,7 +7,8 @@
 
 // A syntax-only look at JSON text (RFC 8259), for the two places where the parsed value is
 // not enough: telling a record cut short from a malformed one, and echoing a request id in
-// the very text the client wrote. Nothing is decoded or allocated per value.
+// the very text the client wrote. Nothing is decoded or allocated per value, and nesting is
+// limited by memory only (one byte per open object or array).
 namespace JsonScan {
 
 enum class Shape {
@@ -32,6 +33,11 @@ struct Span
     qsizetype length = 0;
 };
 std::optional<Span> memberSpan(const QByteArray &text, QLatin1StringView key);
+
+// The same for the first part of a text that may go on (the head of a line too long to be
+// read whole): `text` must be sound as far as it goes, and a member counts once the comma
+// or brace after its value lies within it. Of a repeated key, the last one within `text`.
+std::optional<Span> leadingMemberSpan(const QByteArray &text, QLatin1StringView key);
 
 // The JSON text `value` without the white space between its tokens.
 QByteArray withoutSpace(const QByteArray &value);

@@ -40,7 +40,14 @@ std::optional<QByteArray> encode(const QByteArray &idText, const QString &member
 
 bool isUtf8(const QByteArray &text)
 {
-    return QString::fromUtf8(text).toUtf8() == text;
+    return QByteArrayView(text).isValidUtf8();
+}
+
+// Whether the top-level object of the complete JSON text `line` has `key` as a string.
+bool isStringMember(const QByteArray &line, const char *key)
+{
+    const auto span = JsonScan::memberSpan(line, QLatin1StringView(key));
+    return span && line.at(span->start) == '"';
 }
 
 } // namespace
@@ -49,7 +56,7 @@ int McpServer::run(int input, int output) const
 {
     LineReader reader(input);
     while (const auto line = reader.next()) {
-        const auto reply = handle(*line);
+        const auto reply = line->overlong ? refuseOverlong(line->text) : handle(line->text);
         if (!reply)
             continue;
         if (const int error = writeFully(output, *reply))
@@ -71,13 +78,22 @@ std::optional<QByteArray> McpServer::handle(const QByteArray &line) const
     QJsonParseError parseError;
     // Qt refuses documents nested deeper than its limit, so nothing here recurses unbounded.
     const QJsonDocument document = QJsonDocument::fromJson(parsed, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    if (parseError.error != QJsonParseError::NoError) {
+        // Valid JSON that Qt cannot hold (a number beyond a double's range, nesting deeper
+        // than Qt allows) is still a request the client waits for. Text that is not UTF-8
+        // is not JSON, and the scan found an id only in a complete object.
+        if (!idSpan || !isStringMember(line, "method") || !isUtf8(line))
+            return std::nullopt;
+        return errorLine(replyId(line, *idSpan),
+                         QStringLiteral("The request could not be read: ") + parseError.errorString());
+    }
+    if (!document.isObject())
         return std::nullopt;
     const QJsonObject request = document.object();
     const QJsonValue method = request.value(QStringLiteral("method"));
     if (!method.isString() || !request.contains(QStringLiteral("id")))
         return std::nullopt; // not a request, or a notification: never answered
-    QByteArray id = idSpan ? JsonScan::withoutSpace(line.mid(idSpan->start, idSpan->length))
+    QByteArray id = idSpan ? replyId(line, *idSpan)
                            : JsonCoding::compact(request.value(QStringLiteral("id")));
     if (!isUtf8(id))
         id = "null"; // no reply may carry bytes that are not UTF-8; the client still hears back
@@ -91,6 +107,25 @@ std::optional<QByteArray> McpServer::handle(const QByteArray &line) const
         // Anything else that goes wrong in one request stays inside that request.
         return errorLine(id, QString::fromLocal8Bit(error.what()));
     }
+}
+
+std::optional<QByteArray> McpServer::refuseOverlong(const QByteArray &head)
+{
+    // The id and method are taken from the head only; the rest of the line was never read.
+    const auto idSpan = JsonScan::leadingMemberSpan(head, QLatin1StringView("id"));
+    const auto methodSpan = JsonScan::leadingMemberSpan(head, QLatin1StringView("method"));
+    if (!idSpan || !methodSpan || head.at(methodSpan->start) != '"')
+        return std::nullopt;
+    const QString message = QStringLiteral("Request too large: lines over %1 MiB are not read")
+                                .arg(LineReader::defaultMaxLength / (1024 * 1024));
+    return errorLine(replyId(head, *idSpan), message);
+}
+
+QByteArray McpServer::replyId(const QByteArray &line, JsonScan::Span span)
+{
+    const QByteArray id = JsonScan::withoutSpace(line.mid(span.start, span.length));
+    // No reply may carry bytes that are not UTF-8; the client still hears back.
+    return isUtf8(id) ? id : QByteArrayLiteral("null");
 }
 
 std::optional<QJsonObject> McpServer::respond(const QString &method,

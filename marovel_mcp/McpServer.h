@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JsonScan.h"
 #include "McpTools.h"
 
 #include <QByteArray>
@@ -22,8 +23,13 @@ public:
     // that are not a request object.
     std::optional<QByteArray> handle(const QByteArray &line) const;
 
+    // The reply to a line too long to be read, of which `head` is the start: an error when
+    // the head already shows the request's id and a string method, nothing otherwise.
+    static std::optional<QByteArray> refuseOverlong(const QByteArray &head);
+
 private:
-    // `id` is the request id's JSON text.
+    // `id` is the request id's JSON text as the client wrote it.
+    static QByteArray replyId(const QByteArray &line, JsonScan::Span span);
     static QByteArray resultLine(const QByteArray &id, const QJsonObject &result);
     static QByteArray errorLine(const QByteArray &id, const QString &message);
     // The result of a known method; nothing for a method the server does not offer.

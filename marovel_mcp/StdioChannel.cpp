@@ -1,5 +1,6 @@
 #include "StdioChannel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -20,47 +21,52 @@ bool waitFor(int fd, short events)
     }
 }
 
-QByteArray withoutCarriageReturn(QByteArray line)
-{
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
-}
-
 } // namespace
 
 LineReader::LineReader(int fd, qsizetype maxLength) : m_fd(fd), m_maxLength(maxLength) {}
 
-std::optional<QByteArray> LineReader::next()
+std::optional<LineReader::Line> LineReader::next()
 {
     for (;;) {
         const qsizetype end = m_buffer.indexOf('\n', m_scanned);
         if (end >= 0) {
-            const qsizetype length = end - m_start;
-            const bool keep = !m_skipping && length <= m_maxLength;
-            QByteArray line = keep ? m_buffer.mid(m_start, length) : QByteArray();
-            m_skipping = false;
+            Line line = take(end - m_start);
             m_start = m_scanned = end + 1;
-            return withoutCarriageReturn(line);
+            return line;
         }
         m_scanned = m_buffer.size();
-        if (m_scanned - m_start > m_maxLength) {
-            // Read on to the end of this line, keeping nothing of it.
-            m_skipping = true;
+        // One byte more may still be the CR of a CRLF terminator.
+        if (!m_head && m_scanned - m_start > m_maxLength + 1)
+            m_head = m_buffer.mid(m_start, std::min(headLength, m_maxLength));
+        if (m_head) {
+            // Read on to the end of this line, keeping nothing more of it.
             m_buffer.clear();
             m_start = m_scanned = 0;
         }
         if (m_ended) {
-            if (m_start == m_buffer.size() && !m_skipping)
+            if (m_start == m_buffer.size() && !m_head)
                 return std::nullopt;
-            QByteArray line = m_skipping ? QByteArray() : m_buffer.mid(m_start);
-            m_skipping = false;
+            Line line = take(m_buffer.size() - m_start);
             m_buffer.clear();
             m_start = m_scanned = 0;
-            return withoutCarriageReturn(line);
+            return line;
         }
         readMore();
     }
+}
+
+LineReader::Line LineReader::take(qsizetype length)
+{
+    if (!m_head && length > 0 && m_buffer.at(m_start + length - 1) == '\r')
+        --length;
+    if (!m_head && length > m_maxLength)
+        m_head = m_buffer.mid(m_start, std::min(headLength, m_maxLength));
+    if (m_head) {
+        Line line{*m_head, true};
+        m_head.reset();
+        return line;
+    }
+    return Line{m_buffer.mid(m_start, length), false};
 }
 
 void LineReader::readMore()

@@ -9,19 +9,28 @@
 class LineReader
 {
 public:
-    // Lines longer than this are dropped whole, so a client cannot make the server hold an
-    // unbounded amount of memory.
-    static constexpr qsizetype defaultMaxLength = qsizetype(64) * 1024 * 1024;
+    // Lines longer than this (their terminator aside) are not read whole, so a client cannot make the server hold an
+    // unbounded amount of memory; of such a line only its first headLength bytes (or as
+    // many as the limit, when that is lower) are kept.
+    static constexpr qsizetype defaultMaxLength = qsizetype(8) * 1024 * 1024;
+    static constexpr qsizetype headLength = 64 * 1024;
 
     explicit LineReader(int fd, qsizetype maxLength = defaultMaxLength);
 
-    // The next line without its terminator ("\n" or "\r\n"). A last line without a
-    // terminator is still returned; nothing comes back at end of input. A line over the
-    // limit comes back empty, which the caller ignores like any unparsable line.
-    std::optional<QByteArray> next();
+    struct Line
+    {
+        QByteArray text;       // without its terminator ("\n" or "\r\n"); only the head when overlong
+        bool overlong = false; // longer than the limit
+    };
+
+    // The next line. A last line without a terminator is still returned; nothing comes back
+    // at end of input.
+    std::optional<Line> next();
 
 private:
     void readMore();
+    // The current line, `length` bytes from m_start, as it is handed out.
+    Line take(qsizetype length);
 
     int m_fd;
     qsizetype m_maxLength;
@@ -29,7 +38,7 @@ private:
     qsizetype m_start = 0;   // first byte of the current line
     qsizetype m_scanned = 0; // bytes from m_start on already searched for "\n"
     bool m_ended = false;
-    bool m_skipping = false; // inside an overlong line
+    std::optional<QByteArray> m_head; // inside an overlong line: its first bytes
 };
 
 // Writes all of `bytes` to `fd`, going on after partial writes and interruptions and

@@ -241,6 +241,8 @@ TEST(McpAdversarial, HostileLinesNeverStopTheServer)
     const QByteArray ping2 = R"({"id":2,"method":"ping"})" "\n";
     const QByteArray pong2 = R"({"id":2,"jsonrpc":"2.0","result":{}})";
     const QByteArray tenMegabytes(10 * 1024 * 1024, 'a');
+    const QByteArray sevenMegabytes(7 * 1024 * 1024, 'a'); // under the line limit
+    const QByteArray tooDeep = "The request could not be read: too deeply nested document";
     const auto nested = [](int depth, const QByteArray &inner) {
         return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
     };
@@ -250,14 +252,17 @@ TEST(McpAdversarial, HostileLinesNeverStopTheServer)
         QByteArray line;
         QList<QByteArray> expected; // the replies to the line, then the ping after it
     } cases[] = {
-        {"10 MB line", R"({"id":1,"method":"ping","params":{"pad":")" + tenMegabytes + R"("}})" "\n",
+        {"7 MB line", R"({"id":1,"method":"ping","params":{"pad":")" + sevenMegabytes + R"("}})" "\n",
          {R"({"id":1,"jsonrpc":"2.0","result":{}})", pong2}},
-        {"10 MB reply", McpTest::call(1, tenMegabytes), {errorLine(1, "Unknown tool: " + tenMegabytes), pong2}},
+        {"10 MB line", R"({"id":1,"method":"ping","params":{"pad":")" + tenMegabytes + R"("}})" "\n",
+         {errorLine(1, "Request too large: lines over 8 MiB are not read"), pong2}},
+        {"7 MB reply", McpTest::call(1, sevenMegabytes), {errorLine(1, "Unknown tool: " + sevenMegabytes), pong2}},
         {"100000 nested arrays", nested(100000, "") + "\n", {pong2}},
-        {"deep nesting inside a request", R"({"id":1,"method":"ping","params":)" + nested(100000, "1") + "}\n", {pong2}},
+        {"deep nesting inside a request", R"({"id":1,"method":"ping","params":)" + nested(100000, "1") + "}\n",
+         {errorLine(1, tooDeep), pong2}},
         {"deep nesting inside tool arguments",
          McpTest::call(1, "marovel_create_plan", R"({"workspace_id":"ws","operations":)" + nested(100000, "") + "}"),
-         {pong2}},
+         {errorLine(1, tooDeep), pong2}},
         {"moderate nesting is answered", R"({"id":1,"method":"ping","params":)" + nested(500, "1") + "}\n",
          {R"({"id":1,"jsonrpc":"2.0","result":{}})", pong2}},
         {"a nested id comes back as sent", R"({"method":"ping","id":)" + nested(500, "7") + "}\n",

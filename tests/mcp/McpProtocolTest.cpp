@@ -127,6 +127,111 @@ TEST(McpProtocol, IdsComeBackAsTheClientWroteThem)
     EXPECT_EQ(replies(input), expected);
 }
 
+// Valid JSON that Qt's parser cannot hold (numbers beyond a double's range, nesting deeper
+// than it allows) is still answered when its id and a string method can be read from the
+// text; anything else of that kind stays silent like every line that is not a request.
+TEST(McpProtocol, RequestsTheParserCannotHoldAreAnswered)
+{
+    const auto nested = [](int depth, const QByteArray &inner) {
+        return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+    };
+    const auto unreadable = [](const QByteArray &id, const QByteArray &reason) {
+        return R"({"error":{"code":-32000,"message":"The request could not be read: )" + reason
+               + R"("},"id":)" + id + R"(,"jsonrpc":"2.0"})";
+    };
+    const QByteArray ping2 = R"({"id":2,"method":"ping"})" "\n";
+    const QByteArray pong2 = R"({"id":2,"jsonrpc":"2.0","result":{}})";
+    const struct
+    {
+        const char *what;
+        QByteArray line;
+        QList<QByteArray> expected; // the replies to the line, then the ping after it
+    } cases[] = {
+        {"a number beyond a double's range", R"({"jsonrpc":"2.0","id":5,"method":"ping","params":{"x":1e400}})" "\n",
+         {unreadable("5", "illegal number"), pong2}},
+        {"a negative one", R"({"id":5,"method":"ping","params":[-1e400]})" "\n", {unreadable("5", "illegal number"), pong2}},
+        {"a number too small for a double", R"({"id":"s","method":"ping","x":1e-400})" "\n",
+         {unreadable(R"("s")", "illegal number"), pong2}},
+        {"an unknown method is not looked at", R"({"id":5,"method":"nope","x":1e400})" "\n",
+         {unreadable("5", "illegal number"), pong2}},
+        {"1,024 levels are read", R"({"id":5,"method":"ping","params":)" + nested(1023, "") + "}\n",
+         {R"({"id":5,"jsonrpc":"2.0","result":{}})", pong2}},
+        {"1,025 levels are not", R"({"id":5,"method":"ping","params":)" + nested(1024, "") + "}\n",
+         {unreadable("5", "too deeply nested document"), pong2}},
+        {"100,000 levels", R"({"id":5,"method":"ping","params":)" + nested(100000, "1") + "}\n",
+         {unreadable("5", "too deeply nested document"), pong2}},
+        {"an id nested 2,000 levels comes back as sent",
+         R"({"method":"ping","id":)" + nested(2000, "7") + R"(,"x":1e400})" "\n",
+         {unreadable(nested(2000, "7"), "illegal number"), pong2}},
+        {"the id after a deep member, with white space", R"({"method":"ping","x":)" + nested(5000, "") + R"(,"id": [ 1 , 2 ] })" "\n",
+         {unreadable("[1,2]", "too deeply nested document"), pong2}},
+        {"a notification", R"({"method":"ping","x":1e400})" "\n" R"({"method":"ping","x":)" + nested(2000, "") + "}\n",
+         {pong2}},
+        {"a method that is not a string", R"({"id":5,"method":7,"x":1e400})" "\n"
+                                          R"({"id":5,"method":)" + nested(2000, R"("ping")") + "}\n"
+                                          R"({"id":5,"x":1e400})" "\n",
+         {pong2}},
+        {"not an object", "[1e400]\n" + nested(2000, "") + "\n" R"([{"id":5,"method":"ping","x":1e400}])" "\n", {pong2}},
+        {"not complete JSON", R"({"id":5,"method":"ping","x":1e400)" "\n" R"({"id":5,"method":"ping","x":1e400}})" "\n"
+                              R"({"id":5,"method":"ping","x":)" + QByteArray(2000, '[') + "\n",
+         {pong2}},
+        {"not UTF-8", "{\"id\":5,\"method\":\"ping\",\"x\":\"\xff\",\"y\":1e400}\n", {pong2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(replies(c.line + ping2), c.expected);
+    }
+}
+
+// Lines over the reader's limit are not read: the client hears so when the start of the
+// line shows the request's id and method, and nothing otherwise.
+TEST(McpProtocol, OverlongLinesAreRefused)
+{
+    constexpr qsizetype limit = 8 * 1024 * 1024;
+    ASSERT_EQ(LineReader::defaultMaxLength, limit);
+    // A line of exactly `length` bytes: `before`, padding, `after`.
+    const auto padded = [](qsizetype length, const QByteArray &before, const QByteArray &after) {
+        const qsizetype pad = length - before.size() - after.size();
+        return before + QByteArray(pad, 'x') + after;
+    };
+    const QByteArray tooLarge = R"("message":"Request too large: lines over 8 MiB are not read"})";
+    const QByteArray ping2 = R"({"id":2,"method":"ping"})" "\n";
+    const QByteArray pong2 = R"({"id":2,"jsonrpc":"2.0","result":{}})";
+    const struct
+    {
+        const char *what;
+        QByteArray line; // without its terminator
+        QList<QByteArray> expected;
+    } cases[] = {
+        {"a line at the limit is read", padded(limit, R"({"id":1,"method":"ping","params":{"pad":")", R"("}})"),
+         {R"({"id":1,"jsonrpc":"2.0","result":{}})", pong2}},
+        {"one byte more is not", padded(limit + 1, R"({"id":1,"method":"ping","params":{"pad":")", R"("}})"),
+         {R"({"error":{"code":-32000,)" + tooLarge + R"(,"id":1,"jsonrpc":"2.0"})", pong2}},
+        {"id and method after other members, white space kept inside strings",
+         R"({"params":{"n":1}, "id" : { "n" : "a b" } , "method":"tools/call","pad":")" + QByteArray(limit, 'x') + R"("})",
+         {R"({"error":{"code":-32000,)" + tooLarge + R"(,"id":{"n":"a b"},"jsonrpc":"2.0"})", pong2}},
+        {"a CR before the terminator is not counted", padded(limit + 1, R"({"id":1,"method":"ping","pad":")", "\"}\r"),
+         {R"({"id":1,"jsonrpc":"2.0","result":{}})", pong2}},
+        {"one byte more with a CR", padded(limit + 2, R"({"id":1,"method":"ping","pad":")", "\"}\r"),
+         {R"({"error":{"code":-32000,)" + tooLarge + R"(,"id":1,"jsonrpc":"2.0"})", pong2}},
+        {"an id past the start is not seen", padded(limit * 2, R"({"method":"ping","pad":")", R"(","id":1})"), {pong2}},
+        {"a method past the start is not seen", padded(limit * 2, R"({"id":1,"pad":")", R"(","method":"ping"})"), {pong2}},
+        {"a notification", padded(limit + 1, R"({"method":"ping","pad":")", R"("})"), {pong2}},
+        {"a method that is not a string", padded(limit + 1, R"({"id":1,"method":7,"pad":")", R"("})"), {pong2}},
+        {"an id cut off at the end of the start",
+         R"({"method":"ping","id":)" + QByteArray(LineReader::headLength, '1') + QByteArray(limit, '2') + "}", {pong2}},
+        {"not JSON", QByteArray(limit + 1, 'a'), {pong2}},
+        {"not an object", padded(limit + 1, R"([{"id":1,"method":"ping","pad":")", R"("}])"), {pong2}},
+        {"unsound in its start", padded(limit + 1, R"({"id":1,"method":"ping" x "pad":")", R"("})"), {pong2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(replies(c.line + "\n" + ping2), c.expected);
+        // The same as the last line of the input, without a terminator.
+        EXPECT_EQ(replies(c.line), c.expected.first(c.expected.size() - 1));
+    }
+}
+
 TEST(McpProtocol, ToolTableAsListed)
 {
     const auto lines = replies(R"({"id":1,"method":"tools/list"})" "\n");
@@ -276,7 +381,8 @@ TEST(McpProtocol, FullNonBlockingOutputIsWaitedForNotCut)
     EXPECT_TRUE(out == expected);
 }
 
-// The reader on its own, over a regular file so that any amount of data can be given.
+// The reader on its own, over a regular file so that any amount of data can be given. An
+// overlong line shows as "overlong: " and the head kept of it.
 QList<QByteArray> readLines(const QByteArray &data, qsizetype maxLength)
 {
     QTemporaryFile file;
@@ -286,14 +392,18 @@ QList<QByteArray> readLines(const QByteArray &data, qsizetype maxLength)
     LineReader reader(fd, maxLength);
     QList<QByteArray> lines;
     while (const auto line = reader.next())
-        lines.append(*line);
+        lines.append(line->overlong ? "overlong: " + line->text : line->text);
     ::close(fd);
     return lines;
 }
 
-TEST(McpLineReader, SplitsLinesAndDropsOverlongOnes)
+TEST(McpLineReader, SplitsLinesAndKeepsTheStartOfOverlongOnes)
 {
     const QByteArray big(200 * 1024, 'b'); // spans several reads
+    QByteArray counted; // no byte of it repeats at the same place in another 64 KiB
+    for (int i = 0; counted.size() < 300 * 1024; ++i)
+        counted += QByteArray::number(i) + ',';
+    const qsizetype head = LineReader::headLength;
     const struct
     {
         const char *what;
@@ -308,9 +418,16 @@ TEST(McpLineReader, SplitsLinesAndDropsOverlongOnes)
         {"only one CR is a terminator", "a\r\r\n", 100, {"a\r"}},
         {"a CR inside a line stays", "a\rb\n", 100, {"a\rb"}},
         {"long line across reads", "x\n" + big + "\ny", 1024 * 1024, {"x", big, "y"}},
-        {"overlong line dropped, next kept", "ok\n" + big + "\nnext\n", 1000, {"ok", "", "next"}},
-        {"overlong last line dropped", "ok\n" + big, 1000, {"ok", ""}},
-        {"line at the limit kept", "12345\n123456\n", 5, {"12345", ""}},
+        {"overlong line: its start is kept, the next line read",
+         "ok\n" + counted + "\nnext\n", 100 * 1024, {"ok", "overlong: " + counted.left(head), "next"}},
+        {"overlong last line", "ok\n" + counted, 100 * 1024, {"ok", "overlong: " + counted.left(head)}},
+        {"overlong lines one after another", counted + "\r\n" + big + "\n", 100 * 1024,
+         {"overlong: " + counted.left(head), "overlong: " + big.left(head)}},
+        {"a limit below the start's length", "ok\n" + big + "\nnext\n", 1000,
+         {"ok", "overlong: " + big.left(1000), "next"}},
+        {"line at the limit kept", "12345\n123456\n", 5, {"12345", "overlong: 12345"}},
+        {"the CR of a CRLF is not counted", "12345\r\n123456\r\n12345\r", 5,
+         {"12345", "overlong: 12345", "12345"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
