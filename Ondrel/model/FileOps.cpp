@@ -320,6 +320,9 @@ QString zip(const QStringList &sourcesIn, const CancelCheck &cancelled)
     std::optional<QString> error = Archive::writeZip(items, fd, archiveName, cancelled);
     if (!error && ::fchmod(fd, 0644) != 0)
         error = L("无法写入文件“%@”：%@", join(dir, archiveName), systemReason(errno));
+    // The archive reaches the disk before it takes its name: a writeback error shows here.
+    if (!error && ::fsync(fd) != 0)
+        error = L("无法写入文件“%@”：%@", join(dir, archiveName), systemReason(errno));
     if (::close(fd) != 0 && !error)
         error = L("无法写入文件“%@”：%@", join(dir, archiveName), systemReason(errno));
     if (error) {

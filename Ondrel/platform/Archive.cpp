@@ -319,29 +319,90 @@ std::optional<QStringList> safeComponents(const QString &name)
     return parts;
 }
 
-// Undoes a cancelled extraction: the entries it made go, newest first, then every folder
-// on their way up to `base` that is left empty (rmdir never removes a folder that holds
-// anything, so nothing the extraction did not make is lost).
-void removeWritten(const QList<QByteArray> &written, const QByteArray &base)
+// What one extraction made, in the order it made it, so that a failed or cancelled one can
+// take it back. Only names that did not exist before are noted, each with the identity of
+// what the extraction put there: whatever someone else made, or put in its place since, is
+// never removed, and a folder goes only when it is empty.
+class Made
 {
-    for (auto it = written.crbegin(); it != written.crend(); ++it) {
-        struct stat info;
-        if (::lstat(it->constData(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
-            ::rmdir(it->constData());
-        else
-            ::unlink(it->constData());
+public:
+    // Notes `path`, which `info` (its lstat) shows as made now.
+    void note(const QByteArray &path, const struct stat &info)
+    {
+        m_items.append({path, info.st_dev, info.st_ino});
     }
-    for (auto it = written.crbegin(); it != written.crend(); ++it) {
-        QByteArray folder = *it;
-        for (qsizetype slash = folder.lastIndexOf('/'); slash > base.size();
-             slash = folder.lastIndexOf('/')) {
-            folder.truncate(slash);
-            if (::rmdir(folder.constData()) != 0)
-                break;
+
+    // Removes it all, newest first, so a folder's entries go before the folder.
+    void removeAll() const
+    {
+        for (auto it = m_items.crbegin(); it != m_items.crend(); ++it) {
+            struct stat info;
+            if (::lstat(it->path.constData(), &info) != 0 || info.st_dev != it->dev ||
+                info.st_ino != it->ino)
+                continue;
+            if (S_ISDIR(info.st_mode))
+                ::rmdir(it->path.constData());
+            else
+                ::unlink(it->path.constData());
         }
     }
+
+private:
+    struct Item
+    {
+        QByteArray path;
+        dev_t dev;
+        ino_t ino;
+    };
+    QList<Item> m_items;
+};
+
+// The folders between `base` and `target` (neither included) that do not exist yet,
+// outermost first: libarchive makes them before the entry itself.
+QList<QByteArray> missingFolders(const QByteArray &base, const QByteArray &target)
+{
+    QList<QByteArray> missing;
+    for (qsizetype slash = target.indexOf('/', base.size() + 1); slash > 0;
+         slash = target.indexOf('/', slash + 1)) {
+        const QByteArray folder = target.left(slash);
+        struct stat info;
+        if (!missing.isEmpty() || ::lstat(folder.constData(), &info) != 0)
+            missing << folder;
+    }
+    return missing;
+}
+
+// Whether `target` holds what libarchive was asked to make there (`made` is its lstat).
+// Given a name taken since it was checked, libarchive leaves it alone and still reports
+// success; for a regular file it then also sets the entry's size to 0, as for anything it
+// has not opened. Only an empty file taken by an empty file cannot be told apart.
+bool madeAsAsked(struct archive_entry *entry, qint64 declared, const QByteArray &target,
+                 const QByteArray &hardlinkSource, struct stat &made)
+{
+    if (::lstat(target.constData(), &made) != 0)
+        return false;
+    if (!hardlinkSource.isEmpty()) {
+        struct stat source;
+        return ::lstat(hardlinkSource.constData(), &source) == 0 && source.st_dev == made.st_dev &&
+               source.st_ino == made.st_ino;
+    }
+    switch (archive_entry_filetype(entry)) {
+    case AE_IFDIR:
+        return S_ISDIR(made.st_mode);
+    case AE_IFLNK:
+        return S_ISLNK(made.st_mode);
+    default:
+        return S_ISREG(made.st_mode) && !(declared != 0 && archive_entry_size_is_set(entry) &&
+                                          archive_entry_size(entry) == 0);
+    }
+}
+
+// Why writing an entry's data failed. libarchive's disk writer fails without a system
+// error only when the data run past the size the entry declared.
+QString dataWriteReason(struct archive *out, const QString &name)
+{
+    const int error = archive_errno(out);
+    return error > 0 ? systemReason(error) : L("条目“%@”的数据多于它声明的大小", name);
 }
 
 } // namespace
@@ -395,16 +456,22 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
     // check only ever meets links that the archive itself made.
     const QString real = QFileInfo(destination).canonicalFilePath();
     const QByteArray base = QFile::encodeName(real);
+    // Opened before anything is written: syncfs on it at the end reports every writeback
+    // error of the destination's file system since this moment.
+    const int folder =
+        real.isEmpty() ? -1 : ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (real.isEmpty())
         error = failed(systemReason(ENOENT));
-    SpaceBudget budget(real.isEmpty() ? std::nullopt : volumeSpace(real));
+    else if (folder < 0)
+        error = failed(systemReason(errno));
+    SpaceBudget budget(error ? std::nullopt : volumeSpace(real));
     const QString tooBig = L("解压后磁盘剩余空间将不足");
 
     if (!error && archive_read_open_filename(in, QFile::encodeName(archivePath).constData(),
                                              1 << 16) != ARCHIVE_OK) {
         error = failed(archiveReason(in));
     }
-    QList<QByteArray> written; // every entry's target, in the order they were made
+    Made made;
     bool stopped = false;
     while (!error) {
         if (isCancelled(cancelled)) {
@@ -436,6 +503,7 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
         const mode_t type = archive_entry_filetype(entry);
         if (!rawLink && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             continue; // devices, pipes and sockets are not made
+        QByteArray hardlinkSource;
         if (rawLink) {
             const QString link = QString::fromUtf8(rawLink);
             const std::optional<QStringList> linkParts = safeComponents(link);
@@ -443,30 +511,46 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
                 error = failed(L("条目“%@”会写到目标文件夹之外", link));
                 break;
             }
-            archive_entry_set_hardlink_utf8(
-                entry, (base + '/' + linkParts->join(u'/').toUtf8()).constData());
+            hardlinkSource = base + '/' + linkParts->join(u'/').toUtf8();
+            archive_entry_set_hardlink_utf8(entry, hardlinkSource.constData());
         }
         // libarchive skips a taken name and still reports success; a second entry of one
         // name (or a file where a folder was made) fails the extraction instead.
         const QByteArray target = base + '/' + parts->join(u'/').toUtf8();
         struct stat taken;
-        if (::lstat(target.constData(), &taken) == 0
-            && !(type == AE_IFDIR && !rawLink && S_ISDIR(taken.st_mode))) {
+        const bool existed = ::lstat(target.constData(), &taken) == 0;
+        if (existed && !(type == AE_IFDIR && !rawLink && S_ISDIR(taken.st_mode))) {
             error = failed(L("目标已存在：%@", name));
             break;
         }
         // Holes count like data: a copy of the file may well write them out.
-        const qint64 declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        const qint64 declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
         if (!budget.startEntry(std::max<qint64>(declared, 0))) {
             error = failed(tooBig);
             break;
         }
+        const QList<QByteArray> missing =
+            existed ? QList<QByteArray>{} : missingFolders(base, target);
         archive_entry_set_pathname_utf8(entry, target.constData());
-        written << target;
         r = archive_write_header(out, entry);
+        // The folders libarchive made on the way are this extraction's, even when the
+        // entry itself then failed.
+        for (const QByteArray &path : missing) {
+            struct stat info;
+            if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+                made.note(path, info);
+        }
         if (r < ARCHIVE_WARN) {
             error = failed(archiveReason(out));
             break;
+        }
+        if (!existed) {
+            struct stat info;
+            if (!madeAsAsked(entry, declared, target, hardlinkSource, info)) {
+                error = failed(L("目标已存在：%@", name));
+                break;
+            }
+            made.note(target, info);
         }
         if (archive_entry_size_is_set(entry) == 0 || archive_entry_size(entry) > 0) {
             for (;;) {
@@ -480,7 +564,9 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
                 r = archive_read_data_block(in, &block, &size, &offset);
                 if (r == ARCHIVE_EOF)
                     break;
-                if (r < ARCHIVE_WARN) {
+                // A warning says the data are not what the archive holds (a bad checksum,
+                // a size that does not match what the entry declared).
+                if (r != ARCHIVE_OK) {
                     error = failed(archiveReason(in));
                     break;
                 }
@@ -488,8 +574,10 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
                     error = failed(tooBig);
                     break;
                 }
-                if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN) {
-                    error = failed(archiveReason(out));
+                // A failed write(2) (no space, an I/O error, a file too large) comes back
+                // as a mere warning; writing on would leave a hole of zeros in its place.
+                if (archive_write_data_block(out, block, size, offset) < ARCHIVE_OK) {
+                    error = failed(dataWriteReason(out, name));
                     break;
                 }
             }
@@ -497,7 +585,8 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
                 break;
         }
         if (archive_write_finish_entry(out) < ARCHIVE_WARN) {
-            error = failed(archiveReason(out));
+            const int e = archive_errno(out);
+            error = failed(e > 0 ? systemReason(e) : archiveReason(out));
             break;
         }
     }
@@ -507,10 +596,16 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
     archive_read_close(in);
     archive_write_free(out);
     archive_read_free(in);
-    if (stopped) {
-        removeWritten(written, base);
+    // libarchive never checks close(2) nor flushes: the data are on the disk, with no
+    // writeback error on its way, before success is reported.
+    if (!error && !stopped && ::syncfs(folder) != 0)
+        error = failed(systemReason(errno));
+    if (folder >= 0)
+        ::close(folder);
+    if (stopped || error)
+        made.removeAll();
+    if (stopped)
         return cancelledText();
-    }
     return error;
 }
 

@@ -37,10 +37,12 @@ std::optional<QString> writeZip(const QList<Item> &items, int fd, const QString 
 // turns out, a hole counted like data, at least one block per entry) may not leave the
 // destination's volume with less free space than 5 % of its size or 1 GiB, whichever is
 // smaller: an archive that would is refused before or while it is written, so neither a
-// bomb nor a sparse giant can fill the disk. Extraction stops at the first error of any
-// kind; what was written before it stays, for the caller to remove. A cancelled
-// extraction removes the entries it wrote and the folders it made for them, when they
-// hold nothing else.
+// bomb nor a sparse giant can fill the disk. Every write counts: one that fails (no space,
+// an I/O error), data that fail their checksum or run past their entry's declared size,
+// and a writeback error when the destination's file system is flushed at the end each
+// fail the extraction. Extraction stops at the first error of any kind or at a cancel,
+// and then removes what it made: the entries it wrote and the folders it made for them
+// (a folder only when it holds nothing else), never a name that existed before.
 std::optional<QString> extract(const QString &archivePath, const QString &destination,
                                const CancelCheck &cancelled = {});
 

@@ -2,6 +2,7 @@
 // its new folder, never write through a link, never restore set-user-ID bits, and keep
 // non-ASCII names whatever the process locale.
 #include "Archive.h"
+#include "CoreError.h"
 #include "FileOps.h"
 #include "FilesTestSupport.h"
 #include "TestSupport.h"
@@ -15,6 +16,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <clocale>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,6 +298,144 @@ TEST(ArchiveSafety, ARefusedArchiveTakesItsWrittenEntriesWithIt)
                                                 {"../escaped.txt", Entry::File, "bad"}});
     EXPECT_FALSE(extracts(dir + "/half.tar"));
     EXPECT_EQ(namesIn(dir), QStringList{"half.tar"});
+}
+
+// Makes write(2) fail with EFBIG, as a full disk fails with ENOSPC, for one block of data:
+// from the `at`-th time the check it returns is asked until the next time (or restore()).
+// The writes around it succeed, as when another writer fills the disk and frees space
+// again. Never cancels. The file size limit and SIGXFSZ are restored when the object goes.
+class PassingFullDisk
+{
+public:
+    PassingFullDisk()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_limit);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~PassingFullDisk()
+    {
+        restore();
+        std::signal(SIGXFSZ, m_signal);
+    }
+    void restore() const { ::setrlimit(RLIMIT_FSIZE, &m_limit); }
+    PassingFullDisk(const PassingFullDisk &) = delete;
+    PassingFullDisk &operator=(const PassingFullDisk &) = delete;
+
+    Archive::CancelCheck failingAt(int at) const
+    {
+        auto asked = std::make_shared<int>(0);
+        const rlimit normal = m_limit;
+        return [asked, at, normal] {
+            ++*asked;
+            const rlimit full{1, normal.rlim_max};
+            if (*asked == at)
+                ::setrlimit(RLIMIT_FSIZE, &full);
+            else if (*asked == at + 1)
+                ::setrlimit(RLIMIT_FSIZE, &normal);
+            return false;
+        };
+    }
+
+private:
+    rlimit m_limit{};
+    void (*m_signal)(int) = SIG_DFL;
+};
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (8 * i));
+    return bytes;
+}
+
+// A write that fails midway, a cancel, an entry whose data fail their checksum and one
+// holding more data than it declares: each fails the extraction, which then takes back what
+// it made in the existing destination (the folders made on the way included) and nothing
+// that was there before. Unchecked, the failed write left a hole of zeros reported as
+// extracted, and the others a wrong or cut file.
+TEST(ArchiveSafety, AFailedExtractionTakesBackWhatItMadeAndNothingElse)
+{
+    FilesTest::ScopedLanguage en("en");
+    const QString dir = TestSupport::makeFolder("write-fails");
+    QByteArray big(3 * MiB, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i % 26);
+    FilesTest::writeArchive(dir + "/mixed.tar", {{"docs/new/deep.txt", Entry::File, "deep"},
+                                                 {"top/", Entry::Folder, {}},
+                                                 {"big.bin", Entry::File, big}});
+    const QByteArray data = big.left(200000);
+    FilesTest::writeArchive(dir + "/sound.zip", {{"docs/new/data.bin", Entry::File, data}}, "zip");
+    const QByteArray zip = TestSupport::readFile(dir + "/sound.zip");
+    const qsizetype central = zip.indexOf("PK\x01\x02");
+    ASSERT_GT(central, 0);
+    const QByteArray crc = zip.mid(central + 16, 4);
+    QByteArray wrongCrc = crc;
+    wrongCrc[0] = char(crc[0] ^ 1);
+    QByteArray badCrc = zip;
+    badCrc.replace(crc, wrongCrc); // in the local header, data descriptor and central folder
+    ASSERT_NE(badCrc, zip);
+    TestSupport::writeFile(dir + "/bad-crc.zip", badCrc);
+    QByteArray oversized = zip;
+    oversized.replace(le32(quint32(data.size())), le32(quint32(data.size() / 2)));
+    ASSERT_NE(oversized, zip);
+    TestSupport::writeFile(dir + "/oversized.zip", oversized);
+
+    const PassingFullDisk disk;
+    const auto cancelAt = [](int n) {
+        auto asked = std::make_shared<int>(0);
+        return Archive::CancelCheck([asked, n] { return ++*asked >= n; });
+    };
+    const struct
+    {
+        const char *what;
+        const char *archive;
+        Archive::CancelCheck check;
+        QString message; // empty: any reason
+    } cases[] = {
+        {"a write fails midway", "mixed.tar", disk.failingAt(8),
+         QStringLiteral("Could not extract “mixed.tar”: ") + systemReason(EFBIG)},
+        {"cancelled midway", "mixed.tar", cancelAt(8), QStringLiteral("Cancelled")},
+        {"an entry fails its checksum", "bad-crc.zip", {}, {}},
+        {"an entry holds more data than it declares", "oversized.zip", {}, {}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString into =
+            TestSupport::makeFolder(QStringLiteral("write-fails-into-%1").arg(++n));
+        TestSupport::writeFile(into + "/keep.txt", "mine");
+        ASSERT_TRUE(QDir().mkpath(into + "/docs"));
+        const std::optional<QString> error = Archive::extract(dir + "/" + c.archive, into, c.check);
+        disk.restore(); // a failed extraction stops asking
+        const QString message = error.value_or(QStringLiteral("<no error>"));
+        if (c.message.isEmpty())
+            EXPECT_TRUE(
+                message.startsWith(QStringLiteral("Could not extract “%1”: ").arg(c.archive)))
+                << message.toStdString();
+        else
+            EXPECT_EQ(message, c.message);
+        EXPECT_EQ(namesIn(into), QStringList({"docs", "keep.txt"}));
+        EXPECT_EQ(namesIn(into + "/docs"), QStringList());
+        EXPECT_EQ(TestSupport::readFile(into + "/keep.txt"), "mine");
+    }
+
+    // Through the file operation: the user is told why, and no folder is left beside the
+    // archive. Without the failure, the same archive comes out whole.
+    const QStringList archives = namesIn(dir);
+    QString message = QStringLiteral("<no error>");
+    try {
+        FileOps::extract(dir + "/mixed.tar", disk.failingAt(8));
+    } catch (const FileOpsError &e) {
+        message = e.description();
+    }
+    disk.restore();
+    EXPECT_EQ(message, QStringLiteral("Could not extract “mixed.tar”: ") + systemReason(EFBIG));
+    EXPECT_EQ(namesIn(dir), archives);
+    QString out;
+    ASSERT_TRUE(extracts(dir + "/mixed.tar", &out));
+    EXPECT_EQ(TestSupport::readFile(out + "/big.bin"), big);
+    EXPECT_EQ(TestSupport::readFile(out + "/docs/new/deep.txt"), "deep");
 }
 
 } // namespace
