@@ -174,6 +174,11 @@ TEST(ModelStatusView, AFailedChipAndTheBannerRetryStartNewAttempts)
 
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(mirror.waitForHits(2));
+    // The chip may still show the first failure; the download's own state tells when the
+    // second attempt is over, so the banner's retry is not swallowed by a running one.
+    ASSERT_TRUE(Loopback::waitFor([&] {
+        return ModelDownload::shared().state().kind == ModelDownload::State::Kind::failed;
+    }));
     ASSERT_TRUE(Loopback::waitFor([&] { return chip->shown().kind == Kind::failed; }));
 
     QTest::mouseClick(banner->findChild<QPushButton *>(QStringLiteral("modelBannerRetry")), Qt::LeftButton);
