@@ -9,6 +9,7 @@
 #include "kit/Widgets.h"
 #include "list/DropUrls.h"
 
+#include <QAbstractButton>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -149,7 +150,12 @@ void PaneNav::rebuildCrumbs()
         }
     }
     m_crumbLayout->addStretch(1);
-    m_crumbArea->setFixedHeight(m_crumbRow->sizeHint().height());
+    // The new buttons are still hidden, so the row's own size hint would be empty: the
+    // height comes from the buttons themselves.
+    int height = 0;
+    for (const QAbstractButton *button : m_crumbRow->findChildren<QAbstractButton *>())
+        height = std::max(height, button->sizeHint().height());
+    m_crumbArea->setFixedHeight(height);
     QTimer::singleShot(0, this, &PaneNav::scrollToEnd);
 }
 

@@ -1,0 +1,128 @@
+// Journeys through the browser as a newcomer makes them.
+#include "Journey.h"
+
+#include "BrowserState.h"
+#include "PaneState.h"
+#include "window/Crumbs.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QScrollArea>
+#include <QTreeWidget>
+
+namespace {
+
+class BrowseJourney : public Journey
+{
+protected:
+    // The crumb row of `pane` shows every crumb of its folder, each on screen inside the
+    // row, and the last one can be clicked where it is shown.
+    void expectCrumbs(int pane = 0)
+    {
+        auto *area = qobject_cast<QScrollArea *>(find(QStringLiteral("crumbArea"), pane));
+        ASSERT_TRUE(area);
+        ASSERT_TRUE(waitFor([&] { return area->height() > 0; }, 2000))
+            << "the crumb row has collapsed to nothing";
+        const QString current = state().panes().at(pane)->current();
+        QStringList expected;
+        for (const Crumb &crumb : crumbList(current))
+            expected << crumb.name;
+        QList<QAbstractButton *> buttons;
+        ASSERT_TRUE(waitFor([&] {
+            buttons = area->widget()->findChildren<QAbstractButton *>(QStringLiteral("crumb"));
+            QStringList shown;
+            for (const QAbstractButton *button : buttons)
+                shown << button->accessibleName();
+            return shown == expected;
+        }, 2000)) << current.toStdString();
+        const QRect row = globalRect(area);
+        for (const QAbstractButton *button : buttons) {
+            EXPECT_TRUE(button->isVisible()) << button->accessibleName().toStdString();
+            const QRect rect = globalRect(button);
+            EXPECT_GE(rect.top(), row.top()) << button->accessibleName().toStdString();
+            EXPECT_LE(rect.bottom(), row.bottom()) << button->accessibleName().toStdString();
+        }
+        const QAbstractButton *last = buttons.last();
+        EXPECT_TRUE(row.contains(globalRect(last))) << "the last crumb is out of view";
+        EXPECT_EQ(widgetAt(centre(last)), last) << "the last crumb cannot be clicked";
+    }
+
+    // The crumb that leads to `path`.
+    QAbstractButton *crumbFor(const QString &path, int pane = 0)
+    {
+        for (QAbstractButton *button : find(QStringLiteral("crumbArea"), pane)
+                                           ->findChildren<QAbstractButton *>(QStringLiteral("crumb")))
+            if (button->property("path").toString() == path)
+                return button;
+        return nullptr;
+    }
+
+    QPoint sidebarRow(const QString &text)
+    {
+        auto *sidebar = qobject_cast<QTreeWidget *>(find(QStringLiteral("sidebar")));
+        const QList<QTreeWidgetItem *> items = sidebar->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        if (items.isEmpty())
+            return {};
+        return sidebar->viewport()->mapToGlobal(sidebar->visualItemRect(items.first()).center());
+    }
+
+    bool arrivedAt(const QString &path)
+    {
+        return waitFor([&] { return activePane().current() == path; });
+    }
+};
+
+TEST_F(BrowseJourney, CrumbsStayAfterEveryWayOfNavigating)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QString bills = folder(QStringLiteral("Documents/Bills"));
+    const QString year = folder(QStringLiteral("Documents/Bills/2024"));
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    expectCrumbs();
+
+    // A double click on a folder's row.
+    SCOPED_TRACE("double click");
+    doubleClick(rowCentre(QStringLiteral("Bills")));
+    ASSERT_TRUE(arrivedAt(bills));
+    expectCrumbs();
+
+    // A crumb.
+    SCOPED_TRACE("crumb");
+    QAbstractButton *crumb = crumbFor(docs);
+    ASSERT_TRUE(crumb);
+    click(centre(crumb));
+    ASSERT_TRUE(arrivedAt(docs));
+    expectCrumbs();
+
+    // Back.
+    SCOPED_TRACE("back");
+    click(centre(find(QStringLiteral("navBack"), 0)));
+    ASSERT_TRUE(arrivedAt(bills));
+    expectCrumbs();
+
+    // The sidebar's favourite (the documents folder is called 文稿 there).
+    SCOPED_TRACE("sidebar");
+    const QPoint home = sidebarRow(QStringLiteral("文稿"));
+    ASSERT_FALSE(home.isNull()) << visibleText(find(QStringLiteral("sidebar"))).join(u'|').toStdString();
+    click(home);
+    ASSERT_TRUE(arrivedAt(docs));
+    expectCrumbs();
+
+    // Go to a folder by its path.
+    SCOPED_TRACE("go to");
+    press(Qt::Key_L, Qt::ControlModifier);
+    type(year);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(arrivedAt(year));
+    expectCrumbs();
+
+    // A later start hands a folder over.
+    SCOPED_TRACE("hand-over");
+    forward({bills});
+    ASSERT_TRUE(arrivedAt(bills));
+    expectCrumbs();
+}
+
+} // namespace

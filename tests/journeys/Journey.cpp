@@ -1,0 +1,262 @@
+#include "Journey.h"
+
+#include "AppHooks.h"
+#include "BrowserState.h"
+#include "Defaults.h"
+#include "Localization.h"
+#include "MainWindow.h"
+#include "ModelDownload.h"
+#include "Namer.h"
+#include "PaneState.h"
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+void Journey::SetUp()
+{
+    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    // No model anywhere: the start-up download goes nowhere and no engine answers.
+    ModelDownload::ModelFile file;
+    file.urls = {QStringLiteral("http://127.0.0.1:9/model.gguf")};
+    file.sha256 = QString(64, u'0');
+    file.targetPath = TestSupport::root() + QStringLiteral("/models/none.gguf");
+    ModelDownload::setDefaultFile(file);
+    Namer::recordProbe(false);
+    // A user past the first-run onboarding, whose sheet would take the keyboard.
+    Defaults::shared().setValue(QStringLiteral("onboardingCompleted"), true);
+    m_home = QDir::homePath();
+}
+
+void Journey::TearDown()
+{
+    delete m_window.data();
+    Loc::shared().setOverride(std::nullopt);
+}
+
+void Journey::launch(const QStringList &paths, QSize size)
+{
+    m_delegate.prepare();
+    m_delegate.didFinishLaunching();
+    m_delegate.open(paths, AppDelegate::Origin::launch);
+    m_launched = true;
+    ASSERT_TRUE(waitFor([&] { return AppHooks::shared().active() != nullptr; }));
+    m_window = MainWindow::of(AppHooks::shared().active());
+    ASSERT_TRUE(m_window);
+    m_window->resize(size);
+    m_window->show();
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    settle(100);
+}
+
+void Journey::forward(const QStringList &paths)
+{
+    m_delegate.open(paths, AppDelegate::Origin::forwarded);
+    settle();
+}
+
+MainWindow &Journey::window() const
+{
+    return *m_window;
+}
+
+BrowserState &Journey::state() const
+{
+    return m_window->state();
+}
+
+PaneState &Journey::activePane() const
+{
+    return *state().activePane();
+}
+
+QWidget *Journey::find(const QString &name, int pane) const
+{
+    if (pane < 0)
+        return m_window->findChild<QWidget *>(name);
+    const QList<QWidget *> columns = m_window->findChildren<QWidget *>(QStringLiteral("paneColumn"));
+    if (pane >= columns.size())
+        return nullptr;
+    return columns.at(pane)->findChild<QWidget *>(name);
+}
+
+QAbstractItemView *Journey::list(int pane) const
+{
+    return qobject_cast<QAbstractItemView *>(find(QStringLiteral("paneList"), pane));
+}
+
+void Journey::click(QPoint global, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *target = widgetAt(global);
+    ASSERT_TRUE(target) << "nothing on screen at " << global.x() << "," << global.y();
+    const QPoint local = target->mapFromGlobal(global);
+    QTest::mouseMove(target, local);
+    QTest::mouseClick(target, button, modifiers, local);
+    settle();
+}
+
+void Journey::doubleClick(QPoint global)
+{
+    click(global);
+    // The second click of the pair goes to whatever lies under the pointer now.
+    QWidget *target = widgetAt(global);
+    ASSERT_TRUE(target);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFromGlobal(global));
+    settle();
+}
+
+void Journey::press(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = m_window;
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    settle();
+}
+
+void Journey::type(const QString &text)
+{
+    QWidget *target = QApplication::focusWidget();
+    ASSERT_TRUE(target) << "no widget has the keyboard";
+    QTest::keyClicks(target, text);
+    settle();
+}
+
+QRect Journey::globalRect(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+QPoint Journey::centre(const QWidget *widget)
+{
+    return globalRect(widget).center();
+}
+
+QPoint Journey::rowCentre(const QString &name, int pane)
+{
+    QAbstractItemView *view = list(pane);
+    if (!view || !waitFor([&] {
+            return !view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                         Qt::MatchExactly).isEmpty();
+        }))
+        return {};
+    const QModelIndex index = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                   name, 1, Qt::MatchExactly).first();
+    // Scrolled to with the wheel, as a user would.
+    for (int turn = 0; turn < 200; ++turn) {
+        const QRect rect = view->visualRect(index);
+        if (view->viewport()->rect().contains(rect.center()))
+            return view->viewport()->mapToGlobal(rect.center());
+        const int notches = rect.center().y() < 0 ? 1 : -1;
+        const QPoint at = view->viewport()->rect().center();
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        settle(10);
+    }
+    return {};
+}
+
+QWidget *Journey::widgetAt(QPoint global)
+{
+    // An open menu or popup takes the pointer first, as on a real desktop.
+    if (QWidget *popup = QApplication::activePopupWidget()) {
+        if (popup->geometry().contains(global))
+            return popup->childAt(popup->mapFromGlobal(global)) ?: popup;
+        return nullptr;
+    }
+    if (QWidget *under = QApplication::widgetAt(global))
+        return under;
+    // The offscreen platform forgets a window's place on its screen once a child window
+    // has been reparented (a sheet that closed); the visible window there still takes it.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && !top->isMinimized() && top->geometry().contains(global))
+            return top->childAt(top->mapFromGlobal(global)) ?: top;
+    }
+    return nullptr;
+}
+
+QString Journey::rowAt(QPoint global)
+{
+    QWidget *under = widgetAt(global);
+    auto *view = under ? qobject_cast<QAbstractItemView *>(under->parentWidget()) : nullptr;
+    if (!view || view->viewport() != under)
+        return {};
+    const QModelIndex index = view->indexAt(under->mapFromGlobal(global));
+    return index.isValid() ? index.siblingAtColumn(0).data().toString() : QString();
+}
+
+QStringList Journey::visibleText(const QWidget *window)
+{
+    QStringList texts;
+    const auto add = [&](QString text) {
+        text.remove(u'&');
+        if (!text.trimmed().isEmpty())
+            texts << text;
+    };
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(const_cast<QWidget *>(window));
+    for (const QWidget *widget : std::as_const(widgets)) {
+        if (!widget->isVisible())
+            continue;
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            add(label->text());
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            add(button->text());
+        else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+            add(edit->text().isEmpty() ? edit->placeholderText() : edit->text());
+        else if (const auto *bar = qobject_cast<const QMenuBar *>(widget)) {
+            for (const QAction *action : bar->actions())
+                add(action->text());
+        } else if (const auto *view = qobject_cast<const QAbstractItemView *>(widget)) {
+            // Rows shown in the viewport, children of shown rows included.
+            const QAbstractItemModel *model = view->model();
+            std::function<void(const QModelIndex &)> rows = [&](const QModelIndex &parent) {
+                for (int row = 0; model && row < model->rowCount(parent); ++row) {
+                    for (int column = 0; column < model->columnCount(parent); ++column) {
+                        const QModelIndex index = model->index(row, column, parent);
+                        if (view->viewport()->rect().intersects(view->visualRect(index)))
+                            add(index.data().toString());
+                    }
+                    rows(model->index(row, 0, parent));
+                }
+            };
+            rows(view->rootIndex());
+        }
+    }
+    return texts;
+}
+
+bool Journey::waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+void Journey::settle(int ms)
+{
+    QTest::qWait(ms);
+}
+
+QString Journey::folder(const QString &name) const
+{
+    const QString path = m_home + u'/' + name;
+    QDir().mkpath(path);
+    return path;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "MarovelDelegate.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+class BrowserState;
+class MainWindow;
+class PaneState;
+class QAbstractItemView;
+class QWidget;
+
+// A journey starts the application as `marovel` does (the delegate's launch steps, a
+// temporary home, no telemetry, no model), shows its window at a given size and then
+// touches it only through input events: clicks and key presses on whatever widget lies
+// under a point. What it asserts is what is on screen.
+class Journey : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Launches with `paths` on the command line and shows the window at `size`.
+    void launch(const QStringList &paths, QSize size = {1440, 900});
+    // A later start of `marovel` hands `paths` to the running one.
+    void forward(const QStringList &paths);
+
+    MainWindow &window() const;
+    BrowserState &state() const;
+    PaneState &activePane() const;
+
+    // The widget of `name` (object name) in the window, inside the pane column `pane`
+    // when it is given.
+    QWidget *find(const QString &name, int pane = -1) const;
+    QAbstractItemView *list(int pane = 0) const;
+
+    // Input, at a point in global coordinates: the event goes to the widget under it.
+    void click(QPoint global, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = {});
+    // Two clicks as a user makes them: the second one lands on whatever lies under the
+    // point once the first one has been handled.
+    void doubleClick(QPoint global);
+    void press(int key, Qt::KeyboardModifiers modifiers = {});
+    void type(const QString &text);
+
+    // Where things are on screen.
+    static QRect globalRect(const QWidget *widget);
+    static QPoint centre(const QWidget *widget);
+    // The centre of the row showing `name` in the list of pane `pane`, scrolled into view
+    // by the wheel when it is not; a null point when no row shows it.
+    QPoint rowCentre(const QString &name, int pane = 0);
+    // The widget under a global point, as the window system would deliver a click.
+    static QWidget *widgetAt(QPoint global);
+    // The name shown by the row under a global point of a list, or an empty text.
+    static QString rowAt(QPoint global);
+
+    // Every text a user can read in the window: visible labels, buttons, line edits,
+    // item views' visible rows and the menu bar's titles.
+    static QStringList visibleText(const QWidget *window);
+
+    // Waits (processing events) until `done` holds; false after `ms`.
+    static bool waitFor(const std::function<bool()> &done, int ms = 10000);
+    // Lets queued events, timers and layouts run for a moment.
+    static void settle(int ms = 50);
+
+    QString folder(const QString &name) const; // below the test's home, created
+    QString m_home;
+
+private:
+    MarovelDelegate m_delegate;
+    QPointer<MainWindow> m_window;
+    bool m_launched = false;
+};
