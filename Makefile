@@ -2,7 +2,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan bench shots clean
+.PHONY: deps configure build run test test-x test-asan bench shots clean
 
 deps:
 	@bash scripts/install-deps
@@ -18,6 +18,10 @@ run: build
 
 test: build
 	@ctest --preset $(PRESET)
+
+# The journeys again in a real X server with a window manager.
+test-x: build
+	@bash tests/journeys/under-x build/$(PRESET)
 
 test-asan:
 	@$(MAKE) --no-print-directory test PRESET=asan

@@ -59,7 +59,9 @@ int main(int argc, char **argv)
     const char *base = ::mkdtemp(pattern);
     if (!base)
         return 2;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen unless a run asks for a real display (the journeys under X do).
+    const char *platform = std::getenv("MAROVEL_TEST_PLATFORM");
+    ::setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
     std::setlocale(LC_ALL, "C.UTF-8");
 
     ::testing::InitGoogleTest(&argc, argv);
