@@ -8,6 +8,7 @@
 #include "ScenarioDetector.h"
 #include "SystemModel.h"
 #include "TextUtil.h"
+#include "WorkerPools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -372,12 +373,7 @@ QStringList availableModels()
 QThreadPool &pool()
 {
     // Kept for the whole run; idle threads end after the pool's expiry time.
-    static QThreadPool *instance = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(4);
-        p->setObjectName(QStringLiteral("Namer"));
-        return p;
-    }();
+    static QThreadPool *instance = WorkerPools::lifelong(QStringLiteral("Namer"), 4);
     return *instance;
 }
 

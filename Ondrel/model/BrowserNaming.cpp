@@ -26,6 +26,7 @@
 #include "ScenarioDetection.h"
 #include "Telemetry.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QFileInfo>
 #include <QPromise>
@@ -43,11 +44,7 @@ const QString preReadKey = QStringLiteral("preReadEnabled");
 // of listings and copies.
 QThreadPool &namingPool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(4);
-        return p;
-    }();
+    static QThreadPool *pool = WorkerPools::lifelong(QStringLiteral("Naming"), 4);
     return *pool;
 }
 

@@ -1,6 +1,7 @@
 #include "FileIcons.h"
 
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -15,12 +16,7 @@ QThreadPool &pool()
 {
     // A few threads of their own: a file on a slow or hung mount holds one of these, never
     // the GUI thread or the threads other work shares.
-    static QThreadPool *instance = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(2);
-        threads->setObjectName(QStringLiteral("FileTypes"));
-        return threads;
-    }();
+    static QThreadPool *instance = WorkerPools::lifelong(QStringLiteral("FileTypes"), 2);
     return *instance;
 }
 

@@ -1,6 +1,7 @@
 #include "ItemInfo.h"
 
 #include "FileTags.h"
+#include "WorkerPools.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -73,11 +74,7 @@ std::optional<qint64> folderSize(const QString &folder, const std::function<bool
 
 QThreadPool &walkPool()
 {
-    static QThreadPool *const pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(2);
-        return made;
-    }();
+    static QThreadPool *const pool = WorkerPools::lifelong(QStringLiteral("FolderSizes"), 2);
     return *pool;
 }
 

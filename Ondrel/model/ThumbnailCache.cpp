@@ -1,6 +1,7 @@
 #include "ThumbnailCache.h"
 
 #include "FileItem.h"
+#include "WorkerPools.h"
 
 #include <QCache>
 #include <QFileInfo>
@@ -29,12 +30,8 @@ constexpr int maxPixels = 4096;
 QThreadPool &pool()
 {
     // Kept for the whole run; idle threads end after the pool's expiry time.
-    static QThreadPool *instance = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
-        threads->setObjectName(QStringLiteral("Thumbnails"));
-        return threads;
-    }();
+    static QThreadPool *instance =
+        WorkerPools::lifelong(QStringLiteral("Thumbnails"), qMax(2, QThread::idealThreadCount() / 2));
     return *instance;
 }
 

@@ -1,13 +1,13 @@
 // main() of every test executable: each test runs in a fresh temporary folder that holds
 // its HOME, XDG folders and MAROVEL_HOME, so tests never see each other's files, whether
 // CTest runs them one per process or a developer runs the whole executable.
+#include "WorkerPools.h"
+
 #include <QCoreApplication>
 #ifdef MAROVEL_TEST_GUI
 #include <QApplication>
 #endif
 #include <QDir>
-
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 #endif
     const int result = RUN_ALL_TESTS();
-    QThreadPool::globalInstance()->waitForDone(30000);
+    // Background work a test left running ends before the process takes its memory down, so
+    // a task that reads what its owner freed is caught (and reported whole) by the sanitizers
+    // rather than racing the exit.
+    if (!WorkerPools::waitForAll(30000))
+        std::fprintf(stderr, "background work still running 30 s after the tests\n");
     if (!std::getenv("MAROVEL_KEEP_TEST_HOME")) {
         // Also names that are not UTF-8. A writer thread still finishing a file may add or
         // remove a name meanwhile: try again rather than fail a test that passed.

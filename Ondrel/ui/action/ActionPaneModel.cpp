@@ -12,6 +12,7 @@
 #include "PaneState.h"
 #include "Telemetry.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -22,11 +23,7 @@ namespace {
 // listings and lookups on the global pool never queue behind them.
 QThreadPool &requestPool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
+    static QThreadPool *pool = WorkerPools::lifelong(QStringLiteral("NamingRequests"), 2);
     return *pool;
 }
 
