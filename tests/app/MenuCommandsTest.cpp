@@ -200,10 +200,12 @@ TEST_F(Menus, FocusedTextFieldKeepsItsEditingKeysAndItemsStayOnDisk)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2); // nothing pasted into the folder
     EXPECT_TRUE(state.cutSet().isEmpty());
 
-    // Without the field and the rename, the same item goes to the trash.
+    // Without the field and the rename, the same item goes to the trash once the inline
+    // editor has closed and given the keyboard back.
     state.setEditingRename({});
+    ASSERT_TRUE(waitFor([&] { return !qobject_cast<QLineEdit *>(window->focusWidget()); }));
     action(window, "trash")->trigger();
-    EXPECT_TRUE(waitFor([&] { return !QFile::exists(folder + "/a.txt"); }));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(folder + "/a.txt"); })) << state.status().toStdString();
 }
 
 TEST_F(Menus, FlagsShowOrToggleAndEachWindowActsOnItsOwnState)
