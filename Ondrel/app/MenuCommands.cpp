@@ -231,8 +231,9 @@ void MenuCommands::build()
         {keys(Qt::CTRL | Qt::Key_L), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G)});
     add(go, QStringLiteral("connectServer"), QStringLiteral("连接服务器…"),
         [&s] { s.setShowConnectServer(true); }, {keys(Qt::CTRL | Qt::Key_K)});
-    go->addSeparator(); // search
-    add(go, QStringLiteral("contentSearch"), QStringLiteral("搜索文件内容…"),
+
+    QMenu *search = addMenu(m_bar, QStringLiteral("searchMenu"), QStringLiteral("搜索"));
+    add(search, QStringLiteral("contentSearch"), QStringLiteral("搜索文件内容…"),
         [&s] { s.setShowContentSearch(true); }, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
 }
 

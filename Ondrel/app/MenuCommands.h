@@ -17,7 +17,7 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 
-// The menu bar of one browser window: "文件", "编辑", "显示" and "前往", whose items and
+// The menu bar of one browser window: "文件", "编辑", "显示", "前往" and "搜索", whose items and
 // shortcuts act on that window's BrowserState. Enabled states and the undo title follow
 // the state's signals, so a disabled item's shortcut never fires. While a text field of
 // the window has focus, copy, cut, paste, paste as move (a plain paste) and undo go to

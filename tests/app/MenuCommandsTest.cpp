@@ -265,9 +265,11 @@ TEST_F(Menus, EveryShortcutIsUniqueAndTheApplicationItemsAskTheApplication)
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_EQ(owner.value(it.key()), it.value()) << it.key().toStdString();
     EXPECT_TRUE(action(window, "emptyTrash")->shortcuts().isEmpty());
-    const QStringList menus{window->menuBar()->actions()[0]->text(), window->menuBar()->actions()[1]->text(),
-                            window->menuBar()->actions()[2]->text(), window->menuBar()->actions()[3]->text()};
-    EXPECT_EQ(menus, (QStringList{"文件", "编辑", "显示", "前往"}));
+    QStringList menus;
+    for (const QAction *menu : window->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"文件", "编辑", "显示", "前往", "搜索"}));
+    EXPECT_EQ(action(window, "contentSearch")->shortcut(), QKeySequence("Ctrl+Shift+F"));
 
     // The application's own items go to the application, not to a window.
     BrowserState state;

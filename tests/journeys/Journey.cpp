@@ -117,7 +117,13 @@ void Journey::doubleClick(QPoint global)
 
 void Journey::press(int key, Qt::KeyboardModifiers modifiers)
 {
-    QWidget *target = QApplication::focusWidget();
+    // Keys go to an open menu or popup, else the focused widget, else the active window,
+    // as the window system delivers them.
+    QWidget *target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeWindow();
     if (!target)
         target = m_window;
     QTest::keyClick(target, Qt::Key(key), modifiers);

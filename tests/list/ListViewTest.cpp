@@ -286,15 +286,16 @@ TEST_F(ListView, EditsRenameAndSetSuggestions)
 {
     const QString folder = makeTree("list-edit", {"a.txt", "b.txt"});
     open(folder);
-    // Return opens the name editor; typing and Return renames on disk.
+    // F2 opens the name editor with the name up to its extension selected; typing and
+    // Return renames on disk.
     state.activePane()->setSelection({folder + "/a.txt"});
     view->setFocus();
-    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_F2);
     auto *editor = view->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "a.txt");
-    editor->selectAll();
-    QTest::keyClicks(editor, "renamed.txt");
+    EXPECT_EQ(editor->selectedText(), "a");
+    QTest::keyClicks(editor, "renamed");
     QTest::keyClick(editor, Qt::Key_Return);
     settle();
     EXPECT_TRUE(QFileInfo::exists(folder + "/renamed.txt"));
@@ -310,11 +311,13 @@ TEST_F(ListView, EditsRenameAndSetSuggestions)
     settle();
     EXPECT_TRUE(QFileInfo::exists(folder + "/b.txt"));
 
-    // Return with nothing selected opens nothing.
+    // Return and Enter open, never rename; with nothing selected they do nothing.
     state.activePane()->setSelection({});
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(view->findChild<QLineEdit *>(), nullptr);
+    EXPECT_EQ(state.activePane()->current(), folder);
 
     // Suggestion edits: spaces clear, the current name does not tick, other text ticks.
     const QString path = folder + "/b.txt";

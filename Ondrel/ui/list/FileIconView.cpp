@@ -3,6 +3,7 @@
 #include "BrowserState.h"
 #include "DropUrls.h"
 #include "FileContextMenu.h"
+#include "FileKeys.h"
 #include "FileListModel.h"
 #include "IconDelegate.h"
 #include "Localization.h"
@@ -10,9 +11,11 @@
 #include "SelectionLink.h"
 #include "ThumbnailRequests.h"
 #include "kit/Style.h"
+#include "preview/QuickLook.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,14 +95,59 @@ bool FileIconView::event(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
         applyIconSize();
+    // The grid's own keys win over the window's shortcuts while it has focus.
     if (event->type() == QEvent::ShortcutOverride && state() != EditingState) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::SelectAll)) {
+        if (key->matches(QKeySequence::SelectAll) || FileKeys::isOpenKey(key)
+            || FileKeys::isRenameKey(key) || FileKeys::isPreviewKey(key)) {
             event->accept();
             return true;
         }
     }
     return QListView::event(event);
+}
+
+void FileIconView::keyPressEvent(QKeyEvent *event)
+{
+    if (state() != EditingState) {
+        if (FileKeys::isPreviewKey(event)) {
+            QuickLook::toggle(selectedPaths());
+            return;
+        }
+        if (FileKeys::isOpenKey(event)) {
+            m_state.openSelection();
+            return;
+        }
+        if (FileKeys::isRenameKey(event)) {
+            renameCurrent();
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+QStringList FileIconView::selectedPaths() const
+{
+    QModelIndexList selected = selectionModel()->selectedIndexes();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList paths;
+    for (const QModelIndex &index : std::as_const(selected)) {
+        if (index.row() < m_model->items().size())
+            paths << m_model->items().at(index.row()).path;
+    }
+    return paths;
+}
+
+// The grid renames through the window's inline rename, as its file menu does.
+void FileIconView::renameCurrent()
+{
+    const int row = rowToRename();
+    if (row < 0 || row >= m_model->items().size())
+        return;
+    const QString path = m_model->items().at(row).path;
+    m_state.setRenameText(QFileInfo(path).fileName());
+    m_state.setEditingRename(path);
 }
 
 QMenu *FileIconView::cellMenu(int row)

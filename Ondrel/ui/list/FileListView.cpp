@@ -2,6 +2,7 @@
 
 #include "BrowserState.h"
 #include "DropUrls.h"
+#include "FileKeys.h"
 #include "FileListModel.h"
 #include "Localization.h"
 #include "Opener.h"
@@ -45,12 +46,6 @@ bool isCopyKey(const QKeyEvent *event)
     return event->key() == Qt::Key_C && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
-bool isRenameKey(const QKeyEvent *event)
-{
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    return mods == Qt::NoModifier
-        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_F2);
-}
 
 } // namespace
 
@@ -64,7 +59,7 @@ FileListView::FileListView(BrowserState &state, PaneState *pane, QWidget *parent
     setAlternatingRowColors(true);
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
-    setEditTriggers(SelectedClicked);
+    setEditTriggers(SelectedClicked); // the suggestion's cell; names rename with F2 only
     setTextElideMode(Qt::ElideMiddle);
     setWordWrap(false);
     setVerticalScrollMode(ScrollPerPixel);
@@ -236,13 +231,7 @@ QStringList FileListView::selectedPaths() const
 
 void FileListView::renameCurrent()
 {
-    int row = currentIndex().row();
-    if (row < 0 || !selectionModel()->isRowSelected(row)) {
-        const QModelIndexList selected = selectionModel()->selectedRows();
-        row = selected.isEmpty() ? -1 : selected.first().row();
-        for (const QModelIndex &index : selected)
-            row = std::min(row, index.row());
-    }
+    const int row = rowToRename();
     if (row < 0)
         return;
     const QModelIndex name = m_model->index(row, FileListModel::NameColumn);
@@ -265,9 +254,8 @@ bool FileListView::event(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride && state() != EditingState) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool space = key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier;
-        if (space || isCopyKey(key) || isCopyPathKey(key) || isRenameKey(key)
-            || key->matches(QKeySequence::SelectAll)) {
+        if (FileKeys::isPreviewKey(key) || isCopyKey(key) || isCopyPathKey(key) || FileKeys::isOpenKey(key)
+            || FileKeys::isRenameKey(key) || key->matches(QKeySequence::SelectAll)) {
             event->accept();
             return true;
         }
@@ -278,11 +266,16 @@ bool FileListView::event(QEvent *event)
 void FileListView::keyPressEvent(QKeyEvent *event)
 {
     if (state() != EditingState) {
-        if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (FileKeys::isPreviewKey(event)) {
             QuickLook::toggle(selectedPaths());
             return;
         }
-        if (isRenameKey(event)) {
+        if (FileKeys::isOpenKey(event)) {
+            activate();
+            m_state.openSelection();
+            return;
+        }
+        if (FileKeys::isRenameKey(event)) {
             renameCurrent();
             return;
         }

@@ -17,8 +17,9 @@ class SelectionLink;
 // items opened on double click, files dragged out (copy or move) and dropped in (always a
 // move, into the folder row under the pointer or else the pane's folder).
 //
-// Keys: Return, keypad Enter and F2 rename the current row; Space previews the selection;
-// Ctrl+C copies the selected files, Ctrl+Alt+C their paths; Ctrl+A selects every row.
+// Keys: Return and keypad Enter open the selection, F2 renames the current row; Space
+// previews the selection; Ctrl+C copies the selected files, Ctrl+Alt+C their paths;
+// Ctrl+A selects every row. A slow second click edits a suggestion, never a name.
 // A right click shows the row menu (rowMenu()); below the last row it shows nothing.
 class FileListView : public InlineRenameView<QTableView>
 {
@@ -34,7 +35,7 @@ public:
     // The menu of a right click on `row` (made the selection first unless it is selected
     // already); none outside the rows. The caller owns the menu.
     QMenu *rowMenu(int row);
-    // Opens the name editor on the current row, as Return does.
+    // Opens the name editor on the current row, as F2 does.
     void renameCurrent();
     // Puts the selected paths, one a line in row order, on the clipboard.
     void copyPaths();

@@ -4,24 +4,65 @@
 #include "FileListModel.h"
 
 #include <QAbstractItemDelegate>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QShowEvent>
 
 // A view of a pane's files that shows the window's inline rename
 // (BrowserState::editingRename): the name editor opens on the item's cell as soon as the
 // item is there, closes unrenamed when the rename ends elsewhere, and Escape ends it.
-// Shared by the list (QTableView) and the icon view (QListView).
+// A name editor opens with the name selected up to its extension, and never on a slow
+// second click. Shared by the list (QTableView) and the icon view (QListView).
 template <class View>
 class InlineRenameView : public View
 {
 public:
     InlineRenameView(BrowserState &state, QWidget *parent) : View(parent), m_renameState(state) {}
+    using View::edit; // edit(index) stays public beside the override below
 
 protected:
     // The model whose name cells are edited.
     virtual FileListModel *renameModel() const = 0;
     // Makes the item's name cell current, the view's own way, before its editor opens.
     virtual void makeRenameCellCurrent(const QModelIndex &name) = 0;
+
+    // The row a rename key works on: the current row when it is selected, else the first
+    // selected row; -1 without a selection.
+    int rowToRename() const
+    {
+        const QItemSelectionModel *selection = this->selectionModel();
+        const int current = this->currentIndex().row();
+        if (current >= 0 && selection->isRowSelected(current))
+            return current;
+        int first = -1;
+        for (const QModelIndex &index : selection->selectedIndexes())
+            first = first < 0 ? index.row() : std::min(first, index.row());
+        return first;
+    }
+
+    // Selects the part of a name a rename usually changes: all of a folder's name, a file's
+    // name up to its extension. A leading dot (a hidden file) starts no extension.
+    static void selectStem(QLineEdit *field, bool isDir)
+    {
+        const QString name = field->text();
+        const int dot = isDir ? -1 : int(name.lastIndexOf(u'.'));
+        field->setSelection(0, dot > 0 ? dot : int(name.size()));
+    }
+
+    bool edit(const QModelIndex &index, QAbstractItemView::EditTrigger trigger, QEvent *event) override
+    {
+        const bool isName = index.column() == FileListModel::NameColumn;
+        // A second click on a selected name only selects: F2 renames.
+        if (isName && trigger == QAbstractItemView::SelectedClicked)
+            return false;
+        const bool wasOpen = this->indexWidget(index) != nullptr;
+        if (!View::edit(index, trigger, event))
+            return false;
+        auto *field = qobject_cast<QLineEdit *>(this->indexWidget(index));
+        if (isName && field && !wasOpen)
+            selectStem(field, index.data(FileListModel::IsDirRole).toBool());
+        return true;
+    }
 
     // Follows editingRename; call it when the rename target or the rows change.
     void openRenameEditor()
@@ -32,6 +73,10 @@ protected:
             // unrenamed, so it no longer holds the focus that keeps the window's commands away.
             const bool wasRenaming = !m_renamingPath.isEmpty();
             m_renamingPath.clear();
+            // Ended by this view's own editor committing: the delegate closes that editor
+            // next, and closing it here too would close it twice.
+            if (m_committing)
+                return;
             if (wasRenaming && this->state() == QAbstractItemView::EditingState) {
                 // Editors closed earlier stay hidden children until they are deleted.
                 const auto editors = this->viewport()->template findChildren<QLineEdit *>(
@@ -66,6 +111,13 @@ protected:
         openRenameEditor(); // a rename asked for while the other view was on screen
     }
 
+    void commitData(QWidget *editor) override
+    {
+        m_committing = true;
+        View::commitData(editor);
+        m_committing = false;
+    }
+
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
     {
         View::closeEditor(editor, hint);
@@ -79,4 +131,5 @@ protected:
 private:
     BrowserState &m_renameState;
     QString m_renamingPath; // the item whose editor the window's inline rename opened
+    bool m_committing = false; // an editor of this view is handing its text to the model
 };

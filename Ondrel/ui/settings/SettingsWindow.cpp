@@ -10,6 +10,8 @@
 #include "Localization.h"
 #include "kit/Icons.h"
 
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +33,10 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget *parent)
     layout->setContentsMargins(0, Kit::Space::small, 0, 0);
     layout->addWidget(m_tabs);
     build();
+
+    // Closes as the other windows do: Ctrl+W here, Escape in keyPressEvent().
+    auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString &key) {
         if (key == collaborationKey)
@@ -54,6 +60,17 @@ void SettingsWindow::build()
     m_collaboration = nullptr;
     showCollaboration(Defaults::shared().boolValue(collaborationKey, false));
     m_tabs->setCurrentIndex(0);
+}
+
+// Escape reaches the window only when the focused control has no use for it (an open
+// list of a combo box, for one, closes first).
+void SettingsWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::scheduleRebuild()

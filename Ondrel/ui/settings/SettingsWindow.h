@@ -10,7 +10,8 @@ class QTabWidget;
 // tabs ("通用", "智能助手", "AI 协作" while "showAICollaboration" is on, "系统集成", "探索", "关于").
 // The AI collaboration tab comes and goes with its setting while the window is open. When
 // the interface language changes, every page is built afresh in the new language (their
-// passing state goes with the old ones) and the General page is shown.
+// passing state goes with the old ones) and the General page is shown. Ctrl+W and Escape
+// close it.
 class SettingsWindow : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
     explicit SettingsWindow(SettingsServices services, QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return m_tabs; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build();
