@@ -247,8 +247,8 @@ void BrowserState::renameInPlace(const QString &path, const QString &name, bool 
         const QList<Pair> pairs{{source, outcome.renamed}};
         refreshFolders(foldersOf(pairs));
         activePane()->setSelection({outcome.renamed});
-        if (announce)
-            setStatus(L("已重命名为 %@", name));
+        // The inline editor reports nothing on success; an earlier report goes all the same.
+        setStatus(announce ? L("已重命名为 %@", name) : QString());
         pushUndo(L("重命名"), OpKind::Rename, pairs, Reversal::MoveBack);
         emit renameFinished(source, outcome.renamed);
     });
@@ -273,6 +273,7 @@ void BrowserState::newFolder()
             setStatus(L("无法创建文件夹“%@”：%@", dir, systemReason(outcome.error)));
             return;
         }
+        setStatus({}); // an earlier operation's report no longer holds
         refreshFolders({dir});
         setEditingRename(outcome.folder);
         setRenameText(QFileInfo(outcome.folder).fileName());
@@ -315,11 +316,11 @@ void BrowserState::newFolderWithSelection()
         // The moves can be undone like any other; the new folder itself stays.
         if (!outcome.pairs.isEmpty())
             pushUndo(L("移动"), OpKind::Move, outcome.pairs, Reversal::MoveBack);
-        if (!outcome.error.isEmpty())
-            setStatus(L("移入新文件夹失败：%@", outcome.error));
         if (!outcome.folder.isEmpty()) {
             m_scenarioCache.clear();
             activePane()->go(outcome.folder, true);
         }
+        // After entering the new folder, which replaces the status of the folder left.
+        setStatus(outcome.error.isEmpty() ? QString() : L("移入新文件夹失败：%@", outcome.error));
     });
 }

@@ -184,8 +184,9 @@ QFuture<void> BrowserState::toggleTag(const QString &tag, const QStringList &pat
         return QtFuture::makeReadyFuture(); // quitting
     whenReady(work, this, [this, tag, paths](const Done &done) {
         refreshFolders(parentFolders(paths));
-        if (done.failed > 0)
-            setStatus(L("无法更改 %lld 项的标签“%@”：%@", done.failed, tag, done.error));
+        // Nothing to say on success, but an earlier operation's report no longer holds.
+        setStatus(done.failed > 0 ? L("无法更改 %lld 项的标签“%@”：%@", done.failed, tag, done.error)
+                                  : QString());
     });
     return work.then([](const Done &) {});
 }

@@ -215,7 +215,9 @@ void BrowserState::watchActivePane()
     m_activePaneConnections
         << connect(pane, &PaneState::itemsChanged, this, [this] { updateDerived(ItemsPart | SelectionPart); })
         << connect(pane, &PaneState::selectionChanged, this, [this] { updateDerived(SelectionPart); })
-        << connect(pane, &PaneState::filterTextChanged, this, [this] { updateDerived(FilterPart); });
+        << connect(pane, &PaneState::filterTextChanged, this, [this] { updateDerived(FilterPart); })
+        // A status reports on an operation in the folder shown; leaving the folder ends it.
+        << connect(pane, &PaneState::currentChanged, this, [this] { setStatus({}); });
 }
 
 void BrowserState::updateDerived(int parts)

@@ -86,6 +86,9 @@ public:
     void setTagFilter(const QString &tag);
     bool showInspector() const { return m_showInspector; }
     void setShowInspector(bool show);
+    // The status line: what the last operation in the folder shown came to. The next
+    // operation's outcome replaces it (one with nothing to say empties it), and so does
+    // leaving the folder.
     const QString &status() const { return m_status; }
     void setStatus(const QString &text);
     bool hasFDA() const { return m_hasFDA; }

@@ -24,9 +24,13 @@ public:
     // Reads a file's content type (a MIME type name); runs on a worker.
     using ContentReader = std::function<QString(const QString &path)>;
 
+    // What a symbolic link looks like: its target's icon with the link emblem, or for a
+    // link whose target is missing, a plain file's icon with the emblem.
+    enum class Link { none, working, broken };
+
     explicit FileIcons(QObject *parent = nullptr);
 
-    QIcon icon(const QString &path, bool isDir);
+    QIcon icon(const QString &path, bool isDir, Link link = Link::none);
     // The type name icon() chooses by now for the path.
     QString typeOf(const QString &path, bool isDir);
 
@@ -49,6 +53,7 @@ private:
 
     ContentReader m_reader;
     QHash<QString, QIcon> m_icons;
+    QHash<QString, QIcon> m_linkIcons; // by the target's type name; "" for broken links
     QHash<QString, QString> m_contentTypes; // path -> type read from the content
     QSet<QString> m_reading;
 };

@@ -22,6 +22,7 @@ struct FileItem
     QStringList tags;
     bool isHidden = false;
     bool isAlias = false;  // a symbolic link
+    bool isBrokenLink = false; // a symbolic link whose target is missing
     bool isOnline = false; // content not on this disk (never on Linux; see OnlineFiles)
 
     std::optional<QString> suggestion;

@@ -134,9 +134,12 @@ class ListingKinds
 {
 public:
     explicit ListingKinds(const QString &language)
-        : m_language(language), m_folder(L("文件夹")), m_noExtension(L("文件"))
+        : m_language(language), m_folder(L("文件夹")), m_noExtension(L("文件")),
+          m_brokenLink(FileLister::brokenLinkKind())
     {
     }
+
+    const QString &brokenLink() const { return m_brokenLink; }
 
     QString of(QStringView name, bool isDir)
     {
@@ -163,6 +166,7 @@ private:
     QString m_language;
     QString m_folder;
     QString m_noExtension;
+    QString m_brokenLink;
     std::vector<QString> m_keys;
     std::unordered_map<QStringView, QString, ViewHash> m_texts;
 };
@@ -221,6 +225,8 @@ void readFacts(const EntryReader &reader, qsizetype index, std::vector<dev_t> &n
         struct statx target;
         if (::statx(reader.dirFd, raw, AT_NO_AUTOMOUNT, statxMask, &target) == 0)
             info = target;
+        else
+            item.isBrokenLink = true;
     }
     if (known) {
         item.isDir = S_ISDIR(info.stx_mode);
@@ -300,6 +306,8 @@ void fillItems(const EntryReader &reader, qsizetype count, const OnlineFiles::Qu
         FileItem &item = reader.items[index];
         if (item.isDir)
             item.kind = kinds->of(item.name, true);
+        else if (item.isBrokenLink)
+            item.kind = kinds->brokenLink();
         if (online)
             item.isOnline = online(item.path);
     }
@@ -309,15 +317,22 @@ void fillItems(const EntryReader &reader, qsizetype count, const OnlineFiles::Qu
 
 namespace FileLister {
 
-QList<FileItem> list(const QString &folder, bool showHidden)
+QList<FileItem> list(const QString &folder, bool showHidden, int *error)
 {
     QList<FileItem> items;
+    const auto fail = [&](int code) {
+        if (error)
+            *error = code;
+        return items;
+    };
     const QString dir = FileItem::identityPath(folder);
     if (dir.isEmpty())
-        return items;
+        return fail(ENOENT);
     DIR *stream = ::opendir(QFile::encodeName(dir).constData());
     if (!stream)
-        return items;
+        return fail(errno);
+    if (error)
+        *error = 0;
 
     // The names first, so the list is allocated once and every item is filled in place.
     // The folder's own size (on most file systems a little more than its entries' names
@@ -350,6 +365,11 @@ QList<FileItem> list(const QString &folder, bool showHidden)
     fillItems(reader, qsizetype(starts.size()), OnlineFiles::query());
     ::closedir(stream);
     return items;
+}
+
+QString brokenLinkKind()
+{
+    return L("失效的链接");
 }
 
 QString kindOf(const QString &path, bool isDir)

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QThreadPool>
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ItemInfo {
 
@@ -18,6 +20,17 @@ namespace {
 QDateTime dateOf(const struct statx_timestamp &t)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
+}
+
+// The target written in the symbolic link `name`; empty for anything else.
+QString linkTarget(const QByteArray &name)
+{
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+    if (length <= 0)
+        return {};
+    target.truncate(length);
+    return QFile::decodeName(target);
 }
 
 // How many entries the walk reads between two questions to `stop`.
@@ -32,10 +45,12 @@ Facts read(const QString &path)
     constexpr unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
     struct statx info;
     // A link shows what it points to; a dangling one keeps its own facts.
-    if (::statx(AT_FDCWD, name.constData(), AT_NO_AUTOMOUNT, mask, &info) != 0
-        && ::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &info) != 0)
+    const bool followed = ::statx(AT_FDCWD, name.constData(), AT_NO_AUTOMOUNT, mask, &info) == 0;
+    if (!followed && ::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &info) != 0)
         return facts;
     facts.readable = true;
+    facts.linkTarget = linkTarget(name);
+    facts.brokenLink = !followed && !facts.linkTarget.isEmpty();
     facts.isDir = S_ISDIR(info.stx_mode);
     if (info.stx_mask & STATX_SIZE)
         facts.size = qint64(info.stx_size);

@@ -22,6 +22,8 @@ struct Facts
     QDateTime modified;
     std::optional<int> permissions; // the rwx bits only (mode & 0777)
     QStringList tags;
+    QString linkTarget;       // what a symbolic link points to, as written in the link
+    bool brokenLink = false;  // a symbolic link whose target is missing
 };
 
 // The item's facts; a dangling link gives its own.

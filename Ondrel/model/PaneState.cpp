@@ -17,6 +17,7 @@ struct PaneState::Listing
     QString folder;
     QList<FileItem> items;
     QString freeSpace;
+    int error = 0; // why the folder could not be read, or 0
     SortKey key = SortKey::Name;
     bool ascending = true;
 };
@@ -109,6 +110,14 @@ void PaneState::setFreeSpace(const QString &text)
     emit freeSpaceChanged();
 }
 
+void PaneState::setListingError(int error)
+{
+    if (error == m_listingError)
+        return;
+    m_listingError = error;
+    emit listingErrorChanged();
+}
+
 void PaneState::go(const QString &folder, bool record)
 {
     const QString target = FileItem::identityPath(folder);
@@ -185,8 +194,12 @@ void PaneState::rebuild(bool preserveSelection)
     const SortKey key = m_sortKey;
     const bool ascending = m_sortAsc;
     QFuture<Listing> listing = QtConcurrent::run([folder, hidden, key, ascending] {
-        Listing result{folder, FileLister::list(folder, hidden), FileLister::freeSpace(folder), key,
-                       ascending};
+        Listing result;
+        result.folder = folder;
+        result.items = FileLister::list(folder, hidden, &result.error);
+        result.freeSpace = FileLister::freeSpace(folder);
+        result.key = key;
+        result.ascending = ascending;
         ItemOrder::sort(result.items, key, ascending);
         return result;
     });
@@ -220,6 +233,7 @@ void PaneState::apply(const Listing &listing, bool preserveSelection)
             }
         }
     }
+    setListingError(listing.error);
     m_items = std::move(items);
     if (listing.key != m_sortKey || listing.ascending != m_sortAsc)
         ItemOrder::sort(m_items, m_sortKey, m_sortAsc); // the order changed while listing

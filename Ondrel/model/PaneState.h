@@ -46,6 +46,9 @@ public:
     const QList<FileItem> &items() const { return m_items; }
     // Whether a listing was applied yet; until then the items say nothing about the folder.
     bool hasListing() const { return m_listingApplied > 0; }
+    // Why the last listing applied could not read the folder (an errno), or 0 when it
+    // could; the items are then empty although the folder may hold files.
+    int listingError() const { return m_listingError; }
     const QSet<QString> &selection() const { return m_selection; }
     const QStringList &back() const { return m_back; }
     const QStringList &forward() const { return m_forward; }
@@ -100,6 +103,7 @@ signals:
     void sortAscChanged();
     void filterTextChanged();
     void freeSpaceChanged();
+    void listingErrorChanged();
     // After each listing that was applied to the pane.
     void listed();
 
@@ -112,6 +116,7 @@ private:
     void setSortKey(SortKey key);
     void setSortAsc(bool asc);
     void setFreeSpace(const QString &text);
+    void setListingError(int error);
     void apply(const Listing &listing, bool preserveSelection);
 
     QUuid m_id = QUuid::createUuid();
@@ -125,6 +130,7 @@ private:
     bool m_sortAsc = true;
     QString m_filterText;
     QString m_freeSpace;
+    int m_listingError = 0;
     std::unique_ptr<FSWatcher> m_watcher;
     PaneDemo *m_demo; // a child
     quint64 m_listingsStarted = 0; // numbers each rebuild

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -34,13 +35,21 @@ void setTimes(const QString &path, qint64 seconds)
         ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
-TEST(FileLister, UnreadableFoldersListAsEmpty)
+TEST(FileLister, UnreadableFoldersListAsEmptyAndSayWhy)
 {
     const QString root = TestSupport::makeFolder("lister");
     TestSupport::writeFile(root + "/file.txt", "x");
-    EXPECT_TRUE(FileLister::list(root + "/missing", true).isEmpty());
-    EXPECT_TRUE(FileLister::list(root + "/file.txt", true).isEmpty());
-    EXPECT_TRUE(FileLister::list(QString(), true).isEmpty());
+    const struct
+    {
+        QString folder;
+        int error;
+    } cases[] = {{root + "/missing", ENOENT}, {root + "/file.txt", ENOTDIR}, {QString(), ENOENT}, {root, 0}};
+    for (const auto &c : cases) {
+        int error = -1;
+        const QList<FileItem> items = FileLister::list(c.folder, true, &error);
+        EXPECT_EQ(error, c.error) << c.folder.toStdString();
+        EXPECT_EQ(items.size(), c.error ? 0 : 1) << c.folder.toStdString();
+    }
 }
 
 TEST(FileLister, HiddenEntriesFollowTheSwitch)
@@ -165,7 +174,7 @@ TEST(FileLister, KindTextsFollowTheInterfaceLanguage)
 struct Expected
 {
     QString name, path, kind;
-    bool isDir = false, isAlias = false, isHidden = false;
+    bool isDir = false, isAlias = false, isBrokenLink = false, isHidden = false;
     qint64 size = 0;
     QDateTime modified = FileItem::distantPast(), created = FileItem::distantPast();
     QStringList tags;
@@ -196,6 +205,7 @@ QList<Expected> listPlainly(const QString &folder, bool showHidden)
         if (::lstat(path.constData(), &own) == 0) {
             e.isAlias = S_ISLNK(own.st_mode);
             const bool followed = e.isAlias && ::stat(path.constData(), &target) == 0;
+            e.isBrokenLink = e.isAlias && !followed;
             const struct stat &facts = followed ? target : own;
             e.isDir = S_ISDIR(facts.st_mode);
             e.size = !e.isDir && facts.st_size > 0 ? facts.st_size : qint64(facts.st_blocks) * 512;
@@ -208,7 +218,7 @@ QList<Expected> listPlainly(const QString &folder, bool showHidden)
                             ? dateOf(birth.stx_btime)
                             : e.modified;
         }
-        e.kind = FileLister::kindOf(e.path, e.isDir);
+        e.kind = e.isBrokenLink ? FileLister::brokenLinkKind() : FileLister::kindOf(e.path, e.isDir);
         char value[4096];
         const ssize_t n = ::getxattr(path.constData(), "user.xdg.tags", value, sizeof value);
         if (n > 0)
@@ -233,6 +243,7 @@ void expectSameAsPlain(const QString &folder, bool showHidden)
         EXPECT_EQ(item.path, e.path) << name;
         EXPECT_EQ(item.isDir, e.isDir) << name;
         EXPECT_EQ(item.isAlias, e.isAlias) << name;
+        EXPECT_EQ(item.isBrokenLink, e.isBrokenLink) << name;
         EXPECT_EQ(item.isHidden, e.isHidden) << name;
         EXPECT_EQ(item.size, e.size) << name;
         EXPECT_EQ(item.modified, e.modified) << name;

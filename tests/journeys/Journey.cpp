@@ -22,6 +22,38 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Journeys meet permissions as a user does. Root reads and writes any folder whatever its
+// mode; the test process gives up that override before its first thread starts (threads
+// take it over from the one that starts them), so a folder without read or write
+// permission refuses the journeys as it refuses a user.
+bool dropFileAccessOverride()
+{
+    if (::geteuid() != 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+const bool permissionsDropped = dropFileAccessOverride();
+
+} // namespace
+
+bool Journey::permissionsApply()
+{
+    return permissionsDropped;
+}
+
 void Journey::SetUp()
 {
     Loc::shared().setOverride(QStringLiteral("zh-Hans"));

@@ -72,6 +72,9 @@ protected:
     static void settle(int ms = 50);
 
     QString folder(const QString &name) const; // below the test's home, created
+    // Whether folder permissions hold for this process as for a user (root's override is
+    // given up when the journeys start).
+    static bool permissionsApply();
     QString m_home;
 
 private:

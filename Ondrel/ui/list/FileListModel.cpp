@@ -19,7 +19,8 @@ bool sameShownFields(const FileItem &a, const FileItem &b)
 {
     return a.name == b.name && a.isDir == b.isDir && a.size == b.size && a.kind == b.kind
         && a.created == b.created && a.tags == b.tags && a.isHidden == b.isHidden
-        && a.isOnline == b.isOnline && a.suggestion == b.suggestion;
+        && a.isOnline == b.isOnline && a.isAlias == b.isAlias && a.isBrokenLink == b.isBrokenLink
+        && a.suggestion == b.suggestion;
 }
 
 bool hasSuggestion(const FileItem &item)
@@ -149,8 +150,12 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
             return item.isOnline ? item.name + QStringLiteral("  \u2601\uFE0E") : item.name;
         if (role == Qt::EditRole || role == Qt::ToolTipRole)
             return item.name;
-        if (role == Qt::DecorationRole)
-            return m_state.icon(item.path, item.isDir);
+        if (role == Qt::DecorationRole) {
+            const FileIcons::Link link = !item.isAlias       ? FileIcons::Link::none
+                                         : item.isBrokenLink ? FileIcons::Link::broken
+                                                             : FileIcons::Link::working;
+            return m_state.icons().icon(item.path, item.isDir, link);
+        }
         break;
     case SuggestionColumn:
         if (role == Qt::DisplayRole)

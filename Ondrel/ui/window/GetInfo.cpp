@@ -11,6 +11,7 @@
 #include "kit/Thumb.h"
 #include "kit/Widgets.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,6 +36,7 @@ struct Row
 constexpr Row rows[] = {
     {LKey("种类"), "infoKind"},     {LKey("大小"), "infoSize"},        {LKey("创建"), "infoCreated"},
     {LKey("修改"), "infoModified"}, {LKey("权限"), "infoPermissions"}, {LKey("位置"), "infoLocation"},
+    {LKey("链接到"), "infoLinkTarget"}, // shown for symbolic links only
 };
 
 constexpr int circleSide = 18;
@@ -43,6 +45,13 @@ constexpr int ringWidth = 2;
 QString orDash(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("—") : text;
+}
+
+// Where the link at `path` points, as an absolute path: a relative target is taken from
+// the link's folder.
+QString targetOf(const QString &path, const QString &target)
+{
+    return QDir::cleanPath(QFileInfo(path).dir().absoluteFilePath(target));
 }
 
 // The folder that holds the item; none for the root.
@@ -301,6 +310,9 @@ void GetInfo::render()
     QString kind, size;
     if (known && !facts.readable) {
         kind = L("文件");
+    } else if (known && facts.brokenLink) {
+        kind = FileLister::brokenLinkKind();
+        size = sizeStr(facts.size);
     } else if (known) {
         kind = FileLister::kindOf(m_path, facts.isDir);
         if (facts.isDir)
@@ -317,6 +329,10 @@ void GetInfo::render()
     m_values.value(QStringLiteral("权限"))->setText(
         orDash(facts.permissions ? ItemInfo::permissionText(*facts.permissions) : QString()));
     m_values.value(QStringLiteral("位置"))->setText(orDash(locationOf(m_path)));
+    const bool link = !facts.linkTarget.isEmpty();
+    m_labels.value(QStringLiteral("链接到"))->setVisible(link);
+    m_values.value(QStringLiteral("链接到"))->setVisible(link);
+    m_values.value(QStringLiteral("链接到"))->setText(link ? targetOf(m_path, facts.linkTarget) : QString());
     for (TagCircle *circle : std::as_const(m_circles)) {
         circle->setChecked(facts.tags.contains(circle->tag()));
         circle->setEnabled(shown);

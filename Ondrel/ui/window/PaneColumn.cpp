@@ -2,6 +2,7 @@
 
 #include "BrowserState.h"
 #include "PaneDemo.h"
+#include "FolderErrorView.h"
 #include "PaneNav.h"
 #include "PaneState.h"
 #include "kit/Style.h"
@@ -42,6 +43,7 @@ PaneColumn::PaneColumn(BrowserState &state, PaneState *pane, QWidget *parent)
     if (pane) {
         connect(pane, &PaneState::itemsChanged, this, &PaneColumn::applyEmptyState);
         connect(pane, &PaneState::filterTextChanged, this, &PaneColumn::applyEmptyState);
+        connect(pane, &PaneState::listingErrorChanged, this, &PaneColumn::applyEmptyState);
         connect(&pane->demo(), &PaneDemo::itemsChanged, this, &PaneColumn::applyEmptyState);
         connect(&pane->demo(), &PaneDemo::workingChanged, this, &PaneColumn::applyEmptyState);
     }
@@ -96,16 +98,26 @@ void PaneColumn::applyViewMode()
 
 void PaneColumn::applyEmptyState()
 {
+    // A folder that could not be read is not an empty one: the pane says why, and offers
+    // nothing to drop on.
+    const bool unreadable = m_pane && m_pane->hasListing() && m_pane->listingError() != 0;
     // Before its first listing a pane is not known to be empty.
-    const bool empty = m_pane && m_pane->filterText().isEmpty()
+    const bool empty = !unreadable && m_pane && m_pane->filterText().isEmpty()
                        && ((m_pane->hasListing() && m_pane->items().isEmpty()) || m_pane->demo().active());
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (unreadable && !m_error) {
+        m_error = new FolderErrorView(m_pane, this);
+        column->addWidget(m_error, 1);
+    }
     if (empty && !m_empty) {
         m_empty = new EmptyStateView(m_state, m_pane, this);
-        static_cast<QVBoxLayout *>(layout())->addWidget(m_empty, 1);
+        column->addWidget(m_empty, 1);
     }
+    if (m_error)
+        m_error->setVisible(unreadable);
     if (m_empty)
         m_empty->setVisible(empty);
-    content()->setVisible(!empty);
+    content()->setVisible(!empty && !unreadable);
 }
 
 void PaneColumn::paintEvent(QPaintEvent *)

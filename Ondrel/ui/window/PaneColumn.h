@@ -8,6 +8,7 @@
 class BrowserState;
 class EmptyStateView;
 class FileIconView;
+class FolderErrorView;
 class FileListView;
 class PaneNav;
 class QAbstractItemView;
@@ -18,7 +19,8 @@ class QAbstractItemView;
 //
 // The content is the pane's list; with one pane in icon mode, the icon grid of the
 // active pane instead. While the pane's filter is empty and the pane has no items or a
-// demo under way, the empty state stands in for the list or grid.
+// demo under way, the empty state stands in for the list or grid; when the folder could
+// not be read, a page that says why.
 class PaneColumn : public QWidget
 {
     Q_OBJECT
@@ -52,4 +54,5 @@ private:
     FileListView *m_list;
     FileIconView *m_grid = nullptr;
     EmptyStateView *m_empty = nullptr; // made when first needed, then kept
+    FolderErrorView *m_error = nullptr; // the same
 };

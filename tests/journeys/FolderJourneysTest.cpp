@@ -1,0 +1,316 @@
+// Journeys into folders that refuse the user, through status reports and past links.
+#include "Journey.h"
+
+#include "BrowserState.h"
+#include "MainWindow.h"
+#include "CoreError.h"
+#include "Localization.h"
+#include "PaneState.h"
+#include "TestSupport.h"
+#include "kit/SelectableText.h"
+#include "kit/Widgets.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QSet>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FolderJourney : public Journey
+{
+protected:
+    void TearDown() override
+    {
+        // Folders made unreadable or unwritable open again, so the test's home can go.
+        for (const QString &path : std::as_const(m_closed))
+            ::chmod(QFile::encodeName(path).constData(), 0755);
+        Journey::TearDown();
+    }
+
+    // Gives `path` the permission bits `mode` until the journey ends.
+    void setMode(const QString &path, mode_t mode)
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        m_closed << path;
+    }
+
+    bool arrivedAt(const QString &path)
+    {
+        return waitFor([&] { return activePane().current() == path; });
+    }
+
+    // The status line as shown: empty while it is hidden, cut short or out of the window.
+    QString status() const
+    {
+        const auto *label = qobject_cast<const Kit::ElidingLabel *>(find(QStringLiteral("statusText")));
+        if (!label || !label->isVisible() || label->isElided())
+            return {};
+        const QRect shown = globalRect(label);
+        if (shown.width() < label->fontMetrics().horizontalAdvance(label->text())
+            || !globalRect(&window()).contains(shown))
+            return {};
+        return label->text();
+    }
+
+    bool statusBecomes(const QString &text)
+    {
+        return waitFor([&] { return status() == text; }, 5000);
+    }
+
+    // The first pane tells that its folder cannot be read and why, and offers neither the
+    // empty folder's invitation (drop zone, samples) nor a list to drop on.
+    void expectFolderError(const QString &sentence, const QString &reason)
+    {
+        QWidget *column = find(QStringLiteral("paneColumn"));
+        ASSERT_TRUE(column);
+        const bool told = waitFor([&] {
+            const QStringList shown = visibleText(column);
+            return shown.contains(sentence) && shown.contains(reason);
+        }, 5000);
+        EXPECT_TRUE(told) << visibleText(column).join(u'|').toStdString();
+        for (const char *name : {"emptyStateView", "demoSampleButton", "paneList", "paneGrid"}) {
+            const QWidget *widget = find(QString::fromLatin1(name), 0);
+            EXPECT_FALSE(widget && widget->isVisible()) << name << " is shown";
+        }
+        // Whatever lies in the middle of the pane is no place to drop files on.
+        for (QWidget *under = widgetAt(centre(column)); under; under = under->parentWidget())
+            EXPECT_FALSE(under->acceptDrops()) << under->objectName().toStdString() << " takes drops";
+    }
+
+    QTableView *table() const { return qobject_cast<QTableView *>(list()); }
+
+    // The text shown in the row of `name` under the column headed `header`.
+    QString cell(const QString &name, const QString &header)
+    {
+        const QPoint row = rowCentre(name);
+        if (row.isNull())
+            return {};
+        QTableView *view = table();
+        QHeaderView *columns = view->horizontalHeader();
+        for (int section = 0; section < columns->count(); ++section) {
+            if (view->model()->headerData(section, Qt::Horizontal).toString() != header)
+                continue;
+            const QPoint at(columns->sectionViewportPosition(section) + columns->sectionSize(section) / 2,
+                            view->viewport()->mapFromGlobal(row).y());
+            return view->indexAt(at).data().toString();
+        }
+        return {};
+    }
+
+    // The picture in front of the name of `name`'s row, as painted.
+    QImage iconOf(const QString &name)
+    {
+        const QPoint row = rowCentre(name);
+        if (row.isNull())
+            return {};
+        QTableView *view = table();
+        const QRect cell = view->visualRect(view->indexAt(view->viewport()->mapFromGlobal(row)).siblingAtColumn(0));
+        // The icon sits at the start of the name cell; the name starts after it.
+        const int side = view->iconSize().isValid() ? view->iconSize().width() : 16;
+        return view->viewport()->grab(QRect(cell.left(), cell.top(), side + 2, cell.height())).toImage();
+    }
+
+    // How many pixels of two pictures of one size clearly differ (not merely by the shade
+    // of the row behind them).
+    static int clearlyDiffering(const QImage &a, const QImage &b)
+    {
+        int count = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))}) > 48)
+                    ++count;
+            }
+        }
+        return count;
+    }
+
+    static int colours(const QImage &image)
+    {
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                seen.insert(image.pixel(x, y));
+        return int(seen.size());
+    }
+
+    // The value of the Get Info row `objectName`, while it is shown.
+    QString infoValue(const char *objectName) const
+    {
+        const auto *value = qobject_cast<const Kit::SelectableText *>(find(QString::fromLatin1(objectName)));
+        return value && value->isVisible() ? value->text() : QString();
+    }
+
+    QStringList m_closed;
+};
+
+// An unreadable folder is no empty folder: entering it says so and why, and invites no drop.
+TEST_F(FolderJourney, AFolderThatCannotBeReadSaysWhy)
+{
+    ASSERT_TRUE(permissionsApply());
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QString locked = folder(QStringLiteral("Documents/Locked"));
+    TestSupport::writeFile(locked + QStringLiteral("/secret.txt"), "kept from view");
+    setMode(locked, 0);
+    launch({docs});
+
+    doubleClick(rowCentre(QStringLiteral("Locked")));
+    ASSERT_TRUE(arrivedAt(locked));
+    expectFolderError(L("没有权限读取此文件夹"), systemReason(EACCES));
+
+    // Back in a readable folder the list returns.
+    click(centre(find(QStringLiteral("navBack"), 0)));
+    ASSERT_TRUE(arrivedAt(docs));
+    EXPECT_FALSE(rowCentre(QStringLiteral("Locked")).isNull());
+    EXPECT_FALSE(find(QStringLiteral("folderError"), 0) && find(QStringLiteral("folderError"), 0)->isVisible());
+}
+
+// A folder removed while it is shown says it is gone instead of looking empty.
+TEST_F(FolderJourney, AFolderThatVanishesWhileShownSaysItIsGone)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QString old = folder(QStringLiteral("Documents/Old"));
+    TestSupport::writeFile(old + QStringLiteral("/note.txt"), "soon gone");
+    launch({docs});
+
+    doubleClick(rowCentre(QStringLiteral("Old")));
+    ASSERT_TRUE(arrivedAt(old));
+    ASSERT_FALSE(rowCentre(QStringLiteral("note.txt")).isNull());
+
+    ASSERT_TRUE(QDir(old).removeRecursively());
+    expectFolderError(L("此文件夹已不存在"), systemReason(ENOENT));
+}
+
+class FolderJourneyInLanguage : public FolderJourney, public ::testing::WithParamInterface<const char *>
+{
+};
+
+// New Folder where none can be made tells why, whether asked by the button or the keys, in
+// either language.
+TEST_P(FolderJourneyInLanguage, NewFolderInAFolderThatCannotBeWrittenSaysWhy)
+{
+    ASSERT_TRUE(permissionsApply());
+    Loc::shared().setOverride(QString::fromLatin1(GetParam()));
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QString shut = folder(QStringLiteral("Documents/Shut"));
+    TestSupport::writeFile(shut + QStringLiteral("/keep.txt"), "read only here");
+    setMode(shut, 0555);
+    launch({shut});
+    ASSERT_FALSE(rowCentre(QStringLiteral("keep.txt")).isNull());
+    const QString refused = L("无法创建文件夹“%@”：%@", shut, systemReason(EACCES));
+
+    click(centre(find(QStringLiteral("newFolder"))));
+    EXPECT_TRUE(statusBecomes(refused)) << status().toStdString();
+
+    // Elsewhere and back, so the status starts afresh, then the keys.
+    click(centre(find(QStringLiteral("navUp"), 0)));
+    ASSERT_TRUE(arrivedAt(docs));
+    doubleClick(rowCentre(QStringLiteral("Shut")));
+    ASSERT_TRUE(arrivedAt(shut));
+    ASSERT_TRUE(statusBecomes(QString())) << status().toStdString();
+    press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(statusBecomes(refused)) << status().toStdString();
+    EXPECT_EQ(QDir(shut).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"keep.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FolderJourneyInLanguage, ::testing::Values("zh-Hans", "en"));
+
+// A status reports one operation in one folder: an undo, the next operation or leaving
+// the folder replaces it.
+TEST_F(FolderJourney, AStatusLastsUntilTheNextOperationOrFolder)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QString sub = folder(QStringLiteral("Documents/Sub"));
+    TestSupport::writeFile(docs + QStringLiteral("/a.txt"), "a");
+    TestSupport::writeFile(docs + QStringLiteral("/b.txt"), "b");
+    launch({docs});
+    const QString trashed = L("已移到废纸篓 %lld 项", 1);
+
+    SCOPED_TRACE("undo");
+    click(rowCentre(QStringLiteral("a.txt")));
+    press(Qt::Key_Delete);
+    ASSERT_TRUE(statusBecomes(trashed)) << status().toStdString();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(docs + QStringLiteral("/a.txt")); }));
+    EXPECT_TRUE(statusBecomes(L("已撤销：%@", L("移到废纸篓")))) << status().toStdString();
+
+    SCOPED_TRACE("a later operation that has nothing to say");
+    click(rowCentre(QStringLiteral("b.txt")));
+    press(Qt::Key_Delete);
+    ASSERT_TRUE(statusBecomes(trashed)) << status().toStdString();
+    press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(docs + u'/' + L("未命名文件夹")).isDir(); }));
+    EXPECT_TRUE(statusBecomes(QString())) << status().toStdString();
+    press(Qt::Key_Escape);
+
+    SCOPED_TRACE("leaving the folder");
+    click(rowCentre(QStringLiteral("a.txt")));
+    press(Qt::Key_Delete);
+    ASSERT_TRUE(statusBecomes(trashed)) << status().toStdString();
+    doubleClick(rowCentre(QStringLiteral("Sub")));
+    ASSERT_TRUE(arrivedAt(sub));
+    EXPECT_TRUE(statusBecomes(QString())) << status().toStdString();
+
+    SCOPED_TRACE("a path that leads nowhere, then a folder reached");
+    press(Qt::Key_L, Qt::ControlModifier);
+    type(QStringLiteral("/no/such/folder"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(statusBecomes(L("路径不存在或不是文件夹"))) << status().toStdString();
+    click(centre(find(QStringLiteral("navBack"), 0)));
+    ASSERT_TRUE(arrivedAt(docs));
+    EXPECT_TRUE(statusBecomes(QString())) << status().toStdString();
+}
+
+// Links show as links: the emblem on their icon, a broken one as a broken link, and Get
+// Info says where each points.
+TEST_F(FolderJourney, LinksShowWhatTheyAreAndWhereTheyPoint)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QString real = folder(QStringLiteral("Documents/Real"));
+    // The names share their start, so only the pictures in front of them differ.
+    ASSERT_EQ(::symlink("Real", QFile::encodeName(docs + QStringLiteral("/Real link")).constData()), 0);
+    ASSERT_EQ(::symlink("gone.txt", QFile::encodeName(docs + QStringLiteral("/Real gone")).constData()), 0);
+    launch({docs});
+    // The pointer away from the rows, so no row is painted hovered.
+    QTest::mouseMove(find(QStringLiteral("statusBar")));
+    settle();
+
+    const QImage folderIcon = iconOf(QStringLiteral("Real"));
+    const QImage linkIcon = iconOf(QStringLiteral("Real link"));
+    ASSERT_FALSE(folderIcon.isNull());
+    EXPECT_GT(clearlyDiffering(folderIcon, linkIcon), 6) << "a link to a folder looks like the folder";
+    EXPECT_EQ(cell(QStringLiteral("Real link"), L("类型")), L("文件夹"));
+    EXPECT_EQ(cell(QStringLiteral("Real gone"), L("类型")), L("失效的链接"));
+    EXPECT_GT(colours(iconOf(QStringLiteral("Real gone"))), 2) << "a broken link shows no picture";
+
+    click(rowCentre(QStringLiteral("Real link")));
+    press(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return infoValue("infoLinkTarget") == real; }, 5000))
+        << infoValue("infoLinkTarget").toStdString();
+    EXPECT_EQ(infoValue("infoKind"), L("文件夹"));
+
+    click(rowCentre(QStringLiteral("Real gone")));
+    EXPECT_TRUE(waitFor([&] { return infoValue("infoLinkTarget") == docs + QStringLiteral("/gone.txt"); }, 5000))
+        << infoValue("infoLinkTarget").toStdString();
+    EXPECT_EQ(infoValue("infoKind"), L("失效的链接"));
+
+    // A plain folder points nowhere.
+    click(rowCentre(QStringLiteral("Real")));
+    EXPECT_TRUE(waitFor([&] { return infoValue("infoKind") == L("文件夹"); }, 5000));
+    EXPECT_EQ(infoValue("infoLinkTarget"), QString());
+}
+
+} // namespace
