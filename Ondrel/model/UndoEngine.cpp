@@ -22,7 +22,11 @@ QString reversePair(Reversal reversal, const UndoStep::Pair &pair, const FileJob
         OwnChanges::note(to);
         OwnChanges::note(from);
         const int error = FileSystem::moveNoReplace(to, from, job.cancelCheck());
-        return error ? systemReason(error) : QString();
+        if (error)
+            return systemReason(error);
+        // Back in the trash (a move out of it undone): trashed again from where it was.
+        Trash::writeInfo(from, to);
+        return {};
     }
     case Reversal::RestoreFromTrash: {
         const int error = Trash::restore(to, from);
