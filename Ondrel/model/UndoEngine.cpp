@@ -56,6 +56,10 @@ UndoOutcome reverse(const UndoStep &step, const FileJob &job)
             outcome.left.prepend(pair);
             continue;
         }
+        if (step.reversal == Reversal::RestoreFromTrash && !FileSystem::exists(pair.second)) {
+            outcome.gone.prepend(pair);
+            continue;
+        }
         const QString error = reversePair(step.reversal, pair, job);
         if (error.isEmpty()) {
             outcome.undone.prepend(pair);
@@ -69,6 +73,8 @@ UndoOutcome reverse(const UndoStep &step, const FileJob &job)
 
 QString outcomeText(const UndoStep &step, const UndoOutcome &outcome)
 {
+    if (outcome.left.isEmpty() && !outcome.gone.isEmpty())
+        return L("%lld 项已不在废纸篓，无法放回", outcome.gone.size());
     if (outcome.left.isEmpty())
         return L("已撤销：%@", step.name);
     const qint64 left = outcome.left.size();

@@ -202,7 +202,8 @@ void forgetInfo(const QString &trashedPath)
 bool writeInfo(const QString &trashedPath, const QString &originalPath)
 {
     const QString folder = trashFolderHolding(trashedPath);
-    if (folder.isEmpty())
+    // A record never points into a trash: such an item could never be put back.
+    if (folder.isEmpty() || isInsideTrash(originalPath))
         return true;
     QString recorded = QDir::cleanPath(originalPath);
     // Per-volume trash folders record paths relative to the volume's top folder.
@@ -213,6 +214,7 @@ bool writeInfo(const QString &trashedPath, const QString &originalPath)
         if (recorded.startsWith(top + u'/'))
             recorded = recorded.mid(top.size() + 1);
     }
+    ::mkdir(QFile::encodeName(folder + QStringLiteral("/info")).constData(), 0700);
     QFile file(infoFile(folder, QFileInfo(QDir::cleanPath(trashedPath)).fileName()));
     if (file.exists())
         return true;

@@ -144,6 +144,16 @@ TEST_F(FileActions, EmptyingTheTrashDropsTheUndoOfWhatItDeleted)
     EXPECT_EQ(browser.status(), "已清空废纸篓，其中的项目无法再恢复");
     ASSERT_EQ(browser.undoStack().size(), 1);
     EXPECT_EQ(browser.undoName(), "重复");
+
+    // Emptied elsewhere (another window, another program): the undo says so and is gone.
+    const QString d = makeTree("files/empty-undo-elsewhere", {"d.txt"}) + "/d.txt";
+    browser.trash({d});
+    settle();
+    ASSERT_TRUE(QFile::remove(Trash::filesFolder() + "/d.txt"));
+    browser.performUndo();
+    settle();
+    EXPECT_EQ(browser.status(), "1 项已不在废纸篓，无法放回");
+    EXPECT_EQ(browser.undoName(), "重复");
 }
 
 TEST_F(FileActions, ItemsInsideTheTrashAreNeverTrashedAgain)

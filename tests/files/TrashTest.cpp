@@ -227,6 +227,11 @@ TEST(Trash, AnItemComingBackIntoTheTrashGetsARecord)
     EXPECT_TRUE(TestSupport::readFile(volume + "/.Trash-" + QString::number(::getuid()) +
                                       "/info/v.txt.trashinfo").contains("\nPath=docs/v.txt\n"));
     EXPECT_EQ(Trash::originalPath(item), volume + "/docs/v.txt");
+
+    // A record never points into a trash.
+    TestSupport::writeFile(Trash::filesFolder() + "/c.txt", "c");
+    EXPECT_TRUE(Trash::writeInfo(Trash::filesFolder() + "/c.txt", Trash::filesFolder() + "/d.txt"));
+    EXPECT_FALSE(Trash::originalPath(Trash::filesFolder() + "/c.txt"));
 }
 
 } // namespace
