@@ -139,7 +139,8 @@ void MenuCommands::build()
     file->addSeparator();
     add(file, QStringLiteral("trash"), QStringLiteral("移到废纸篓"), [this] { trashSelection(); },
         {keys(Qt::Key_Delete)});
-    add(file, QStringLiteral("emptyTrash"), QStringLiteral("清空废纸篓…"), [this] { m_trashPrompts->confirmEmptyTrash(); });
+    add(file, QStringLiteral("emptyTrash"), QStringLiteral("清空废纸篓…"),
+        [this] { m_trashPrompts->confirmEmptyTrash(); });
     file->addSeparator();
     add(file, QStringLiteral("checkForUpdates"), QStringLiteral("检查更新…"), [this] {
         if (m_app.checkForUpdates)
