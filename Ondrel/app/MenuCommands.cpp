@@ -4,7 +4,7 @@
 #include "Localization.h"
 #include "PaneState.h"
 #include "SortKey.h"
-#include "Trash.h"
+#include "TrashPrompts.h"
 
 #include <QAction>
 #include <QDir>
@@ -12,9 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTextEdit>
 
 namespace {
@@ -33,7 +31,8 @@ QString escapedMnemonics(QString text)
 } // namespace
 
 MenuCommands::MenuCommands(BrowserState &state, QMainWindow *window, AppActions app)
-    : QObject(window), m_state(state), m_window(window), m_app(std::move(app)), m_bar(new QMenuBar)
+    : QObject(window), m_state(state), m_window(window), m_app(std::move(app)), m_bar(new QMenuBar),
+      m_trashPrompts(new TrashPrompts(state, window, this))
 {
     m_bar->setObjectName(QStringLiteral("menuBar"));
     build();
@@ -140,7 +139,8 @@ void MenuCommands::build()
     file->addSeparator();
     add(file, QStringLiteral("trash"), QStringLiteral("移到废纸篓"), [this] { trashSelection(); },
         {keys(Qt::Key_Delete)});
-    add(file, QStringLiteral("emptyTrash"), QStringLiteral("清空废纸篓…"), [this] { confirmEmptyTrash(); });
+    add(file, QStringLiteral("emptyTrash"), QStringLiteral("清空废纸篓…"),
+        [this] { m_trashPrompts->confirmEmptyTrash(); });
     file->addSeparator();
     add(file, QStringLiteral("checkForUpdates"), QStringLiteral("检查更新…"), [this] {
         if (m_app.checkForUpdates)
@@ -326,33 +326,4 @@ void MenuCommands::trashSelection()
     if (focusedTextField() || !m_state.editingRename().isEmpty())
         return;
     m_state.trash(m_state.activePane()->selection().values());
-}
-
-void MenuCommands::confirmEmptyTrash()
-{
-    if (!m_window || m_window->findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm")))
-        return;
-    const int count = Trash::itemCount();
-    if (count == 0) {
-        m_state.emptyTrash(); // nothing to lose: reports the empty Trash at once
-        return;
-    }
-    auto *box = new QMessageBox(QMessageBox::Warning, L("清空废纸篓？"),
-                                L("废纸篓中的 %lld 个项目将被永久删除，此操作无法撤销。", count),
-                                QMessageBox::NoButton, m_window);
-    box->setObjectName(QStringLiteral("emptyTrashConfirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton *empty = box->addButton(L("清空废纸篓"), QMessageBox::DestructiveRole);
-    empty->setObjectName(QStringLiteral("emptyTrashButton"));
-    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setText(L("取消"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    QPointer<BrowserState> state(&m_state);
-    connect(box, &QMessageBox::buttonClicked, this, [state, empty](QAbstractButton *clicked) {
-        if (clicked == empty && state)
-            state->emptyTrash();
-    });
-    box->open();
 }

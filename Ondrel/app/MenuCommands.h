@@ -16,12 +16,14 @@ class QMainWindow;
 class QMenu;
 class QMenuBar;
 class QWidget;
+class TrashPrompts;
 
 // The menu bar of one browser window: "文件", "编辑", "显示", "前往" and "搜索", whose items and
 // shortcuts act on that window's BrowserState. Enabled states and the undo title follow
 // the state's signals, so a disabled item's shortcut never fires. While a text field of
 // the window has focus, copy, cut, paste, paste as move (a plain paste) and undo go to
 // the field and "移到废纸篓" does nothing; so does "移到废纸篓" during an inline rename.
+// Emptying the Trash, and deleting what is in it already, ask first (TrashPrompts).
 //
 // Every action has an object name (its id, e.g. "copy") for finding it.
 class MenuCommands : public QObject
@@ -75,12 +77,12 @@ private:
     void clipboard(TextEdit edit, const std::function<void()> &onFiles);
     void collapseOrClose();
     void trashSelection();
-    void confirmEmptyTrash();
 
     BrowserState &m_state;
     QPointer<QMainWindow> m_window;
     AppActions m_app;
     QMenuBar *m_bar;
+    TrashPrompts *m_trashPrompts; // asks before emptying the Trash or deleting from it
     QHash<QString, QAction *> m_actions;
     QHash<QString, QMenu *> m_menus;
     QHash<QObject *, Text> m_texts;

@@ -51,25 +51,36 @@ void putFiles(const QStringList &paths, bool cut)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-// The local files on the clipboard, from either list; other URLs are left out.
-QStringList clipboardFiles()
+// The local files on the clipboard, from either list (other URLs are left out), and whether
+// they were cut: other file managers, like our own cut, put "cut" on the first line of
+// their list, and such files move when pasted.
+struct ClipboardFiles
+{
+    QStringList paths;
+    bool cut = false;
+};
+
+ClipboardFiles clipboardFiles()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return {};
+    ClipboardFiles files;
     QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() && data->hasFormat(gnomeCopiedFiles)) {
+    if (data->hasFormat(gnomeCopiedFiles)) {
         const QList<QByteArray> lines = data->data(gnomeCopiedFiles).split('\n');
-        for (qsizetype i = 1; i < lines.size(); ++i) // the first line says copy or cut
-            if (!lines[i].trimmed().isEmpty())
-                urls << QUrl::fromEncoded(lines[i].trimmed());
+        files.cut = lines.first().trimmed() == "cut";
+        if (urls.isEmpty()) {
+            for (qsizetype i = 1; i < lines.size(); ++i)
+                if (!lines[i].trimmed().isEmpty())
+                    urls << QUrl::fromEncoded(lines[i].trimmed());
+        }
     }
-    QStringList paths;
     for (const QUrl &url : std::as_const(urls)) {
         if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths << FileItem::identityPath(url.toLocalFile());
+            files.paths << FileItem::identityPath(url.toLocalFile());
     }
-    return paths;
+    return files;
 }
 
 // What a paste did: the pairs (source, new path) done, and the failure if it stopped.
@@ -142,12 +153,13 @@ void BrowserState::copyPath()
 
 void BrowserState::paste(bool forceMove)
 {
-    const QStringList sources = clipboardFiles();
+    const ClipboardFiles clipboard = clipboardFiles();
+    const QStringList &sources = clipboard.paths;
     if (sources.isEmpty())
         return;
     const QString destination = activePane()->current();
-    const bool moving =
-        forceMove || (!m_cutSet.isEmpty() && QSet<QString>(sources.cbegin(), sources.cend()) == m_cutSet);
+    const bool moving = forceMove || clipboard.cut ||
+                        (!m_cutSet.isEmpty() && QSet<QString>(sources.cbegin(), sources.cend()) == m_cutSet);
 
     runFileJob(this, [sources, destination, moving](const FileJob &job) {
         PasteResult result;

@@ -5,6 +5,7 @@
 
 #include "CoreError.h"
 #include "FileOps.h"
+#include "FileSystem.h"
 #include "FileTags.h"
 #include "Localization.h"
 #include "PaneState.h"
@@ -78,8 +79,14 @@ void BrowserState::duplicateSel()
     });
 }
 
-void BrowserState::trash(const QStringList &paths)
+void BrowserState::trash(const QStringList &pathsIn)
 {
+    QStringList paths;
+    QStringList trashed; // inside a trash already: only deleting them for good is left
+    for (const QString &path : pathsIn)
+        (Trash::isInsideTrash(path) ? trashed : paths) << path;
+    if (!trashed.isEmpty())
+        emit deleteForeverRequested(trashed);
     if (paths.isEmpty())
         return;
     runFileJob(this, [paths](const FileJob &job) {
@@ -108,13 +115,70 @@ void BrowserState::trash(const QStringList &paths)
     });
 }
 
+void BrowserState::deleteForever(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    struct Deleted
+    {
+        QSet<QString> gone;
+        int failed = 0;
+        QString error;
+    };
+    runFileJob(this, [paths](const FileJob &job) {
+        Deleted deleted;
+        for (const QString &path : paths) {
+            if (job.isCancelled())
+                break;
+            const QString item = FileItem::identityPath(path);
+            if (const int error = Trash::removeForever(item)) {
+                ++deleted.failed;
+                if (deleted.error.isEmpty())
+                    deleted.error = L("无法删除“%@”：%@", QFileInfo(item).fileName(), systemReason(error));
+            } else {
+                deleted.gone << item;
+            }
+        }
+        return deleted;
+    }, [this, paths](const Deleted &deleted) {
+        refreshFolders(parentFolders(paths));
+        forgetUndoOf(deleted.gone);
+        if (deleted.failed == 0)
+            setStatus(L("已永久删除 %lld 项", deleted.gone.size()));
+        else
+            setStatus(L("已永久删除 %lld 项，%lld 项失败：%@", deleted.gone.size(), deleted.failed,
+                        deleted.error));
+    });
+}
+
 void BrowserState::emptyTrash()
 {
-    runFileJob(this, [](const FileJob &) { return Trash::empty(); }, [this](int failed) {
-        if (failed == 0)
-            setStatus(L("已清空废纸篓"));
+    struct Emptied
+    {
+        int failed = 0;
+        QSet<QString> gone; // items of undo steps that emptying deleted
+    };
+    QStringList trashedByUndo;
+    for (const UndoStep &step : std::as_const(m_undoStack))
+        for (const Pair &pair : step.pairs)
+            if (Trash::isInsideTrash(pair.second))
+                trashedByUndo << pair.second;
+    runFileJob(this, [trashedByUndo](const FileJob &) {
+        Emptied emptied;
+        emptied.failed = Trash::empty();
+        for (const QString &path : trashedByUndo)
+            if (!FileSystem::exists(path))
+                emptied.gone << path;
+        return emptied;
+    }, [this](const Emptied &emptied) {
+        refreshFolders({FileItem::identityPath(Trash::filesFolder())});
+        const bool undoLost = forgetUndoOf(emptied.gone) > 0;
+        if (emptied.failed > 0)
+            setStatus(L("清空废纸篓失败：%@", L("%lld 项无法删除", emptied.failed)));
+        else if (undoLost)
+            setStatus(L("已清空废纸篓，其中的项目无法再恢复"));
         else
-            setStatus(L("清空废纸篓失败：%@", L("%lld 项无法删除", failed)));
+            setStatus(L("已清空废纸篓"));
     });
 }
 

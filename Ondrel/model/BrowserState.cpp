@@ -106,6 +106,29 @@ void BrowserState::setUndoStack(const QList<UndoStep> &stack)
     updateDerived(UndoPart);
 }
 
+int BrowserState::forgetUndoOf(const QSet<QString> &gone)
+{
+    const auto isGone = [&gone](const QString &path) {
+        for (const QString &item : gone)
+            if (path == item || path.startsWith(item + u'/'))
+                return true;
+        return false;
+    };
+    QList<UndoStep> stack;
+    int touched = 0;
+    for (UndoStep step : std::as_const(m_undoStack)) {
+        const qsizetype before = step.pairs.size();
+        step.pairs.removeIf([&](const Pair &pair) { return isGone(pair.second); });
+        if (step.pairs.size() != before)
+            ++touched;
+        if (!step.pairs.isEmpty())
+            stack << step;
+    }
+    if (touched > 0)
+        setUndoStack(stack);
+    return touched;
+}
+
 // --- Derived values ----------------------------------------------------------------------
 
 PaneState *BrowserState::makePane(const QString &folder)

@@ -233,8 +233,9 @@ public:
 
     // --- Clipboard, rename and new folder (BrowserClipboard.cpp) ------------------------
     // The clipboard holds file URLs as text/uri-list plus the "copy"/"cut" list other file
-    // managers read. A paste moves when forced or when the pasted set is exactly the last
-    // cut; it copies otherwise. Work on several items runs off the GUI thread.
+    // managers read. A paste moves when forced, when that list says "cut" (a cut made here
+    // or in another file manager) or when the pasted set is exactly the last cut; it copies
+    // otherwise. Work on several items runs off the GUI thread.
     void copySel();
     void cutSel();
     void copyPath();
@@ -252,8 +253,14 @@ public:
     // Disk work runs off the GUI thread; the outcome is in `status`. A failure part-way
     // still selects and records what was done.
     void duplicateSel();
+    // Moves the items to the trash. Items already inside a trash folder are never trashed
+    // again: deleteForeverRequested() asks for them instead.
     void trash(const QStringList &paths);
-    // Empties every trash folder. Callers confirm first (Trash::itemCount()).
+    // Deletes items inside a trash folder for good, with their .trashinfo, and drops the
+    // undo steps that could only have put them back. Callers confirm first.
+    void deleteForever(const QStringList &paths);
+    // Empties every trash folder and drops the undo steps whose items it deleted. Callers
+    // confirm first (Trash::itemCount()).
     void emptyTrash();
     void compress(const QStringList &paths);
     void extract(const QString &archive);
@@ -333,6 +340,9 @@ signals:
     // A rename asked for with rename() or commitRename() has ended: `to` is the new path,
     // empty when the rename failed (the status says why).
     void renameFinished(const QString &from, const QString &to);
+    // trash() was asked to move items that are inside a trash folder already: they can
+    // only be deleted for good, which the window confirms before calling deleteForever().
+    void deleteForeverRequested(const QStringList &paths);
 
     void activePaneChanged();
     void filterTextChanged();
@@ -369,6 +379,9 @@ private:
     PaneState *makePane(const QString &folder);
     void setPanes(const QList<PaneState *> &panes);
     void setUndoStack(const QList<UndoStep> &stack);
+    // Drops every undo pair whose item is one of `gone` or lies inside one, and the steps
+    // left with no pair; returns how many steps lost a pair.
+    int forgetUndoOf(const QSet<QString> &gone);
     // Grows or shrinks the panes to `count` as a layout change does; returns the new panes
     // (not yet listed). Dropped panes stop watching and are deleted later.
     QList<PaneState *> fitPanes(int count);

@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "Localization.h"
 #include "OwnChanges.h"
+#include "Trash.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -150,6 +151,9 @@ QStringList transfer(const QStringList &sources, const QString &dirIn, Transfer 
         if (made.error)
             throw fail(source, made.error);
         OwnChanges::note(made.path); // again, after a long copy across volumes
+        // An item moved out of the trash is no longer trashed: its record goes too.
+        if (kind == Transfer::Move && QFileInfo(source).path() != dir)
+            Trash::forgetInfo(source);
         destinations << made.path;
         done << std::pair(source, made.path);
     }

@@ -22,7 +22,11 @@ QString reversePair(Reversal reversal, const UndoStep::Pair &pair, const FileJob
         OwnChanges::note(to);
         OwnChanges::note(from);
         const int error = FileSystem::moveNoReplace(to, from, job.cancelCheck());
-        return error ? systemReason(error) : QString();
+        if (error)
+            return systemReason(error);
+        // Back in the trash (a move out of it undone): trashed again from where it was.
+        Trash::writeInfo(from, to);
+        return {};
     }
     case Reversal::RestoreFromTrash: {
         const int error = Trash::restore(to, from);
@@ -52,6 +56,10 @@ UndoOutcome reverse(const UndoStep &step, const FileJob &job)
             outcome.left.prepend(pair);
             continue;
         }
+        if (step.reversal == Reversal::RestoreFromTrash && !FileSystem::exists(pair.second)) {
+            outcome.gone.prepend(pair);
+            continue;
+        }
         const QString error = reversePair(step.reversal, pair, job);
         if (error.isEmpty()) {
             outcome.undone.prepend(pair);
@@ -65,6 +73,8 @@ UndoOutcome reverse(const UndoStep &step, const FileJob &job)
 
 QString outcomeText(const UndoStep &step, const UndoOutcome &outcome)
 {
+    if (outcome.left.isEmpty() && !outcome.gone.isEmpty())
+        return L("%lld 项已不在废纸篓，无法放回", outcome.gone.size());
     if (outcome.left.isEmpty())
         return L("已撤销：%@", step.name);
     const qint64 left = outcome.left.size();

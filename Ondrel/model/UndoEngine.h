@@ -13,12 +13,16 @@ struct UndoOutcome
     QList<UndoStep::Pair> undone;
     QList<UndoStep::Pair> left;
     QString error; // the reason of the first pair that could not be reversed
+    // Trashed items no longer in the trash (emptied or deleted meanwhile): nothing can put
+    // them back, so they are not left to try again.
+    QList<UndoStep::Pair> gone;
 };
 
 namespace UndoEngine {
 
 // Reverses the step's pairs, newest first, never over an existing name: an item whose old
-// name is taken, or that is gone, stays as it is and is listed in `left`. Stops before the
+// name is taken, or that is gone, stays as it is and is listed in `left` (a trashed item
+// gone from the trash in `gone`). Stops before the
 // next pair once the job is cancelled (the rest is left). Reads and writes the disk: run it
 // as a file job, never on the GUI thread.
 UndoOutcome reverse(const UndoStep &step, const FileJob &job);

@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "OwnChanges.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,6 +105,35 @@ int countEntries(const QString &folder)
     return count;
 }
 
+QByteArray uidName()
+{
+    return QByteArray::number(::getuid());
+}
+
+bool isTrashFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return folder == QDir::cleanPath(Trash::homeTrash()) ||
+           info.fileName() == QStringLiteral(".Trash-") + QString::fromLatin1(uidName()) ||
+           (info.fileName() == QString::fromLatin1(uidName()) &&
+            QFileInfo(info.path()).fileName() == u".Trash");
+}
+
+// The trash folder whose "files" folder holds `path` directly, or an empty string.
+QString trashFolderHolding(const QString &path)
+{
+    const QString files = QFileInfo(QDir::cleanPath(path)).path();
+    if (QFileInfo(files).fileName() != u"files")
+        return {};
+    const QString folder = QFileInfo(files).path();
+    return isTrashFolder(folder) ? folder : QString();
+}
+
+QString infoFile(const QString &trashFolder, const QString &itemName)
+{
+    return trashFolder + QStringLiteral("/info/") + itemName + QStringLiteral(".trashinfo");
+}
+
 } // namespace
 
 namespace Trash {
@@ -139,15 +169,78 @@ int restore(const QString &trashedPath, const QString &originalPath)
     OwnChanges::note(item);
     if (int error = FileSystem::moveNoReplace(item, originalPath))
         return error;
+    forgetInfo(item);
+    return 0;
+}
+
+bool isInsideTrash(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (clean.startsWith(QDir::cleanPath(homeTrash()) + u'/'))
+        return true;
+    const QStringList parts = clean.split(u'/');
+    const QString uid = QString::fromLatin1(uidName());
+    // Strictly below "$topdir/.Trash-$uid" or "$topdir/.Trash/$uid".
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i] == QStringLiteral(".Trash-") + uid)
+            return true;
+        if (parts[i] == u".Trash" && i + 2 < parts.size() && parts[i + 1] == uid)
+            return true;
+    }
+    return false;
+}
+
+void forgetInfo(const QString &trashedPath)
+{
     // Only an item directly in a trash's "files" folder has a .trashinfo of its own; an
     // item inside a trashed folder must not remove another item's record.
-    const QFileInfo info(item);
-    if (QFileInfo(info.path()).fileName() == u"files") {
-        const QString trashFolder = QFileInfo(info.path()).path();
-        QFile::remove(trashFolder + QStringLiteral("/info/") + info.fileName() +
-                      QStringLiteral(".trashinfo"));
+    const QString folder = trashFolderHolding(trashedPath);
+    if (!folder.isEmpty())
+        QFile::remove(infoFile(folder, QFileInfo(QDir::cleanPath(trashedPath)).fileName()));
+}
+
+bool writeInfo(const QString &trashedPath, const QString &originalPath)
+{
+    const QString folder = trashFolderHolding(trashedPath);
+    // A record never points into a trash: such an item could never be put back.
+    if (folder.isEmpty() || isInsideTrash(originalPath))
+        return true;
+    QString recorded = QDir::cleanPath(originalPath);
+    // Per-volume trash folders record paths relative to the volume's top folder.
+    if (folder != QDir::cleanPath(homeTrash())) {
+        QString top = QFileInfo(folder).path();
+        if (QFileInfo(top).fileName() == u".Trash")
+            top = QFileInfo(top).path();
+        if (recorded.startsWith(top + u'/'))
+            recorded = recorded.mid(top.size() + 1);
     }
-    return 0;
+    ::mkdir(QFile::encodeName(folder + QStringLiteral("/info")).constData(), 0700);
+    QFile file(infoFile(folder, QFileInfo(QDir::cleanPath(trashedPath)).fileName()));
+    if (file.exists())
+        return true;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(recorded, "/") +
+                            "\nDeletionDate=" +
+                            QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() +
+                            "\n";
+    return file.write(text) == text.size() && file.flush();
+}
+
+int removeForever(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QFileInfo info(clean);
+    const int parent = ::open(QFile::encodeName(info.path()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return errno;
+    OwnChanges::note(clean);
+    const int error = FileSystem::removeTreeAt(parent, QFile::encodeName(info.fileName()));
+    ::close(parent);
+    if (error == 0)
+        forgetInfo(clean);
+    return error;
 }
 
 std::optional<QString> originalPath(const QString &trashedPath)

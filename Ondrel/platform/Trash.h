@@ -27,6 +27,25 @@ int restore(const QString &trashedPath, const QString &originalPath);
 // The original path recorded in the item's .trashinfo, when it can be read.
 std::optional<QString> originalPath(const QString &trashedPath);
 
+// Whether `path` lies inside a trash folder (the home trash, or a volume's ".Trash-$uid" or
+// ".Trash/$uid"): an item of the trash, something inside a trashed folder, or an info file.
+// Such items are never moved to the trash again. Compares paths only, no disk access.
+bool isInsideTrash(const QString &path);
+
+// Removes the .trashinfo of an item that lay directly in a trash's "files" folder, once the
+// item has left it (moved out or deleted). Does nothing for any other path.
+void forgetInfo(const QString &trashedPath);
+
+// Writes a .trashinfo for an item that has just come (back) into a trash's "files" folder
+// directly, recording `originalPath` and the current time. Does nothing for any other path,
+// for an `originalPath` inside a trash, or when the item has a .trashinfo already. Returns
+// false when the file cannot be written.
+bool writeInfo(const QString &trashedPath, const QString &originalPath);
+
+// Deletes an item inside a trash for good, never following a symbolic link (a link is
+// removed as a link), together with its .trashinfo. Returns 0 or an errno.
+int removeForever(const QString &path);
+
 // The trash folders that exist: the home trash first, then those of `volumeRoots` (by
 // default every writable mounted volume). Folders that are symbolic links are left out.
 QStringList trashFolders();

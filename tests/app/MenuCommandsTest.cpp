@@ -306,10 +306,14 @@ TEST_F(Menus, EmptyingTheTrashAsksFirstAndCancelChangesNothing)
     ASSERT_TRUE(Trash::moveToTrash(folder + "/b.txt"));
     ASSERT_EQ(Trash::itemCount(), 1);
 
+    // The question shows once the Trash has been counted off the GUI thread.
     const auto ask = [&] {
         action(window, "emptyTrash")->trigger();
-        auto *box = window->findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm"));
-        EXPECT_TRUE(box && box->isVisible());
+        QMessageBox *box = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            box = window->findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm"));
+            return box && box->isVisible();
+        }));
         return box;
     };
     QMessageBox *box = ask();

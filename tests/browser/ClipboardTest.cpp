@@ -169,6 +169,28 @@ TEST_F(Clipboard, OnlyTheExactCutSetMoves)
     EXPECT_EQ(browser.status(), "已粘贴 1 项");
 }
 
+TEST_F(Clipboard, ACutFromAnotherFileManagerMoves)
+{
+    const QString from = makeTree("clip/foreign/from", {"a.txt", "b.txt"});
+    const QString to = makeTree("clip/foreign/to", {});
+    BrowserState browser;
+    show(browser, to);
+    // Its own list alone, "cut" first: the files move and the move can be undone.
+    auto *data = new QMimeData;
+    data->setData("x-special/gnome-copied-files", "cut\n" + QUrl::fromLocalFile(from + "/a.txt").toEncoded() +
+                                                      "\n" + QUrl::fromLocalFile(from + "/b.txt").toEncoded());
+    QGuiApplication::clipboard()->setMimeData(data);
+    browser.paste();
+    settle();
+    EXPECT_EQ(entries(to), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_TRUE(entries(from).isEmpty());
+    EXPECT_EQ(browser.status(), "已移动 2 项");
+    EXPECT_EQ(browser.undoName(), "移动");
+    browser.performUndo();
+    settle();
+    EXPECT_EQ(entries(from), (QStringList{"a.txt", "b.txt"}));
+}
+
 TEST_F(Clipboard, PasteIntoItsOwnFolderNumbersAndUndoTrashesTheCopy)
 {
     const QString dir = makeTree("clip/self", {"report.pdf"});

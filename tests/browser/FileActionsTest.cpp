@@ -126,6 +126,90 @@ TEST_F(FileActions, EmptyTrashEmptiesTheHomeTrash)
     EXPECT_TRUE(entries(Trash::filesFolder()).isEmpty());
 }
 
+TEST_F(FileActions, EmptyingTheTrashDropsTheUndoOfWhatItDeleted)
+{
+    const QString dir = makeTree("files/empty-undo", {"a.txt", "b.txt", "c.txt"});
+    BrowserState browser;
+    show(browser, dir, {"a.txt", "b.txt"});
+    browser.duplicateSel(); // an undo step outside the trash
+    settle();
+    browser.trash({dir + "/a.txt"});
+    settle();
+    browser.trash({dir + "/b.txt", dir + "/c.txt"});
+    settle();
+    ASSERT_EQ(browser.undoStack().size(), 3);
+
+    browser.emptyTrash();
+    settle();
+    EXPECT_EQ(browser.status(), "已清空废纸篓，其中的项目无法再恢复");
+    ASSERT_EQ(browser.undoStack().size(), 1);
+    EXPECT_EQ(browser.undoName(), "重复");
+
+    // Emptied elsewhere (another window, another program): the undo says so and is gone.
+    const QString d = makeTree("files/empty-undo-elsewhere", {"d.txt"}) + "/d.txt";
+    browser.trash({d});
+    settle();
+    ASSERT_TRUE(QFile::remove(Trash::filesFolder() + "/d.txt"));
+    browser.performUndo();
+    settle();
+    EXPECT_EQ(browser.status(), "1 项已不在废纸篓，无法放回");
+    EXPECT_EQ(browser.undoName(), "重复");
+}
+
+TEST_F(FileActions, ItemsInsideTheTrashAreNeverTrashedAgain)
+{
+    const QString dir = makeTree("files/in-trash", {"a.txt", "b.txt", "outside.txt"});
+    BrowserState browser;
+    browser.trash({dir + "/a.txt", dir + "/b.txt"});
+    settle();
+    ASSERT_EQ(browser.undoStack().size(), 1);
+    const QString a = Trash::filesFolder() + "/a.txt";
+    const QString b = Trash::filesFolder() + "/b.txt";
+
+    // Asked to trash them again (with an item from elsewhere): only the other one moves,
+    // the trashed ones are handed to whoever confirms deleting them for good.
+    QStringList requested;
+    QObject::connect(&browser, &BrowserState::deleteForeverRequested,
+                     [&](const QStringList &paths) { requested = paths; });
+    browser.trash({a, dir + "/outside.txt"});
+    settle();
+    EXPECT_EQ(requested, QStringList{a});
+    EXPECT_EQ(entries(Trash::filesFolder()), (QStringList{"a.txt", "b.txt", "outside.txt"}));
+    EXPECT_EQ(entries(Trash::homeTrash() + "/info").size(), 3);
+
+    browser.deleteForever({a});
+    settle();
+    EXPECT_EQ(browser.status(), "已永久删除 1 项");
+    EXPECT_EQ(entries(Trash::filesFolder()), (QStringList{"b.txt", "outside.txt"}));
+    EXPECT_FALSE(QFile::exists(Trash::homeTrash() + "/info/a.txt.trashinfo"));
+    // The first step now only puts b.txt back.
+    ASSERT_EQ(browser.undoStack().size(), 2);
+    EXPECT_EQ(browser.undoStack().first().pairs, (QList<BrowserState::Pair>{{dir + "/b.txt", b}}));
+
+    browser.deleteForever({Trash::filesFolder() + "/gone.txt"});
+    settle();
+    EXPECT_TRUE(browser.status().startsWith("已永久删除 0 项，1 项失败：")) << browser.status().toStdString();
+}
+
+TEST_F(FileActions, DroppingAnItemOutOfTheTrashTakesItsRecord)
+{
+    const QString dir = makeTree("files/drop-out", {"a.txt"});
+    const QString to = makeTree("files/drop-out-to", {});
+    const std::optional<QString> trashed = Trash::moveToTrash(dir + "/a.txt");
+    ASSERT_TRUE(trashed);
+    BrowserState browser;
+    browser.dropInto(to, {*trashed});
+    settle();
+    EXPECT_TRUE(QFile::exists(to + "/a.txt"));
+    EXPECT_TRUE(entries(Trash::homeTrash() + "/info").isEmpty());
+
+    // Undone: back in the trash, recorded as trashed from where it was dropped.
+    browser.performUndo();
+    settle();
+    EXPECT_TRUE(QFile::exists(*trashed));
+    EXPECT_EQ(Trash::originalPath(*trashed), to + "/a.txt");
+}
+
 TEST_F(FileActions, CompressAndExtractSelectTheirResult)
 {
     const QString dir = makeTree("files/zip", {"report.pdf"});

@@ -160,4 +160,78 @@ TEST(Trash, EmptyingCountsWhatCouldNotBeRemoved)
     EXPECT_EQ(namesIn(files), QStringList({"stuck"}));
 }
 
+TEST(Trash, WhatLiesInsideATrashFolder)
+{
+    const QString uid = QString::number(::getuid());
+    const QString home = Trash::homeTrash();
+    const struct { QString path; bool inside; } cases[] = {
+        {home + "/files/a.txt", true},
+        {home + "/files/Folder/inner.txt", true},
+        {home + "/info/a.txt.trashinfo", true},
+        {home, false},
+        {home + "-not/files/a.txt", false},
+        {"/media/usb/.Trash-" + uid + "/files/a.txt", true},
+        {"/media/usb/.Trash/" + uid + "/files/a.txt", true},
+        {"/media/usb/.Trash-" + uid, false},
+        {"/media/usb/.Trash/" + uid, false},
+        {"/media/usb/.Trash-" + uid + "0/files/a.txt", false},
+        {"/media/usb/.Trash/other/files/a.txt", false},
+        {"/home/someone/Documents/files/a.txt", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Trash::isInsideTrash(c.path), c.inside) << c.path.toStdString();
+}
+
+TEST(Trash, DeletingForGoodTakesTheRecordAndNoOtherOne)
+{
+    const QString dir = TestSupport::makeFolder("forever");
+    TestSupport::writeFile(dir + "/Folder/inner.txt", "inner");
+    TestSupport::writeFile(dir + "/outside.txt", "outside");
+    const std::optional<QString> folder = Trash::moveToTrash(dir + "/Folder");
+    ASSERT_TRUE(folder);
+    const QString info = Trash::homeTrash() + "/info";
+    const qsizetype records = namesIn(info).size();
+    // A link inside the trashed folder is removed as a link.
+    link(dir + "/outside.txt", *folder + "/link");
+
+    EXPECT_EQ(Trash::removeForever(*folder + "/inner.txt"), 0); // inside a trashed folder
+    EXPECT_EQ(namesIn(info).size(), records);
+    EXPECT_EQ(Trash::removeForever(*folder), 0);
+    EXPECT_FALSE(QFileInfo::exists(*folder));
+    EXPECT_EQ(namesIn(info).size(), records - 1);
+    EXPECT_EQ(TestSupport::readFile(dir + "/outside.txt"), "outside");
+    EXPECT_EQ(Trash::removeForever(*folder), ENOENT);
+}
+
+TEST(Trash, AnItemComingBackIntoTheTrashGetsARecord)
+{
+    const QString dir = TestSupport::makeFolder("back");
+    TestSupport::writeFile(dir + "/a b.txt", "a");
+    const std::optional<QString> trashed = Trash::moveToTrash(dir + "/a b.txt");
+    ASSERT_TRUE(trashed);
+    // Moved out: its record goes; moved back: a new one names where it came from.
+    ASSERT_TRUE(QFile::rename(*trashed, dir + "/a b.txt"));
+    Trash::forgetInfo(*trashed);
+    EXPECT_FALSE(Trash::originalPath(*trashed));
+    ASSERT_TRUE(QFile::rename(dir + "/a b.txt", *trashed));
+    EXPECT_TRUE(Trash::writeInfo(*trashed, dir + "/a b.txt"));
+    EXPECT_EQ(Trash::originalPath(*trashed), dir + "/a b.txt");
+    EXPECT_TRUE(Trash::writeInfo(*trashed, "/elsewhere")); // an existing record is kept
+    EXPECT_EQ(Trash::originalPath(*trashed), dir + "/a b.txt");
+
+    // A per-volume trash records the path relative to the volume's top folder.
+    const QString volume = TestSupport::makeFolder("back-volume");
+    const QString item = volume + "/.Trash-" + QString::number(::getuid()) + "/files/v.txt";
+    TestSupport::writeFile(item, "v");
+    EXPECT_TRUE(Trash::writeInfo(item, volume + "/docs/v.txt"));
+    EXPECT_TRUE(TestSupport::readFile(volume + "/.Trash-" + QString::number(::getuid()) +
+                                      "/info/v.txt.trashinfo").contains("\nPath=docs/v.txt\n"));
+    EXPECT_EQ(Trash::originalPath(item), volume + "/docs/v.txt");
+
+    // A record never points into a trash.
+    TestSupport::writeFile(Trash::filesFolder() + "/c.txt", "c");
+    EXPECT_TRUE(Trash::writeInfo(Trash::filesFolder() + "/c.txt", Trash::filesFolder() + "/d.txt"));
+    EXPECT_FALSE(Trash::originalPath(Trash::filesFolder() + "/c.txt"));
+}
+
 } // namespace

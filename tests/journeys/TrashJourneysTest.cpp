@@ -1,0 +1,295 @@
+// Journeys through the Trash and the clipboard as a user makes them.
+#include "Journey.h"
+
+#include "BrowserState.h"
+#include "MainWindow.h"
+#include "PaneState.h"
+#include "TestSupport.h"
+#include "Trash.h"
+#include "kit/Widgets.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+class TrashJourney : public Journey
+{
+protected:
+    static QStringList entries(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+    static QStringList trashFiles() { return entries(Trash::filesFolder()); }
+    static QStringList trashInfo() { return entries(Trash::homeTrash() + QStringLiteral("/info")); }
+
+    QString statusShown() const
+    {
+        auto *label = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("statusText")));
+        return label && label->isVisible() ? label->text() : QString();
+    }
+
+    // The AI bar's undo button as shown: its text, or nothing when it is hidden.
+    QString undoOffered() const
+    {
+        auto *button = qobject_cast<QAbstractButton *>(find(QStringLiteral("undoStep")));
+        return button && button->isVisible() ? button->text() : QString();
+    }
+
+    bool listShows(const QString &name, int pane = 0) const
+    {
+        const QAbstractItemModel *model = list(pane)->model();
+        return !model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly).isEmpty();
+    }
+
+    QPoint sidebarRow(const QString &text) const
+    {
+        auto *sidebar = qobject_cast<QTreeWidget *>(find(QStringLiteral("sidebar")));
+        const QList<QTreeWidgetItem *> items = sidebar->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        if (items.isEmpty())
+            return {};
+        return sidebar->viewport()->mapToGlobal(sidebar->visualItemRect(items.first()).center());
+    }
+
+    bool arrivedAt(const QString &path)
+    {
+        return waitFor([&] { return activePane().current() == path; });
+    }
+
+    // Clicks the title `title` in the menu bar; the menu that opened.
+    QMenu *openMenu(const QString &title)
+    {
+        QMenuBar *bar = window().menuBar();
+        for (QAction *action : bar->actions()) {
+            if (action->text().remove(u'&') != title)
+                continue;
+            click(bar->mapToGlobal(bar->actionGeometry(action).center()));
+            if (waitFor([&] { return QApplication::activePopupWidget() == action->menu(); }, 2000))
+                return action->menu();
+        }
+        return nullptr;
+    }
+
+    static QPoint itemCentre(QMenu *menu, const QString &text)
+    {
+        for (QAction *action : menu->actions())
+            if (action->text().remove(u'&') == text)
+                return menu->mapToGlobal(menu->actionGeometry(action).center());
+        return {};
+    }
+
+    // The question of `name` once it is on screen, or null.
+    QMessageBox *question(const QString &name) const
+    {
+        QMessageBox *box = nullptr;
+        waitFor([&] {
+            box = window().findChild<QMessageBox *>(name);
+            return box && box->isVisible();
+        }, 3000);
+        return box && box->isVisible() ? box : nullptr;
+    }
+
+    // Waits until the question of `name` has gone. The window under it is active again, as
+    // a window manager makes it (the offscreen platform leaves no window active).
+    bool questionClosed(const QString &name)
+    {
+        if (!waitFor([&] { return !window().findChild<QMessageBox *>(name); }))
+            return false;
+        window().activateWindow();
+        return QTest::qWaitForWindowActive(&window());
+    }
+
+    // Selects the row of `name` with a click and presses Delete.
+    void deleteRow(const QString &name)
+    {
+        const QPoint row = rowCentre(name);
+        ASSERT_FALSE(row.isNull()) << name.toStdString();
+        click(row);
+        press(Qt::Key_Delete);
+    }
+
+    // The list of the active pane gets the keyboard, as a click on its blank space does.
+    void clickBlankListSpace()
+    {
+        QWidget *viewport = list()->viewport();
+        click(viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() - 10)));
+    }
+};
+
+TEST_F(TrashJourney, DeleteInsideTheTrashDeletesForGoodOnlyAfterConfirming)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    TestSupport::writeFile(docs + "/empty.txt", {});
+    TestSupport::writeFile(docs + "/keep.txt", "keep");
+    ASSERT_TRUE(Trash::moveToTrash(docs + "/keep.txt"));
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+
+    // Moved to the Trash from its folder: undoable.
+    deleteRow(QStringLiteral("empty.txt"));
+    ASSERT_TRUE(waitFor([&] { return trashFiles().contains(QStringLiteral("empty.txt")); }));
+    EXPECT_TRUE(waitFor([&] { return undoOffered() == QStringLiteral("撤销移到废纸篓"); })) << undoOffered().toStdString();
+
+    // Inside the Trash, Delete asks first, naming the count, and changes nothing meanwhile.
+    click(sidebarRow(QStringLiteral("废纸篓")));
+    ASSERT_TRUE(arrivedAt(Trash::filesFolder()));
+    deleteRow(QStringLiteral("empty.txt"));
+    QMessageBox *box = question(QStringLiteral("deleteForeverConfirm"));
+    ASSERT_TRUE(box) << "no question; the trash holds " << trashFiles().join(u'|').toStdString()
+                     << "; status: " << statusShown().toStdString();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("1 个项目将被永久删除"))) << box->text().toStdString();
+    EXPECT_EQ(trashFiles(), (QStringList{"empty.txt", "keep.txt"}));
+
+    // Cancel keeps the item and its record.
+    click(centre(box->button(QMessageBox::Cancel)));
+    ASSERT_TRUE(questionClosed(QStringLiteral("deleteForeverConfirm")));
+    EXPECT_EQ(trashFiles(), (QStringList{"empty.txt", "keep.txt"}));
+    EXPECT_EQ(trashInfo(), (QStringList{"empty.txt.trashinfo", "keep.txt.trashinfo"}));
+
+    // Confirmed: gone for good with its record, never trashed again inside the trash.
+    deleteRow(QStringLiteral("empty.txt"));
+    box = question(QStringLiteral("deleteForeverConfirm"));
+    ASSERT_TRUE(box);
+    click(centre(box->findChild<QPushButton *>(QStringLiteral("deleteForeverButton"))));
+    ASSERT_TRUE(questionClosed(QStringLiteral("deleteForeverConfirm")));
+    EXPECT_TRUE(waitFor([&] { return trashFiles() == QStringList{"keep.txt"}; }))
+        << trashFiles().join(u'|').toStdString();
+    EXPECT_EQ(trashInfo(), QStringList{"keep.txt.trashinfo"});
+    EXPECT_TRUE(waitFor([&] { return !listShows(QStringLiteral("empty.txt")); }));
+    EXPECT_TRUE(waitFor([&] { return statusShown() == QStringLiteral("已永久删除 1 项"); })) << statusShown().toStdString();
+    // Nothing is left to put back.
+    EXPECT_TRUE(waitFor([&] { return undoOffered().isEmpty(); })) << undoOffered().toStdString();
+}
+
+TEST_F(TrashJourney, MovingAnItemOutOfTheTrashTakesItsRecordAlong)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    TestSupport::writeFile(docs + "/out.txt", "out");
+    ASSERT_TRUE(Trash::moveToTrash(docs + "/out.txt"));
+    const QString inbox = folder(QStringLiteral("Inbox"));
+    TestSupport::writeFile(inbox + "/note.txt", "note");
+    launch({inbox});
+    ASSERT_TRUE(arrivedAt(inbox));
+    click(sidebarRow(QStringLiteral("废纸篓")));
+    ASSERT_TRUE(arrivedAt(Trash::filesFolder()));
+
+    // Cut in the Trash, pasted in the folder before it.
+    click(rowCentre(QStringLiteral("out.txt")));
+    press(Qt::Key_X, Qt::ControlModifier);
+    click(centre(find(QStringLiteral("navBack"), 0)));
+    ASSERT_TRUE(arrivedAt(inbox));
+    clickBlankListSpace();
+    press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(inbox + "/out.txt"); }));
+    EXPECT_TRUE(trashFiles().isEmpty());
+    EXPECT_TRUE(trashInfo().isEmpty()) << "left behind: " << trashInfo().join(u'|').toStdString();
+
+    // Undone, it is back in the Trash with a record that puts it back where it came from.
+    ASSERT_TRUE(waitFor([&] { return undoOffered() == QStringLiteral("撤销移动"); })) << undoOffered().toStdString();
+    click(centre(find(QStringLiteral("undoStep"))));
+    ASSERT_TRUE(waitFor([&] { return trashFiles() == QStringList{"out.txt"}; }));
+    EXPECT_EQ(trashInfo(), QStringList{"out.txt.trashinfo"});
+    EXPECT_EQ(Trash::originalPath(Trash::filesFolder() + "/out.txt"), inbox + "/out.txt");
+}
+
+TEST_F(TrashJourney, EmptyingTheTrashTakesTheUndoOfItsItemsAlong)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    TestSupport::writeFile(docs + "/a.txt", "a");
+    TestSupport::writeFile(docs + "/keep.txt", "keep");
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    deleteRow(QStringLiteral("a.txt"));
+    ASSERT_TRUE(waitFor([&] { return undoOffered() == QStringLiteral("撤销移到废纸篓"); })) << undoOffered().toStdString();
+
+    QMenu *file = openMenu(QStringLiteral("文件"));
+    ASSERT_TRUE(file);
+    click(itemCentre(file, QStringLiteral("清空废纸篓…")));
+    QMessageBox *box = question(QStringLiteral("emptyTrashConfirm"));
+    ASSERT_TRUE(box);
+    click(centre(box->findChild<QPushButton *>(QStringLiteral("emptyTrashButton"))));
+    ASSERT_TRUE(questionClosed(QStringLiteral("emptyTrashConfirm")));
+    ASSERT_TRUE(waitFor([&] { return trashFiles().isEmpty(); }));
+
+    EXPECT_TRUE(waitFor([&] { return statusShown() == QStringLiteral("已清空废纸篓，其中的项目无法再恢复"); }))
+        << statusShown().toStdString();
+    EXPECT_TRUE(undoOffered().isEmpty()) << "still offered: " << undoOffered().toStdString();
+    // Ctrl+Z has nothing to undo: the status stays as it is.
+    clickBlankListSpace();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    settle(200);
+    EXPECT_EQ(statusShown(), QStringLiteral("已清空废纸篓，其中的项目无法再恢复"));
+    EXPECT_FALSE(QFile::exists(docs + "/a.txt"));
+}
+
+TEST_F(TrashJourney, EmptyTrashAsksOnceTheCountArrives)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    for (const char *name : {"a.txt", "b.txt"}) {
+        TestSupport::writeFile(docs + u'/' + QLatin1String(name), "x");
+        ASSERT_TRUE(Trash::moveToTrash(docs + u'/' + QLatin1String(name)));
+    }
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+
+    QMenu *file = openMenu(QStringLiteral("文件"));
+    ASSERT_TRUE(file);
+    // The menu's click returns before the Trash is counted: the GUI thread does not walk
+    // the trash folders, so the question cannot be there yet.
+    const QPoint item = itemCentre(file, QStringLiteral("清空废纸篓…"));
+    QWidget *target = widgetAt(item);
+    ASSERT_EQ(target, file);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(item));
+    EXPECT_FALSE(window().findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm")))
+        << "counted on the GUI thread";
+
+    QMessageBox *box = question(QStringLiteral("emptyTrashConfirm"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("2 个项目"))) << box->text().toStdString();
+    click(centre(box->button(QMessageBox::Cancel)));
+    ASSERT_TRUE(questionClosed(QStringLiteral("emptyTrashConfirm")));
+    EXPECT_EQ(trashFiles(), (QStringList{"a.txt", "b.txt"}));
+}
+
+TEST_F(TrashJourney, ACutFromAnotherFileManagerPastesAsAMove)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QString inbox = folder(QStringLiteral("Inbox"));
+    TestSupport::writeFile(docs + "/report.txt", "report");
+    TestSupport::writeFile(inbox + "/note.txt", "note");
+    // Another file manager's cut: the URL list, and its own list with "cut" first.
+    auto *data = new QMimeData;
+    const QUrl url = QUrl::fromLocalFile(docs + "/report.txt");
+    data->setUrls({url});
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), "cut\n" + url.toEncoded());
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    launch({inbox});
+    ASSERT_TRUE(arrivedAt(inbox));
+    clickBlankListSpace();
+    press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(inbox + "/report.txt"); }));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(docs + "/report.txt"); })) << "the original stayed behind";
+    EXPECT_TRUE(waitFor([&] { return statusShown() == QStringLiteral("已移动 1 项"); })) << statusShown().toStdString();
+
+    // Undone like a cut made here: the file goes back.
+    ASSERT_TRUE(waitFor([&] { return undoOffered() == QStringLiteral("撤销移动"); })) << undoOffered().toStdString();
+    click(centre(find(QStringLiteral("undoStep"))));
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(docs + "/report.txt"); }));
+    EXPECT_FALSE(QFile::exists(inbox + "/report.txt"));
+}
+
+} // namespace
