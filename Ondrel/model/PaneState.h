@@ -102,6 +102,8 @@ signals:
     void freeSpaceChanged();
     // After each listing that was applied to the pane.
     void listed();
+    // After the items were put in a new order (a sort the user asked for).
+    void sorted();
 
 private:
     struct Listing;
