@@ -116,7 +116,7 @@ protected:
 
     // Every command of the AI bar that is shown lies in one row inside the bar, shows its
     // label and covers none of its neighbours.
-    static void expectOneRow(const QWidget *bar)
+    static void expectOneRow(const QWidget *bar, bool roomy = false)
     {
         QList<const QWidget *> shown;
         for (const QWidget *child : bar->findChildren<QWidget *>()) {
@@ -135,6 +135,9 @@ protected:
             if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
                 button && !button->icon().isNull() && button->objectName() != u"modelStatusChip")
                 EXPECT_FALSE(button->text().isEmpty()) << name << " has lost its label";
+            // With room enough no label is cut short.
+            if (roomy)
+                EXPECT_GE(widget->width(), widget->sizeHint().width()) << name << " is elided";
             for (const QWidget *other : std::as_const(shown)) {
                 if (other != widget && !widget->isAncestorOf(other) && !other->isAncestorOf(widget))
                     EXPECT_FALSE(rect.intersects(Journey::globalRect(other)))
@@ -186,7 +189,7 @@ TEST_P(ListStaysPut, SelectingAFileThenDoubleClickingAFolderOpensIt)
     QWidget *viewport = list()->viewport();
     const QPoint listAt = globalRect(viewport).topLeft();
     const int barHeight = bar->height();
-    expectOneRow(bar);
+    expectOneRow(bar, size.width >= 1440);
 
     // A file selected: "organise selected" shows.
     SCOPED_TRACE("a file selected");
@@ -194,7 +197,7 @@ TEST_P(ListStaysPut, SelectingAFileThenDoubleClickingAFolderOpensIt)
     ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("organizeSelected"))->isVisible(); }, 2000));
     EXPECT_EQ(globalRect(viewport).topLeft(), listAt) << "the list moved on a selection change";
     EXPECT_EQ(bar->height(), barHeight);
-    expectOneRow(bar);
+    expectOneRow(bar, size.width >= 1440);
 
     // A step to undo: the undo button shows beside the others.
     SCOPED_TRACE("an undo step");
@@ -203,14 +206,14 @@ TEST_P(ListStaysPut, SelectingAFileThenDoubleClickingAFolderOpensIt)
     settle(100);
     EXPECT_EQ(globalRect(viewport).topLeft(), listAt);
     EXPECT_EQ(bar->height(), barHeight);
-    expectOneRow(bar);
+    expectOneRow(bar, size.width >= 1440);
 
     SCOPED_TRACE("another file selected");
     click(rowCentre(QStringLiteral("report.txt")));
     EXPECT_EQ(globalRect(viewport).topLeft(), listAt);
     click(rowCentre(QStringLiteral("notes.txt")), Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(globalRect(viewport).topLeft(), listAt);
-    expectOneRow(bar);
+    expectOneRow(bar, size.width >= 1440);
 
     // The folder's row: the first click selects it (no file left selected), the second
     // must land on the same row.
@@ -222,7 +225,7 @@ TEST_P(ListStaysPut, SelectingAFileThenDoubleClickingAFolderOpensIt)
     QTest::mouseDClick(widgetAt(folderRow), Qt::LeftButton, {}, widgetAt(folderRow)->mapFromGlobal(folderRow));
     EXPECT_TRUE(arrivedAt(archive)) << "the folder did not open";
     EXPECT_EQ(globalRect(viewport).topLeft(), listAt);
-    expectOneRow(bar);
+    expectOneRow(bar, size.width >= 1440);
 }
 
 INSTANTIATE_TEST_SUITE_P(WidthsAndLanguages, ListStaysPut,

@@ -262,8 +262,8 @@ TEST(AIBar, SpeaksEnglishAfterALanguageSwitch)
     language.set(QStringLiteral("en"));
     b.apply();
     EXPECT_EQ(b.button("organizeFolder")->text(), "Organise Folder");
-    EXPECT_EQ(b.button("organizeSelected")->text(), "Organise Selected (1)");
-    EXPECT_EQ(b.button("applyRenames")->text(), "Apply Renames (0)");
+    EXPECT_EQ(b.button("organizeSelected")->text(), "Organise (1)");
+    EXPECT_EQ(b.button("applyRenames")->text(), "Apply (0)");
     EXPECT_EQ(b.datePrefix()->text(), "Date Prefix");
 }
 

@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int progressSteps = 1000;
-constexpr int barSpacing = 10;
+constexpr int barSpacing = 8;
 constexpr int barPadding = 7;
 
 } // namespace
@@ -74,7 +74,7 @@ private:
     static constexpr QChar ellipsis = u'\u2026';
 
     int iconRoom() const { return icon().isNull() ? 0 : iconSize().width() + Kit::Space::tight; }
-    int padding() const { return 2 * Kit::Space::wide; }
+    int padding() const { return 2 * Kit::Space::normal; }
     QSize hintFor(const QString &label) const
     {
         const int width = fontMetrics().horizontalAdvance(label) + iconRoom() + padding();
@@ -123,6 +123,9 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
     // be in any state: nothing below it moves when a button comes or goes.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_datePrefix->setObjectName(QStringLiteral("datePrefix"));
+    // The chip and the switch keep their width; only the commands give some up.
+    m_status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_datePrefix->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_progress->setObjectName(QStringLiteral("scanProgress"));
     m_progress->setRange(0, progressSteps);
     m_progress->setTextVisible(false);
