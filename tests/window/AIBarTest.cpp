@@ -286,6 +286,7 @@ TEST(AIBar, StaysOneRowOfTheSameHeightAtAnyWidthAndKeepsEveryLabel)
         SCOPED_TRACE(width);
         b.bar->resize(width, b.bar->height());
         b.apply();
+        ASSERT_EQ(b.bar->width(), width);
         EXPECT_EQ(b.bar->height(), idleHeight);
         const int middle = b.button("batchRename")->geometry().center().y();
         int right = 0;
@@ -309,7 +310,7 @@ TEST(AIBar, StaysOneRowOfTheSameHeightAtAnyWidthAndKeepsEveryLabel)
     EXPECT_EQ(b.button("organizeFolder")->text(), "Organise Folder");
 
     // Narrow: the undo button gives up the step's name first, and says it as its tooltip.
-    b.bar->resize(560, b.bar->height());
+    b.bar->resize(420, b.bar->height());
     b.apply();
     EXPECT_EQ(b.button("undoStep")->text(), "Undo");
     EXPECT_EQ(b.button("undoStep")->toolTip(), "Undo AI rename");

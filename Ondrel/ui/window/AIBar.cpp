@@ -135,6 +135,7 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
     m_rows = new QHBoxLayout(this);
     m_rows->setContentsMargins(Kit::Space::margin, barPadding, Kit::Space::margin, barPadding);
     m_rows->setSpacing(barSpacing);
+    m_rows->setSizeConstraint(QLayout::SetNoConstraint); // the window gives the width
     for (QWidget *widget : {static_cast<QWidget *>(m_status), static_cast<QWidget *>(m_datePrefix)})
         m_rows->addWidget(widget);
     for (BarButton *button : leading())
@@ -251,9 +252,9 @@ void AIBar::fit()
     // One row at any width: first the undo button names its step only while there is room,
     // then the trailing commands give up width, then the leading ones. Labels elide; none
     // is dropped.
-    // The step's name may come from data: an "&" in it is no mnemonic.
-    const QString undo = Kit::escapeMnemonic(L("撤销%@", m_state.undoName()));
-    m_undo->setText(undo);
+    const QString undo = L("撤销%@", m_state.undoName());
+    m_undo->setText(Kit::escapeMnemonic(undo)); // the step's name is data: "&" is no mnemonic
+    m_undo->setAccessibleName(undo);
     m_undo->setToolTip({});
     for (BarButton *button : leading() + trailing())
         button->setCompressible(false);
