@@ -205,7 +205,7 @@ void MenuCommands::build()
         {"sortName", "名称", SortKey::Name},
         {"sortSize", "大小", SortKey::Size},
         {"sortKind", "类型", SortKey::Kind},
-        {"sortDate", "修改日期", SortKey::Date},
+        {"sortDate", "创建日期", SortKey::Date}, // the date the list shows
     };
     for (const auto &item : sortItems) {
         const SortKey key = item.sortKey;

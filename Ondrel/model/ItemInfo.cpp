@@ -1,6 +1,8 @@
 #include "ItemInfo.h"
 
+#include "DisplayHelpers.h"
 #include "FileTags.h"
+#include "Localization.h"
 #include "WorkerPools.h"
 
 #include <QDir>
@@ -62,6 +64,15 @@ Facts read(const QString &path)
         facts.permissions = info.stx_mode & 0777;
     facts.tags = FileTags::read(path).value_or(QStringList());
     return facts;
+}
+
+QString createdText(const Facts &facts)
+{
+    if (facts.created.isValid())
+        return dateStr(facts.created);
+    if (facts.modified.isValid())
+        return L("未记录（列表显示修改日期）");
+    return {};
 }
 
 std::optional<qint64> folderSize(const QString &folder, const std::function<bool()> &stop)

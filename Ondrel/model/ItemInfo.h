@@ -39,6 +39,11 @@ std::optional<qint64> folderSize(const QString &folder, const std::function<bool
 // up listings and thumbnails. Never destroyed: quitting does not wait for a walk.
 QThreadPool &walkPool();
 
+// The creation date as the information panel shows it. Where the file system keeps no
+// birth time, lists show the modification time in its place, and this says so; empty
+// when neither is known.
+QString createdText(const Facts &facts);
+
 // "755" for mode rwxr-xr-x: the permission bits in octal, without leading zeros.
 QString permissionText(int permissions);
 

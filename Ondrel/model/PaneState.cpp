@@ -184,6 +184,7 @@ void PaneState::sortItems()
 {
     ItemOrder::sort(m_items, m_sortKey, m_sortAsc);
     emit itemsChanged();
+    emit sorted();
 }
 
 void PaneState::rebuild(bool preserveSelection)

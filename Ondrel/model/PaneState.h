@@ -106,6 +106,8 @@ signals:
     void listingErrorChanged();
     // After each listing that was applied to the pane.
     void listed();
+    // After the items were put in a new order (a sort the user asked for).
+    void sorted();
 
 private:
     struct Listing;

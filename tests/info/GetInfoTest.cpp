@@ -132,7 +132,7 @@ TEST_F(GetInfoPage, FactsOfAFileAndEmptySizesShowADash)
     EXPECT_EQ(value("infoLocation"), dir);
     EXPECT_EQ(value("infoModified"), dateStr(QFileInfo(dir + "/k.bin").lastModified()));
     const QDateTime born = QFileInfo(dir + "/k.bin").birthTime();
-    EXPECT_EQ(value("infoCreated"), born.isValid() ? dateStr(born) : QStringLiteral("—"));
+    EXPECT_EQ(value("infoCreated"), born.isValid() ? dateStr(born) : QStringLiteral("未记录（列表显示修改日期）"));
 
     show(dir + "/empty.txt");
     EXPECT_EQ(value("infoSize"), "—");
@@ -140,6 +140,31 @@ TEST_F(GetInfoPage, FactsOfAFileAndEmptySizesShowADash)
     EXPECT_EQ(value("infoKind"), "文件夹");
     EXPECT_EQ(value("infoSize"), "—");
     EXPECT_TRUE(page->findChild<Thumb *>("infoThumb")->isDir()) << "a folder's picture is a folder's";
+}
+
+// Lists sort and show the birth time, or the modification time where the file system
+// keeps none: the page says which.
+TEST(CreatedDate, SaysWhenListsShowTheModificationTimeInstead)
+{
+    ScopedLanguage language(QStringLiteral("en"));
+    const QDateTime born = QDateTime::fromSecsSinceEpoch(1'600'000'000);
+    const QDateTime changed = born.addDays(3);
+    struct Case
+    {
+        QDateTime created, modified;
+        QString shown;
+    } cases[] = {
+        {born, changed, dateStr(born)},
+        {{}, changed, QStringLiteral("Not recorded (lists show the date modified)")},
+        {{}, {}, QString()},
+    };
+    for (const Case &c : cases) {
+        ItemInfo::Facts facts;
+        facts.readable = true;
+        facts.created = c.created;
+        facts.modified = c.modified;
+        EXPECT_EQ(ItemInfo::createdText(facts), c.shown);
+    }
 }
 
 TEST_F(GetInfoPage, FolderSizeIsShownAfterTheWalkAndCountsLinksAsLinks)

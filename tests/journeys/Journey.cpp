@@ -9,6 +9,7 @@
 #include "Namer.h"
 #include "PaneState.h"
 #include "TestSupport.h"
+#include "window/PaneColumn.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -66,6 +67,8 @@ void Journey::SetUp()
     Namer::recordProbe(false);
     // A user past the first-run onboarding, whose sheet would take the keyboard.
     Defaults::shared().setValue(QStringLiteral("onboardingCompleted"), true);
+    // One window as a first start makes it: no panes or layout from an earlier journey.
+    Defaults::shared().setValue(QStringLiteral("launchRestore"), false);
     m_home = QDir::homePath();
 }
 
@@ -116,10 +119,13 @@ QWidget *Journey::find(const QString &name, int pane) const
 {
     if (pane < 0)
         return m_window->findChild<QWidget *>(name);
-    const QList<QWidget *> columns = m_window->findChildren<QWidget *>(QStringLiteral("paneColumn"));
-    if (pane >= columns.size())
-        return nullptr;
-    return columns.at(pane)->findChild<QWidget *>(name);
+    // The column of the window's pane number `pane`, wherever the layout puts it.
+    const PaneState *shown = state().panes().value(pane);
+    for (const PaneColumn *column : m_window->findChildren<PaneColumn *>()) {
+        if (shown && column->pane() == shown)
+            return column->findChild<QWidget *>(name);
+    }
+    return nullptr;
 }
 
 QAbstractItemView *Journey::list(int pane) const

@@ -262,47 +262,57 @@ TEST(AIBar, SpeaksEnglishAfterALanguageSwitch)
     language.set(QStringLiteral("en"));
     b.apply();
     EXPECT_EQ(b.button("organizeFolder")->text(), "Organise Folder");
-    EXPECT_EQ(b.button("organizeSelected")->text(), "Organise Selected (1)");
-    EXPECT_EQ(b.button("applyRenames")->text(), "Apply Renames (0)");
+    EXPECT_EQ(b.button("organizeSelected")->text(), "Organise (1)");
+    EXPECT_EQ(b.button("applyRenames")->text(), "Apply (0)");
     EXPECT_EQ(b.datePrefix()->text(), "Date Prefix");
 }
 
-TEST(AIBar, ANarrowBarMovesTheTrailingCommandsToASecondRowRatherThanCutThem)
+TEST(AIBar, StaysOneRowOfTheSameHeightAtAnyWidthAndKeepsEveryLabel)
 {
     ScopedLanguage en(QStringLiteral("en"));
     Bar b(folder(QStringLiteral("narrow")));
+    const int idleHeight = b.bar->height();
     b.state.activePane()->setSelection({b.path(QStringLiteral("a.txt")), b.path(QStringLiteral("b.txt"))});
     b.state.setSuggestion(b.path(QStringLiteral("a.txt")), QStringLiteral("alpha.txt"));
     b.state.setAccept(b.path(QStringLiteral("a.txt")), true);
     b.state.pushUndo(QStringLiteral("AI rename"), OpKind::Rename, {}, Reversal::MoveBack, Recording::None);
     b.state.setScanning(true);
     b.apply();
+    EXPECT_EQ(b.bar->height(), idleHeight) << "the bar's height follows its state";
 
-    const auto uncut = [&] {
-        for (const char *name : {"organizeFolder", "organizeSelected", "batchRename", "clearSuggestions",
-                                 "undoStep", "applyRenames"}) {
-            QPushButton *button = b.button(name);
-            EXPECT_GE(button->width(), button->sizeHint().width()) << name << " is cut at " << b.bar->width();
-            EXPECT_GE(button->mapTo(b.bar, QPoint(button->width(), 0)).x(), 0);
-            EXPECT_LE(button->mapTo(b.bar, QPoint(button->width(), 0)).x(), b.bar->width()) << name;
+    const char *names[] = {"organizeFolder", "organizeSelected", "batchRename", "clearSuggestions", "undoStep",
+                           "applyRenames"};
+    for (int width : {1400, 700, 560, 420}) {
+        SCOPED_TRACE(width);
+        b.bar->resize(width, b.bar->height());
+        b.apply();
+        ASSERT_EQ(b.bar->width(), width);
+        EXPECT_EQ(b.bar->height(), idleHeight);
+        const int middle = b.button("batchRename")->geometry().center().y();
+        int right = 0;
+        for (const char *name : names) {
+            const QPushButton *button = b.button(name);
+            const QRect rect = button->geometry();
+            EXPECT_FALSE(button->text().isEmpty()) << name << " lost its label";
+            EXPECT_LE(std::abs(rect.center().y() - middle), 1) << name << " is on another row";
+            EXPECT_GE(rect.left(), right) << name << " covers the command before it";
+            EXPECT_LE(rect.right(), b.bar->width()) << name << " is cut off";
+            right = rect.right();
         }
-    };
+    }
+
+    // With room, every command says all; the undo button names its step.
     b.bar->resize(1400, b.bar->height());
     b.apply();
-    EXPECT_LT(std::abs(b.button("applyRenames")->mapTo(b.bar, QPoint()).y() - b.button("batchRename")->mapTo(b.bar, QPoint()).y()), 4)
-        << "one row when there is room";
+    for (const char *name : names)
+        EXPECT_GE(b.button(name)->width(), b.button(name)->sizeHint().width()) << name;
+    EXPECT_EQ(b.button("undoStep")->text(), "Undo AI rename");
     EXPECT_EQ(b.button("organizeFolder")->text(), "Organise Folder");
-    uncut();
 
-    b.bar->resize(700, b.bar->height());
+    // Narrow: the undo button gives up the step's name first, and says it as its tooltip.
+    b.bar->resize(420, b.bar->height());
     b.apply();
-    b.bar->resize(700, b.bar->sizeHint().height());
-    b.apply();
-    EXPECT_GE(b.button("applyRenames")->mapTo(b.bar, QPoint()).y(),
-              b.button("batchRename")->mapTo(b.bar, QPoint(0, b.button("batchRename")->height())).y())
-        << "the trailing commands go below";
-    EXPECT_TRUE(b.button("organizeFolder")->text().isEmpty()) << "the wand alone";
-    EXPECT_EQ(b.button("organizeFolder")->toolTip(), "Organise Folder");
-    EXPECT_EQ(b.button("organizeFolder")->accessibleName(), "Organise Folder");
-    uncut();
+    EXPECT_EQ(b.button("undoStep")->text(), "Undo");
+    EXPECT_EQ(b.button("undoStep")->toolTip(), "Undo AI rename");
+    EXPECT_EQ(b.button("organizeFolder")->text(), "Organise Folder") << "the label stays while scanning";
 }

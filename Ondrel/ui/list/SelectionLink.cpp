@@ -6,11 +6,15 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 
+#include <utility>
+
 SelectionLink::SelectionLink(QAbstractItemView *view, FileListModel *model, std::function<void()> touched)
     : QObject(view), m_view(view), m_model(model), m_touched(std::move(touched))
 {
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SelectionLink::fromView);
     connect(model, &QAbstractItemModel::modelReset, this, &SelectionLink::followPane);
+    // After the view has restored its scroll position for the new rows.
+    connect(model, &FileListModel::updated, this, &SelectionLink::reveal);
     followPane();
 }
 
@@ -19,9 +23,70 @@ void SelectionLink::followPane()
 {
     delete m_paneLink;
     m_paneLink = new QObject(this);
-    if (PaneState *pane = m_model->pane())
-        connect(pane, &PaneState::selectionChanged, m_paneLink, [this] { toView(); });
+    if (PaneState *pane = m_model->pane()) {
+        if (pane->selection() != m_lastSelection) {
+            m_lastSelection = pane->selection();
+            m_toReveal.clear();
+        }
+        connect(pane, &PaneState::selectionChanged, m_paneLink, [this] { paneSelectionChanged(); });
+        connect(pane, &PaneState::sorted, m_paneLink, [this] { m_sorted = true; });
+    }
     toView();
+}
+
+void SelectionLink::paneSelectionChanged()
+{
+    const QSet<QString> &selection = m_model->pane()->selection();
+    if (!m_updating) {
+        // Only what the pane added itself waits to be seen; what it dropped does not move
+        // the view.
+        m_toReveal = selection - m_lastSelection;
+    }
+    m_lastSelection = selection;
+    toView();
+    revealAdded();
+}
+
+void SelectionLink::reveal()
+{
+    if (!std::exchange(m_sorted, false)) {
+        revealAdded();
+        return;
+    }
+    m_toReveal.clear();
+    const int row = selectedRowToShow();
+    if (row >= 0)
+        m_view->scrollTo(m_model->index(row, 0));
+    else
+        m_view->scrollToTop();
+}
+
+void SelectionLink::revealAdded()
+{
+    if (m_toReveal.isEmpty())
+        return;
+    int first = -1;
+    for (const QString &path : std::as_const(m_toReveal)) {
+        const int row = m_model->rowOf(path);
+        if (row >= 0 && (first < 0 || row < first))
+            first = row;
+    }
+    if (first < 0)
+        return; // not listed yet
+    m_toReveal.clear();
+    m_view->scrollTo(m_model->index(first, 0));
+}
+
+int SelectionLink::selectedRowToShow() const
+{
+    const QItemSelectionModel *selection = m_view->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row()))
+        return current.row();
+    int first = -1;
+    for (const QItemSelectionRange &range : selection->selection())
+        first = first < 0 ? range.top() : std::min(first, range.top());
+    return first;
 }
 
 void SelectionLink::toView()
@@ -69,6 +134,7 @@ void SelectionLink::fromView()
             selection.insert(items.at(row).path);
     }
     m_updating = true;
+    m_toReveal.clear(); // the user's own choice is where the user looks
     pane->setSelection(selection);
     m_updating = false;
     if (!selection.isEmpty() && m_touched)

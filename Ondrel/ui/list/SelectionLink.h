@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QSet>
+#include <QString>
+
 #include <functional>
 
 class FileListModel;
@@ -12,6 +15,11 @@ class QAbstractItemView;
 // selection is shown as row ranges in one call (row by row costs seconds for big
 // folders); a selection the view makes is written to the pane, and a non-empty one calls
 // `touched` (the view's pane becomes the active one). Neither direction echoes back.
+//
+// It also keeps the selection where the user sees it: items the pane selects by itself
+// (a new, duplicated or pasted item) are scrolled into view once they are listed, and
+// after a sort the current item stays in view, or with nothing selected the view shows
+// its top.
 class SelectionLink : public QObject
 {
     Q_OBJECT
@@ -25,10 +33,21 @@ public:
 private:
     void fromView();
     void followPane();
+    void paneSelectionChanged();
+    // Scrolls to what is waiting to be seen, once its rows are there: after a sort, the
+    // selection or the top; else what the pane selected by itself.
+    void reveal();
+    void revealAdded();
+    // The row to keep in view after a sort: the current one if selected, else the first
+    // selected; -1 without a selection.
+    int selectedRowToShow() const;
 
     QAbstractItemView *m_view;
     FileListModel *m_model;
     std::function<void()> m_touched;
     QObject *m_paneLink = nullptr;
     bool m_updating = false;
+    QSet<QString> m_lastSelection; // the pane's selection as last seen
+    QSet<QString> m_toReveal;      // selected by the pane, not yet scrolled to
+    bool m_sorted = false;         // a sort waits for its rows
 };

@@ -9,11 +9,14 @@
 #include "kit/Style.h"
 
 #include <QCheckBox>
-#include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QToolTip>
 #include <QTimer>
 
 #include <utility>
@@ -21,17 +24,77 @@
 namespace {
 
 constexpr int progressSteps = 1000;
+constexpr int barSpacing = 8;
+constexpr int barPadding = 7;
 
-// A push button with some air around its icon and text (Fusion's fits them edge to edge).
+} // namespace
+
+// A command of the bar: as wide as its icon and label (not the style's minimum width for
+// text buttons). Once compressible it may be narrower than that and elides its label,
+// which it then shows whole as its tooltip; it never drops it.
 class BarButton : public QPushButton
 {
 public:
     using QPushButton::QPushButton;
-    QSize sizeHint() const override { return QPushButton::sizeHint() + QSize(2 * Kit::Space::small, 0); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    QSize sizeHint() const override { return hintFor(text()); }
+    QSize minimumSizeHint() const override
+    {
+        return m_compressible ? hintFor(text().left(1) + ellipsis) : sizeHint();
+    }
+    void setCompressible(bool on)
+    {
+        if (on != m_compressible) {
+            m_compressible = on;
+            updateGeometry();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text = shownText();
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+    bool event(QEvent *event) override
+    {
+        // An elided label is told whole as the tooltip.
+        if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && shownText() != text()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                               QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&")), this);
+            return true;
+        }
+        return QPushButton::event(event);
+    }
+
+private:
+    static constexpr QChar ellipsis = u'\u2026';
+
+    int iconRoom() const { return icon().isNull() ? 0 : iconSize().width() + Kit::Space::tight; }
+    int padding() const { return 2 * Kit::Space::normal; }
+    QSize hintFor(const QString &label) const
+    {
+        const int width = fontMetrics().horizontalAdvance(label) + iconRoom() + padding();
+        return {width, QPushButton::sizeHint().height()};
+    }
+    QString shownText() const
+    {
+        const int room = width() - iconRoom() - padding();
+        if (fontMetrics().horizontalAdvance(text()) <= room)
+            return text();
+        const QString elided = fontMetrics().elidedText(text(), Qt::ElideRight, room);
+        return elided.isEmpty() ? QString(ellipsis) : elided;
+    }
+
+    bool m_compressible = false;
 };
 
-QPushButton *barButton(const QString &objectName, QWidget *parent, const QString &symbol = {})
+namespace {
+
+BarButton *barButton(const QString &objectName, QWidget *parent, const QString &symbol = {})
 {
     auto *button = new BarButton(parent);
     button->setObjectName(objectName);
@@ -56,42 +119,40 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
       m_apply(barButton(QStringLiteral("applyRenames"), this, QStringLiteral("checkmark.circle")))
 {
     setObjectName(QStringLiteral("aiBar"));
-    // As wide as the window gives (fit() rearranges the rows), as tall as its rows.
+    // As wide as the window gives, and always one row as tall as its tallest control can
+    // be in any state: nothing below it moves when a button comes or goes.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_datePrefix->setObjectName(QStringLiteral("datePrefix"));
+    // The chip and the switch keep their width; only the commands give some up.
+    m_status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_datePrefix->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_progress->setObjectName(QStringLiteral("scanProgress"));
     m_progress->setRange(0, progressSteps);
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(100);
 
-    // The commands that act on proposals sit at the trailing edge; when the bar is too
-    // narrow for one row they move to a second one instead of being cut.
-    const auto group = [this](const QList<QWidget *> &widgets) {
-        auto *box = new QWidget(this);
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(10);
-        for (QWidget *widget : widgets)
-            row->addWidget(widget);
-        return box;
-    };
-    m_leading = group({m_status, m_datePrefix, m_organizeFolder, m_organizeSelected, m_batchRename, m_progress});
-    m_trailing = group({m_clear, m_undo, m_apply});
-    m_rows = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    m_rows->setContentsMargins(Kit::Space::margin, 7, Kit::Space::margin, 7);
-    m_rows->setSpacing(10);
-    m_rows->setSizeConstraint(QLayout::SetNoConstraint);
-    m_rows->addWidget(m_leading, 0, Qt::AlignLeft);
+    // The commands that act on proposals sit at the trailing edge.
+    m_rows = new QHBoxLayout(this);
+    m_rows->setContentsMargins(Kit::Space::margin, barPadding, Kit::Space::margin, barPadding);
+    m_rows->setSpacing(barSpacing);
+    m_rows->setSizeConstraint(QLayout::SetNoConstraint); // the window gives the width
+    for (QWidget *widget : {static_cast<QWidget *>(m_status), static_cast<QWidget *>(m_datePrefix)})
+        m_rows->addWidget(widget);
+    for (BarButton *button : leading())
+        m_rows->addWidget(button);
+    m_rows->addWidget(m_progress);
     m_rows->addStretch(1);
-    m_rows->addWidget(m_trailing, 0, Qt::AlignRight);
+    for (BarButton *button : trailing())
+        m_rows->addWidget(button);
 
     Kit::retranslate(this, [this] {
         m_datePrefix->setText(L("日期前缀"));
-        m_organizeFolder->setAccessibleName(L("整理本夹"));
+        m_organizeFolder->setText(L("整理本夹"));
         m_batchRename->setText(L("批量改名"));
         m_clear->setText(L("清除建议"));
         m_progress->setAccessibleName(L("整理进度"));
         apply();
+        keepHeight();
     });
 
     m_status->setOllamaUp(m_state.ollamaUp());
@@ -161,8 +222,6 @@ void AIBar::apply()
     m_clear->setVisible(m_state.suggestedCount() >= 1);
 
     m_undo->setVisible(!m_state.undoStack().isEmpty());
-    // The step's name may come from data: an "&" in it is no mnemonic.
-    m_undo->setText(Kit::escapeMnemonic(L("撤销%@", m_state.undoName())));
 
     const int accepted = m_state.acceptCount();
     m_apply->setText(L("应用改名(%lld)", qint64(accepted)));
@@ -170,25 +229,51 @@ void AIBar::apply()
     fit();
 }
 
+QList<BarButton *> AIBar::leading() const
+{
+    return {m_organizeFolder, m_organizeSelected, m_batchRename};
+}
+
+QList<BarButton *> AIBar::trailing() const
+{
+    return {m_clear, m_undo, m_apply};
+}
+
+void AIBar::keepHeight()
+{
+    int tallest = 0;
+    for (const QWidget *control : findChildren<QWidget *>())
+        tallest = std::max(tallest, control->sizeHint().height());
+    setFixedHeight(tallest + 2 * barPadding);
+}
+
 void AIBar::fit()
 {
-    const QMargins margins = m_rows->contentsMargins();
-    const int available = width() - margins.left() - margins.right();
-    // Widest first: every text shown and one row.
-    m_organizeFolder->setText(L("整理本夹"));
-    m_organizeFolder->setToolTip({});
-    const int trailing = m_trailing->sizeHint().width();
-    const bool oneRow = m_leading->sizeHint().width() + m_rows->spacing() + trailing <= available;
-    const QBoxLayout::Direction direction = oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_rows->direction() != direction) {
-        m_rows->setDirection(direction);
-        updateGeometry(); // one row or two: another height
-    }
-    // Still too wide alone: the organise button keeps only its wand (and says it as a tooltip).
-    if (!oneRow && m_leading->sizeHint().width() > available) {
-        m_organizeFolder->setText({});
-        m_organizeFolder->setToolTip(L("整理本夹"));
-    }
+    // One row at any width: first the undo button names its step only while there is room,
+    // then the trailing commands give up width, then the leading ones. Labels elide; none
+    // is dropped.
+    const QString undo = L("撤销%@", m_state.undoName());
+    m_undo->setText(Kit::escapeMnemonic(undo)); // the step's name is data: "&" is no mnemonic
+    m_undo->setAccessibleName(undo);
+    m_undo->setToolTip({});
+    for (BarButton *button : leading() + trailing())
+        button->setCompressible(false);
+    const auto fits = [this](bool compressed) {
+        m_rows->invalidate();
+        return (compressed ? m_rows->minimumSize() : m_rows->sizeHint()).width() <= width();
+    };
+    if (fits(false))
+        return;
+    m_undo->setText(L("撤销"));
+    m_undo->setToolTip(undo);
+    if (fits(false))
+        return;
+    for (BarButton *button : trailing())
+        button->setCompressible(true);
+    if (fits(true))
+        return;
+    for (BarButton *button : leading())
+        button->setCompressible(true);
 }
 
 void AIBar::resizeEvent(QResizeEvent *event)

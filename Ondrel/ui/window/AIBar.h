@@ -3,18 +3,19 @@
 #include <QPointer>
 #include <QWidget>
 
+class BarButton;
 class BrowserState;
 class ModelStatusView;
-class QBoxLayout;
 class QCheckBox;
+class QHBoxLayout;
 class QProgressBar;
-class QPushButton;
 
 // The second bar of the window: the model status chip, the date-prefix switch of the
 // naming template, the organise commands for the active pane's folder and selection, the
 // batch rename sheet's entry, the progress of a running analysis and, at the trailing
 // edge, clearing the proposals, undoing the newest step and applying the accepted renames.
-// A bar too narrow for one row puts the trailing commands on a second row.
+// It is one row at any width, as tall in every state: commands give up width (the undo
+// button its step's name first, then labels elide) rather than wrap.
 //
 // It keeps no state of its own: every control shows and writes the window model or the
 // process-wide NamingStore, and follows whichever pane is active.
@@ -32,25 +33,27 @@ private:
     void followPane();
     void scheduleApply();
     void apply();
-    // Lays the bar out in one row, or in two when its width asks for it.
+    // Fits the commands shown into the bar's one row.
     void fit();
+    // The bar's height: its tallest control in any state, whichever are shown now.
+    void keepHeight();
+    QList<BarButton *> leading() const;
+    QList<BarButton *> trailing() const;
     void showDatePrefix();
     void setDatePrefix(bool on);
     void organizeSelected();
 
     BrowserState &m_state;
-    QBoxLayout *m_rows = nullptr;
-    QWidget *m_leading = nullptr;
-    QWidget *m_trailing = nullptr;
+    QHBoxLayout *m_rows = nullptr;
     ModelStatusView *m_status;
     QCheckBox *m_datePrefix;
-    QPushButton *m_organizeFolder;
-    QPushButton *m_organizeSelected;
-    QPushButton *m_batchRename;
+    BarButton *m_organizeFolder;
+    BarButton *m_organizeSelected;
+    BarButton *m_batchRename;
     QProgressBar *m_progress;
-    QPushButton *m_clear;
-    QPushButton *m_undo;
-    QPushButton *m_apply;
+    BarButton *m_clear;
+    BarButton *m_undo;
+    BarButton *m_apply;
     // The connections to the active pane: deleting it drops them all.
     QPointer<QObject> m_paneLink;
     bool m_queued = false;

@@ -324,7 +324,7 @@ void GetInfo::render()
     m_name->setText(shown ? name : QString());
     m_values.value(QStringLiteral("种类"))->setText(orDash(kind));
     m_values.value(QStringLiteral("大小"))->setText(orDash(size));
-    m_values.value(QStringLiteral("创建"))->setText(orDash(facts.created.isValid() ? dateStr(facts.created) : QString()));
+    m_values.value(QStringLiteral("创建"))->setText(orDash(ItemInfo::createdText(facts)));
     m_values.value(QStringLiteral("修改"))->setText(orDash(facts.modified.isValid() ? dateStr(facts.modified) : QString()));
     m_values.value(QStringLiteral("权限"))->setText(
         orDash(facts.permissions ? ItemInfo::permissionText(*facts.permissions) : QString()));

@@ -10,6 +10,7 @@
 #include "list/FileListView.h"
 #include "onboarding/EmptyStateView.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -49,6 +50,9 @@ PaneColumn::PaneColumn(BrowserState &state, PaneState *pane, QWidget *parent)
     }
     applyActive();
     applyViewMode();
+    // Presses reach the widget under the pointer first, and the list takes them all (blank
+    // space too): the column watches them on their way instead.
+    qApp->installEventFilter(this);
 }
 
 EmptyStateView *PaneColumn::emptyState() const
@@ -128,9 +132,20 @@ void PaneColumn::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Kit::fill(Kit::Tint::accent, 0.04, palette()));
 }
 
+// Any press inside the column makes its pane the active one, before the widget under the
+// pointer handles it.
+bool PaneColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_pane
+        && isAncestorOf(static_cast<QWidget *>(watched))) {
+        const int index = int(m_state.panes().indexOf(m_pane.data()));
+        if (index >= 0 && index != m_state.activeIndex())
+            m_state.setActivePane(index);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PaneColumn::mousePressEvent(QMouseEvent *event)
 {
-    if (m_pane)
-        m_state.setActivePane(int(m_state.panes().indexOf(m_pane.data())));
-    event->accept();
+    event->accept(); // activated on its way here
 }

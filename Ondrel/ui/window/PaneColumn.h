@@ -15,7 +15,8 @@ class QAbstractItemView;
 
 // One pane of the window: its navigation bar, with two or more panes a 2 px strip in the
 // accent colour on the active pane, and the pane's content below. With two or more panes
-// the active column is tinted. A press on the column's own background makes it active.
+// the active column is tinted. Any press inside the column (a control, a row, blank list
+// space) makes its pane the active one.
 //
 // The content is the pane's list; with one pane in icon mode, the icon grid of the
 // active pane instead. While the pane's filter is empty and the pane has no items or a
@@ -41,6 +42,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyActive();
