@@ -57,20 +57,6 @@ protected:
                 return button;
         return nullptr;
     }
-
-    QPoint sidebarRow(const QString &text)
-    {
-        auto *sidebar = qobject_cast<QTreeWidget *>(find(QStringLiteral("sidebar")));
-        const QList<QTreeWidgetItem *> items = sidebar->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        if (items.isEmpty())
-            return {};
-        return sidebar->viewport()->mapToGlobal(sidebar->visualItemRect(items.first()).center());
-    }
-
-    bool arrivedAt(const QString &path)
-    {
-        return waitFor([&] { return activePane().current() == path; });
-    }
 };
 
 TEST_F(BrowseJourney, CrumbsStayAfterEveryWayOfNavigating)

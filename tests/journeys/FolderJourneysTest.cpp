@@ -46,11 +46,6 @@ protected:
         m_closed << path;
     }
 
-    bool arrivedAt(const QString &path)
-    {
-        return waitFor([&] { return activePane().current() == path; });
-    }
-
     // The status line as shown: empty while it is hidden, cut short or out of the window.
     QString status() const
     {

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <linux/capability.h>
@@ -209,6 +210,23 @@ QPoint Journey::rowCentre(const QString &name, int pane)
         settle(10);
     }
     return {};
+}
+
+QPoint Journey::sidebarRow(const QString &text) const
+{
+    auto *sidebar = qobject_cast<QTreeWidget *>(find(QStringLiteral("sidebar")));
+    const QList<QTreeWidgetItem *> items = sidebar->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    if (items.isEmpty())
+        return {};
+    return sidebar->viewport()->mapToGlobal(sidebar->visualItemRect(items.first()).center());
+}
+
+bool Journey::arrivedAt(const QString &path, int pane) const
+{
+    return waitFor([&] {
+        const PaneState *shown = pane < 0 ? &activePane() : state().panes().value(pane);
+        return shown && shown->current() == path;
+    });
 }
 
 QWidget *Journey::widgetAt(QPoint global)

@@ -57,6 +57,10 @@ protected:
     // The centre of the row showing `name` in the list of pane `pane`, scrolled into view
     // by the wheel when it is not; a null point when no row shows it.
     QPoint rowCentre(const QString &name, int pane = 0);
+    // The centre of the sidebar row titled `text`; a null point when there is none.
+    QPoint sidebarRow(const QString &text) const;
+    // Waits until pane `pane` (the active one when not given) shows `path`.
+    bool arrivedAt(const QString &path, int pane = -1) const;
     // The widget under a global point, as the window system would deliver a click.
     static QWidget *widgetAt(QPoint global);
     // The name shown by the row under a global point of a list, or an empty text.

@@ -66,11 +66,6 @@ protected:
         return root;
     }
 
-    bool arrivedAt(const QString &path)
-    {
-        return waitFor([&] { return activePane().current() == path; });
-    }
-
     QAbstractItemView *grid() const
     {
         return qobject_cast<QAbstractItemView *>(find(QStringLiteral("paneGrid"), 0));

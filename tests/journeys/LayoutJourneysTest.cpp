@@ -38,14 +38,6 @@ protected:
         file.write(content);
     }
 
-    bool arrivedAt(const QString &path, int pane = -1)
-    {
-        return waitFor([&] {
-            const PaneState *shown = pane < 0 ? &activePane() : state().panes().value(pane);
-            return shown && shown->current() == path;
-        });
-    }
-
     QHeaderView *header(int pane = 0) { return static_cast<QTableView *>(list(pane))->horizontalHeader(); }
 
     // The centre of a column's header section, on screen.
@@ -133,15 +125,18 @@ protected:
             EXPECT_TRUE(barRect.contains(rect)) << name << " lies outside the bar";
             EXPECT_LE(std::abs(rect.center().y() - middle), 2) << name << " is on another row";
             if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
-                button && !button->icon().isNull() && button->objectName() != u"modelStatusChip")
+                button && !button->icon().isNull() && button->objectName() != u"modelStatusChip") {
                 EXPECT_FALSE(button->text().isEmpty()) << name << " has lost its label";
+            }
             // With room enough no label is cut short.
-            if (roomy)
+            if (roomy) {
                 EXPECT_GE(widget->width(), widget->sizeHint().width()) << name << " is elided";
+            }
             for (const QWidget *other : std::as_const(shown)) {
-                if (other != widget && !widget->isAncestorOf(other) && !other->isAncestorOf(widget))
+                if (other != widget && !widget->isAncestorOf(other) && !other->isAncestorOf(widget)) {
                     EXPECT_FALSE(rect.intersects(Journey::globalRect(other)))
                         << name << " covers " << other->objectName().toStdString();
+                }
             }
         }
     }
@@ -353,10 +348,9 @@ TEST_F(LayoutJourney, APressOnBlankListSpaceActivatesThePaneForTheSidebar)
     EXPECT_TRUE(right->selection().isEmpty()) << "the press on blank space keeps the selection";
 
     SCOPED_TRACE("sidebar");
-    auto *sidebar = qobject_cast<QTreeWidget *>(find(QStringLiteral("sidebar")));
-    const QList<QTreeWidgetItem *> items = sidebar->findItems(L("文稿"), Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_FALSE(items.isEmpty());
-    click(sidebar->viewport()->mapToGlobal(sidebar->visualItemRect(items.first()).center()));
+    const QPoint documents = sidebarRow(L("文稿"));
+    ASSERT_FALSE(documents.isNull());
+    click(documents);
     EXPECT_TRUE(arrivedAt(docs, 1)) << "the right pane did not go";
     EXPECT_EQ(state().panes().at(0)->current(), work) << "the left pane went instead";
 }

@@ -55,20 +55,6 @@ protected:
         return !model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly).isEmpty();
     }
 
-    QPoint sidebarRow(const QString &text) const
-    {
-        auto *sidebar = qobject_cast<QTreeWidget *>(find(QStringLiteral("sidebar")));
-        const QList<QTreeWidgetItem *> items = sidebar->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        if (items.isEmpty())
-            return {};
-        return sidebar->viewport()->mapToGlobal(sidebar->visualItemRect(items.first()).center());
-    }
-
-    bool arrivedAt(const QString &path)
-    {
-        return waitFor([&] { return activePane().current() == path; });
-    }
-
     // Clicks the title `title` in the menu bar; the menu that opened.
     QMenu *openMenu(const QString &title)
     {
