@@ -69,6 +69,13 @@ public:
         return true;
     }
 
+    // True once the active pane's listing has failed.
+    bool failed() const
+    {
+        const PaneState *pane = m_state.activePaneIfAny();
+        return pane && pane->listingError() != 0;
+    }
+
 private:
     BrowserState m_state;
     ContentView *m_view = nullptr;
@@ -82,6 +89,16 @@ Shot content(const QString &state, PaneLayout layout, ShotWindow::Step afterList
                 return new ShotWindow(context.fixture, layout, afterListing);
             },
             [](QWidget *widget) { return static_cast<ShotWindow *>(widget)->ready(); }};
+}
+
+// A pane whose folder is no longer there: the page saying so stands in for the list.
+Shot folderGone()
+{
+    return {QStringLiteral("window"), QStringLiteral("folder-gone"),
+            [](const Context &context) -> QWidget * {
+                return new ShotWindow(context.fixture + QStringLiteral("/Old scans"), PaneLayout::Single, {});
+            },
+            [](QWidget *widget) { return static_cast<ShotWindow *>(widget)->failed(); }};
 }
 
 // Selects the first `count` files of the active pane.
@@ -105,6 +122,7 @@ QList<Shot> windowShots()
         content(QStringLiteral("layout-dual"), PaneLayout::Dual),
         content(QStringLiteral("layout-tri"), PaneLayout::TriPin),
         content(QStringLiteral("layout-quad"), PaneLayout::Quad),
+        folderGone(),
         content(QStringLiteral("filter-typed"), PaneLayout::Single,
                 [](BrowserState &state) { state.setFilterText(QStringLiteral("re")); }),
         content(QStringLiteral("inspector-empty"), PaneLayout::Single,
