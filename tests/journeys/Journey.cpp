@@ -136,7 +136,9 @@ QAbstractItemView *Journey::list(int pane) const
 
 void Journey::click(QPoint global, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    QWidget *target = widgetAt(global);
+    // A window the window manager is still mapping takes the pointer a moment later.
+    QWidget *target = nullptr;
+    waitFor([&] { return (target = widgetAt(global)) != nullptr; }, 2000);
     ASSERT_TRUE(target) << "nothing on screen at " << global.x() << "," << global.y();
     const QPoint local = target->mapFromGlobal(global);
     QTest::mouseMove(target, local);
@@ -246,6 +248,16 @@ QWidget *Journey::widgetAt(QPoint global)
             return top->childAt(top->mapFromGlobal(global)) ?: top;
     }
     return nullptr;
+}
+
+bool Journey::placed(QWidget *window)
+{
+    // Shown is not yet placed: under a window manager the frame is mapped and moved after
+    // show(), so wait until the window's centre is the window's own on screen.
+    return QTest::qWaitForWindowExposed(window) && waitFor([&] {
+        QWidget *under = widgetAt(centre(window));
+        return under && (under == window || window->isAncestorOf(under));
+    });
 }
 
 QString Journey::rowAt(QPoint global)

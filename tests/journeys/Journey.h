@@ -63,6 +63,8 @@ protected:
     bool arrivedAt(const QString &path, int pane = -1) const;
     // The widget under a global point, as the window system would deliver a click.
     static QWidget *widgetAt(QPoint global);
+    // Waits until a shown top-level window has been placed where the pointer finds it.
+    static bool placed(QWidget *window);
     // The name shown by the row under a global point of a list, or an empty text.
     static QString rowAt(QPoint global);
 

@@ -85,7 +85,7 @@ protected:
             box = window().findChild<QMessageBox *>(name);
             return box && box->isVisible();
         }, 3000);
-        return box && box->isVisible() ? box : nullptr;
+        return box && box->isVisible() && placed(box) ? box : nullptr;
     }
 
     // Waits until the question of `name` has gone. The window under it is active again, as
