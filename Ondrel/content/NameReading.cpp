@@ -231,7 +231,10 @@ Reading read(const QString &fileName)
         auto it = identifierPattern.globalMatch(token);
         while (it.hasNext()) {
             const QString found = it.next().captured(0);
-            if (found.size() >= 5) {
+            // "scan-0610" and "INV-0042" are a generic word and a short counter.
+            const qsizetype dash = found.indexOf(u'-');
+            const bool genericLead = dash > 0 && isGenericWord(found.left(dash));
+            if ((genericLead ? found.size() - dash - 1 : found.size()) >= 5) {
                 reading.identifiers << found;
                 identifier = true;
             }

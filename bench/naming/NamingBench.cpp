@@ -30,7 +30,7 @@ int main(int argc, char **argv)
         bool nameOk = document.keptReason.isEmpty() ? p.changed : !p.changed && p.reason == document.keptReason;
         for (const QString &part : document.parts)
             nameOk = nameOk && p.newName.contains(part);
-        const int lost = int(NeverWorse::losses(p.oldName, p.newName, outcome.match.base).size());
+        const int lost = int(NeverWorse::losses(p.oldName, p.newName, outcome.match.base, outcome.read.text).size());
         std::printf("%d\t%d\t%d\t%d\t%.1f\t%s\t%s → %s\n", outcome.match.kind == document.kind,
                     NeverWorse::dateOf(p.newName) == document.date, nameOk, lost, outcome.milliseconds,
                     document.label, qPrintable(p.oldName), qPrintable(p.newName));

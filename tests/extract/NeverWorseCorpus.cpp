@@ -248,14 +248,20 @@ QString dateOf(const QString &name)
     return NameReading::read(name).date;
 }
 
-QStringList losses(const QString &oldName, const QString &newName, const QString &newBase)
+QStringList losses(const QString &oldName, const QString &newName, const QString &newBase,
+                   const QString &text)
 {
     if (newName == oldName)
         return {};
     const NameReading::Reading before = NameReading::read(oldName);
     QStringList lost;
-    if (!before.date.isEmpty() && dateOf(newName).isEmpty())
+    const QString after = dateOf(newName);
+    if (!before.date.isEmpty() && after.isEmpty())
         lost << QStringLiteral("the date %1").arg(before.date);
+    // Another day than the name's is the content's own only when the text has its year.
+    else if (!before.date.isEmpty() && !after.startsWith(before.date) && !before.date.startsWith(after)
+             && !text.contains(after.left(4)))
+        lost << QStringLiteral("the date %1, for %2").arg(before.date, after);
     for (const QString &identifier : before.identifiers + QStringList{before.app}) {
         if (!identifier.isEmpty() && !NameReading::holdsIdentifier(stemOf(newName), identifier))
             lost << QStringLiteral("the identifier %1").arg(identifier);
@@ -265,13 +271,13 @@ QStringList losses(const QString &oldName, const QString &newName, const QString
     return lost;
 }
 
-QStringList losses(const QString &oldName, const ScenarioMatch &match)
+QStringList losses(const QString &oldName, const ScenarioMatch &match, const QString &text)
 {
     if (match.kind == ScenarioKind::unknown || !match.renameReady || match.base.isEmpty())
         return {};
     const QString newName = NamingTemplate::loadOrMigrate().render(
         match.base, match.datePrefix, QFileInfo(oldName).suffix());
-    return losses(oldName, newName, match.base);
+    return losses(oldName, newName, match.base, text);
 }
 
 } // namespace NeverWorse

@@ -17,11 +17,13 @@
 // against the name it replaces. Shared by the corpus test and the naming benchmark.
 namespace NeverWorse {
 
-// What a proposed name lost against the current one: its date, an identifier, its app, or
-// everything but a generic base. Empty when it lost nothing (a kept name loses nothing).
-QStringList losses(const QString &oldName, const QString &newName, const QString &newBase);
+// What a proposed name lost against the current one: its date (dropped, or replaced by one
+// of a year the document's text never mentions), an identifier, its app, or everything but
+// a generic base. Empty when it lost nothing (a kept name loses nothing).
+QStringList losses(const QString &oldName, const QString &newName, const QString &newBase,
+                   const QString &text);
 // The same for a detector's match, rendered through the naming template.
-QStringList losses(const QString &oldName, const ScenarioMatch &match);
+QStringList losses(const QString &oldName, const ScenarioMatch &match, const QString &text);
 
 struct Document
 {

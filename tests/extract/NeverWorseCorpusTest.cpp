@@ -47,11 +47,13 @@ TEST(NeverWorse, EveryDocumentKeepsWhatItsNameSays)
         } else {
             EXPECT_TRUE(p.changed) << shown;
         }
-        EXPECT_EQ(NeverWorse::losses(p.oldName, p.newName, outcome.match.base), QStringList{}) << shown;
+        EXPECT_EQ(NeverWorse::losses(p.oldName, p.newName, outcome.match.base, outcome.read.text),
+                  QStringList{})
+            << shown;
         // What the scenario card, the demo and the watch agent offer from the match alone.
         if (outcome.match.renameReady)
             EXPECT_EQ(outcome.match.datePrefix, document.date) << outcome.match.base.toStdString();
-        EXPECT_EQ(NeverWorse::losses(document.file, outcome.match), QStringList{});
+        EXPECT_EQ(NeverWorse::losses(document.file, outcome.match, outcome.read.text), QStringList{});
     }
 }
 
@@ -59,18 +61,23 @@ TEST(NeverWorse, TheJudgementSeesEveryLoss)
 {
     const Pin pin;
     using NeverWorse::losses;
-    EXPECT_FALSE(losses("scan_20220917.pdf", "报销单.pdf", "报销单").isEmpty());
-    EXPECT_FALSE(losses("INV-20417.txt", "2024-03-05_Northwind_发票.txt", "Northwind_发票").isEmpty());
-    EXPECT_FALSE(losses("Keltrow_graph_search.pdf", "2021-02-03_paper.pdf", "paper").isEmpty());
+    EXPECT_FALSE(losses("scan_20220917.pdf", "报销单.pdf", "报销单", "").isEmpty());
+    EXPECT_FALSE(losses("INV-20417.txt", "2024-03-05_Northwind_发票.txt", "Northwind_发票", "").isEmpty());
+    EXPECT_FALSE(losses("Keltrow_graph_search.pdf", "2021-02-03_paper.pdf", "paper", "").isEmpty());
     EXPECT_FALSE(losses("Screenshot_2022-06-14-09-41-07-512_com.example.app.png", "2022-06-14_截图.png",
-                        "截图")
+                        "截图", "")
+                     .isEmpty());
+    // The copy day in place of the name's date.
+    EXPECT_FALSE(losses("Screenshot from 2022-06-14 09-41-07.png", "2025-06-15_截图_09-41-07.png",
+                        "截图_09-41-07", "Lin Wei\nSee you on Friday")
                      .isEmpty());
     // A name that said nothing of its own loses nothing; nor does a kept one.
-    EXPECT_EQ(losses("IMG_2201.jpg", "2024-03-05_发票_$6.40.jpg", "发票_$6.40"), QStringList{});
-    EXPECT_EQ(losses("download.pdf", "2021-02-03_paper.pdf", "paper"), QStringList{});
-    EXPECT_EQ(losses("Keltrow_graph_search.pdf", "Keltrow_graph_search.pdf", "paper"), QStringList{});
+    EXPECT_EQ(losses("IMG_2201.jpg", "2024-03-05_发票_$6.40.jpg", "发票_$6.40", ""), QStringList{});
+    EXPECT_EQ(losses("download.pdf", "2021-02-03_paper.pdf", "paper", ""), QStringList{});
+    EXPECT_EQ(losses("Keltrow_graph_search.pdf", "Keltrow_graph_search.pdf", "paper", ""), QStringList{});
     // The content's own date may replace the name's.
-    EXPECT_EQ(losses("scan_20220917.pdf", "2024-03-05_报销单.pdf", "报销单"), QStringList{});
+    EXPECT_EQ(losses("scan_20220917.pdf", "2024-03-05_报销单.pdf", "报销单", "报销日期 2024-03-05"),
+              QStringList{});
 }
 
 } // namespace

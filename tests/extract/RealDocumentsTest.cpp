@@ -608,7 +608,7 @@ TEST(RealDocuments, CorpusIsRecognisedRight)
         EXPECT_TRUE(amountOk) << "amount in " << shown.toStdString();
         EXPECT_TRUE(namesOk) << "name " << m.base.toStdString() << " / " << m.recognized.toStdString()
                              << " conf " << ScenarioMatch::rawValue(m.conf).toStdString();
-        EXPECT_EQ(NeverWorse::losses(row.file, m), QStringList{}) << "name " << m.base.toStdString();
+        EXPECT_EQ(NeverWorse::losses(row.file, m, read.text), QStringList{}) << "name " << m.base.toStdString();
 
         ++kinds.checked;
         kinds.right += kindOk;
