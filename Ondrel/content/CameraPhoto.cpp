@@ -1,14 +1,15 @@
+#include "NamingCore.h"
 #include "ScenarioDetector.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <mutex>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
-
-namespace ScenarioDetector {
 
 namespace {
 
@@ -23,6 +24,8 @@ void prepareExiv2()
 }
 
 } // namespace
+
+namespace ScenarioDetector {
 
 bool isCameraPhoto(const QString &path)
 {
@@ -56,5 +59,89 @@ bool isCameraPhoto(const QUrl &url)
 }
 
 } // namespace ScenarioDetector
+
+namespace Core {
+
+namespace {
+
+QString exifOriginalTime(const QString &path)
+{
+    prepareExiv2();
+    try {
+        Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(QFile::encodeName(path).toStdString()));
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
+        if (!image.get())
+            return QString();
+        image->readMetadata();
+        const Exiv2::ExifData &exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+        if (it == exif.end())
+            return QString();
+        return QString::fromStdString(it->toString());
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+// The value of a PNG's tEXt chunk with this key; empty when there is none. (Qt's image
+// reader cannot give keys with spaces, such as the "Creation Time" screenshot tools write.)
+QString pngText(const QString &path, const QByteArray &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return QString();
+    // Bounded: a broken length cannot make the walk long.
+    for (int chunks = 0; chunks < 4096; ++chunks) {
+        const QByteArray head = file.read(8);
+        if (head.size() < 8)
+            break;
+        const quint32 length = (quint32(quint8(head[0])) << 24) | (quint32(quint8(head[1])) << 16)
+                               | (quint32(quint8(head[2])) << 8) | quint32(quint8(head[3]));
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IEND" || length > 0x7fffffffu)
+            break;
+        if (type == "tEXt" && length < 65536) {
+            const QByteArray data = file.read(length);
+            const qsizetype zero = data.indexOf('\0');
+            if (zero > 0 && data.left(zero) == key)
+                return QString::fromLatin1(data.mid(zero + 1));
+            file.seek(file.pos() + 4);
+            continue;
+        }
+        if (!file.seek(file.pos() + qint64(length) + 4))
+            break;
+    }
+    return QString();
+}
+
+// The capture time as Exif ("2022:06:14 09:41:07"), RFC 2822 (what PNG writers put into
+// "Creation Time") or ISO 8601 writes it.
+QDateTime parsedTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDateTime time = QDateTime::fromString(t, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!time.isValid())
+        time = QDateTime::fromString(t, Qt::RFC2822Date);
+    if (!time.isValid())
+        time = QDateTime::fromString(t, Qt::ISODate);
+    if (!time.isValid())
+        time = QLocale::c().toDateTime(t, QStringLiteral("ddd MMM d HH:mm:ss yyyy"));
+    return time;
+}
+
+} // namespace
+
+QString captureDate(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QString();
+    QString written = exifOriginalTime(path);
+    if (written.isEmpty())
+        written = pngText(path, "Creation Time");
+    const QDateTime time = parsedTime(written);
+    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+} // namespace Core
 
 #pragma GCC diagnostic pop

@@ -1,6 +1,7 @@
 #include "NamingCore.h"
 
-#include "ScenarioDetector.h"
+#include "Extractor.h"
+#include "NameReading.h"
 
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
@@ -28,19 +29,30 @@ bool garbled(const QString &text)
 
 QString fileDate(const QString &path)
 {
-    static const QString format = QStringLiteral("yyyy-MM-dd");
-    if (!path.isEmpty()) {
-        const QFileInfo info(path);
-        if (info.exists()) {
-            const QDateTime born = info.birthTime();
-            if (born.isValid())
-                return born.toLocalTime().toString(format);
-            const QDateTime modified = info.lastModified();
-            if (modified.isValid())
-                return modified.toLocalTime().toString(format);
-        }
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    const QDateTime born = info.birthTime();
+    const QDateTime modified = info.lastModified();
+    QDateTime earlier = born.isValid() ? born : modified;
+    if (born.isValid() && modified.isValid() && modified < born)
+        earlier = modified;
+    return earlier.isValid() ? earlier.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString documentDate(const QString &path)
+{
+    const QString named = NameReading::read(QFileInfo(path).fileName()).date;
+    if (!named.isEmpty())
+        return named;
+    if (Extractor::imageExt().contains(Extractor::pathExtension(path))) {
+        const QString captured = captureDate(path);
+        if (!captured.isEmpty())
+            return captured;
     }
-    return ScenarioDetector::today().toString(format);
+    return fileDate(path);
 }
 
 } // namespace Core

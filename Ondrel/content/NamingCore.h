@@ -9,8 +9,18 @@ namespace Core {
 // characters are U+FFFD REPLACEMENT CHARACTER. An empty text is not garbled.
 bool garbled(const QString &text);
 
-// The file's own date as "yyyy-MM-dd" in local time: its creation (birth) time, else its
-// modification time, else today (ScenarioDetector::today(), so tests can pin it).
+// The file's own date as "yyyy-MM-dd" in local time: the earlier of its creation (birth)
+// and modification times. A copy's birth time is the day it arrived, while copies that
+// keep times (cp -p, archives, sync) keep the older modification time. Empty when the
+// file cannot be read.
 QString fileDate(const QString &path);
+
+// When a photo or a screenshot was taken, as "yyyy-MM-dd": its Exif original time, or the
+// "Creation Time" text of a PNG. Empty for other files and images without one.
+QString captureDate(const QString &path);
+
+// The date a document carries when its content states none: the date its name carries;
+// else, for an image, its capture date; else fileDate().
+QString documentDate(const QString &path);
 
 } // namespace Core

@@ -4,6 +4,7 @@
 #include "Extractor.h"
 #include "Keywords.h"
 #include "Localization.h"
+#include "NameKeeping.h"
 #include "Namer.h"
 #include "NamingCore.h"
 #include "TextUtil.h"
@@ -1029,10 +1030,9 @@ ScenarioMatch decide(const Context &c)
     if (c.source == ContentSource::online)
         return onlinePlaceholder();
 
-    // A screenshot by the name the desktop or the phone gave it, whatever it shows.
+    // What a screenshot shows (a payment, a ticket) decides its kind like any image's; its
+    // name makes it a screenshot only after the content tests.
     const bool image = Extractor::imageExt().contains(c.ext) || c.source == ContentSource::imageOcr;
-    if (image && matches(Id::screenshotNameStrong, c.name))
-        return screenshot(c);
 
     if (c.readable) {
         const Signals s = readSignals(c);
@@ -1104,7 +1104,7 @@ ScenarioMatch decide(const Context &c)
     }
 
     // Screenshots and documents.
-    if (image && matches(Id::screenshotName, c.name))
+    if (image && (matches(Id::screenshotName, c.name) || matches(Id::screenshotNameStrong, c.name)))
         return screenshot(c);
     if (c.source == ContentSource::imageOcr) {
         if (!c.readable || isCameraPhoto(c.path))
@@ -1170,13 +1170,13 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
             c.page = readingText(text.mid(information.size()));
         }
     }
-    c.fileDate = Core::fileDate(path);
+    c.fileDate = Core::documentDate(path);
     c.quality = static_cast<int>(Extractor::quality(source));
     // Text from a font without a usable character map is as good as none: no name is
     // built from it.
     c.readable = TextUtil::graphemeCount(text.trimmed()) >= 8 && !Core::garbled(text)
                  && !Extractor::isBrokenText(text);
-    return finish(decide(c));
+    return finish(NameKeeping::keepWhatTheNameSays(decide(c), c.name));
 }
 
 ScenarioMatch detect(const QString &path, const QString &text, const QString &source,

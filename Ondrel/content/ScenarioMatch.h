@@ -58,6 +58,7 @@ struct ScenarioMatch
     QString note;                    // optional second localised line
     int signalStrength = 0;          // independent signals that supported the finding
     bool groundedSlot = true;        // a model-supplied part of base was found in the text
+    bool nameKept = false;           // the current name already says what the rules could: kept
 
     bool operator==(const ScenarioMatch &other) const = default;
 };

@@ -77,6 +77,8 @@ std::optional<Proposal> keptBeforeDetection(const QString &path, const Extractio
 Proposal fromScenario(const QString &path, const ScenarioMatch &match)
 {
     const QString confidence = ScenarioMatch::rawValue(match.conf);
+    if (match.nameKept)
+        return kept(path, confidence, L("现有名字已经说明内容，保留原名"));
     if (match.renameReady && !match.base.isEmpty()) {
         const QString newName = NamingTemplate::loadOrMigrate().render(
             match.base, match.datePrefix, extensionOf(fileName(path)));
@@ -159,7 +161,7 @@ Proposal proposeRead(const QString &path, const Extraction &extraction, const Sc
     if (match.kind != ScenarioKind::unknown)
         return fromScenario(path, match);
     const QString name = fileName(path);
-    const QString date = fileDate(path);
+    const QString date = documentDate(path);
     const auto answer = Namer::name(name, extensionOf(name), date, extraction.source,
                                     extraction.text, model);
     return fromEngine(path, answer, extraction, date);

@@ -146,7 +146,8 @@ TEST(DecisionTable, DocumentsAsTheyComeFromScannersAndWriters)
         {"a hotel booking that was paid", "hotel.pdf", "pdf-text",
          "Hotel Confirmation\nConfirmation Number: 88231\nCheck-in: March 5, 2024\n"
          "Check-out: March 7, 2024\nTotal paid: $320.00",
-         ScenarioKind::travel, std::nullopt, "行程_行程单"},
+         // Nothing names the hotel: the word of the old name stays.
+         ScenarioKind::travel, std::nullopt, "hotel_行程_行程单"},
         {"a paper about paid leave", "p.pdf", "pdf-text",
          "Paid Sick Leave and Health\nAbstract\nWe study paid sick leave mandates.\n"
          "References\n[1] Smith, J. (2020).",

@@ -73,13 +73,13 @@ QList<Golden> goldens()
          ScenarioMatch{.kind = ScenarioKind::invoice, .conf = Conf::high,
                        .recognized = "这看起来是上海丙丁餐饮管理有限公司 开给 北京甲乙科技 的餐费发票，"
                                      "¥128，开票日 03/05",
-                       .base = "上海丙丁餐饮管理有限公司_餐费_北京甲乙科技_¥128",
+                       .base = "上海丙丁餐饮管理有限公司_餐费_北京甲乙科技_¥128_24112000000012345678",
                        .datePrefix = "2024-03-05", .folderHint = "财务/2024-03",
                        .bucketKeywords = {"财务", "报销", "发票", "invoice"}, .renameReady = true,
                        .filingReady = true, .signalStrength = 4},
          "This looks like an invoice for 餐费 from 上海丙丁餐饮管理有限公司 to 北京甲乙科技, ¥128, "
          "issued 03/05",
-         "上海丙丁餐饮管理有限公司_餐费_北京甲乙科技_¥128", "Finance/2024-03", ""},
+         "上海丙丁餐饮管理有限公司_餐费_北京甲乙科技_¥128_24112000000012345678", "Finance/2024-03", ""},
 
         {"English invoice", "invoice-1042.pdf", "pdf-text", englishInvoice, std::nullopt,
          ScenarioMatch{.kind = ScenarioKind::invoice, .conf = Conf::high,
@@ -97,7 +97,7 @@ QList<Golden> goldens()
          "招商银行信用卡对账单\n本期应还金额 ¥3,000.00\n最低还款额 ¥300.00\n", std::nullopt,
          ScenarioMatch{.kind = ScenarioKind::bankStatement, .conf = Conf::high,
                        .recognized = "这看起来是招商银行的对账单", .base = "招商银行_对账单",
-                       .datePrefix = pinnedMonth, .folderHint = "财务/对账单",
+                       .datePrefix = "", .folderHint = "财务/对账单",
                        .bucketKeywords = {"对账单", "账单", "银行", "财务"}, .renameReady = true,
                        .filingReady = true, .signalStrength = 2},
          "This looks like a 招商银行 statement", "招商银行_Statement", "Finance/Statements", ""},
@@ -143,11 +143,11 @@ QList<Golden> goldens()
          "Build failed: 3 errors in main.cpp line 42", QStringLiteral("Quarterly revenue report"),
          ScenarioMatch{.kind = ScenarioKind::screenshot, .conf = Conf::medium,
                        .recognized = "这是张截图（没读出明确主题，先把时间戳名换成可读名）",
-                       .base = "截图", .datePrefix = pinnedDay, .folderHint = "截图/2025-06",
+                       .base = "截图_10-11-12", .datePrefix = "2024-03-05", .folderHint = "截图/2024-03",
                        .bucketKeywords = {"截图", "截屏", "screenshot"}, .renameReady = true,
                        .filingReady = false, .signalStrength = 1},
          "This is a screenshot (no clear topic; a readable name replaces the timestamp)",
-         "Screenshot", "Screenshots/2025-06", ""},
+         "Screenshot_10-11-12", "Screenshots/2024-03", ""},
 
         {"identity card, number left out of the name", "IMG_2041.jpg", "image-ocr",
          "居民身份证\n姓名 张三\n性别 男 民族 汉\n出生 1990年1月1日\n住址 北京市海淀区\n"
@@ -155,7 +155,7 @@ QList<Golden> goldens()
          std::nullopt,
          ScenarioMatch{.kind = ScenarioKind::idDoc, .conf = Conf::medium,
                        .recognized = "这看起来是身份证——内容只在本地识别，没有上传",
-                       .base = "身份证_本人", .datePrefix = pinnedDay, .folderHint = "证件",
+                       .base = "身份证_本人", .datePrefix = "", .folderHint = "证件",
                        .bucketKeywords = {"证件", "身份", "重要"}, .sensitive = true,
                        .renameReady = true, .filingReady = false, .note = idNote,
                        .signalStrength = 2},

@@ -173,7 +173,7 @@ TEST(ModelExchange, UngroundedAnswersAreDropped)
     a = ask("Untitled.txt", untitledText, "text", QStringLiteral("季度销售报告"));
     EXPECT_TRUE(a.match.base.isEmpty());
     EXPECT_FALSE(a.match.renameReady);
-    EXPECT_EQ(a.match.datePrefix, pinnedDay);
+    EXPECT_EQ(a.match.datePrefix, ""); // a file that cannot be read has no date of its own
 }
 
 TEST(ModelExchange, NoAnswerAndAFailingEngine)

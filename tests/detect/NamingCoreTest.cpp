@@ -3,7 +3,6 @@
 #include "NamingCore.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -27,11 +26,11 @@ TEST(NamingCore, GarbledAboveTwoPercentReplacementCharacters)
     EXPECT_FALSE(Core::garbled(QString(bad) + QChar(0x0301)));
 }
 
-TEST(NamingCore, FileDateFromTheFileElseToday)
+TEST(NamingCore, FileDateFromTheFileElseNone)
 {
     const Pinned pinned;
-    EXPECT_EQ(Core::fileDate(missingFile("nothing.pdf")), pinnedDay);
-    EXPECT_EQ(Core::fileDate(""), pinnedDay);
+    EXPECT_EQ(Core::fileDate(missingFile("nothing.pdf")), "");
+    EXPECT_EQ(Core::fileDate(""), "");
 
     const QString path = QDir(TestSupport::root()).filePath("dated.txt");
     TestSupport::writeFile(path, "x");
@@ -40,12 +39,8 @@ TEST(NamingCore, FileDateFromTheFileElseToday)
     ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(12, 0)),
                                  QFileDevice::FileModificationTime));
     file.close();
-    const QDateTime born = QFileInfo(path).birthTime();
-    // The creation date when the file system keeps one, else the modification date.
-    const QString expected = born.isValid() ? born.toLocalTime().toString("yyyy-MM-dd")
-                                            : QStringLiteral("2024-03-05");
-    EXPECT_EQ(Core::fileDate(path), expected);
-    EXPECT_NE(Core::fileDate(path), pinnedDay);
+    // Written today, modified earlier: the earlier modification date.
+    EXPECT_EQ(Core::fileDate(path), QStringLiteral("2024-03-05"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Fixtures.h"
 #include "Localization.h"
 #include "NamingCore.h"
+#include "NeverWorseCorpus.h"
 #include "ScenarioDetection.h"
 #include "TestSupport.h"
 #include "TextRecognition.h"
@@ -441,9 +442,10 @@ QList<Row> corpus()
           "Screenshot 2024-03-05 142231.png", "屏幕截图 2024-03-05 142231.png",
           "Screen Shot 2024-03-05 at 2.22.31 PM.png", "截屏2024-03-05 14.22.31.png",
           "Screenshot_2024-03-05-14-22-31-123_com.tencent.mm.jpg", "微信截图_20240305142231.png"}) {
-        rows << Row{.label = "a screenshot stays a screenshot", .file = QString::fromUtf8(name),
+        // What the screenshot shows decides its kind; its name gives the date.
+        rows << Row{.label = "a screenshot of a payment", .file = QString::fromUtf8(name),
                     .how = How::ocrText, .text = payScreen, .source = "image-ocr",
-                    .kind = ScenarioKind::screenshot};
+                    .kind = ScenarioKind::payment, .date = "2024-03-05"};
     }
 
     // Titles.
@@ -606,6 +608,7 @@ TEST(RealDocuments, CorpusIsRecognisedRight)
         EXPECT_TRUE(amountOk) << "amount in " << shown.toStdString();
         EXPECT_TRUE(namesOk) << "name " << m.base.toStdString() << " / " << m.recognized.toStdString()
                              << " conf " << ScenarioMatch::rawValue(m.conf).toStdString();
+        EXPECT_EQ(NeverWorse::losses(row.file, m, read.text), QStringList{}) << "name " << m.base.toStdString();
 
         ++kinds.checked;
         kinds.right += kindOk;

@@ -1,0 +1,264 @@
+#include "NameReading.h"
+
+#include "ScenarioDetector.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <functional>
+
+namespace NameReading {
+
+namespace {
+
+using Match = QRegularExpressionMatch;
+
+QString stemOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    // Only a short tail counts as an extension: "com.example.app" keeps its dots.
+    if (dot <= 0 || name.size() - dot > 6)
+        return name;
+    return name.left(dot);
+}
+
+int number(const QString &digits)
+{
+    return digits.toInt();
+}
+
+QString isoDay(const QString &year, const QString &month, const QString &day)
+{
+    return ScenarioDetector::validISO(year, month, day).value_or(QString());
+}
+
+QString isoMonth(const QString &year, int month)
+{
+    const QString day = isoDay(year, QString::number(month), QStringLiteral("1"));
+    return day.left(7);
+}
+
+// The time written right after a date: " 09.41.07", "_094107", "-09-41-07-512",
+// " at 2.22.31 PM".
+struct TimeHit
+{
+    QString time; // "HH-mm-ss"
+    qsizetype length = 0;
+};
+
+TimeHit timeAfter(const QString &stem, qsizetype from)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(?:\s*at\s*|[\s_\-T]?)(\d{1,2})[.\-:_]?(\d{2})[.\-:_]?(\d{2})(?:[.\-_]\d{3})?(?:\s*([AaPp][Mm]))?(?!\d))"));
+    const Match m = pattern.match(stem.mid(from));
+    if (!m.hasMatch())
+        return {};
+    int hour = number(m.captured(1));
+    const int minute = number(m.captured(2));
+    const int second = number(m.captured(3));
+    const QString half = m.captured(4).toLower();
+    if (half == u"pm" && hour < 12)
+        hour += 12;
+    else if (half == u"am" && hour == 12)
+        hour = 0;
+    if (hour > 23 || minute > 59 || second > 59)
+        return {};
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return {two(hour) + u'-' + two(minute) + u'-' + two(second), m.capturedLength(0)};
+}
+
+struct DateHit
+{
+    QString date;
+    qsizetype start = -1;
+    qsizetype length = 0;
+    bool withTime = false; // a day, which a capture time may follow
+};
+
+int monthOfName(const QString &word)
+{
+    return ScenarioDetector::monthIndexTable().value(word.left(3).toLower(), 0);
+}
+
+// The leftmost date the name carries, in any of the forms cameras, phones, desktops,
+// scanners and people write.
+DateHit dateIn(const QString &stem)
+{
+    static const QString months = QStringLiteral(
+        "(jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|"
+        "sep(?:t|tember)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)");
+    struct Form
+    {
+        QRegularExpression pattern;
+        std::function<DateHit(const Match &)> read;
+    };
+    static const QList<Form> forms = [&] {
+        const auto options = QRegularExpression::CaseInsensitiveOption;
+        return QList<Form>{
+            // 2022年07月09日, 2022年7月
+            {QRegularExpression(QStringLiteral(R"((20\d{2})\s*年\s*(\d{1,2})\s*月(?:\s*(\d{1,2})\s*日)?)")),
+             [](const Match &m) {
+                 return m.captured(3).isEmpty()
+                            ? DateHit{isoMonth(m.captured(1), number(m.captured(2)))}
+                            : DateHit{isoDay(m.captured(1), m.captured(2), m.captured(3)), -1, 0, true};
+             }},
+            // 2021-11-08, 2021_11_08, 2021.11.08
+            {QRegularExpression(QStringLiteral(R"((?<!\d)(20\d{2})([-_./])(\d{1,2})\2(\d{1,2})(?!\d))")),
+             [](const Match &m) {
+                 return DateHit{isoDay(m.captured(1), m.captured(3), m.captured(4)), -1, 0, true};
+             }},
+            // 20220917, 20220614_094107, 20240305142231
+            {QRegularExpression(QStringLiteral(R"((?<!\d)(20\d{2})(\d{2})(\d{2})(?=\d{6}(?!\d)|(?!\d)))")),
+             [](const Match &m) {
+                 return DateHit{isoDay(m.captured(1), m.captured(2), m.captured(3)), -1, 0, true};
+             }},
+            // Sep2022, September_2022
+            {QRegularExpression(QStringLiteral(R"((?<![a-z])%1[-_ .]?(20\d{2})(?!\d))").arg(months), options),
+             [](const Match &m) { return DateHit{isoMonth(m.captured(2), monthOfName(m.captured(1)))}; }},
+            // 2022Sep, 2022-September
+            {QRegularExpression(QStringLiteral(R"((?<!\d)(20\d{2})[-_ .]?%1(?![a-z]))").arg(months), options),
+             [](const Match &m) { return DateHit{isoMonth(m.captured(1), monthOfName(m.captured(2)))}; }},
+            // 2024-07: a month, when nothing that could be a day or a number follows
+            {QRegularExpression(QStringLiteral(R"((?<![\d.])(20\d{2})[-_.](\d{2})(?![\-_.]?\d))")),
+             [](const Match &m) { return DateHit{isoMonth(m.captured(1), number(m.captured(2)))}; }},
+        };
+    }();
+    DateHit best;
+    for (const Form &form : forms) {
+        auto it = form.pattern.globalMatch(stem);
+        while (it.hasNext()) {
+            const Match m = it.next();
+            DateHit hit = form.read(m);
+            if (hit.date.isEmpty())
+                continue;
+            if (best.start < 0 || m.capturedStart(0) < best.start) {
+                hit.start = m.capturedStart(0);
+                hit.length = m.capturedLength(0);
+                best = hit;
+            }
+            break;
+        }
+    }
+    return best;
+}
+
+const QSet<QString> &genericWords()
+{
+    // Kind words and the words desktops, phones and scanners put into names.
+    static const QSet<QString> words = [] {
+        QSet<QString> set{
+            "screenshot", "screenshots", "screen", "shot", "capture", "snip", "snipaste",
+            "cleanshot", "from", "at", "am", "pm", "the", "of", "and", "scan", "scans", "scanned",
+            "invoice", "invoices", "inv", "receipt", "receipts", "statement", "statements", "paper",
+            "contract", "agreement", "ticket", "eticket", "booking", "payment", "bill", "final",
+            "截图", "截屏", "屏幕截图", "微信截图", "屏幕快照", "发票", "收据", "账单", "对账单",
+            "合同", "协议", "行程单", "凭证", "副本", "扫描", "扫描件"};
+        for (const QString &word : ScenarioDetector::genericNameWords())
+            set.insert(word);
+        return set;
+    }();
+    return words;
+}
+
+bool hasHan(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.script() == QChar::Script_Han)
+            return true;
+    }
+    return false;
+}
+
+int letterCount(const QString &text)
+{
+    int count = 0;
+    for (QChar c : text)
+        count += c.isLetter() ? 1 : 0;
+    return count;
+}
+
+QString squeezed(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c.isLetterOrNumber())
+            out += c.toLower();
+    }
+    return out;
+}
+
+} // namespace
+
+bool isGenericWord(const QString &word)
+{
+    return genericWords().contains(word.toLower());
+}
+
+Reading read(const QString &fileName)
+{
+    Reading reading;
+    QString rest = stemOf(fileName.trimmed());
+
+    const DateHit date = dateIn(rest);
+    if (!date.date.isEmpty()) {
+        reading.date = date.date;
+        qsizetype length = date.length;
+        if (date.withTime) {
+            const TimeHit time = timeAfter(rest, date.start + date.length);
+            reading.time = time.time;
+            length += time.length;
+        }
+        rest.replace(date.start, length, QStringLiteral(" "));
+    }
+
+    static const QRegularExpression appPattern(
+        QStringLiteral(R"((?<![A-Za-z0-9.])([a-z][a-z0-9_]*(?:\.[a-z][a-z0-9_]*){2,})(?![A-Za-z0-9]))"));
+    if (const Match m = appPattern.match(rest); m.hasMatch())
+        reading.app = m.captured(1);
+
+    static const QRegularExpression identifierPattern(
+        QStringLiteral(R"((?<![A-Za-z0-9])(?:[A-Za-z]{1,4}-)?[A-Za-z]*\d[A-Za-z0-9]*(?:[-.][A-Za-z]*\d[A-Za-z0-9]*)*)"));
+    static const QRegularExpression separators(QStringLiteral(R"([\s_]+)"));
+    for (const QString &part : rest.split(separators, Qt::SkipEmptyParts)) {
+        const QString token = ScenarioDetector::trimChars(part, u" .-,()[]【】（）");
+        if (token.isEmpty())
+            continue;
+        if (token == reading.app) {
+            reading.kept << token;
+            continue;
+        }
+        bool identifier = false;
+        auto it = identifierPattern.globalMatch(token);
+        while (it.hasNext()) {
+            const QString found = it.next().captured(0);
+            // "scan-0610" and "INV-0042" are a generic word and a short counter.
+            const qsizetype dash = found.indexOf(u'-');
+            const bool genericLead = dash > 0 && isGenericWord(found.left(dash));
+            if ((genericLead ? found.size() - dash - 1 : found.size()) >= 5) {
+                reading.identifiers << found;
+                identifier = true;
+            }
+        }
+        if (isGenericWord(token))
+            continue;
+        const bool word = hasHan(token) || letterCount(token) >= 3;
+        if (word && !identifier)
+            reading.words << token;
+        if (word || identifier)
+            reading.kept << token;
+    }
+    return reading;
+}
+
+bool holdsIdentifier(const QString &name, const QString &identifier)
+{
+    const QString haystack = squeezed(name);
+    QString needle = squeezed(identifier);
+    if (haystack.contains(needle))
+        return true;
+    static const QRegularExpression version(QStringLiteral(R"((?<=\d)v\d{1,2}$)"));
+    needle.remove(version);
+    return !needle.isEmpty() && haystack.contains(needle);
+}
+
+} // namespace NameReading

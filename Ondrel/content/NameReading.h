@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What a file's current name already says: the date and time it carries, its identifiers,
+// the app it came from and its other informative words. A proposal built by the rules is
+// compared with it so that it never knows less than the name it replaces.
+namespace NameReading {
+
+struct Reading
+{
+    QString date;            // "yyyy-MM-dd", or "yyyy-MM" for a month ("statement_Sep2022")
+    QString time;            // "HH-mm-ss" of a capture time after the date, else empty
+    QStringList identifiers; // runs of at least 5 characters holding a digit: "INV-20417"
+    QString app;             // an app's package ("com.example.app"), else empty
+    QStringList words;       // the name's own words, without dates, times and generic words
+    QStringList kept;        // the name's parts as they stand, dates, times and generic words left out
+
+    // The name says something of its own: words, an identifier or an app.
+    bool informative() const { return !words.isEmpty() || !identifiers.isEmpty() || !app.isEmpty(); }
+};
+
+// Reads a file name (with or without its extension).
+Reading read(const QString &fileName);
+
+// True when `name` still holds the identifier: compared without separators and case, a
+// version suffix ("v2" of an arXiv id) aside.
+bool holdsIdentifier(const QString &name, const QString &identifier);
+
+// Words that name a kind of document or say nothing ("scan", "invoice", "截图", "发票"):
+// a name made of them alone is generic.
+bool isGenericWord(const QString &word);
+
+} // namespace NameReading

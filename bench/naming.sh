@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Rules-only naming over a corpus of documents as they arrive in a Downloads folder (copies
+# with older modification times, dates in names, screenshots of four systems, papers,
+# encrypted PDFs): the share of right kinds, dates and names, the proposals that lose
+# something the old name said (a date, an identifier, an app, its words for a generic
+# base; goal 0) and the median and maximum time per file (read, detect, propose).
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.bash"
+build=${1:?build folder}
+bench="$build/bin/naming_bench"
+echo "naming: rules-only proposals against the names they replace"
+[ -x "$bench" ] || { bench_fail "$bench is not built"; bench_finish; exit; }
+work=$(mktemp -d /tmp/marovel-bench-naming.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
+export XDG_CACHE_HOME="$work/home/.cache" MAROVEL_HOME="$work/marovel" MAROVEL_TELEMETRY_URL=
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+if ! "$bench" "$work/files" >"$work/out" 2>"$work/err"; then
+  bench_fail "the benchmark failed: $(tail -3 "$work/err")"
+  bench_finish
+  exit
+fi
+[ -s "$work/out" ] || { bench_fail "no documents were named"; bench_finish; exit; }
+awk -F'\t' '$4 > 0 { printf "  worse: %s (%s)\n", $7, $6 } $1 + $2 + $3 < 3 && $4 == 0 {
+  printf "  miss:  %s (%s; kind %s, date %s, name %s)\n", $7, $6, $1 ? "ok" : "wrong",
+    $2 ? "ok" : "wrong", $3 ? "ok" : "wrong" }' "$work/out"
+awk -F'\t' '{ n++; k += $1; d += $2; m += $3; w += ($4 > 0) } END {
+  printf "  %d documents: kind %d/%d (%.0f %%), date %d/%d (%.0f %%), name %d/%d (%.0f %%)\n",
+    n, k, n, 100 * k / n, d, n, 100 * d / n, m, n, 100 * m / n
+  printf "  worse than the old name: %d (goal 0)\n", w }' "$work/out"
+median=$(cut -f5 "$work/out" | bench_median)
+max=$(cut -f5 "$work/out" | sort -g | tail -1)
+printf '  time per file: median %.1f ms, maximum %.1f ms\n' "$median" "$max"
+worse=$(awk -F'\t' '$4 > 0' "$work/out" | wc -l)
+[ "$worse" -eq 0 ] || bench_fail "$worse proposals are worse than the names they replace"
+bench_finish

@@ -1,0 +1,283 @@
+#include "NeverWorseCorpus.h"
+
+#include "Fixtures.h"
+#include "Localization.h"
+#include "NameKeeping.h"
+#include "NameReading.h"
+#include "NamingDecision.h"
+#include "NamingTemplate.h"
+#include "ScenarioDetection.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace NeverWorse {
+
+namespace {
+
+QString stemOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+std::function<QByteArray()> text(const QString &content)
+{
+    return [content] { return content.toUtf8(); };
+}
+
+std::function<QByteArray()> pdf(const QStringList &lines, const QByteArray &password = {})
+{
+    return [lines, password] {
+        Fixtures::PdfBuilder builder;
+        Fixtures::PdfBuilder::Page page;
+        page.size = QSizeF(595, 842);
+        page.fontSize = 12;
+        page.lines = lines;
+        builder.addPage(page);
+        if (!password.isEmpty())
+            builder.setUserPassword(password);
+        return builder.build();
+    };
+}
+
+// A screen painted with the lines, as a phone or a desktop saves it.
+std::function<QByteArray()> screen(const QStringList &lines, const QString &creationTime = {})
+{
+    return [lines, creationTime] {
+        QImage image = lines.isEmpty()
+                           ? QImage(QSize(800, 500), QImage::Format_RGB32)
+                           : Fixtures::paintedText(lines, QStringLiteral("Noto Sans CJK SC"), 30,
+                                                   QSize(800, 500));
+        if (lines.isEmpty())
+            image.fill(Qt::white);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return creationTime.isEmpty() ? bytes
+                                      : withPngText(bytes, "Creation Time", creationTime.toLatin1());
+    };
+}
+
+QDateTime day(int year, int month, int dayOfMonth)
+{
+    // Noon, so the local date is the same in every time zone a test runs in.
+    return QDateTime(QDate(year, month, dayOfMonth), QTime(12, 0), QTimeZone::utc());
+}
+
+const QStringList chat{"Lin Wei", "Are we still on for Friday?", "Yes, 7 pm at the usual place",
+                       "Great, see you then"};
+
+} // namespace
+
+QList<Document> corpus()
+{
+    const QString kept = L("现有名字已经说明内容，保留原名");
+    const QStringList graphPaper{"Graph Search at Scale", "Anna Keltrow, Bo Lin",
+                                 "Abstract",
+                                 "We study graph search on very large graphs and show an index",
+                                 "that answers reachability queries in constant time.",
+                                 "Keywords: graph search, indexing", "1 Introduction",
+                                 "References", "[1] Earlier work on graph indexes."};
+    QList<Document> rows;
+
+    // Copies that kept their older modification time: the copy day is not their date.
+    rows << Document{"copied notes, older modification time", "team-sync-notes.txt",
+                     text("Team Sync Notes\nAttendees: Priya, Marco, Lin\n"
+                          "- Release moves to the second sprint\n- Marco owns the migration checklist\n"
+                          "- Next sync after the design review"),
+                     day(2023, 4, 11), ScenarioKind::document, "2023-04-11", {"Team_Sync_Notes"}};
+    rows << Document{"copied Chinese report, older modification time", "工作周报.txt",
+                     text("研发部工作周报\n本周完成：登录模块重构、支付接口联调。\n"
+                          "下周计划：灰度发布与性能压测。\n风险：第三方接口文档不全。"),
+                     day(2022, 12, 30), ScenarioKind::document, "2022-12-30", {"研发部工作周报"}};
+    rows << Document{"copied invoice: the content's date wins", "INV-20417.txt",
+                     text("Northwind Traders Ltd.\nINVOICE\nInvoice Date: 2024-03-05\n"
+                          "Bill To: Contoso Pharmacy Ltd\nPrinter paper  GBP 45.00\nTotal GBP 45.00"),
+                     day(2021, 1, 4), ScenarioKind::invoice, "2024-03-05", {"INV-20417"}};
+
+    // Dates in the name, none in the content.
+    rows << Document{"scanner's compact date", "scan_20220917.pdf",
+                     pdf({"Water Damage Claim Form", "Policy holder: Dana Whitfield",
+                          "Property: 14 Elm Street, Springfield",
+                          "Describe the damage in the space below and attach photos."}),
+                     day(2024, 1, 2), ScenarioKind::document, "2022-09-17", {"Water_Damage_Claim_Form"}};
+    rows << Document{"ISO date with words", "2021-11-08 lease renewal notes.txt",
+                     text("Lease Renewal Notes\nRent stays the same for the next year.\n"
+                          "The landlord will repaint the hallway before winter.\n"
+                          "Keys for the storage room are with the caretaker."),
+                     {}, ScenarioKind::document, "2021-11-08", {"Lease_Renewal_Notes"}};
+    rows << Document{"underscored date", "项目复盘_2021_11_08.txt",
+                     text("项目复盘纪要\n参与人：王磊、陈静、刘洋\n一、上线过程顺利，回滚预案未启用。\n"
+                          "二、监控告警阈值需要调整。\n三、下次迭代前补齐接口文档。"),
+                     {}, ScenarioKind::document, "2021-11-08", {"项目复盘纪要"}};
+    rows << Document{"Chinese year and month", "工资条2022年07月.txt",
+                     text("市场部工资条明细\n姓名：李娜\n部门：市场部\n基本工资 8000.00\n"
+                          "绩效奖金 1500.00\n实发工资 9500.00"),
+                     {}, ScenarioKind::document, "2022-07", {"市场部工资条明细"}};
+
+    // Encrypted PDFs: nothing but the name can be read, so the name stays. (The watch agent,
+    // which names a statement from its name alone, keeps the name's month: see the test.)
+    rows << Document{"encrypted statement, month in words", "statement_Sep2022.pdf",
+                     pdf({"Account Statement", "Closing Balance 1,204.33"}, "secret"), day(2025, 6, 1),
+                     ScenarioKind::bankStatement, "2022-09", {}, L("内容为空/无法读取，保留原名")};
+    rows << Document{"encrypted Chinese statement", "招商银行信用卡账单_2022年07月.pdf",
+                     pdf({"Statement"}, "secret"), day(2025, 6, 1), ScenarioKind::bankStatement,
+                     "2022-07", {}, L("内容为空/无法读取，保留原名")};
+    rows << Document{"encrypted contract", "Contract_Acme_2021-03.pdf", pdf({"Agreement"}, "secret"),
+                     day(2025, 6, 1), ScenarioKind::unknown, "2021-03", {},
+                     L("内容为空/无法读取，保留原名")};
+
+    // Screenshots: Linux, Windows, macOS, Android and a Chinese desktop. The name gives the
+    // capture time, the content the kind.
+    rows << Document{"GNOME screenshot of a chat", "Screenshot from 2022-06-14 09-41-07.png",
+                     screen(chat), day(2025, 6, 1), ScenarioKind::screenshot, "2022-06-14",
+                     {"09-41-07"}};
+    rows << Document{"Windows screenshot of a chat", "Screenshot 2022-06-14 094107.png", screen(chat),
+                     day(2025, 6, 1), ScenarioKind::screenshot, "2022-06-14", {"09-41-07"}};
+    rows << Document{"macOS screenshot of a chat", "Screenshot 2022-06-14 at 09.41.07.png",
+                     screen(chat), day(2025, 6, 1), ScenarioKind::screenshot, "2022-06-14",
+                     {"09-41-07"}};
+    rows << Document{"Android screenshot with its app", "Screenshot_2022-06-14-09-41-07-512_com.example.chat.png",
+                     screen(chat), day(2025, 6, 1), ScenarioKind::screenshot, "2022-06-14",
+                     {"09-41-07", "com.example.chat"}};
+    rows << Document{"Chinese desktop screenshot", "截屏2022-06-14 09.41.07.png", screen(chat),
+                     day(2025, 6, 1), ScenarioKind::screenshot, "2022-06-14", {"09-41-07"}};
+    rows << Document{"screenshot of a payment", "Screenshot_20220614-094107.png",
+                     screen({"14:22", "支付成功", "¥35.00", "瑞幸咖啡", "微信支付", "完成"}),
+                     day(2025, 6, 1), ScenarioKind::payment, "2022-06-14", {}};
+    rows << Document{"screenshot dated by its PNG creation time", "chat.png",
+                     screen(chat, "Tue, 14 Jun 2022 09:41:07 +0000"), day(2023, 1, 1),
+                     ScenarioKind::screenshot, "2022-06-14", {"chat"}};
+    rows << Document{"a proposal offered again is already right", "2022-06-14_截图_09-41-07.png",
+                     screen(chat), day(2025, 6, 1), ScenarioKind::screenshot, "2022-06-14",
+                     {"09-41-07"}, L("这是张截图（没读出明确主题，先把时间戳名换成可读名）")};
+
+    // Papers whose author the rules cannot read: the name's words stay.
+    rows << Document{"paper named by its author and topic", "Keltrow_graph_search.pdf", pdf(graphPaper),
+                     day(2021, 2, 3), ScenarioKind::paper, "2021-02-03", {"Keltrow_graph_search"}};
+    rows << Document{"paper whose name has a date too", "graph-search_2021-01-05.pdf", pdf(graphPaper),
+                     day(2024, 2, 3), ScenarioKind::paper, "2021-01-05", {"graph-search"}, kept};
+
+    // Generic bases: the name's parties and numbers stay.
+    rows << Document{"untitled agreement named by its parties", "Acme_Globex_NDA.txt",
+                     text("This agreement is made by and between Acme Corp (the Disclosing Party) and "
+                          "Globex Ltd (the Receiving Party).\n"
+                          "The parties hereby agree to keep Confidential Information secret.\n"
+                          "Governing Law: England.\nSigned by both parties on 2 May 2023."),
+                     {}, ScenarioKind::contract, "2023-05-02", {"Acme_Globex_NDA"}};
+    rows << Document{"boarding pass named by its flight", "boarding_MU5101.txt",
+                     text("China Eastern Airlines\nBoarding Pass\nPassenger: LI/MING\n"
+                          "From Shanghai PVG to Beijing PEK\nDeparture: 12 March 2024 08:00\n"
+                          "Gate C12 Seat 32A"),
+                     {}, ScenarioKind::travel, "2024-03-12", {"MU5101"}};
+    return rows;
+}
+
+QString write(const Document &document, const QString &folder)
+{
+    const QString path = folder + u'/' + document.file;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return path;
+    file.write(document.content());
+    file.close();
+    if (document.modified.isValid()) {
+        // Only the modification time moves: the birth time stays the day of writing.
+        timespec times[2];
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = document.modified.toSecsSinceEpoch();
+        times[1].tv_nsec = 0;
+        utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    }
+    return path;
+}
+
+Outcome propose(const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Outcome outcome;
+    outcome.read = Extractor::extract(path, false);
+    outcome.match = ScenarioDetector::detect(path, outcome.read.text, outcome.read.source,
+                                             QStringLiteral("none"), {});
+    const QString name = QFileInfo(path).fileName();
+    if (auto early = Core::keptBeforeDetection(path, outcome.read))
+        outcome.proposal = *early;
+    else if (outcome.match.kind != ScenarioKind::unknown)
+        outcome.proposal = Core::fromScenario(path, outcome.match);
+    else
+        outcome.proposal = Proposal{path, name, name, Core::noJudgement,
+                                    L("没读出可命名的内容，保留原名"), false};
+    outcome.milliseconds = double(clock.nsecsElapsed()) / 1e6;
+    return outcome;
+}
+
+QByteArray withPngText(const QByteArray &png, const QByteArray &key, const QByteArray &value)
+{
+    // The signature (8 bytes) and the header chunk (4 length, 4 type, 13 data, 4 CRC).
+    constexpr qsizetype afterHeader = 8 + 4 + 4 + 13 + 4;
+    if (png.size() < afterHeader)
+        return png;
+    const QByteArray data = key + '\0' + value;
+    const QByteArray typed = "tEXt" + data;
+    quint32 crc = 0xffffffffu;
+    for (const char byte : typed) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    const auto bigEndian = [](quint32 n) {
+        const char bytes[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        return QByteArray(bytes, 4);
+    };
+    const QByteArray chunk = bigEndian(quint32(data.size())) + typed + bigEndian(crc);
+    return png.left(afterHeader) + chunk + png.mid(afterHeader);
+}
+
+QString dateOf(const QString &name)
+{
+    return NameReading::read(name).date;
+}
+
+QStringList losses(const QString &oldName, const QString &newName, const QString &newBase,
+                   const QString &text)
+{
+    if (newName == oldName)
+        return {};
+    const NameReading::Reading before = NameReading::read(oldName);
+    QStringList lost;
+    const QString after = dateOf(newName);
+    if (!before.date.isEmpty() && after.isEmpty())
+        lost << QStringLiteral("the date %1").arg(before.date);
+    // Another day than the name's is the content's own only when the text has its year.
+    else if (!before.date.isEmpty() && !after.startsWith(before.date) && !before.date.startsWith(after)
+             && !text.contains(after.left(4)))
+        lost << QStringLiteral("the date %1, for %2").arg(before.date, after);
+    for (const QString &identifier : before.identifiers + QStringList{before.app}) {
+        if (!identifier.isEmpty() && !NameReading::holdsIdentifier(stemOf(newName), identifier))
+            lost << QStringLiteral("the identifier %1").arg(identifier);
+    }
+    if (before.informative() && NameKeeping::isGenericBase(newBase))
+        lost << QStringLiteral("its words, for the generic %1").arg(newBase);
+    return lost;
+}
+
+QStringList losses(const QString &oldName, const ScenarioMatch &match, const QString &text)
+{
+    if (match.kind == ScenarioKind::unknown || !match.renameReady || match.base.isEmpty())
+        return {};
+    const QString newName = NamingTemplate::loadOrMigrate().render(
+        match.base, match.datePrefix, QFileInfo(oldName).suffix());
+    return losses(oldName, newName, match.base, text);
+}
+
+} // namespace NeverWorse

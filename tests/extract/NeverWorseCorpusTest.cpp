@@ -1,0 +1,83 @@
+// Rules-only proposals on documents as they arrive in a Downloads folder, read by the real
+// extractor and recogniser: each must find the kind and the date the row states, hold the
+// parts its name must hold, and lose nothing its current name says.
+#include "Localization.h"
+#include "NeverWorseCorpus.h"
+#include "ScenarioDetector.h"
+#include "TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Pin
+{
+    Pin()
+        : environment(ScenarioDetector::Environment{[] { return QDate(2025, 6, 15); },
+                                                    [] { return QStringLiteral("zh-Hans"); }})
+    {
+        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    }
+    ~Pin() { Loc::shared().setOverride(std::nullopt); }
+    ScenarioDetector::ScopedEnvironment environment;
+};
+
+TEST(NeverWorse, EveryDocumentKeepsWhatItsNameSays)
+{
+    const Pin pin;
+    const QDir folder(TestSupport::root());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("downloads")));
+    for (const NeverWorse::Document &document : NeverWorse::corpus()) {
+        SCOPED_TRACE(document.label);
+        const QString path = NeverWorse::write(document, folder.filePath(QStringLiteral("downloads")));
+        const NeverWorse::Outcome outcome = NeverWorse::propose(path);
+        const Proposal &p = outcome.proposal;
+        const std::string shown = p.newName.toStdString() + " (" + p.reason.toStdString() + ")";
+
+        EXPECT_EQ(outcome.match.kind, document.kind)
+            << ScenarioKinds::rawValue(outcome.match.kind).toStdString() << " " << shown;
+        EXPECT_EQ(NeverWorse::dateOf(p.newName), document.date) << shown;
+        for (const QString &part : document.parts)
+            EXPECT_TRUE(p.newName.contains(part)) << part.toStdString() << " in " << shown;
+        if (!document.keptReason.isEmpty()) {
+            EXPECT_FALSE(p.changed) << shown;
+            EXPECT_EQ(p.reason, document.keptReason);
+        } else {
+            EXPECT_TRUE(p.changed) << shown;
+        }
+        EXPECT_EQ(NeverWorse::losses(p.oldName, p.newName, outcome.match.base, outcome.read.text),
+                  QStringList{})
+            << shown;
+        // What the scenario card, the demo and the watch agent offer from the match alone.
+        if (outcome.match.renameReady)
+            EXPECT_EQ(outcome.match.datePrefix, document.date) << outcome.match.base.toStdString();
+        EXPECT_EQ(NeverWorse::losses(document.file, outcome.match, outcome.read.text), QStringList{});
+    }
+}
+
+TEST(NeverWorse, TheJudgementSeesEveryLoss)
+{
+    const Pin pin;
+    using NeverWorse::losses;
+    EXPECT_FALSE(losses("scan_20220917.pdf", "报销单.pdf", "报销单", "").isEmpty());
+    EXPECT_FALSE(losses("INV-20417.txt", "2024-03-05_Northwind_发票.txt", "Northwind_发票", "").isEmpty());
+    EXPECT_FALSE(losses("Keltrow_graph_search.pdf", "2021-02-03_paper.pdf", "paper", "").isEmpty());
+    EXPECT_FALSE(losses("Screenshot_2022-06-14-09-41-07-512_com.example.app.png", "2022-06-14_截图.png",
+                        "截图", "")
+                     .isEmpty());
+    // The copy day in place of the name's date.
+    EXPECT_FALSE(losses("Screenshot from 2022-06-14 09-41-07.png", "2025-06-15_截图_09-41-07.png",
+                        "截图_09-41-07", "Lin Wei\nSee you on Friday")
+                     .isEmpty());
+    // A name that said nothing of its own loses nothing; nor does a kept one.
+    EXPECT_EQ(losses("IMG_2201.jpg", "2024-03-05_发票_$6.40.jpg", "发票_$6.40", ""), QStringList{});
+    EXPECT_EQ(losses("download.pdf", "2021-02-03_paper.pdf", "paper", ""), QStringList{});
+    EXPECT_EQ(losses("Keltrow_graph_search.pdf", "Keltrow_graph_search.pdf", "paper", ""), QStringList{});
+    // The content's own date may replace the name's.
+    EXPECT_EQ(losses("scan_20220917.pdf", "2024-03-05_报销单.pdf", "报销单", "报销日期 2024-03-05"),
+              QStringList{});
+}
+
+} // namespace
