@@ -229,9 +229,10 @@ constexpr Fixed fixedTable[] = {
     {Id::titleContinues, "structure.titleContinues",
      uR"((?:\b(?:of|for|the|and|to|in|on|a|an|with|by|at|from|or|&)|[:–—-]|的|和|与|及|关于)$)",
      CaseInsensitive},
-    // A bracketed note after a title: "（2023年修订）", "(Rev. 3)", "[Draft]".
+    // A bracketed note after a title: "（2023年修订）", "(Rev. 3)", "[Draft]". Started only
+    // where no blank precedes, so a run of blanks is not tried from each of its blanks.
     {Id::trailingNote, "structure.trailingNote",
-     uR"([ \t]*[（(\[【][^（()）\[\]【】\n]{1,24}[）)\]】][ \t]*$)", NoOptions},
+     uR"((?<![ \t])[ \t]*[（(\[【][^（()）\[\]【】\n]{1,24}[）)\]】][ \t]*$)", NoOptions},
     // "Abstract" or 摘要 heading its paragraph.
     {Id::abstractHeading, "structure.abstractHeading",
      uR"((?m)^[ \t]*(?:Abstract|ABSTRACT|摘[ \t]*要)(?![A-Za-z]))", NoOptions},

@@ -7,6 +7,7 @@
 #include "Localization.h"
 #include "Namer.h"
 #include "NamingCore.h"
+#include "PdfReader.h"
 #include "TextUtil.h"
 
 #include <QFile>
@@ -972,11 +973,19 @@ QString firstAuthor(const QString &line)
     return QString();
 }
 
-// "Author Title" of a paper from its first page: the title is the first line that is not
-// a journal's or a preprint's header, the authors the line below it. Empty when the
-// line below names no author.
+// "Author Title" of a paper from its first page. A PDF's layout tells its title (the
+// largest text near the top) and the author line under it; in plain text the title is the
+// first line that is not a journal's or a preprint's header, the authors the line below
+// it, and without an author line nothing is taken.
 QString paperAuthorTitle(const Context &c)
 {
+    if (c.ext == u"pdf" && c.source == ContentSource::pdfText) {
+        const PdfReader::Heading heading = PdfReader::firstPageHeading(c.path);
+        if (!heading.title.isEmpty()) {
+            const QString author = firstAuthor(heading.byline);
+            return author.isEmpty() ? heading.title : author + u' ' + heading.title;
+        }
+    }
     const QStringList lines = nonEmptyLines(c.page);
     for (qsizetype i = 0; i + 1 < std::min<qsizetype>(5, lines.size()); ++i) {
         const QString title = headingText(lines[i]);

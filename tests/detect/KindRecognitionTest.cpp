@@ -119,6 +119,12 @@ TEST(KindRecognition, ADocumentInsideADocumentDoesNotMakeIt)
          "一、合同须经法务审核后方可签署，甲方、乙方名称须与营业执照一致。\n"
          "二、本合同模板自2024年5月1日起使用。\n办公室\n2024年4月20日",
          ScenarioKind::document, {"关于规范合同签订流程的通知"}},
+        {"a bank's welcome letter describes its statements", "letter.pdf", "pdf-text",
+         "First Meridian Bank\n12 March 2024\nDear Ms Schmidt,\nThank you for opening your "
+         "account. Your first Account Statement arrives at the end of the month; it lists your "
+         "Opening Balance, your Closing Balance and every payment.\nKind regards,\n"
+         "Account Services",
+         ScenarioKind::document},
         {"training slides on reading a card statement", "training.pdf", "pdf-text",
          "Customer Service Training: How to Read a Credit Card Statement\n"
          "Module 3\nThe Statement Period is shown at the top. The Previous Balance, payments, "
