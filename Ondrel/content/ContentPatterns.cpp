@@ -221,10 +221,6 @@ constexpr Fixed fixedTable[] = {
     {Id::letterheadLine, "structure.letterheadLine",
      uR"((?:\b(?:Inc|LLC|Ltd|Limited|Corp|Corporation|Co|Company|GmbH|PLC|LLP|AG|Bank|Bancorp|Credit\s+Union|University|College|Institute|Group|Holdings)\.?|有限公司|公司|银行|大学|学院|研究院|研究所|医院|中心|集团|委员会|政府|协会)$)",
      NoOptions},
-    // A person's name alone on a line: "Dr. Anna Keltrow", "Jane Q. Miller".
-    {Id::personNameLine, "structure.personNameLine",
-     uR"(^(?:(?:Dr|Prof|Mr|Mrs|Ms|Mx)\.?[ \t]+)?[A-Z][a-z'’-]+(?:[ \t]+[A-Z]\.)?(?:[ \t]+[A-Z][a-z'’-]+){1,2}$)",
-     NoOptions},
     // A title line that goes on in the next line: it ends in a word that needs one after it.
     {Id::titleContinues, "structure.titleContinues",
      uR"((?:\b(?:of|for|the|and|to|in|on|a|an|with|by|at|from|or|&)|[:–—-]|的|和|与|及|关于)$)",

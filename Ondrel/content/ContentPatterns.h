@@ -96,7 +96,6 @@ enum class Id {
     letterSalutation,
     letterClosing,
     letterheadLine,
-    personNameLine,
     titleContinues,
     trailingNote,
     abstractHeading,

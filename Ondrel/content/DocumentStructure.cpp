@@ -1,6 +1,7 @@
 #include "DocumentStructure.h"
 
 #include "ContentPatterns.h"
+#include "Keywords.h"
 #include "ScenarioDetection.h"
 #include "ScenarioDetector.h"
 #include "TextUtil.h"
@@ -151,9 +152,12 @@ Genre genre(const QString &page, const QString &title)
         const QString keys = ScenarioDetector::keywordText(named);
         if (matches(Id::policyTitleLatin, named) || matches(Id::policyTitleChinese, keys))
             return Genre::policy;
-        if (matches(Id::noticeTitleLatin, named) || matches(Id::noticeTitleChinese, keys))
+        // "Convertible Notes Purchase Agreement" is an agreement; Chinese titles are told
+        // by their last word ("合同管理培训讲义").
+        const bool agreement = Keywords::any({QStringLiteral("Agreement"), QStringLiteral("Contract")}, named);
+        if ((!agreement && matches(Id::noticeTitleLatin, named)) || matches(Id::noticeTitleChinese, keys))
             return Genre::notice;
-        if (matches(Id::notesTitleLatin, named) || matches(Id::notesTitleChinese, keys))
+        if ((!agreement && matches(Id::notesTitleLatin, named)) || matches(Id::notesTitleChinese, keys))
             return Genre::notes;
     }
     if (matches(Id::letterSalutation, page) && matches(Id::letterClosing, page))

@@ -125,6 +125,11 @@ TEST(KindRecognition, ADocumentInsideADocumentDoesNotMakeIt)
          "Opening Balance, your Closing Balance and every payment.\nKind regards,\n"
          "Account Services",
          ScenarioKind::document},
+        {"an agreement whose title names notes is still an agreement", "notes.pdf", "pdf-text",
+         "Convertible Notes Purchase Agreement\nThis Agreement is made by and between Orchard "
+         "Labs Inc. and the Investors listed in Exhibit A.\nWhereas the Company wishes to issue "
+         "notes of $500,000.00 in total.\nSignature: ________",
+         ScenarioKind::contract},
         {"training slides on reading a card statement", "training.pdf", "pdf-text",
          "Customer Service Training: How to Read a Credit Card Statement\n"
          "Module 3\nThe Statement Period is shown at the top. The Previous Balance, payments, "
