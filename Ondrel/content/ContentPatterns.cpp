@@ -141,6 +141,11 @@ constexpr Fixed fixedTable[] = {
      CaseInsensitive},
     {Id::installerName, "detect.installerName", uR"((?i)(setup|installer|安装包|安装程序))",
      CaseInsensitive},
+    // A program shipped as a compressed tarball: a version ("-2.2.3", "-v20.11.1") or a
+    // platform in its name. A date is no version, so a backup stays an archive.
+    {Id::installerArchive, "detect.installerArchive",
+     uR"((?:(?:^|[-_ ])v?[0-9]{1,3}\.[0-9]+|[-_.](?:linux|x64|x86_64|amd64|arm64|aarch64|i[36]86|win(?:32|64)|macos|darwin|setup|installer)(?=[-_.]))[^/]*\.(?:tar\.(?:gz|xz|bz2|zst)|tgz|txz|tbz2?)$)",
+     CaseInsensitive},
     {Id::screenshotName, "detect.screenshotName",
      uR"((?i)(截屏|截图|screenshot|screen shot|cleanshot|shottr|snip|微信图片))", CaseInsensitive},
     // Names that desktops and phones give screenshots: "Screenshot from 2024-03-05 …",
@@ -185,6 +190,69 @@ constexpr Fixed fixedTable[] = {
      CaseInsensitive},
     {Id::policyTitleChinese, "detect.policyTitleChinese",
      uR"((?:办法|制度|规定|条例|细则|政策|须知|守则|指南|规范|流程|手册|章程|收费标准)$)", NoOptions},
+    // Words by which a title names what the document is.
+    {Id::titleWordLatin, "structure.titleWordLatin",
+     uR"(\b(?:Report|Notes|Notice|Announcement|Polic(?:y|ies)|Guidelines?|Guide|Manual|Handbook|Proposal|Plan|Minutes|Agenda|Memo(?:randum)?|Summary|Overview|Specifications?|Instructions|Procedures?|Regulations?|Rules|Terms|Conditions|FAQ|Training|Tutorial|Lecture|Course|Checklist|Letter|Agreement|Contract|Invoice|Statement|Confirmation|Certificate|Application|Schedule|Budget|Newsletter|Syllabus|Presentation|White\s*Paper|Itinerary|Receipt|Brochure|Catalog(?:ue)?|Datasheet|Curriculum\s+Vitae|Resume)s?\b)",
+     CaseInsensitive},
+    {Id::titleWordChinese, "structure.titleWordChinese",
+     uR"((?:通知书?|公告|通告|公示|报告|总结|计划|方案|办法|制度|规定|条例|细则|政策|须知|守则|指南|规范|流程|手册|章程|说明书?|讲义|课件|笔记|纪要|申请[书表]|(?:协议|合同)书?|承诺书|委托书|授权书|邀请函|发票|账单|确认单|意见|决定|标准|清单|简历|简介|教程|问答)$)",
+     NoOptions},
+    {Id::noticeTitleLatin, "structure.noticeTitleLatin",
+     uR"(\b(?:Notice|Announcement|Circular|Important\s+(?:Information|Update)|Changes\s+to|Updates?\s+to)\b)",
+     CaseInsensitive},
+    {Id::noticeTitleChinese, "structure.noticeTitleChinese",
+     uR"((?:通知书?|公告|通告|公示|告知书|声明|启事|通报)$)", NoOptions},
+    // Training, lecture and course notes, and guides on how to do something. "Notes" only
+    // in the plural: a credit note or a delivery note is a document of its own kind.
+    {Id::notesTitleLatin, "structure.notesTitleLatin",
+     uR"(\b(?:Training|Lectures?|Course|Tutorial|Workshop|Module|Lesson|Notes|How\s+to|Handout|Slides|Primer|Explained|FAQ)\b)",
+     CaseInsensitive},
+    {Id::notesTitleChinese, "structure.notesTitleChinese",
+     uR"((?:讲义|课件|笔记|培训|教程|指南|解读|问答|常见问题|入门|教案|心得|攻略|学习材料|培训材料)$)",
+     NoOptions},
+    // A letter's salutation (or a circular's "各部门："), and its closing.
+    {Id::letterSalutation, "structure.letterSalutation",
+     uR"((?m)^[ \t]*(?:Dear[ \t]+[A-Z][^\n]{0,40}|尊敬的[^\n]{1,20}[：:,，]|亲爱的[^\n]{1,20}[：:,，]|各部门[：:]|各位[^\n]{0,10}[：:])[ \t]*$)",
+     NoOptions},
+    {Id::letterClosing, "structure.letterClosing",
+     uR"((?m)^[ \t]*(?:Sincerely|Yours[ \t]+(?:sincerely|faithfully|truly)|(?:Kind|Best|Warm)[ \t]+regards|Regards|此致|特此(?:通知|公告|函告|说明)))",
+     CaseInsensitive},
+    // A letterhead: a line that ends in a company's legal form or names an institution.
+    {Id::letterheadLine, "structure.letterheadLine",
+     uR"((?:\b(?:Inc|LLC|Ltd|Limited|Corp|Corporation|Co|Company|GmbH|PLC|LLP|AG|Bank|Bancorp|Credit\s+Union|University|College|Institute|Group|Holdings)\.?|有限公司|公司|银行|大学|学院|研究院|研究所|医院|中心|集团|委员会|政府|协会)$)",
+     NoOptions},
+    // A title line that goes on in the next line: it ends in a word that needs one after it.
+    {Id::titleContinues, "structure.titleContinues",
+     uR"((?:\b(?:of|for|the|and|to|in|on|a|an|with|by|at|from|or|&)|[:–—-]|的|和|与|及|关于)$)",
+     CaseInsensitive},
+    // A bracketed note after a title: "（2023年修订）", "(Rev. 3)", "[Draft]". Started only
+    // where no blank precedes, so a run of blanks is not tried from each of its blanks.
+    {Id::trailingNote, "structure.trailingNote",
+     uR"((?<![ \t])[ \t]*[（(\[【][^（()）\[\]【】\n]{1,24}[）)\]】][ \t]*$)", NoOptions},
+    // "Abstract" or 摘要 heading its paragraph.
+    {Id::abstractHeading, "structure.abstractHeading",
+     uR"((?m)^[ \t]*(?:Abstract|ABSTRACT|摘[ \t]*要)(?![A-Za-z]))", NoOptions},
+    // Who a payment went to: the merchant, the payee, the other account's holder.
+    {Id::paymentPayee, "slot.paymentPayee",
+     uR"((?:商户名称|商户全称|收款方|收款人|收款单位|对方户名|\bPaid[ \t]+to\b|\bPayee\b|\bRecipient\b)(?:名称)?[ \t]*[:：]?[ \t]*([^\n]{2,40}))",
+     CaseInsensitive},
+    // A hotel named by its label, or alone on a line.
+    {Id::hotelLabelled, "slot.hotelLabelled",
+     uR"((?:酒店名称|宾馆名称|酒店|\bHotel[ \t]+Name\b|\bProperty(?:[ \t]+Name)?\b)[ \t]*[:：][ \t]*([^\n]{2,40}))",
+     CaseInsensitive},
+    {Id::hotelLine, "slot.hotelLine",
+     uR"((?m)^[ \t]*((?:[A-Z][A-Za-z'’&-]*[ \t]+){1,4}(?:Hotel|Inn|Resort|Lodge|Suites|Hostel)(?:[ \t]+[A-Z][A-Za-z'’&-]*){0,2}|[\u4e00-\u9fa5]{2,16}(?:酒店|宾馆|饭店|国宾馆|客栈|民宿|度假村))[ \t]*$)",
+     NoOptions},
+    // What a paper's first page prints above its title: the journal, the proceedings, a
+    // preprint or licence note, an address.
+    {Id::paperHeaderLine, "slot.paperHeaderLine",
+     uR"(\b(?:Proceedings|Journal|Vol\.|Volume|Conference|Symposium|Workshop|Preprint|arXiv|doi|ISSN|ISBN|Copyright|Licen[cs]e|Accepted|Submitted|Published)\b|https?://|@|学报|期刊|第[0-9]+卷|第[0-9]+期|文章编号|中图分类号)",
+     CaseInsensitive},
+    // One author's name as a paper prints it: "Anna Keltrow", "A. Keltrow", "Li Wei1,2*".
+    {Id::authorNameLatin, "slot.authorNameLatin",
+     uR"(^(?:[A-Z][a-z'’-]+|[A-Z]\.)(?:[ \t]+(?:[A-Z]\.|[A-Z][a-z'’-]+)){0,2}[ \t]+([A-Z][A-Za-z'’-]+)[0-9,*†‡ \t]*$)",
+     NoOptions},
+    {Id::authorNameChinese, "slot.authorNameChinese", uR"(^([\u4e00-\u9fa5]{2,4})[0-9,*†‡ \t]*$)", NoOptions},
     // Numbered clauses: 第三条, "Article 4", "Section 2".
     {Id::contractClauses, "detect.contractClauses",
      uR"(第[一二三四五六七八九十百0-9]{1,4}条|(?m)^[ \t]*(?:Article|Section|Clause)[ \t]+[0-9IVX]{1,4}\b)",

@@ -66,6 +66,7 @@ enum class Id {
     institutionAddress,
     // Scenario detection: file names
     installerName,
+    installerArchive,
     screenshotName,
     screenshotNameStrong,
     // Identity numbers: citizen number, passport number label, social security number
@@ -85,6 +86,26 @@ enum class Id {
     paperAffiliation,
     policyTitleLatin,
     policyTitleChinese,
+    // What a page's head says about the document (DocumentStructure)
+    titleWordLatin,
+    titleWordChinese,
+    noticeTitleLatin,
+    noticeTitleChinese,
+    notesTitleLatin,
+    notesTitleChinese,
+    letterSalutation,
+    letterClosing,
+    letterheadLine,
+    titleContinues,
+    trailingNote,
+    abstractHeading,
+    // Name parts the rules fill in: a payment's payee, a hotel, a paper's head
+    paymentPayee,
+    hotelLabelled,
+    hotelLine,
+    paperHeaderLine,
+    authorNameLatin,
+    authorNameChinese,
     contractClauses,
     contractTitleBrackets,
     // A short label followed by a colon and a value ("合同编号：HT-01", "No.: 5")

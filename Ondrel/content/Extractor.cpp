@@ -375,11 +375,24 @@ bool isAsciiVowel(QChar c)
     }
 }
 
+// A piece of a passport's or an identity card's machine-readable zone: capitals, digits
+// and the "<" filler ("P<CHNZHANG<<SAN<<<<", "E123456781CHN9001011M3001013<<<<06").
+bool isMachineReadableZone(QStringView token)
+{
+    if (token.size() < 10 || !token.contains(u"<<"))
+        return false;
+    return std::all_of(token.begin(), token.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'<';
+    });
+}
+
 // A token a writer would write: a word, a number or a code, with ordinary punctuation
 // before or after it. Brackets, quotes, "!", "?", ";", "<", "=", ">" and the like inside a
 // token, or a long run of punctuation alone, are what a broken character map gives.
 bool isOrdinaryToken(QStringView token)
 {
+    if (isMachineReadableZone(token))
+        return true;
     qsizetype start = 0;
     qsizetype end = token.size();
     while (start < end && isAroundWord(token[start]))

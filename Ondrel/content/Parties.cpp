@@ -1,4 +1,5 @@
 #include "ContentPatterns.h"
+#include "DocumentStructure.h"
 #include "Localization.h"
 #include "ScenarioDetector.h"
 #include "TextLayout.h"
@@ -111,7 +112,9 @@ QString cleanOrgName(const QString &candidate)
     if (length < 2 || length > 48 || s.contains(u'@')
         || Rx::matches(ContentPatterns::get(Id::orgWebAddress), s)
         || Rx::matches(ContentPatterns::get(Id::orgDigitStart), s)
-        || !Rx::matches(ContentPatterns::get(Id::orgTwoLetters), s))
+        || !Rx::matches(ContentPatterns::get(Id::orgTwoLetters), s)
+        // A run of lower-case words is a sentence, not a name.
+        || DocumentStructure::isProse(s))
         return QString();
     return s;
 }

@@ -126,6 +126,99 @@ QString informationPrefix(const QString &path)
     return open(path).prefix;
 }
 
+namespace {
+
+// One line of a page: its words left to right, its top and its height.
+struct Line
+{
+    QString text;
+    double top = 0;
+    double height = 0;
+};
+
+// The words of a page gathered into lines: a word belongs to the line whose vertical
+// middle it shares.
+QList<Line> pageLines(const Poppler::Page &page)
+{
+    struct Word
+    {
+        QString text;
+        QRectF box;
+    };
+    QList<Word> words;
+    for (const std::unique_ptr<Poppler::TextBox> &box : page.textList())
+        words << Word{box->text(), box->boundingBox()};
+    std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) {
+        return a.box.center().y() < b.box.center().y()
+               || (a.box.center().y() == b.box.center().y() && a.box.left() < b.box.left());
+    });
+    QList<QList<Word>> rows;
+    for (const Word &word : words) {
+        if (!rows.isEmpty()) {
+            const QRectF &last = rows.last().first().box;
+            if (std::abs(word.box.center().y() - last.center().y()) < last.height() / 2) {
+                rows.last() << word;
+                continue;
+            }
+        }
+        rows << QList<Word>{word};
+    }
+    QList<Line> lines;
+    for (QList<Word> &row : rows) {
+        std::sort(row.begin(), row.end(), [](const Word &a, const Word &b) { return a.box.left() < b.box.left(); });
+        Line line;
+        line.top = row.first().box.top();
+        QStringList texts;
+        for (const Word &word : row) {
+            texts << word.text;
+            line.height = std::max(line.height, word.box.height());
+            line.top = std::min(line.top, word.box.top());
+        }
+        line.text = texts.join(u' ').trimmed();
+        if (!line.text.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+Heading firstPageHeading(const QString &path)
+{
+    const Opened opened = open(path);
+    if (!opened.document)
+        return {};
+    const std::unique_ptr<Poppler::Page> page = opened.document->page(0);
+    if (!page)
+        return {};
+    const QList<Line> lines = pageLines(*page);
+    const double half = page->pageSizeF().height() / 2;
+    QList<double> heights;
+    double largest = 0;
+    for (const Line &line : lines) {
+        heights << line.height;
+        if (line.top < half)
+            largest = std::max(largest, line.height);
+    }
+    if (lines.size() < 2 || largest <= 0)
+        return {};
+    std::sort(heights.begin(), heights.end());
+    // The title's text stands out from the body's.
+    if (largest < heights[heights.size() / 2] * 1.2)
+        return {};
+    Heading heading;
+    qsizetype i = 0;
+    while (i < lines.size() && !(lines[i].top < half && lines[i].height >= largest * 0.9))
+        ++i;
+    QStringList title;
+    for (; i < lines.size() && lines[i].height >= largest * 0.9; ++i)
+        title << lines[i].text;
+    heading.title = title.join(u' ');
+    if (i < lines.size())
+        heading.byline = lines[i].text;
+    return heading;
+}
+
 QList<int> namingPages(int pageCount)
 {
     if (pageCount <= 0)

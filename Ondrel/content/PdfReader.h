@@ -32,6 +32,16 @@ Extraction forIndex(const QString &path, const Recognizer &recognize);
 // are none or the document cannot be opened.
 QString informationPrefix(const QString &path);
 
+// The heading of a first page as its layout sets it: the lines of the largest text in the
+// top half (a title set over two lines is one title), and the line just under them (a
+// paper's authors). Empty when the page has no text, or no text larger than the rest.
+struct Heading
+{
+    QString title;
+    QString byline;
+};
+Heading firstPageHeading(const QString &path);
+
 // The 0-based pages the naming reader looks at, in order.
 QList<int> namingPages(int pageCount);
 // The factor by which a page of this size in points is drawn for recognition: 2200 over

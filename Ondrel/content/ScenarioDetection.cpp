@@ -1,12 +1,14 @@
 #include "ScenarioDetection.h"
 
 #include "ContentPatterns.h"
+#include "DocumentStructure.h"
 #include "Extractor.h"
 #include "Keywords.h"
 #include "Localization.h"
 #include "NameKeeping.h"
 #include "Namer.h"
 #include "NamingCore.h"
+#include "PdfReader.h"
 #include "TextUtil.h"
 
 #include <QFile>
@@ -19,6 +21,8 @@ namespace {
 using ContentPatterns::Id;
 using ContentPatterns::Words;
 using Conf = ScenarioMatch::Conf;
+using DocumentStructure::Genre;
+using DocumentStructure::headingText;
 
 // ---------------------------------------------------------------------------------------
 // Keyword lists, matched as words of their own (Keywords).
@@ -88,14 +92,16 @@ const QStringList &invoiceWordsStrong()
 const QStringList &statementWords()
 {
     static const QStringList list{"对账单", "账户对账单", "信用卡账单", "月结单", "Statement",
-                                  "Account Statement"};
+                                  "Account Statement", "Bank Statement", "Card Statement",
+                                  "Monthly Statement", "eStatement", "e-Statement"};
     return list;
 }
 
 // Statement words that name the document, unlike the bare word "Statement".
 const QStringList &statementNames()
 {
-    static const QStringList list{"对账单", "账户对账单", "信用卡账单", "月结单", "Account Statement"};
+    static const QStringList list{"对账单", "账户对账单", "信用卡账单", "月结单", "Account Statement",
+                                  "eStatement", "e-Statement"};
     return list;
 }
 
@@ -103,7 +109,8 @@ const QStringList &statementNames()
 // electronic card bills.
 const QStringList &statementTitlesChinese()
 {
-    static const QStringList list{"对账单", "信用卡账单", "月结单", "交易流水", "账户明细", "电子账单"};
+    static const QStringList list{"对账单", "信用卡账单", "月结单", "交易流水", "账户明细", "电子账单",
+                                  "历史明细", "明细清单", "账户流水", "银行流水", "流水明细", "收支明细"};
     return list;
 }
 
@@ -156,7 +163,8 @@ const QStringList &contractSelfReferences()
 const QStringList &travelChinese()
 {
     static const QStringList list{"行程单", "电子客票", "航班", "登机牌", "Boarding", "Itinerary",
-                                  "车次", "检票口", "酒店确认", "入住", "离店", "Check-in",
+                                  "车次", "检票口", "酒店确认", "预订确认", "酒店名称", "房型",
+                                  "入住", "离店", "Check-in",
                                   "Reservation", "商务座", "一等座", "二等座", "硬座", "硬卧",
                                   "软卧"};
     return list;
@@ -467,15 +475,16 @@ struct Signals
     QString doi;
     bool paperStructure = false;
     bool paperStrong = false; // a paper's own structure: front matter with an author block
-    // policies and terms
-    bool policy = false;
+    // what the page's head says it is: a policy, a notice, notes, a letter
+    Genre genre = Genre::none;
+    // the invoice's own labels that text recognition kept, however its figures came out
+    int invoiceLabels = 0;
 
     bool travel() const { return travelHits > 0; }
     bool paper() const { return !arxivId.isEmpty() || !doi.isEmpty() || paperStructure; }
 };
 
 QString contractTitleFromLines(const QString &text);
-QString titleLine(const QString &text);
 
 Signals readSignals(const Context &c)
 {
@@ -497,6 +506,7 @@ Signals readSignals(const Context &c)
         s.invoiceSignal = !paymentWords;
     s.invoiceChinese = Keywords::any(invoiceWordsWeak(), k) || Keywords::any(invoiceWordsStrong(), k);
     s.invoiceStrong = hasWord(Words::invoiceStrong, k) || Keywords::any(invoiceWordsStrong(), k);
+    s.invoiceLabels = countWords(Words::invoiceStrong, k) + countContained(invoiceWordsStrong(), k);
     s.payment = paymentWords || paymentEnglish;
     s.paymentStrong = Keywords::any(paymentWordsStrong(), k) || hasWord(Words::paymentStrong, k);
 
@@ -544,11 +554,14 @@ Signals readSignals(const Context &c)
     s.paperStructure = Keywords::any(abstractWords(), k)
                        && (Keywords::any(referenceWords(), k) || hasWord(Words::paperKeywords, k)
                            || Keywords::any(paperFrontWords(), k) || matches(Id::introductionHeading, k));
-    s.paperStrong = !s.arxivId.isEmpty() || (s.paperStructure && matches(Id::paperAffiliation, c.text));
+    // An abstract heading its paragraph is a paper's own front matter unless the text is
+    // about a trip.
+    s.paperStrong = !s.arxivId.isEmpty()
+                    || (s.paperStructure
+                        && (matches(Id::paperAffiliation, c.text)
+                            || (matches(Id::abstractHeading, c.text) && !s.travel())));
 
-    const QString title = titleLine(c.page);
-    s.policy = !title.isEmpty()
-               && (matches(Id::policyTitleLatin, title) || matches(Id::policyTitleChinese, keywordText(title)));
+    s.genre = DocumentStructure::genre(c.page, DocumentStructure::title(c.page));
     return s;
 }
 
@@ -634,17 +647,39 @@ ScenarioMatch idDocument(const Context &c, bool hasNumber)
     return m;
 }
 
+// Who a payment went to: the merchant or payee the confirmation names.
+QString payee(const Context &c)
+{
+    for (const QString &candidate : Rx::allGroups(ContentPatterns::get(Id::paymentPayee), c.text, 1)) {
+        const QString name = cleanOrgName(candidate);
+        if (!name.isEmpty())
+            return name;
+    }
+    return QString();
+}
+
 ScenarioMatch payment(const Context &c)
 {
     const QString amount = ScenarioDetector::amount(c.text);
-    const QString channel = lookup(paymentChannels, c.keys);
+    QString channel = lookup(paymentChannels, c.keys);
+    // A bank's own receipt names the bank, not just "a bank".
+    if (channel.isEmpty() || channel == L("银行")) {
+        QString bank = firstContained(chineseBanks(), c.keys);
+        if (bank.isEmpty())
+            bank = enInstitution(c.text, ContentPatterns::bankTail());
+        if (!bank.isEmpty())
+            channel = bank;
+    }
+    QString paidTo = payee(c);
+    if (paidTo.contains(channel) || channel.contains(paidTo))
+        paidTo.clear();
     const DateHit hit = contentDateHit(
         c.text, {"支付时间", "交易时间", "时间", "日期", "Payment Date", "Date", "Paid on"});
     ScenarioMatch m;
     m.kind = ScenarioKind::payment;
     m.signalStrength = (amount.isEmpty() ? 1 : 2) + (channel.isEmpty() ? 0 : 1);
     m.conf = finalConfidence(c.quality, m.signalStrength, true);
-    m.base = joined({channel, L("付款"), amount, L("凭证")});
+    m.base = joined({channel, paidTo, L("付款"), amount, L("凭证")});
     m.datePrefix = dateOr(hit, c);
     m.folderHint = L("财务/凭证/%@", monthOf(m.datePrefix));
     m.bucketKeywords = {"凭证", "付款", "财务"};
@@ -668,7 +703,21 @@ QString invoiceSentence(const QString &seller, const QString &buyer, const QStri
                           : L("这看起来是%@ 开给 %@ 的%@发票", seller, buyer, item);
 }
 
-ScenarioMatch invoice(const Context &c)
+// The shop heading a till receipt: its first line, when that is a name and not a label.
+QString tillShop(const Context &c)
+{
+    const QStringList lines = nonEmptyLines(c.page);
+    if (lines.isEmpty())
+        return QString();
+    const QString &first = lines.first();
+    if (std::any_of(first.begin(), first.end(), [](QChar ch) { return ch.isDigit(); })
+        || hasWord(Words::receipt, first) || hasWord(Words::invoice, first)
+        || Keywords::any(invoiceWordsWeak(), keywordText(first)))
+        return QString();
+    return cleanOrgName(first);
+}
+
+ScenarioMatch invoice(const Context &c, const Signals &s)
 {
     const QString total = invoiceTotal(c.text);
     const DateHit hit =
@@ -694,6 +743,8 @@ ScenarioMatch invoice(const Context &c)
 
     const int datePoint = !hit.date.isEmpty() && !hit.ambiguous ? 1 : 0;
     QString seller = parties.seller;
+    if (seller.isEmpty() && s.tillReceipt)
+        seller = tillShop(c);
     ScenarioMatch m;
     m.kind = ScenarioKind::invoice;
     if (!seller.isEmpty()) {
@@ -745,19 +796,6 @@ ScenarioMatch bankStatement(const Context &c, bool encrypted)
     if (encrypted)
         m.recognized += L("（加密 PDF，只读了文件名）");
     return m;
-}
-
-// A heading without its markup: "# Notes", "**Notes**", "• Notes" read "Notes".
-QString headingText(const QString &line)
-{
-    static constexpr QStringView marks = u"#>*•·=_-";
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && (marks.contains(line[start]) || line[start].isSpace()))
-        ++start;
-    while (end > start && (QStringView(u"#*=_").contains(line[end - 1]) || line[end - 1].isSpace()))
-        --end;
-    return line.mid(start, end - start);
 }
 
 bool containsDigit(const QString &text)
@@ -875,9 +913,25 @@ QString route(const QString &text)
     return QString();
 }
 
+// The hotel a booking is for: after its label, or alone on one of the first lines.
+QString hotelName(const Context &c)
+{
+    if (const auto g = Rx::groups(ContentPatterns::get(Id::hotelLabelled), c.text); g && g->size() >= 2) {
+        const QString name = cleanOrgName(g->at(1));
+        if (!name.isEmpty())
+            return name;
+    }
+    const QString head = nonEmptyLines(c.page).mid(0, 5).join(u'\n');
+    if (const auto g = Rx::groups(ContentPatterns::get(Id::hotelLine), head); g && g->size() >= 2)
+        return cleanOrgName(g->at(1));
+    return QString();
+}
+
 ScenarioMatch travel(const Context &c)
 {
-    QString carrier = carrierIn(c.keys);
+    QString carrier = hotelName(c);
+    if (carrier.isEmpty())
+        carrier = carrierIn(c.keys);
     if (carrier.isEmpty())
         carrier = enInstitution(c.text, ContentPatterns::travelTail());
     const QString way = route(c.text);
@@ -887,7 +941,8 @@ ScenarioMatch travel(const Context &c)
     m.kind = ScenarioKind::travel;
     m.signalStrength = (carrier.isEmpty() ? 1 : 2) + (way.isEmpty() ? 0 : 1);
     m.conf = finalConfidence(c.quality, m.signalStrength, true);
-    m.base = joined({carrier.isEmpty() ? L("行程") : carrier, L("行程单"), way});
+    // Without a carrier the kind names the trip once: "行程单", never "行程_行程单".
+    m.base = joined({carrier, L("行程单"), way});
     m.datePrefix = dateOr(hit, c);
     m.folderHint = L("出行");
     m.bucketKeywords = {"行程", "出行", "差旅", "travel"};
@@ -901,10 +956,56 @@ ScenarioMatch travel(const Context &c)
     return m;
 }
 
+// The first author's surname (a Chinese author's whole name) from the line below the
+// title.
+QString firstAuthor(const QString &line)
+{
+    static const Rx::Pattern separators(QStringLiteral(R"([,，、;；]|\band\b|[ \t]{2,})"), Rx::NoOptions);
+    QString first = line;
+    const qsizetype cut = Rx::indexIn(separators, line);
+    if (cut > 0)
+        first = line.left(cut).trimmed();
+    if (const auto g = Rx::groups(ContentPatterns::get(Id::authorNameLatin), first); g && g->size() >= 2)
+        return g->at(1);
+    // Chinese authors are set apart by single spaces.
+    const QString chinese = first.section(u' ', 0, 0);
+    if (const auto g = Rx::groups(ContentPatterns::get(Id::authorNameChinese), chinese); g && g->size() >= 2)
+        return g->at(1);
+    return QString();
+}
+
+// "Author Title" of a paper from its first page. A PDF's layout tells its title (the
+// largest text near the top) and the author line under it; in plain text the title is the
+// first line that is not a journal's or a preprint's header, the authors the line below
+// it, and without an author line nothing is taken.
+QString paperAuthorTitle(const Context &c)
+{
+    if (c.ext == u"pdf" && c.source == ContentSource::pdfText) {
+        const PdfReader::Heading heading = PdfReader::firstPageHeading(c.path);
+        if (!heading.title.isEmpty()) {
+            const QString author = firstAuthor(heading.byline);
+            return author.isEmpty() ? heading.title : author + u' ' + heading.title;
+        }
+    }
+    const QStringList lines = nonEmptyLines(c.page);
+    for (qsizetype i = 0; i + 1 < std::min<qsizetype>(5, lines.size()); ++i) {
+        const QString title = headingText(lines[i]);
+        if (matches(Id::paperHeaderLine, title) || matches(Id::abstractHeading, title)
+            || TextUtil::graphemeCount(title) < 4 || !containsLetter(title) || title.endsWith(u'.'))
+            continue;
+        const QString author = firstAuthor(lines[i + 1]);
+        return author.isEmpty() ? QString() : author + u' ' + title;
+    }
+    return QString();
+}
+
 ScenarioMatch paper(const Context &c, const Signals &s)
 {
     const Answer answer = ask(c, Instruction::paperAuthorTitle());
-    const QString author = slug(answer.value);
+    // Without a model's answer, the first author's name and the title as the first page
+    // prints them.
+    const QString named = !answer.value.isEmpty() ? answer.value : paperAuthorTitle(c);
+    const QString author = slug(named);
     ScenarioMatch m;
     m.kind = ScenarioKind::paper;
     m.base = author.isEmpty() ? QStringLiteral("paper") : author + QStringLiteral("_paper");
@@ -913,7 +1014,7 @@ ScenarioMatch paper(const Context &c, const Signals &s)
     const DateHit hit = contentDateHit(c.text, {"Submitted", "Published", "发表"});
     m.datePrefix = dateOr(hit, c);
     m.signalStrength = !s.arxivId.isEmpty() || !s.doi.isEmpty() ? 2 : s.paperStructure ? 1 : 0;
-    m.groundedSlot = answer.grounded;
+    m.groundedSlot = answer.grounded || !named.isEmpty();
     m.conf = finalConfidence(c.quality, m.signalStrength, m.groundedSlot);
     m.folderHint = L("资料/论文");
     m.bucketKeywords = {"论文", "文献", "paper", "阅读", "资料"};
@@ -921,7 +1022,7 @@ ScenarioMatch paper(const Context &c, const Signals &s)
     m.filingReady = false;
     m.recognized = L("这看起来是学术论文");
     if (!author.isEmpty())
-        m.recognized += L("：%@", answer.value);
+        m.recognized += L("：%@", named);
     if (!s.arxivId.isEmpty())
         m.recognized += L("（arXiv %@）", s.arxivId);
     return m;
@@ -949,35 +1050,12 @@ ScenarioMatch screenshot(const Context &c)
     return m;
 }
 
-// The first line that reads like a title: 4 to 34 characters, not ending like a sentence,
-// with at least one letter and something left once made file-name-safe.
-QString documentTitleLine(const QString &text)
-{
-    for (const QString &rawLine : nonEmptyLines(text)) {
-        const QString line = headingText(rawLine);
-        const qsizetype length = TextUtil::graphemeCount(line);
-        if (length < 4 || length > 34)
-            continue;
-        if (line.endsWith(u'。') || line.endsWith(u'.') || line.endsWith(u'，') || line.endsWith(u','))
-            continue;
-        if (!containsLetter(line) || slug(line).isEmpty())
-            continue;
-        return line;
-    }
-    return QString();
-}
-
-QString titleLine(const QString &text)
-{
-    return documentTitleLine(text);
-}
-
 // The title line of a document: the page's own; a PDF's information title only when the
 // page has none, since it is often a template's or an older draft's.
 QString pageTitle(const Context &c)
 {
-    const QString title = documentTitleLine(c.page);
-    return !title.isEmpty() ? title : documentTitleLine(c.info);
+    const QString title = DocumentStructure::title(c.page);
+    return !title.isEmpty() ? title : DocumentStructure::title(c.info);
 }
 
 ScenarioMatch document(const Context &c)
@@ -1022,7 +1100,7 @@ ScenarioMatch decide(const Context &c)
 {
     // Installers, by extension; by name unless the file's own text was read.
     const bool contentRead = c.readable && contentSources().contains(c.source);
-    if (installerExtensions().contains(c.ext)
+    if (installerExtensions().contains(c.ext) || matches(Id::installerArchive, c.name)
         || (!contentRead && matches(Id::installerName, c.name)))
         return installer();
 
@@ -1042,14 +1120,20 @@ ScenarioMatch decide(const Context &c)
         if (s.paperStrong)
             return paper(c, s);
 
+        // Rules, a policy or terms that list fees, invoices and payments are none of those,
+        // nor is a notice or training notes about statements or contracts.
+        if (s.genre == Genre::policy)
+            return s.contract ? contract(c) : document(c);
+        if (s.genre == Genre::notice || s.genre == Genre::notes)
+            return document(c);
+        // A letter may enclose an invoice or confirm a payment, but it is never a statement
+        // or an agreement.
+        const bool letter = s.genre == Genre::letter;
+
         // An agreement names itself in its title or binds its parties; its clauses about
         // invoices, payments and identity numbers do not make it one of those.
-        if (s.contractStrong)
+        if (s.contractStrong && !letter)
             return contract(c);
-
-        // Rules, a policy or terms that list fees, invoices and payments are none of those.
-        if (s.policy)
-            return s.contract ? contract(c) : document(c);
 
         // Identity documents; a booking that asks for passport details is travel.
         if (s.idDoc && s.travelHits < 2)
@@ -1057,7 +1141,7 @@ ScenarioMatch decide(const Context &c)
 
         // A statement lists payments received; its own structure decides, unless the text
         // prints an invoice's labels.
-        if (s.statementStrong && !s.invoiceStrong)
+        if (s.statementStrong && !s.invoiceStrong && !letter)
             return bankStatement(c, false);
 
         // Invoices before payments.
@@ -1077,10 +1161,15 @@ ScenarioMatch decide(const Context &c)
                 if (s.contract)
                     return contract(c);
             }
-            if (s.money || s.shortText) {
-                ScenarioMatch m = isInvoice ? invoice(c) : payment(c);
-                // Decided by one weak word: never sure, and no move into a finance folder.
-                if (weak && !s.tillReceipt) {
+            // A photographed or scanned invoice whose figures the recogniser lost still
+            // shows the invoice's own labels.
+            const bool recognisedInvoice = isInvoice && c.quality == int(Extractor::ExtractionQuality::ocr)
+                                           && s.invoiceLabels >= 2;
+            if (s.money || s.shortText || recognisedInvoice) {
+                ScenarioMatch m = isInvoice ? invoice(c, s) : payment(c);
+                // Decided by one weak word, or read from a letter: never sure, and no move
+                // into a finance folder.
+                if ((weak && !s.tillReceipt) || letter) {
                     if (m.conf == Conf::high)
                         m.conf = Conf::medium;
                     m.filingReady = false;
@@ -1090,9 +1179,9 @@ ScenarioMatch decide(const Context &c)
         }
 
         // Then statements, contracts, travel and papers, in that order.
-        if (s.statement)
+        if (s.statement && !letter)
             return bankStatement(c, false);
-        if (s.contract)
+        if (s.contract && !letter)
             return contract(c);
         if (s.travel())
             return travel(c);

@@ -147,7 +147,7 @@ TEST(DecisionTable, DocumentsAsTheyComeFromScannersAndWriters)
          "Hotel Confirmation\nConfirmation Number: 88231\nCheck-in: March 5, 2024\n"
          "Check-out: March 7, 2024\nTotal paid: $320.00",
          // Nothing names the hotel: the word of the old name stays.
-         ScenarioKind::travel, std::nullopt, "hotel_行程_行程单"},
+         ScenarioKind::travel, std::nullopt, "hotel_行程单"},
         {"a paper about paid leave", "p.pdf", "pdf-text",
          "Paid Sick Leave and Health\nAbstract\nWe study paid sick leave mandates.\n"
          "References\n[1] Smith, J. (2020).",
@@ -183,7 +183,7 @@ TEST(DecisionTable, DocumentsAsTheyComeFromScannersAndWriters)
          "收据\n今收到 张三 交来 三月房租\n人民币 贰仟元整 ¥2000.00\n收款人 李四", ScenarioKind::invoice},
         {"a bank's transfer receipt", "回单.pdf", "pdf-text",
          "中国银行网上银行电子回单\n付款人 张三\n收款人 李四\n金额 ¥2,000.00\n交易时间 2024-03-05",
-         ScenarioKind::payment, Conf::high, "银行_付款_¥2000_凭证"},
+         ScenarioKind::payment, Conf::high, "中国银行_李四_付款_¥2000_凭证"},
         {"a paper train ticket", "IMG_4455.jpg", "image-ocr",
          "北京南站 G123次 上海虹桥站\n2024年03月06日09:00开 05车12A号\n¥553.0元 二等座\n限乘当日当次车",
          ScenarioKind::travel},

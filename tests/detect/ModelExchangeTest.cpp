@@ -159,7 +159,16 @@ TEST(ModelExchange, UngroundedAnswersAreDropped)
     EXPECT_EQ(a.match.conf, Conf::low);
     EXPECT_EQ(a.match.recognized, "这看起来是合同/协议");
 
+    // A paper's invented author gives way to the author and title its first page prints.
     a = ask("p.pdf", paperText, "pdf-text", QStringLiteral("Vaswani_attention-is-all-you-need"));
+    EXPECT_EQ(a.match.base, "Keltrow_Graph_Search_at_Scale_paper");
+    EXPECT_FALSE(a.match.recognized.contains("Vaswani"));
+    EXPECT_TRUE(a.match.groundedSlot);
+    EXPECT_EQ(a.match.conf, Conf::medium);
+    EXPECT_TRUE(a.match.renameReady);
+    // Without an author line under the title nothing is left but the kind.
+    a = ask("p.pdf", "Abstract\nWe study graph search.\nReferences\n[1] x", "pdf-text",
+            QStringLiteral("Vaswani_attention-is-all-you-need"));
     EXPECT_EQ(a.match.base, "paper");
     EXPECT_FALSE(a.match.groundedSlot);
     EXPECT_EQ(a.match.conf, Conf::low);
@@ -197,7 +206,7 @@ TEST(ModelExchange, NoAnswerAndAFailingEngine)
         const ScenarioMatch m = ScenarioDetector::detect(missingFile("p.pdf"), paperText, "pdf-text",
                                                          "m", engine);
         EXPECT_EQ(m.kind, ScenarioKind::paper);
-        EXPECT_EQ(m.base, "paper");
+        EXPECT_EQ(m.base, "Keltrow_Graph_Search_at_Scale_paper");
     }
 }
 

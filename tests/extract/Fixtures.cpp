@@ -182,7 +182,7 @@ QByteArray PdfBuilder::build() const
         for (const Page::Placed &item : page.placed)
             out.content += writer.line(item.text,
                                        QPointF(item.at.x(), page.size.height() - item.at.y()),
-                                       page.fontSize);
+                                       item.fontSize > 0 ? item.fontSize : page.fontSize);
         if (!page.mappedLine.isEmpty()) {
             const double y = page.size.height() - bottom - page.fontSize;
             out.content += "BT /F3 " + num(page.fontSize) + " Tf " + num(page.fontSize * 1.2) + " TL " +

@@ -48,6 +48,7 @@ public:
         {
             QPointF at;
             QString text;
+            double fontSize = 0; // 0: the page's size
         };
         QList<Placed> placed;
     };

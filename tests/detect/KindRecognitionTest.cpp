@@ -1,0 +1,251 @@
+// Which kind a document is when it talks about another kind: policies, notices, letters,
+// training notes and papers are told by their own structure before the words they use;
+// a document printed inside another (a sample invoice in a paper) does not make it one.
+// Then the title a page really carries, the name parts the rules fill in themselves, and
+// texts the readability checks must keep.
+#include "DetectTestSupport.h"
+#include "Extractor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Conf = ScenarioMatch::Conf;
+
+struct Case
+{
+    const char *label;
+    QString name;
+    QString source;
+    QString text;
+    ScenarioKind kind;
+    QStringList parts = {};  // each must stand in the base name
+    QStringList forbid = {}; // never in the base name or the sentence
+};
+
+// Checks the kind and the name parts, and that a document recognised as something other
+// than a kind of its own is never sure and never offered a move.
+void expectCases(const QList<Case> &cases)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const ScenarioMatch m = detectText(c.name, c.text, c.source);
+        EXPECT_EQ(ScenarioKinds::rawValue(m.kind), ScenarioKinds::rawValue(c.kind))
+            << ::testing::PrintToString(m);
+        for (const QString &part : c.parts)
+            EXPECT_TRUE(m.base.contains(part)) << part.toStdString() << " in " << m.base.toStdString();
+        for (const QString &wrong : c.forbid) {
+            EXPECT_FALSE(m.base.contains(wrong) || m.recognized.contains(wrong))
+                << wrong.toStdString() << " in " << ::testing::PrintToString(m);
+        }
+        if (c.kind == ScenarioKind::document) {
+            EXPECT_NE(m.conf, Conf::high);
+            EXPECT_FALSE(m.filingReady);
+        }
+    }
+}
+
+TEST(KindRecognition, ADocumentThatMentionsAKindIsNotThatKind)
+{
+    const Pinned pinned;
+    expectCases({
+        {"an expense policy under a letterhead talks about invoices", "policy.pdf", "pdf-text",
+         "Northwind Traders Ltd.\nTravel and Expense Policy\nEffective 1 March 2024\n"
+         "1. Receipts. Every claim above $25.00 needs an itemised receipt or a Tax Invoice that "
+         "shows the Invoice Number, the supplier and the VAT.\n"
+         "2. Hotels are reimbursed up to $180.00 per night.\n"
+         "3. Claims are paid with the next salary run.",
+         ScenarioKind::document, {"Travel_and_Expense_Policy"}},
+        {"a bank's notice about its statements", "notice.pdf", "pdf-text",
+         "First Meridian Bank\nImportant Notice: Changes to Your Account Statements\n"
+         "Dear Customer,\nFrom 1 May 2024 your monthly Account Statement will be available in "
+         "online banking only. Your Statement Period and Closing Balance are shown as before, "
+         "and paper statements cost $2.00 each.\nSincerely,\nFirst Meridian Bank Customer Care",
+         ScenarioKind::document, {"Changes_to_Your_Account"}, {"First_Meridian"}},
+        {"a Chinese bank's announcement about its statements", "公告.pdf", "pdf-text",
+         "招商银行\n关于信用卡电子账单寄送方式调整的公告\n尊敬的客户：\n"
+         "自2024年5月1日起，我行将停止寄送纸质对账单，信用卡账单改为电子账单发送至您的邮箱。"
+         "账单日、到期还款日及最低还款额的计算方式不变。\n特此公告。\n招商银行信用卡中心\n2024年4月10日",
+         ScenarioKind::document, {"关于信用卡电子账单寄送方式调整的公告"}},
+        {"a hotel booking confirmation mentions an invoice", "订单.pdf", "pdf-text",
+         "携程旅行\n酒店预订确认单\n订单号：1128834567\n酒店名称：杭州西湖国宾馆\n"
+         "入住日期：2024年04月12日\n离店日期：2024年04月14日\n房型：豪华大床房 1间 2晚\n"
+         "入住人：李明\n订单金额：¥1,376.00（在线已付）\n"
+         "发票：如需发票，请在离店后30天内在订单详情中申请。",
+         ScenarioKind::travel, {}, {"发票"}},
+        {"a booking without a carrier names the kind once", "booking.pdf", "pdf-text",
+         "Booking Confirmation\nConfirmation Number: 88231\nCheck-in: March 5, 2024\n"
+         "Check-out: March 7, 2024\nTotal paid: $320.00",
+         ScenarioKind::travel, {"行程单"}, {"行程_行程单"}},
+        {"a paper about reading receipts", "receipts.pdf", "pdf-text",
+         "Reading Receipts at Scale: Field Extraction from Photographed Till Slips\n"
+         "Maya Ortega, Jun Park\n{mortega, jpark}@cs.example.edu\nAbstract\n"
+         "Photographed receipts are hard to read. A Receipt No. is printed in small type, and "
+         "the Subtotal and the Total are split across lines by OCR. We collected 1,204 receipts "
+         "with totals from $1.05 to $412.80 and train a model that finds the merchant, the date "
+         "and the total.\n1 Introduction\nExpense tools ask users to photograph every receipt.",
+         ScenarioKind::paper, {}, {"the_date", "the date"}},
+    });
+}
+
+TEST(KindRecognition, APartyNameIsNeverARunOfProse)
+{
+    const Pinned pinned;
+    const ScenarioDetector::Parties parties = ScenarioDetector::enParties(
+        "Receipt No. 5521\nTotal $12.40\nWe read the merchant, the date and the total from each "
+        "slip.");
+    EXPECT_EQ(parties.seller, QString());
+    EXPECT_EQ(ScenarioDetector::enParties("Merchant: Green Grocer Market\nTotal $5.45").seller,
+              "Green Grocer Market");
+}
+
+TEST(KindRecognition, ADocumentInsideADocumentDoesNotMakeIt)
+{
+    const Pinned pinned;
+    expectCases({
+        {"a paper that prints an example invoice", "kie.pdf", "pdf-text",
+         "Layout-Aware Key Information Extraction\nLena Fischer, Omar Haddad\nAbstract\n"
+         "We extract fields from business documents. Figure 1 shows an example invoice.\n"
+         "INVOICE\nInvoice Number: 10442\nBill To: Contoso Ltd\nTotal Due: $1,250.00\n"
+         "Figure 1: An example invoice from our data set.\n1 Introduction\n"
+         "Invoices arrive as scans and as PDFs.",
+         ScenarioKind::paper, {}, {"Contoso"}},
+        {"training notes about contracts", "培训.pdf", "pdf-text",
+         "合同管理培训讲义\n第一讲 合同的订立\n一、本合同自双方签字盖章之日起生效——示例条款的写法。\n"
+         "二、甲方、乙方的权利义务应在合同中逐条写明。\n三、签订前核对对方的营业执照。",
+         ScenarioKind::document, {"合同管理培训讲义"}},
+        {"a notice about signing contracts", "通知.pdf", "pdf-text",
+         "关于规范合同签订流程的通知\n各部门：\n为加强合同管理，现就合同签订流程通知如下：\n"
+         "一、合同须经法务审核后方可签署，甲方、乙方名称须与营业执照一致。\n"
+         "二、本合同模板自2024年5月1日起使用。\n办公室\n2024年4月20日",
+         ScenarioKind::document, {"关于规范合同签订流程的通知"}},
+        {"a bank's welcome letter describes its statements", "letter.pdf", "pdf-text",
+         "First Meridian Bank\n12 March 2024\nDear Ms Schmidt,\nThank you for opening your "
+         "account. Your first Account Statement arrives at the end of the month; it lists your "
+         "Opening Balance, your Closing Balance and every payment.\nKind regards,\n"
+         "Account Services",
+         ScenarioKind::document},
+        {"an agreement whose title names notes is still an agreement", "notes.pdf", "pdf-text",
+         "Convertible Notes Purchase Agreement\nThis Agreement is made by and between Orchard "
+         "Labs Inc. and the Investors listed in Exhibit A.\nWhereas the Company wishes to issue "
+         "notes of $500,000.00 in total.\nSignature: ________",
+         ScenarioKind::contract},
+        {"training slides on reading a card statement", "training.pdf", "pdf-text",
+         "Customer Service Training: How to Read a Credit Card Statement\n"
+         "Module 3\nThe Statement Period is shown at the top. The Previous Balance, payments, "
+         "purchases and the New Balance follow. Explain the Minimum Payment Due and the "
+         "Available Credit to the customer.",
+         ScenarioKind::document},
+    });
+}
+
+TEST(KindRecognition, TheTitleAPageReallyCarries)
+{
+    const Pinned pinned;
+    expectCases({
+        {"a letterhead above the title", "r.pdf", "pdf-text",
+         "Northwind Traders Ltd.\nQuarterly Sales Report Q1 2024\nRevenue grew in every region "
+         "this quarter; the sections below break it down by product line.",
+         ScenarioKind::document, {"Quarterly_Sales_Report_Q1_2024"}, {"Northwind"}},
+        {"a person's name above the title", "n.pdf", "pdf-text",
+         "Dr. Anna Keltrow\nLecture Notes on Linear Algebra\nThese notes follow the lectures of "
+         "the autumn term and cover vector spaces and linear maps.",
+         ScenarioKind::document, {"Lecture_Notes_on_Linear_Algebra"}, {"Keltrow"}},
+        {"a product-series line above the title", "m.pdf", "pdf-text",
+         "PROLINE SERIES\nXR-200 Cordless Drill User Manual\nRead all safety warnings and all "
+         "instructions before you use the drill for the first time.",
+         ScenarioKind::document, {"XR-200_Cordless_Drill_User_Manual"}},
+        {"a title set over two lines", "t.pdf", "pdf-text",
+         "Rules for the Storage of\nLab Chemicals\nAll chemicals are stored by hazard class "
+         "in the cabinets listed below.",
+         ScenarioKind::document, {"Rules_for_the_Storage_of_Lab_Chemicals"}},
+        {"a title whose second line starts in lower case", "t.pdf", "pdf-text",
+         "Safe Storage\nof Laboratory Chemicals\nAll chemicals are stored by hazard class in "
+         "the cabinets listed below.",
+         ScenarioKind::document, {"Safe_Storage_of_Laboratory_Chemicals"}},
+        {"a Chinese title set over two lines", "t.pdf", "pdf-text",
+         "关于进一步加强办公用品采购管理\n工作的通知\n各部门：\n为规范办公用品采购，现通知如下。",
+         ScenarioKind::document, {"关于进一步加强办公用品采购管理工作的通知"}},
+        {"a revision note after a policy's title", "办法.pdf", "pdf-text",
+         "公司差旅费报销管理办法（2023年修订）\n第一条 为规范差旅费报销，制定本办法。\n"
+         "第二条 报销时须提供增值税发票，发票抬头、纳税人识别号须与公司信息一致。\n"
+         "第三条 住宿标准：一线城市每晚不超过¥600.00。",
+         ScenarioKind::document, {"公司差旅费报销管理办法"}},
+    });
+}
+
+TEST(KindRecognition, SlotsTheRulesFillThemselves)
+{
+    const Pinned pinned;
+    expectCases({
+        {"a paper's author and title from its first lines", "2403.pdf", "pdf-text",
+         "Sparse Retrieval of Long Documents\nLi Wei, Maria Garcia\nAbstract\nWe present a "
+         "method.\n1 Introduction\nRetrieval of long documents is a central problem.",
+         ScenarioKind::paper, {"Wei", "Sparse_Retrieval"}},
+        {"a Chinese paper's author and title", "lw.pdf", "pdf-text",
+         "基于深度学习的票据识别方法研究\n张三 李四\n摘 要：本文提出一种方法。\n关键词：票据识别；深度学习",
+         ScenarioKind::paper, {"张三", "基于深度学习的票据识别方法研究"}},
+        {"a hotel's name", "订单.pdf", "pdf-text",
+         "酒店预订确认单\n酒店名称：杭州西湖国宾馆\n入住日期：2024年04月12日\n离店日期：2024年04月14日\n"
+         "订单金额：¥1,376.00",
+         ScenarioKind::travel, {"杭州西湖国宾馆"}},
+        {"an English hotel's name", "stay.pdf", "pdf-text",
+         "The Harbour Hotel\nReservation Confirmation\nConfirmation Number: 88412657\n"
+         "Arrival: 12 April 2024\nDeparture: 14 April 2024\nTotal: GBP 312.00",
+         ScenarioKind::travel, {"Harbour_Hotel"}},
+        {"a till receipt's shop", "IMG_1.png", "image-ocr",
+         "GREEN GROCER MARKET\n2024-03-05 14:22\nAPPLES 3.20\nBANANAS 1.85\nSUBTOTAL 5.05\n"
+         "TAX 0.40\nTOTAL 5.45\nCARD 5.45",
+         ScenarioKind::invoice, {"GREEN_GROCER_MARKET"}},
+        {"the payee of a payment", "IMG_2.png", "image-ocr",
+         "微信支付\n支付成功\n¥35.00\n商户名称 瑞幸咖啡\n支付时间 2024-03-05 08:12:45",
+         ScenarioKind::payment, {"微信支付", "瑞幸咖啡"}},
+        {"the bank of a transfer", "回单.pdf", "pdf-text",
+         "中国银行网上银行电子回单\n付款人 张三\n收款人 李四\n金额 ¥2,000.00\n交易时间 2024-03-05",
+         ScenarioKind::payment, {"中国银行", "李四"}},
+    });
+}
+
+TEST(KindRecognition, MachineReadableZonesAreText)
+{
+    const Pinned pinned;
+    const QString passport = "PASSPORT 护照\nType P  Country Code CHN\nSurname ZHANG\nGiven names SAN\n"
+                             "P<CHNZHANG<<SAN<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<\n"
+                             "E123456781CHN9001011M3001013<<<<<<<<<<<<<<06";
+    EXPECT_FALSE(Extractor::isBrokenText(passport));
+    EXPECT_EQ(detectText("IMG_3001.jpg", passport, "image-ocr").kind, ScenarioKind::idDoc);
+    // Real garbage with angle brackets is still garbage.
+    EXPECT_TRUE(Extractor::isBrokenText(QStringLiteral("k<<x=1 Qz<<Vb ").repeated(8)));
+}
+
+TEST(KindRecognition, APhotographedInvoiceIsReadLikeAScan)
+{
+    const Pinned pinned;
+    // A phone photo: the amounts are lost to glare, the invoice's own labels are clear.
+    const QString photo = "电子发票（普通发票）\n发票号码：24112000000012345678\n开票日期：2024年03月05日\n"
+                          "购买方信息 名称：北京甲乙科技有限公司\n销售方信息 名称：上海丙丁餐饮管理有限公司\n"
+                          "*餐饮服务*餐费\n价税合计（大写）壹佰贰拾捌圆整";
+    const ScenarioMatch m = detectText("IMG_20240305_1412.jpg", photo, "image-ocr");
+    EXPECT_EQ(m.kind, ScenarioKind::invoice) << ::testing::PrintToString(m);
+    EXPECT_TRUE(m.base.contains("上海丙丁餐饮管理有限公司")) << m.base.toStdString();
+}
+
+TEST(KindRecognition, StatementTitlesAndInstallerArchives)
+{
+    const Pinned pinned;
+    expectCases({
+        {"an eStatement", "s.pdf", "pdf-text",
+         "Harbor Federal Credit Union\neStatement\nMarch 2024\nChecking ****1234\n"
+         "03/02 Grocery 54.20\n03/09 Payroll 2,100.00",
+         ScenarioKind::bankStatement},
+        {"a Chinese account history", "流水.pdf", "pdf-text",
+         "中国工商银行\n借记卡账户历史明细清单\n卡号：6222 **** **** 1234\n"
+         "2024-03-02 消费 54.20\n2024-03-09 工资 8,100.00",
+         ScenarioKind::bankStatement},
+        {"an installer archive", "node-v20.11.1-linux-x64.tar.gz", "skip", "", ScenarioKind::installer},
+        {"a versioned tarball", "JetBrains.Toolbox-2.2.3.tar.xz", "skip", "", ScenarioKind::installer},
+        {"a backup archive is no installer", "photos-backup.tar.gz", "skip", "", ScenarioKind::unknown},
+    });
+}
+
+} // namespace
