@@ -160,11 +160,11 @@ QList<Document> corpus()
                      screen(chat), day(2025, 6, 1), ScenarioKind::screenshot, "2022-06-14",
                      {"09-41-07"}, L("这是张截图（没读出明确主题，先把时间戳名换成可读名）")};
 
-    // Papers whose author the rules cannot read: the name's words stay.
+    // Papers: the first page names them by author and title; the name's date stays.
     rows << Document{"paper named by its author and topic", "Keltrow_graph_search.pdf", pdf(graphPaper),
-                     day(2021, 2, 3), ScenarioKind::paper, "2021-02-03", {"Keltrow_graph_search"}};
+                     day(2021, 2, 3), ScenarioKind::paper, "2021-02-03", {"Keltrow", "Graph_Search"}};
     rows << Document{"paper whose name has a date too", "graph-search_2021-01-05.pdf", pdf(graphPaper),
-                     day(2024, 2, 3), ScenarioKind::paper, "2021-01-05", {"graph-search"}, kept};
+                     day(2024, 2, 3), ScenarioKind::paper, "2021-01-05", {"Graph_Search"}};
 
     // Generic bases: the name's parties and numbers stay.
     rows << Document{"untitled agreement named by its parties", "Acme_Globex_NDA.txt",
