@@ -1,15 +1,22 @@
 // first-frame: starts a program and reports how long it took until the first drawn frame
 // of its first top-level window, and its resident memory a while later.
 //
-//   first-frame [--timeout MS] [--settle MS] -- PROGRAM ARGS...
+//   first-frame [--timeout MS] [--settle MS] [--rows] -- PROGRAM ARGS...
 //
-// Prints "<milliseconds> <resident KiB>" on stdout. The clock starts just before the
-// program is started and stops at the first XDamage notification of a top-level window
-// that has been mapped (MapNotify): the window is on screen and something was drawn into
-// it. Resident memory (VmRSS) is read --settle ms (default 3000) later. The program is
-// then stopped by its process id (SIGTERM, SIGKILL after 2 s). Needs an X display with
-// the DAMAGE extension and no other client mapping windows (a private Xvfb).
+// Prints "<milliseconds> <resident KiB> <CPU ms to the frame> <CPU ms in all>" on stdout.
+// The clock starts just before the program is started and stops at the first XDamage
+// notification of a top-level window that has been mapped (MapNotify): the window is on
+// screen and something was drawn into it. With --rows it stops at the first such
+// notification after which the list area (the middle of the window: 40-95 % of its
+// width, 30-85 % of its height, clear of side panes and tool bars) is no longer of one
+// colour: rows are shown, not an empty or loading list. The same test for any program.
+// Resident memory (VmRSS) is read --settle ms (default 3000) later. The program is then
+// stopped by its process id (SIGTERM, SIGKILL after 2 s). CPU time is user + system: up
+// to the frame from /proc (clock ticks), in all from wait4 when the program has ended.
+// Needs an X display with the DAMAGE extension and no other client mapping windows (a
+// private Xvfb).
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 
 #include <cerrno>
@@ -22,6 +29,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <thread>
@@ -41,16 +49,68 @@ long residentKiB(pid_t pid)
     return -1;
 }
 
-void stop(pid_t pid)
+// User + system milliseconds the running process has used so far (all its threads).
+double cpuSoFarMs(pid_t pid)
 {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    // Fields after the command name: state is field 3; utime and stime are 14 and 15.
+    const char *p = text.c_str() + close + 2;
+    unsigned long long utime = 0, stime = 0;
+    for (int field = 3; field < 14; ++field)
+        p = std::strchr(p, ' ') + 1;
+    if (std::sscanf(p, "%llu %llu", &utime, &stime) != 2)
+        return -1;
+    return double(utime + stime) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+double cpuMs(const rusage &usage)
+{
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// Stops the program; returns its CPU milliseconds in all, as wait4 reports them.
+double stop(pid_t pid)
+{
+    rusage usage{};
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 200; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
+        if (::wait4(pid, nullptr, WNOHANG, &usage) == pid)
+            return cpuMs(usage);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    ::wait4(pid, nullptr, 0, &usage);
+    return cpuMs(usage);
+}
+
+// Whether the list area of the window holds more than one colour.
+bool showsRows(Display *display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    const int x = attributes.width * 40 / 100, y = attributes.height * 30 / 100;
+    const int width = attributes.width * 95 / 100 - x, height = attributes.height * 85 / 100 - y;
+    if (width < 8 || height < 8)
+        return false;
+    XImage *image = XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool varied = false;
+    for (int row = 0; row < height && !varied; ++row)
+        for (int column = 0; column < width; ++column)
+            if (XGetPixel(image, column, row) != first) {
+                varied = true;
+                break;
+            }
+    XDestroyImage(image);
+    return varied;
 }
 
 int ignoreErrors(Display *, XErrorEvent *)
@@ -64,9 +124,12 @@ int main(int argc, char **argv)
 {
     int timeoutMs = 20000;
     int settleMs = 3000;
+    bool rows = false;
     int first = 1;
     for (; first < argc; ++first) {
-        if (!std::strcmp(argv[first], "--timeout") && first + 1 < argc)
+        if (!std::strcmp(argv[first], "--rows"))
+            rows = true;
+        else if (!std::strcmp(argv[first], "--timeout") && first + 1 < argc)
             timeoutMs = std::atoi(argv[++first]);
         else if (!std::strcmp(argv[first], "--settle") && first + 1 < argc)
             settleMs = std::atoi(argv[++first]);
@@ -77,7 +140,7 @@ int main(int argc, char **argv)
             break;
     }
     if (first >= argc) {
-        std::fprintf(stderr, "usage: first-frame [--timeout MS] [--settle MS] -- PROGRAM ARGS...\n");
+        std::fprintf(stderr, "usage: first-frame [--timeout MS] [--settle MS] [--rows] -- PROGRAM ARGS...\n");
         return 2;
     }
 
@@ -118,6 +181,7 @@ int main(int argc, char **argv)
     std::set<Window> mapped;
     const int fd = ConnectionNumber(display);
     double elapsedMs = -1;
+    double frameCpuMs = -1;
     while (elapsedMs < 0) {
         while (XPending(display)) {
             XEvent event;
@@ -130,8 +194,13 @@ int main(int argc, char **argv)
             } else if (event.type == damageEvent + XDamageNotify) {
                 const auto *damage = reinterpret_cast<XDamageNotifyEvent *>(&event);
                 if (mapped.count(damage->drawable)) {
-                    elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                    break;
+                    XDamageSubtract(display, damage->damage, None, None);
+                    if (!rows || showsRows(display, damage->drawable)) {
+                        elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                        frameCpuMs = cpuSoFarMs(pid);
+                        break;
+                    }
+                    continue;
                 }
                 XDamageSubtract(display, damage->damage, None, None);
             }
@@ -156,8 +225,8 @@ int main(int argc, char **argv)
 
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const long rss = residentKiB(pid);
-    stop(pid);
+    const double allCpuMs = stop(pid);
     XCloseDisplay(display);
-    std::printf("%.1f %ld\n", elapsedMs, rss);
+    std::printf("%.1f %ld %.0f %.0f\n", elapsedMs, rss, frameCpuMs, allCpuMs);
     return rss < 0 ? 1 : 0;
 }
