@@ -153,12 +153,17 @@ measure() { # prints "wall cpu" of a whole process
     NR == 2 { printf "%.1f 0 %.1f\n", (b - a) * 1000, ms($1) + ms($2) }'
 }
 big_rounds=5
-run pcmanfm --rows --settle 200 -- pcmanfm-qt "$big" >/dev/null
-run marovel --rows --settle 200 -- "${marovel[@]}" "$big" >/dev/null
+# Where each program's list draws the start of its rows (percent of its window): the icon
+# view of PCManFM-Qt's 640x480 window right of its side pane, and the start of the name
+# column of Marovel's list, left of what an empty folder shows.
+pcmanfm_rows=(--rows --area 25,22,60,87 --settle 200)
+marovel_rows=(--rows --area 17,26,22,96 --settle 200)
+run pcmanfm "${pcmanfm_rows[@]}" -- pcmanfm-qt "$big" >/dev/null
+run marovel "${marovel_rows[@]}" -- "${marovel[@]}" "$big" >/dev/null
 : > "$work/big-pcmanfm"; : > "$work/big-marovel"; : > "$work/big-find"
 for _ in $(seq $big_rounds); do
-  run pcmanfm --rows --settle 200 -- pcmanfm-qt "$big" >> "$work/big-pcmanfm" || echo "-1 0 -1 -1" >> "$work/big-pcmanfm"
-  run marovel --rows --settle 200 -- "${marovel[@]}" "$big" >> "$work/big-marovel" || echo "-1 0 -1 -1" >> "$work/big-marovel"
+  run pcmanfm "${pcmanfm_rows[@]}" -- pcmanfm-qt "$big" >> "$work/big-pcmanfm" || echo "-1 0 -1 -1" >> "$work/big-pcmanfm"
+  run marovel "${marovel_rows[@]}" -- "${marovel[@]}" "$big" >> "$work/big-marovel" || echo "-1 0 -1 -1" >> "$work/big-marovel"
   measure find "$big" -maxdepth 1 -printf '%s %T@ %y\n' >> "$work/big-find"
 done
 awk -v om="$(col big-marovel 1)" -v oc="$(col big-marovel 3)" -v rm="$(col big-pcmanfm 1)" -v rc="$(col big-pcmanfm 3)" \

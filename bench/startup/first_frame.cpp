@@ -1,15 +1,16 @@
 // first-frame: starts a program and reports how long it took until the first drawn frame
 // of its first top-level window, and its resident memory a while later.
 //
-//   first-frame [--timeout MS] [--settle MS] [--rows] -- PROGRAM ARGS...
+//   first-frame [--timeout MS] [--settle MS] [--rows [--area L,T,R,B]] -- PROGRAM ARGS...
 //
 // Prints "<milliseconds> <resident KiB> <CPU ms to the frame> <CPU ms in all>" on stdout.
 // The clock starts just before the program is started and stops at the first XDamage
 // notification of a top-level window that has been mapped (MapNotify): the window is on
 // screen and something was drawn into it. With --rows it stops at the first such
-// notification after which the list area (the middle of the window: 40-95 % of its
-// width, 30-85 % of its height, clear of side panes and tool bars) is no longer of one
-// colour: rows are shown, not an empty or loading list. The same test for any program.
+// notification after which the list area shows rows (see showsRows), not an empty or
+// loading list: the same test for any program, over the part of its window where its
+// list draws the start of each row (--area, in percent of the window: left, top, right,
+// bottom; by default 40,30,95,85).
 // Resident memory (VmRSS) is read --settle ms (default 3000) later. The program is then
 // stopped by its process id (SIGTERM, SIGKILL after 2 s). CPU time is user + system: up
 // to the frame from /proc (clock ticks), in all from wait4 when the program has ended.
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -88,29 +90,58 @@ double stop(pid_t pid)
     return cpuMs(usage);
 }
 
-// Whether the list area of the window holds more than one colour.
-bool showsRows(Display *display, Window window)
+// The list area of a window, in percent of its width and height.
+struct Area
+{
+    int left = 40, top = 30, right = 95, bottom = 85;
+};
+
+// Whether the list area of the window shows rows: at least three bands of lines that hold
+// ink (four or more pixels unlike the area's most common colour), apart from each other.
+// An empty or loading list is one colour, or shows a frame whose thin edges ink no line.
+// Only a main window counts (600x400 or larger).
+bool showsRows(Display *display, Window window, const Area &area)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
         return false;
-    const int x = attributes.width * 40 / 100, y = attributes.height * 30 / 100;
-    const int width = attributes.width * 95 / 100 - x, height = attributes.height * 85 / 100 - y;
+    if (attributes.width < 600 || attributes.height < 400)
+        return false; // a dialog or splash, not the main window
+    const int x = attributes.width * area.left / 100, y = attributes.height * area.top / 100;
+    const int width = attributes.width * area.right / 100 - x;
+    const int height = attributes.height * area.bottom / 100 - y;
     if (width < 8 || height < 8)
         return false;
     XImage *image = XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!image)
         return false;
-    const unsigned long first = XGetPixel(image, 0, 0);
-    bool varied = false;
-    for (int row = 0; row < height && !varied; ++row)
-        for (int column = 0; column < width; ++column)
-            if (XGetPixel(image, column, row) != first) {
-                varied = true;
-                break;
-            }
+    std::map<unsigned long, int> counts;
+    for (int row = 0; row < height; row += 3)
+        for (int column = 0; column < width; column += 3)
+            ++counts[XGetPixel(image, column, row)];
+    unsigned long background = 0;
+    int most = -1;
+    for (const auto &[pixel, count] : counts)
+        if (count > most) {
+            most = count;
+            background = pixel;
+        }
+    int bands = 0;
+    bool inBand = false;
+    for (int row = 0; row < height; ++row) {
+        int ink = 0;
+        for (int column = 0; column < width && ink < 4; ++column)
+            ink += XGetPixel(image, column, row) != background;
+        const bool inked = ink >= 4;
+        if (inked && !inBand)
+            ++bands;
+        inBand = inked;
+    }
     XDestroyImage(image);
-    return varied;
+    if (std::getenv("FIRST_FRAME_DEBUG"))
+        std::fprintf(stderr, "window %dx%d area %d,%d %dx%d bands %d\n", attributes.width,
+                     attributes.height, x, y, width, height, bands);
+    return bands >= 3;
 }
 
 int ignoreErrors(Display *, XErrorEvent *)
@@ -125,10 +156,13 @@ int main(int argc, char **argv)
     int timeoutMs = 20000;
     int settleMs = 3000;
     bool rows = false;
+    Area area;
     int first = 1;
     for (; first < argc; ++first) {
         if (!std::strcmp(argv[first], "--rows"))
             rows = true;
+        else if (!std::strcmp(argv[first], "--area") && first + 1 < argc)
+            std::sscanf(argv[++first], "%d,%d,%d,%d", &area.left, &area.top, &area.right, &area.bottom);
         else if (!std::strcmp(argv[first], "--timeout") && first + 1 < argc)
             timeoutMs = std::atoi(argv[++first]);
         else if (!std::strcmp(argv[first], "--settle") && first + 1 < argc)
@@ -140,7 +174,7 @@ int main(int argc, char **argv)
             break;
     }
     if (first >= argc) {
-        std::fprintf(stderr, "usage: first-frame [--timeout MS] [--settle MS] [--rows] -- PROGRAM ARGS...\n");
+        std::fprintf(stderr, "usage: first-frame [--timeout MS] [--settle MS] [--rows [--area L,T,R,B]] -- PROGRAM ARGS...\n");
         return 2;
     }
 
@@ -195,7 +229,7 @@ int main(int argc, char **argv)
                 const auto *damage = reinterpret_cast<XDamageNotifyEvent *>(&event);
                 if (mapped.count(damage->drawable)) {
                     XDamageSubtract(display, damage->damage, None, None);
-                    if (!rows || showsRows(display, damage->drawable)) {
+                    if (!rows || showsRows(display, damage->drawable, area)) {
                         elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                         frameCpuMs = cpuSoFarMs(pid);
                         break;
