@@ -228,6 +228,9 @@ void ContentIndexConnection::open(const QString &path, Options options)
         execute(schemaSql);
         // Searches read many rows: mapped pages spare a system call per page.
         execute("PRAGMA mmap_size=268435456");
+        // A scan writes tens of megabytes; copying the log back into the database every
+        // 4 MB (the default) spends a fifth of a scan on it. Commits stay as they are.
+        execute("PRAGMA wal_autocheckpoint=16384");
     } catch (...) {
         close();
         throw;
