@@ -145,12 +145,10 @@ goal "memory against pcmanfm-qt (median of per-round ratios)" "$(round_ratio "$w
 # A folder of 100,000 files, to the first frame showing rows.
 big="$work/big"
 "$build/bin/files_bench" make "$big" 100000 || { echo "startup: cannot make $big"; exit 1; }
-measure() { # prints "wall cpu" of a whole process
-  local start end
-  start=$EPOCHREALTIME
-  ( "$@" >/dev/null 2>&1; times ) | awk -v a="$start" -v b="$EPOCHREALTIME" '
-    function ms(t,  m) { m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); return (m * 60 + t) * 1000 }
-    NR == 2 { printf "%.1f 0 %.1f\n", (b - a) * 1000, ms($1) + ms($2) }'
+source "$here/lib.bash"
+measure() { # prints "wall 0 cpu" of a whole process, in the columns of the timer's lines
+  local wall cpu
+  read -r wall cpu < <(bench_measure "$@") && echo "$wall 0 $cpu"
 }
 big_rounds=5
 # Where each program's list draws the start of its rows (percent of its window): the icon
