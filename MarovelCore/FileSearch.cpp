@@ -242,13 +242,19 @@ QList<FileEntry> find(const QString &query, const QString &rootID, int limit)
         ++position;
         if (isPrunedFolder(name))
             continue;
-        const QString path = join(current.path, QFile::decodeName(name));
-        if (QFile::decodeName(name).contains(query, Qt::CaseInsensitive)) {
+        // Most names neither match nor lead anywhere: their path is never built.
+        const QString decoded = QFile::decodeName(name);
+        const bool matches = decoded.contains(query, Qt::CaseInsensitive);
+        const bool folder = type == DT_DIR || type == DT_UNKNOWN;
+        if (!matches && !folder)
+            continue;
+        const QString path = join(current.path, decoded);
+        if (matches) {
             results.append(entryAt(current.fd.get(), name.constData(), path));
             if (results.size() == cap)
                 break;
         }
-        if (type != DT_DIR && type != DT_UNKNOWN)
+        if (!folder)
             continue;
         UniqueFd child(::openat(current.fd.get(), name.constData(),
                                 O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

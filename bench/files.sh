@@ -2,7 +2,8 @@
 # Listing a folder of 10,000, 100,000 and 300,000 files: a whole process that lists with
 # FileLister::list (kinds and tags included) against `find -maxdepth 1 -printf`, which
 # reads the same facts (readdir and one stat per entry); interleaved runs, medians.
-# Goal: at most 1.0x find at every size, and growth no faster than find's.
+# Goal: at most 1.0x find at every size, and growth no faster than find's; CPU time (user +
+# system of the process) at most 1.5x find's at every size.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.bash"
@@ -11,6 +12,7 @@ bench="$build/bin/files_bench"
 echo "files: listing a folder, whole process against whole process"
 [ -x "$bench" ] || { bench_fail "$bench is not built"; bench_finish; exit; }
 bench_require find || { bench_finish; exit; }
+bench_load
 
 folder=$(mktemp -d /tmp/marovel-bench-files.XXXXXX)
 trap 'rm -rf "$folder"' EXIT
@@ -27,8 +29,11 @@ for size in 10000 100000 300000; do
     continue
   fi
   a=$(bench_median <"$ours") b=$(bench_median <"$theirs")
-  printf '  %6d files: Marovel %8.1f ms, find %8.1f ms (medians of %d)\n' "$size" "$a" "$b" "$runs"
+  ca=$(bench_median <"$ours.cpu") cb=$(bench_median <"$theirs.cpu")
+  printf '  %6d files: Marovel %8.1f ms (CPU %7.1f ms), find %8.1f ms (CPU %7.1f ms) (medians of %d)\n' \
+    "$size" "$a" "$ca" "$b" "$cb" "$runs"
   bench_goal "$size files against find" "$(bench_ratio "$a" "$b")" 1.0
+  bench_goal "$size files, CPU time against find's" "$(bench_ratio "$ca" "$cb")" 1.5
   ratio_at[$size]=$(bench_ratio "$a" "$b")
   rm -rf "$dir"
 done

@@ -11,6 +11,7 @@ bench="$build/bin/folder_size_bench"
 echo "foldersize: the size of a folder, whole process against whole process"
 [ -x "$bench" ] || { bench_fail "$bench is not built"; bench_finish; exit; }
 bench_require du stat || { bench_finish; exit; }
+bench_load
 
 work=$(mktemp -d /tmp/marovel-bench-foldersize.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -29,7 +30,9 @@ if bench_interleaved "$runs" "$work/ours" "$work/du" \
     -- "$bench" size "$tree" \
     -- du -s -B1 "$tree"; then
   a=$(bench_median <"$work/ours") b=$(bench_median <"$work/du")
-  printf '  %d files: Marovel %8.1f ms, du %8.1f ms (medians of %d)\n' "$count" "$a" "$b" "$runs"
+  ca=$(bench_median <"$work/ours.cpu") cb=$(bench_median <"$work/du.cpu")
+  printf '  %d files: Marovel %8.1f ms (CPU %7.1f ms), du %8.1f ms (CPU %7.1f ms) (medians of %d)\n' \
+    "$count" "$a" "$ca" "$b" "$cb" "$runs"
   bench_goal "$count files against du -s -B1" "$(bench_ratio "$a" "$b")" 1.5
 else
   bench_fail "walking the tree failed"

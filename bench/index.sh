@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The content index against Recoll on one generated corpus (bench/index/corpus.py: 10,000
-# text files, half Chinese, half English), in the same run:
+# The content index against Recoll on two generated corpora, in the same run: "text"
+# (bench/index/corpus.py: 10,000 text files, half Chinese, half English) and "mixed"
+# (8,000 such text files and 2,000 PDF documents of one to three pages, half Chinese,
+# half English: 20 % PDFs, as users' folders hold them):
 #   build    a full scan into an empty database (whole process, startIfNeeded() until
 #            isIndexing is false) against recollindex into an empty index; files/s,
-#            medians of interleaved runs. Goal: at least 10 times Recoll's rate.
+#            medians of interleaved runs whose order alternates (Marovel first in odd
+#            rounds, Recoll first in even ones); wall and CPU time (user + system).
+#            Goal: at least 10 times Recoll's rate on each corpus.
 #   size     the database with its -wal/-shm files against Recoll's Xapian folder, over
 #            the corpus bytes. Goal: at most 2.
 #   queries  ContentIndex::search (call to result on the GUI thread) against Recoll's own
@@ -11,7 +15,8 @@
 #            process, 10 interleaved rounds; p50/p99 per group. Goal: p50 at most 2 ms and
 #            no slower than Recoll. For information: recollq -n 100 against the driver's
 #            "once" mode, whole process each.
-#   check    every hit holds its query; fewer than 100 holders are all found.
+#   check    every hit holds its query; fewer than 100 holders are all found; the word
+#            queries come back in exactly FTS5's `ORDER BY rank` order, with its snippets.
 set -euo pipefail
 build=${1:?build folder}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,6 +25,11 @@ driver="$build/bin/marovel_index_bench"
 bash "$here/../scripts/install-bench-deps"
 command -v recollindex >/dev/null || { echo "index: recollindex is missing"; exit 1; }
 py=/usr/bin/python3 # Debian's, which has the recoll module
+source "$here/lib.bash"
+extract="$build/bin/extract_bench"
+[ -x "$extract" ] || { echo "index: $extract is not built"; exit 1; }
+echo "index: content index against Recoll"
+bench_load
 
 work=$(mktemp -d /tmp/marovel-bench-index.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -31,29 +41,47 @@ queries="$work/queries.json"
 files=$(find "$corpus" -type f | wc -l)
 corpus_bytes=$(find "$corpus" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-runs=3
-ours=() theirs=()
-for run in $(seq $runs); do
-  rm -rf "$work/db" "$work/config" "$work/recoll"
-  start=$(now_ms)
-  "$driver" build "$corpus" "$work/db/content-index.sqlite" >/dev/null
-  ours+=($(( $(now_ms) - start )))
-  mkdir -p "$work/recoll"
-  printf 'topdirs = %s\nnoaspell = 1\n' "$corpus" > "$work/recoll/recoll.conf"
-  start=$(now_ms)
-  recollindex -c "$work/recoll" >/dev/null 2>&1
-  theirs+=($(( $(now_ms) - start )))
-done
-our_ms=$(printf '%s\n' "${ours[@]}" | median)
-their_ms=$(printf '%s\n' "${theirs[@]}" | median)
 status=0
 verdict() { if awk "BEGIN {exit !($1)}"; then echo met; else echo missed; status=1; fi; }
-awk -v n="$files" -v a="$our_ms" -v b="$their_ms" 'BEGIN {
-  printf "index build: %d files: Marovel %.0f files/s (median %d ms), Recoll %.0f files/s (median %d ms); ratio %.1f", n, n * 1000 / a, a, n * 1000 / b, b, b / a }'
-echo "; goal >= 10: $(verdict "$their_ms / $our_ms >= 10")"
+
+# The mixed corpus: text files and PDFs side by side.
+"$py" "$here/index/corpus.py" "$work/mixed" 8000
+"$extract" make-pdfs "$work/mixed/corpus/pdf" 2000
+
+# build_rounds NAME CORPUS: interleaved builds of both tools; the last databases stay.
+build_rounds() {
+  local name=$1 root=$2 run first
+  : > "$work/$name-ours"; : > "$work/$name-theirs"
+  for run in 1 2 3; do
+    rm -rf "$work/db-$name" "$work/config" "$work/recoll-$name"
+    mkdir -p "$work/recoll-$name"
+    printf 'topdirs = %s\nnoaspell = 1\n' "$root" > "$work/recoll-$name/recoll.conf"
+    for first in ours theirs; do
+      # Odd rounds start with Marovel, even ones with Recoll.
+      if { [ $first = ours ] && [ $((run % 2)) = 1 ]; } || { [ $first = theirs ] && [ $((run % 2)) = 0 ]; }; then
+        bench_measure "$driver" build "$root" "$work/db-$name/content-index.sqlite" >> "$work/$name-ours" \
+          || { echo "index: building $name failed"; exit 1; }
+      else
+        bench_measure recollindex -c "$work/recoll-$name" >> "$work/$name-theirs"
+      fi
+    done
+  done
+  local n our_ms their_ms our_cpu their_cpu
+  n=$(find "$root" -type f | wc -l)
+  our_ms=$(cut -d' ' -f1 "$work/$name-ours" | bench_median)
+  their_ms=$(cut -d' ' -f1 "$work/$name-theirs" | bench_median)
+  our_cpu=$(cut -d' ' -f2 "$work/$name-ours" | bench_median)
+  their_cpu=$(cut -d' ' -f2 "$work/$name-theirs" | bench_median)
+  awk -v c="$name" -v n="$n" -v a="$our_ms" -v b="$their_ms" -v ca="$our_cpu" -v cb="$their_cpu" 'BEGIN {
+    printf "index build, %s corpus: %d files: Marovel %.0f files/s (median %d ms, CPU %d ms), Recoll %.0f files/s (median %d ms, CPU %d ms); ratio %.1f, CPU ratio %.1f",
+      c, n, n * 1000 / a, a, ca, n * 1000 / b, b, cb, b / a, cb / ca }'
+  echo "; goal >= 10: $(verdict "$their_ms / $our_ms >= 10")"
+}
+build_rounds text "$corpus"
+build_rounds mixed "$work/mixed/corpus"
+mkdir -p "$work/db" && cp "$work/db-text/"content-index.sqlite* "$work/db/"
+rm -rf "$work/recoll" && cp -r "$work/recoll-text" "$work/recoll"
 
 our_bytes=$(cat "$work/db"/content-index.sqlite* | wc -c)
 their_bytes=$(du -sb "$work/recoll/xapiandb" | cut -f1)

@@ -13,6 +13,32 @@ bench_time_ms() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", (b - a) * 1000 }'
 }
 
+# "WALL CPU": the wall milliseconds and the CPU milliseconds (user + system, as wait4
+# reports them for the waited child: bash's `times`) of the command, output discarded;
+# nothing when the command fails. The command runs in a subshell of its own, so the
+# children counted are this command's only.
+bench_measure() {
+  _bench_measure_raw "$@" | awk '
+    function ms(t,  m) { m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); return (m * 60 + t) * 1000 }
+    NR == 1 { wall = ($2 - $1) * 1000 }
+    NR == 3 { printf "%.3f %.3f\n", wall, ms($1) + ms($2) }'
+}
+
+_bench_measure_raw() (
+  start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || exit 1
+  echo "$start $EPOCHREALTIME"
+  times
+)
+
+# The load average (one minute) and the number of cores, printed once per script so that
+# every figure is read against how busy the machine was.
+bench_load() {
+  local load
+  read -r load _ </proc/loadavg
+  echo "  load at start: $load on $(nproc) cores"
+}
+
 # The median of the numbers on standard input.
 bench_median() {
   sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; m = int((NR + 1) / 2);
@@ -21,7 +47,8 @@ bench_median() {
 
 # bench_interleaved RUNS SUBJECT_FILE REFERENCE_FILE -- SUBJECT... -- REFERENCE...
 # Runs subject and reference RUNS times each, alternating, after one warm-up of each;
-# appends each time (ms) to its file. Fails when either command fails.
+# appends each wall time (ms) to its file and each CPU time (ms) to the file with ".cpu"
+# added. Fails when either command fails.
 bench_interleaved() {
   local runs=$1 subject_out=$2 reference_out=$3
   shift 3
@@ -33,13 +60,22 @@ bench_interleaved() {
   reference=("$@")
   "${subject[@]}" >/dev/null 2>&1 || return 1
   "${reference[@]}" >/dev/null 2>&1 || return 1
-  local i t
+  local i wall cpu
   for ((i = 0; i < runs; i++)); do
-    t=$(bench_time_ms "${subject[@]}") || return 1
-    echo "$t" >>"$subject_out"
-    t=$(bench_time_ms "${reference[@]}") || return 1
-    echo "$t" >>"$reference_out"
+    read -r wall cpu < <(bench_measure "${subject[@]}") && [ -n "$cpu" ] || return 1
+    echo "$wall" >>"$subject_out"
+    echo "$cpu" >>"$subject_out.cpu"
+    read -r wall cpu < <(bench_measure "${reference[@]}") && [ -n "$cpu" ] || return 1
+    echo "$wall" >>"$reference_out"
+    echo "$cpu" >>"$reference_out.cpu"
   done
+}
+
+# bench_round_ratio SUBJECT_FILE REFERENCE_FILE: the median of the per-round ratios of two
+# files written round by round (line N of each is round N). Steadier than a ratio of
+# medians on a busy machine, where a burst of load hits both sides of one round alike.
+bench_round_ratio() {
+  paste -d' ' "$1" "$2" | awk '$2 > 0 { printf "%.6f\n", $1 / $2 }' | bench_median
 }
 
 # The missed goals and missing references of this script; bench_finish turns them into

@@ -3,9 +3,12 @@
 # the model and the first rows are painted) against find reading the same facts; a click
 # on the size header until the list is repainted against sort -n of find's output; the
 # repaint after a one-page scroll of the list and the grid against plain views over a bare
-# array model; and the resident memory after scrolling a grid of 10,000 PNG images.
+# array model; and the resident memory after scrolling a grid of 10,000 PNG images. Whole
+# processes are timed with their CPU time (user + system) beside the wall time.
 set -euo pipefail
 build=${1:?build folder}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.bash"
 bench="$build/bin/list_bench"
 maker="$build/bin/files_bench"
 for tool in "$bench" "$maker"; do
@@ -21,23 +24,26 @@ export QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 folder="$work/list"
 "$maker" make "$folder" "$count"
+bench_load
 
 median() { sort -n | sed -n "$(( runs / 2 + 1 ))p" | awk '{printf "%.1f", $1 / 1000}'; }
 elapsed_us() { local start end; start=$(date +%s%N); "$@" >/dev/null; end=$(date +%s%N); echo $(( (end - start) / 1000 )); }
 
 find "$folder" -maxdepth 1 -printf '%s %T@ %y\n' >/dev/null # warm-up
 "$bench" enter "$folder" >/dev/null
-view_times=() find_times=()
+: > "$work/view"; : > "$work/find"
 for _ in $(seq $runs); do
-  view_times+=("$(elapsed_us "$bench" enter "$folder")")
-  find_times+=("$(elapsed_us find "$folder" -maxdepth 1 -printf '%s %T@ %y\n')")
+  bench_measure "$bench" enter "$folder" >> "$work/view"
+  bench_measure find "$folder" -maxdepth 1 -printf '%s %T@ %y\n' >> "$work/find"
 done
-view_ms=$(printf '%s\n' "${view_times[@]}" | median)
-find_ms=$(printf '%s\n' "${find_times[@]}" | median)
+view_ms=$(cut -d' ' -f1 "$work/view" | bench_median)
+find_ms=$(cut -d' ' -f1 "$work/find" | bench_median)
+view_cpu=$(cut -d' ' -f2 "$work/view" | bench_median)
+find_cpu=$(cut -d' ' -f2 "$work/find" | bench_median)
 ratio=$(awk -v a="$view_ms" -v b="$find_ms" 'BEGIN { printf "%.2f", a / b }')
 verdict=$(awk -v r="$ratio" -v g="$goal" 'BEGIN { print (r <= g ? "met" : "missed") }')
 read -r paint_ms model_ms rows < <("$bench" enter "$folder")
-echo "list: entering $rows entries in a shown list (whole process): median ${view_ms} ms; find -maxdepth 1 -printf: median ${find_ms} ms; ratio ${ratio} (goal <= ${goal}: ${verdict})"
+echo "list: entering $rows entries in a shown list (whole process): median ${view_ms} ms (CPU ${view_cpu} ms); find -maxdepth 1 -printf: median ${find_ms} ms (CPU ${find_cpu} ms); ratio ${ratio} (goal <= ${goal}: ${verdict}); CPU ratio $(bench_ratio "$view_cpu" "$find_cpu")"
 echo "list: inside the process: full model after ${model_ms} ms, first rows painted after ${paint_ms} ms"
 
 find "$folder" -maxdepth 1 -printf '%s %p\n' > "$work/found.txt"

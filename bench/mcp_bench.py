@@ -8,7 +8,13 @@ Both servers are started once, over stdio, and answer the same work alternately:
   (b) a name search over a tree of Chinese and ASCII names, once with a Chinese and once
       with an ASCII query. Each query matches fewer names than marovel_find_files returns
       at most, so both servers walk the whole tree, and both must find the same names.
+  (c) with fdfind given: the same kind of name search over a tree of 100,000 files,
+      marovel_find_files against `fdfind` (Debian's fd-find, a parallel walker) as a whole
+      process, case-insensitive, hidden and ignored files included, so both walk
+      everything; both must find the same names.
 The last lines ("result <label> <ours> <reference>") are read by bench/mcp.sh.
+
+Usage: mcp_bench.py <marovel-mcp> <reference server script> <node> [<fdfind>]
 """
 import json
 import os
@@ -32,7 +38,7 @@ SEARCH_ROUNDS = 5
 QUERIES = [("chinese", "发票", "**/*发票*"), ("ascii", "zqx", "**/*zqx*")]
 
 
-def make_tree(root):
+def make_tree(root, files_per_folder=FILES_PER_FOLDER, every=EVERY):
     count = 0
     matches = {label: set() for label, _, _ in QUERIES}
     for a in range(AREAS):
@@ -41,10 +47,10 @@ def make_tree(root):
             box = f"文件夹-{f:03d}" if f % 2 else f"box-{f:03d}"
             folder = os.path.join(root, area, box)
             os.makedirs(folder)
-            for _ in range(FILES_PER_FOLDER):
-                if count % EVERY == 7:
+            for _ in range(files_per_folder):
+                if count % every == 7:
                     name, label = f"增值税发票-{count}.pdf", "chinese"
-                elif count % EVERY == 500:
+                elif count % every == 500:
                     name, label = f"report-zqx-{count}.pdf", "ascii"
                 else:
                     name = f"扫描件-{count:06d}.pdf" if count % 2 else f"scan-{count:06d}.pdf"
@@ -103,8 +109,63 @@ def ping_block(server):
     return times
 
 
+BIG_FILES_PER_FOLDER = 100  # 100,000 files
+BIG_EVERY = 2_500          # 40 matches per query, below the reply's cap
+
+
+def fd_searches(ours, big, data, fdfind):
+    """(c): marovel_find_files over a 100,000-file workspace against fdfind, whole process,
+    alternating. Returns result rows."""
+    big = os.path.realpath(big)
+    files, matches = make_tree(big, BIG_FILES_PER_FOLDER, BIG_EVERY)
+    registry_path = os.path.join(data, "workspaces.json")
+    with open(registry_path) as registry:
+        workspaces = json.load(registry)
+    workspaces.append({"createdAt": "2026-01-01T00:00:00Z", "id": "big", "name": "big", "path": big})
+    with open(registry_path, "w") as registry:
+        json.dump(workspaces, registry, indent=2)
+    results = []
+    for label, query, _ in QUERIES:
+        def search_ours():
+            result = ours.request("tools/call", {"name": "marovel_find_files", "arguments": {
+                "query": query, "workspace_id": "big"}})
+            return {entry["path"] for entry in json.loads(result["content"][0]["text"])["entries"]}
+
+        def search_fd():
+            # CPU time of the child from wait4, beside its wall time.
+            start = time.perf_counter()
+            process = subprocess.Popen([fdfind, "--ignore-case", "--fixed-strings", "--hidden",
+                                        "--no-ignore", "--", query, big],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            output = process.stdout.read()
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = status
+            wall = time.perf_counter() - start
+            return set(output.decode().splitlines()), wall, usage.ru_utime + usage.ru_stime
+
+        found = (search_ours(), search_fd()[0])
+        if found != (matches[label], matches[label]):
+            raise SystemExit(f"{label} search over {files} files: expected {len(matches[label])} "
+                             f"names from both, got {len(found[0])} and {len(found[1])}")
+        our_times, fd_times, fd_cpu = [], [], []
+        for _ in range(SEARCH_ROUNDS):
+            start = time.perf_counter()
+            search_ours()
+            our_times.append(time.perf_counter() - start)
+            _, wall, cpu = search_fd()
+            fd_times.append(wall)
+            fd_cpu.append(cpu)
+        a, b = statistics.median(our_times) * 1000, statistics.median(fd_times) * 1000
+        print(f"  {label} name search: {files} files, {len(matches[label])} matches, medians of "
+              f"{SEARCH_ROUNDS}: marovel_find_files {a:.1f} ms, fdfind {b:.1f} ms "
+              f"(CPU {statistics.median(fd_cpu) * 1000:.1f} ms, whole process)")
+        results.append((f"{label}-search-100k-vs-fdfind", a, b))
+    return results
+
+
 def main():
     marovel, reference_script, node = sys.argv[1:4]
+    fdfind = sys.argv[4] if len(sys.argv) > 4 else None
     scratch = tempfile.mkdtemp(prefix="marovel-bench-mcp-")
     servers = []
     try:
@@ -166,6 +227,8 @@ def main():
                   f"{len(matches[label])} matches, medians of {SEARCH_ROUNDS}: "
                   f"marovel_find_files {a:.1f} ms, search_files {b:.1f} ms")
             results.append((f"{label}-search", a, b))
+        if fdfind:
+            results += fd_searches(ours, os.path.join(scratch, "big"), data, fdfind)
         for label, a, b in results:
             print(f"result {label} {a:.3f} {b:.3f}")
     finally:

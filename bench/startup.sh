@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
 # Start-up to the first drawn frame of the first window, on a folder of 1,000 files, and
 # resident memory 3 s later: PCManFM-Qt (the reference) and Marovel, interleaved in one
-# run, 1 warm-up and 10 rounds each, medians and ratios.
+# run, 1 warm-up and 10 rounds each. Ratios are medians of the per-round ratios, which a
+# busy machine moves far less than a ratio of medians. Goals: start and memory at most
+# 1.0x PCManFM-Qt.
+#
+# Entering a folder of 100,000 files: `marovel <folder>` and `pcmanfm-qt <folder>` until
+# the first frame that shows rows (the list area no longer of one colour, the same pixel
+# test for both), with `find <folder> -maxdepth 1 -printf` in the same rounds. Goals: at
+# most 0.8x PCManFM-Qt and 1.2x find.
+#
+# CPU time (user + system) is printed beside every wall time, and the load at start. The
+# script exits non-zero when a goal is missed.
 #
 # Each start runs under a private Xvfb and a private D-Bus session, with its own temporary
 # HOME and XDG folders and the Adwaita icon theme; the timer (bench/startup/first_frame.cpp)
@@ -36,6 +46,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+read -r load _ </proc/loadavg
+echo "startup: load at start: $load on $(nproc) cores"
 timer="$build/bench/marovel-first-frame"
 mkdir -p "$build/bench"
 if [ ! -x "$timer" ] || [ "$here/startup/first_frame.cpp" -nt "$timer" ]; then
@@ -91,31 +103,71 @@ home_of() {
   echo "$home"
 }
 
-run() { # name, command...
+run() { # name, timer options..., --, command...
   local name=$1; shift
   local home
   home=$(home_of "$name")
   env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" MAROVEL_TELEMETRY_URL= \
-    QT_QPA_PLATFORM=xcb "$timer" -- "$@"
+    QT_QPA_PLATFORM=xcb "$timer" "$@"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The median of the per-round ratios of column $3 of files $1 (ours) and $2 (theirs).
+round_ratio() { paste -d' ' <(cut -d' ' -f"$3" "$1") <(cut -d' ' -f"$3" "$2") | awk '$2 > 0 { print $1 / $2 }' | median; }
+status=0
+goal() { # label ratio goal
+  local verdict=met
+  awk -v r="$2" -v g="$3" 'BEGIN { exit !(r > 0 && r <= g) }' || { verdict=missed; status=1; }
+  printf 'startup: %s: ratio %.2f, goal <= %.2f: %s\n' "$1" "$2" "$3" "$verdict"
+}
 
-run pcmanfm pcmanfm-qt "$folder" >/dev/null
-run marovel "${marovel[@]}" "$folder" >/dev/null
+run pcmanfm -- pcmanfm-qt "$folder" >/dev/null
+run marovel -- "${marovel[@]}" "$folder" >/dev/null
 : > "$work/pcmanfm"
 : > "$work/marovel"
 for _ in $(seq $rounds); do
-  run pcmanfm pcmanfm-qt "$folder" >> "$work/pcmanfm"
-  run marovel "${marovel[@]}" "$folder" >> "$work/marovel"
+  run pcmanfm -- pcmanfm-qt "$folder" >> "$work/pcmanfm"
+  run marovel -- "${marovel[@]}" "$folder" >> "$work/marovel"
 done
 
-ref_ms=$(cut -d' ' -f1 "$work/pcmanfm" | median)
-ref_kib=$(cut -d' ' -f2 "$work/pcmanfm" | median)
-our_ms=$(cut -d' ' -f1 "$work/marovel" | median)
-our_kib=$(cut -d' ' -f2 "$work/marovel" | median)
-awk -v rm="$ref_ms" -v rk="$ref_kib" -v om="$our_ms" -v ok="$our_kib" -v name="$marovel_name" -v n="$rounds" 'BEGIN {
-  printf "startup: first frame, %d files, median of %d: %s %.0f ms, pcmanfm-qt %.0f ms; ratio %.2f\n", 1000, n, name, om, rm, om / rm
-  printf "startup: resident 3 s later: %s %.1f MiB, pcmanfm-qt %.1f MiB; ratio %.2f\n", name, ok / 1024, rk / 1024, ok / rk
+# Columns: 1 first-frame ms, 2 resident KiB, 3 CPU ms to the frame, 4 CPU ms in all.
+col() { cut -d' ' -f"$2" "$work/$1" | median; }
+awk -v om="$(col marovel 1)" -v oc="$(col marovel 3)" -v rm="$(col pcmanfm 1)" -v rc="$(col pcmanfm 3)" \
+    -v ok="$(col marovel 2)" -v rk="$(col pcmanfm 2)" -v name="$marovel_name" -v n="$rounds" -v c="$count" 'BEGIN {
+  printf "startup: first frame, %d files, median of %d: %s %.0f ms (CPU %.0f ms), pcmanfm-qt %.0f ms (CPU %.0f ms)\n", c, n, name, om, oc, rm, rc
+  printf "startup: resident 3 s later: %s %.1f MiB, pcmanfm-qt %.1f MiB\n", name, ok / 1024, rk / 1024
 }'
+goal "start against pcmanfm-qt (median of per-round ratios)" "$(round_ratio "$work/marovel" "$work/pcmanfm" 1)" 1.0
+goal "start, CPU time against pcmanfm-qt's" "$(round_ratio "$work/marovel" "$work/pcmanfm" 3)" 1.0
+goal "memory against pcmanfm-qt (median of per-round ratios)" "$(round_ratio "$work/marovel" "$work/pcmanfm" 2)" 1.0
+
+# A folder of 100,000 files, to the first frame showing rows.
+big="$work/big"
+"$build/bin/files_bench" make "$big" 100000 || { echo "startup: cannot make $big"; exit 1; }
+source "$here/lib.bash"
+measure() { # prints "wall 0 cpu" of a whole process, in the columns of the timer's lines
+  local wall cpu
+  read -r wall cpu < <(bench_measure "$@") && echo "$wall 0 $cpu"
+}
+big_rounds=5
+# Where each program's list draws the start of its rows (percent of its window): the icon
+# view of PCManFM-Qt's 640x480 window right of its side pane, and the start of the name
+# column of Marovel's list, left of what an empty folder shows.
+pcmanfm_rows=(--rows --area 25,22,60,87 --settle 200)
+marovel_rows=(--rows --area 17,26,22,96 --settle 200)
+run pcmanfm "${pcmanfm_rows[@]}" -- pcmanfm-qt "$big" >/dev/null
+run marovel "${marovel_rows[@]}" -- "${marovel[@]}" "$big" >/dev/null
+: > "$work/big-pcmanfm"; : > "$work/big-marovel"; : > "$work/big-find"
+for _ in $(seq $big_rounds); do
+  run pcmanfm "${pcmanfm_rows[@]}" -- pcmanfm-qt "$big" >> "$work/big-pcmanfm" || echo "-1 0 -1 -1" >> "$work/big-pcmanfm"
+  run marovel "${marovel_rows[@]}" -- "${marovel[@]}" "$big" >> "$work/big-marovel" || echo "-1 0 -1 -1" >> "$work/big-marovel"
+  measure find "$big" -maxdepth 1 -printf '%s %T@ %y\n' >> "$work/big-find"
+done
+awk -v om="$(col big-marovel 1)" -v oc="$(col big-marovel 3)" -v rm="$(col big-pcmanfm 1)" -v rc="$(col big-pcmanfm 3)" \
+    -v fm="$(col big-find 1)" -v fc="$(col big-find 3)" -v name="$marovel_name" -v n="$big_rounds" 'BEGIN {
+  printf "startup: entering 100,000 files, first frame with rows, median of %d: %s %.0f ms (CPU %.0f ms), pcmanfm-qt %.0f ms (CPU %.0f ms), find %.0f ms (CPU %.0f ms)\n", n, name, om, oc, rm, rc, fm, fc
+}'
+goal "100,000 files against pcmanfm-qt" "$(round_ratio "$work/big-marovel" "$work/big-pcmanfm" 1)" 0.8
+goal "100,000 files against find" "$(round_ratio "$work/big-marovel" "$work/big-find" 1)" 1.2
+exit $status

@@ -117,14 +117,29 @@ QString nfc(const QString &text)
 
 } // namespace
 
-// A prepared statement, finalised on every way out.
+// A prepared statement, on every way out finalised, or reset for its next use when the
+// connection keeps it.
 class ContentIndexConnection::Statement
 {
 public:
-    explicit Statement(sqlite3_stmt *statement) : m_statement(statement) {}
-    Statement(Statement &&other) noexcept : m_statement(std::exchange(other.m_statement, nullptr)) {}
+    explicit Statement(sqlite3_stmt *statement, bool kept = false)
+        : m_statement(statement), m_kept(kept)
+    {
+    }
+    Statement(Statement &&other) noexcept
+        : m_statement(std::exchange(other.m_statement, nullptr)), m_kept(other.m_kept)
+    {
+    }
     Statement(const Statement &) = delete;
-    ~Statement() { sqlite3_finalize(m_statement); }
+    ~Statement()
+    {
+        if (!m_kept) {
+            sqlite3_finalize(m_statement);
+        } else if (m_statement) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        }
+    }
 
     sqlite3_stmt *get() const { return m_statement; }
     int step() { return sqlite3_step(m_statement); }
@@ -167,6 +182,7 @@ public:
 
 private:
     sqlite3_stmt *m_statement;
+    bool m_kept;
 };
 
 ContentIndexConnection::~ContentIndexConnection()
@@ -181,6 +197,9 @@ void ContentIndexConnection::close()
     } catch (const ContentIndexError &) {
         // the documents of the open batch are read again by the next scan
     }
+    for (sqlite3_stmt *statement : std::as_const(m_kept))
+        sqlite3_finalize(statement);
+    m_kept.clear();
     if (m_db)
         sqlite3_close_v2(std::exchange(m_db, nullptr));
     m_ftsAvailable = false;
@@ -209,6 +228,9 @@ void ContentIndexConnection::open(const QString &path, Options options)
         execute(schemaSql);
         // Searches read many rows: mapped pages spare a system call per page.
         execute("PRAGMA mmap_size=268435456");
+        // A scan writes tens of megabytes; copying the log back into the database every
+        // 4 MB (the default) spends a fifth of a scan on it. Commits stay as they are.
+        execute("PRAGMA wal_autocheckpoint=16384");
     } catch (...) {
         close();
         throw;
@@ -267,6 +289,22 @@ ContentIndexConnection::Statement ContentIndexConnection::prepare(const char *sq
         throw queryError();
     }
     return Statement(statement);
+}
+
+ContentIndexConnection::Statement ContentIndexConnection::kept(const char *sql)
+{
+    if (!m_db)
+        throw ContentIndexError(ContentIndexError::Kind::Open, connectionClosed());
+    const QByteArray key = QByteArray::fromRawData(sql, qstrlen(sql));
+    sqlite3_stmt *statement = m_kept.value(key);
+    if (!statement) {
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            throw queryError();
+        }
+        m_kept.insert(QByteArray(sql), statement);
+    }
+    return Statement(statement, true);
 }
 
 void ContentIndexConnection::bind(Statement &statement, int index, const QString &value)
@@ -356,7 +394,7 @@ void ContentIndexConnection::write(const ContentIndexDocument &document)
 {
     {
         deletePath(document.path);
-        Statement insert = prepare(
+        Statement insert = kept(
             "INSERT INTO documents\n"
             "(path, name, directory, extension, modified, size, source, text, indexed_at)\n"
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -374,12 +412,12 @@ void ContentIndexConnection::write(const ContentIndexDocument &document)
         if (m_ftsAvailable) {
             // The full-text tables read the row back, so they index exactly what was stored.
             const sqlite3_int64 id = sqlite3_last_insert_rowid(m_db);
-            Statement words = prepare("INSERT INTO content_fts(rowid, path, name, text) "
+            Statement words = kept("INSERT INTO content_fts(rowid, path, name, text) "
                                       "SELECT id, path, name, text FROM documents WHERE id = ?");
             sqlite3_bind_int64(words.get(), 1, id);
             if (words.step() != SQLITE_DONE)
                 throw queryError();
-            Statement pairs = prepare("INSERT INTO content_cjk(rowid, name, text) "
+            Statement pairs = kept("INSERT INTO content_cjk(rowid, name, text) "
                                       "SELECT id, name, text FROM documents WHERE id = ?");
             sqlite3_bind_int64(pairs.get(), 1, id);
             if (pairs.step() != SQLITE_DONE)
@@ -392,16 +430,16 @@ void ContentIndexConnection::deletePath(const QString &path)
 {
     if (m_ftsAvailable) {
         // An external-content table forgets a row when told its stored values.
-        Statement old = prepare("SELECT id, path, name, text FROM documents WHERE path = ?");
+        Statement old = kept("SELECT id, path, name, text FROM documents WHERE path = ?");
         bind(old, 1, path);
         if (old.next()) {
-            Statement words = prepare("INSERT INTO content_fts(content_fts, rowid, path, name, text) "
+            Statement words = kept("INSERT INTO content_fts(content_fts, rowid, path, name, text) "
                                       "VALUES('delete', ?, ?, ?, ?)");
             for (int column = 0; column < 4; ++column)
                 sqlite3_bind_value(words.get(), column + 1, sqlite3_column_value(old.get(), column));
             if (words.step() != SQLITE_DONE)
                 throw queryError();
-            Statement pairs = prepare("INSERT INTO content_cjk(content_cjk, rowid, name, text) "
+            Statement pairs = kept("INSERT INTO content_cjk(content_cjk, rowid, name, text) "
                                       "VALUES('delete', ?, ?, ?)");
             sqlite3_bind_value(pairs.get(), 1, sqlite3_column_value(old.get(), 0));
             sqlite3_bind_value(pairs.get(), 2, sqlite3_column_value(old.get(), 2));
@@ -410,7 +448,7 @@ void ContentIndexConnection::deletePath(const QString &path)
                 throw queryError();
         }
     }
-    Statement remove = prepare("DELETE FROM documents WHERE path = ?");
+    Statement remove = kept("DELETE FROM documents WHERE path = ?");
     bind(remove, 1, path);
     if (remove.step() != SQLITE_DONE)
         throw queryError();
@@ -507,7 +545,7 @@ void ContentIndexConnection::prune(const QStringList &roots, const QSet<QString>
 
 std::optional<ContentIndexStoredFacts> ContentIndexConnection::storedFacts(const QString &path)
 {
-    Statement statement = prepare("SELECT modified, size FROM documents WHERE path = ? LIMIT 1");
+    Statement statement = kept("SELECT modified, size FROM documents WHERE path = ? LIMIT 1");
     bind(statement, 1, path);
     if (!statement.next())
         return std::nullopt;
@@ -544,7 +582,7 @@ QList<ContentIndexSearchRow> ContentIndexConnection::search(const QString &rawQu
 
 QList<ContentIndexSearchRow> ContentIndexConnection::fetch(const QString &expression, int limit)
 {
-    Statement statement = prepare(
+    Statement statement = kept(
         "SELECT d.path, d.name, d.directory, d.modified, d.size, d.source,\n"
         "       snippet(content_fts, 2, '[', ']', '…', 30)\n"
         "FROM content_fts\n"
@@ -565,7 +603,7 @@ QList<ContentIndexSearchRow> ContentIndexConnection::fetch(const QString &expres
 
 int ContentIndexConnection::countCandidates(const QString &match, int atMost)
 {
-    Statement statement = prepare("SELECT COUNT(*) FROM (SELECT rowid FROM content_cjk "
+    Statement statement = kept("SELECT COUNT(*) FROM (SELECT rowid FROM content_cjk "
                                   "WHERE content_cjk MATCH ? LIMIT ?)");
     bind(statement, 1, match);
     sqlite3_bind_int(statement.get(), 2, atMost);

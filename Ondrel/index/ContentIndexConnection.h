@@ -2,6 +2,7 @@
 
 #include "ContentIndexTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -79,6 +80,9 @@ private:
     class Statement;
 
     Statement prepare(const char *sql);
+    // A statement of fixed text, prepared on its first use and kept until close(); at most
+    // one use of each text at a time.
+    Statement kept(const char *sql);
     void bind(Statement &statement, int index, const QString &value);
     void execute(const char *sql);
     static void execute(sqlite3 *db, const char *sql);
@@ -95,6 +99,7 @@ private:
     int countCandidates(const QString &match, int atMost);
 
     sqlite3 *m_db = nullptr;
+    QHash<QByteArray, sqlite3_stmt *> m_kept; // by their text
     bool m_ftsAvailable = false;
     int m_batchDocuments = 1;
     bool m_inBatch = false;

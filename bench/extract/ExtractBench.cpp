@@ -3,7 +3,13 @@
 //   extract_bench make-pdf FILE PAGES   writes a text-layer A4 document of PAGES pages
 //   extract_bench pdf-text FILE         prints the index reader's text of FILE, as
 //                                       `pdftotext -enc UTF-8 FILE -` prints poppler's
+//   extract_bench make-pdfs FOLDER COUNT  writes COUNT documents of one to three A5 pages
+//                                       of English or Chinese prose (alternately), for
+//                                       the index benchmark's mixed corpus
 //   extract_bench ocr                   recognition of one A4 page against tesseract
+//   extract_bench ocr-page FILE.png     draws that page into FILE.png
+//   extract_bench ocr-read FILE.png     recognises FILE.png once and prints the text: a
+//                                       cold process, as the tesseract command line is
 #include "Extractor.h"
 #include "Fixtures.h"
 #include "PdfReader.h"
@@ -18,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -74,6 +81,43 @@ int makePdf(const QString &path, int pageCount)
     return 0;
 }
 
+int makePdfs(const QString &folder, int count)
+{
+    static const QStringList english{
+        "account", "balance", "contract", "deliver", "estimate", "finance", "garden", "harbor",
+        "invoice", "journey", "kitchen", "ledger", "market", "notice", "office", "payment",
+        "quarter", "receipt", "station", "ticket", "update", "voyage", "window", "yellow",
+        "the", "of", "and", "to", "in", "is", "for", "with", "on", "by", "this", "that"};
+    static const QStringList chinese{
+        "发票", "合同", "付款", "日期", "金额", "客户", "项目", "报告", "会议", "计划", "市场",
+        "财务", "预算", "税率", "公司", "银行", "账户", "地址", "电话", "说明", "我们", "已经"};
+    if (!QDir().mkpath(folder))
+        return 1;
+    std::mt19937 random(20251212);
+    for (int i = 0; i < count; ++i) {
+        const bool inChinese = i % 2 == 1;
+        const QStringList &words = inChinese ? chinese : english;
+        Fixtures::PdfBuilder builder;
+        const int pages = 1 + i % 3;
+        for (int p = 0; p < pages; ++p) {
+            Fixtures::PdfBuilder::Page page;
+            page.size = QSizeF(420, 595);
+            page.fontSize = 9;
+            for (int line = 0; line < 40; ++line) {
+                QStringList picked;
+                for (int w = 0; w < (inChinese ? 14 : 10); ++w)
+                    picked << words[int(random() % words.size())];
+                page.lines << picked.join(inChinese ? QString() : QStringLiteral(" "));
+            }
+            builder.addPage(page);
+        }
+        QFile file(QStringLiteral("%1/doc%2.pdf").arg(folder).arg(i, 5, 10, QChar(u'0')));
+        if (!file.open(QIODevice::WriteOnly) || file.write(builder.build()) < 0)
+            return 1;
+    }
+    return 0;
+}
+
 int pdfText(const QString &path)
 {
     const auto noRecognition = [](const QImage &) { return QString(); };
@@ -83,13 +127,9 @@ int pdfText(const QString &path)
     return result.source == ContentSource::pdfText ? 0 : 1;
 }
 
-int ocr()
+// One A4 page drawn at the recognition size (2200 points on the longer side).
+QImage ocrPage()
 {
-    QTemporaryDir folder(QDir::tempPath() + "/marovel-bench-XXXXXX");
-    if (!folder.isValid())
-        return 1;
-    bool toolOk = true;
-    // One A4 page drawn at the recognition size (2200 points on the longer side).
     const double scale = PdfReader::renderScale(QSizeF(595, 842));
     const QSize pixels(qRound(595 * scale), qRound(842 * scale));
     QStringList lines;
@@ -99,7 +139,28 @@ int ocr()
                               .arg(i * 37)
                         : QString::fromUtf8("增值税电子普通发票 第%1行 开票日期：2024年03月15日 价税合计")
                               .arg(i));
-    const QImage page = Fixtures::paintedText(lines, "Noto Sans CJK SC", 40, pixels);
+    return Fixtures::paintedText(lines, "Noto Sans CJK SC", 40, pixels);
+}
+
+int ocrRead(const QString &path)
+{
+    const QImage page(path);
+    if (page.isNull())
+        return 1;
+    const QByteArray text =
+        TextRecognition::recognize(page, "zh-Hans", std::chrono::minutes(5)).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return text.isEmpty() ? 1 : 0;
+}
+
+int ocr()
+{
+    QTemporaryDir folder(QDir::tempPath() + "/marovel-bench-XXXXXX");
+    if (!folder.isValid())
+        return 1;
+    bool toolOk = true;
+    const QImage page = ocrPage();
+    const QSize pixels = page.size();
     const QString png = folder.filePath("page.png");
     page.save(png, "PNG");
 
@@ -136,10 +197,17 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == u"make-pdf")
         return makePdf(args[2], args[3].toInt());
+    if (args.size() == 4 && args[1] == u"make-pdfs")
+        return makePdfs(args[2], args[3].toInt());
     if (args.size() == 3 && args[1] == u"pdf-text")
         return pdfText(args[2]);
     if (args.size() == 2 && args[1] == u"ocr")
         return ocr();
-    std::fprintf(stderr, "usage: extract_bench make-pdf FILE PAGES | pdf-text FILE | ocr\n");
+    if (args.size() == 3 && args[1] == u"ocr-page")
+        return ocrPage().save(args[2], "PNG") ? 0 : 1;
+    if (args.size() == 3 && args[1] == u"ocr-read")
+        return ocrRead(args[2]);
+    std::fprintf(stderr, "usage: extract_bench make-pdf FILE PAGES | make-pdfs FOLDER COUNT | pdf-text FILE | ocr | "
+                         "ocr-page FILE | ocr-read FILE\n");
     return 2;
 }

@@ -6,15 +6,20 @@
 //                             from the call to the result on the GUI thread, the database
 //                             already open; prints "group<TAB>query<TAB>ms<TAB>hits"
 //   check DB QUERIES.json ROOT  every hit holds its query, and when fewer than 100 files
-//                             hold it none is missing; exits 1 otherwise
+//                             hold it none is missing; the word queries (and pairs of
+//                             them) come back exactly as FTS5's own `ORDER BY rank` gives
+//                             them: the same files in the same order with the same
+//                             snippets; exits 1 otherwise
 //   once DB QUERY             opens, searches once, prints the number of hits (whole process)
 //   raw ROOT DB               for profiling: extracts and stores every file directly on one
 //                             connection (BATCH documents per transaction), no controller
 //
 // Settings and data go to the XDG folders of the environment: the script points them at a
 // temporary folder.
+#include "CjkBigramTokenizer.h"
 #include "ContentIndex.h"
 #include "ContentIndexConnection.h"
+#include "ContentIndexQuery.h"
 #include "Defaults.h"
 #include "Extractor.h"
 
@@ -31,6 +36,8 @@
 #include <QTimer>
 
 #include <cstdio>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -106,6 +113,64 @@ int query(const QString &db, const QString &queriesPath)
     return 0;
 }
 
+// What FTS5 ranks first for `query`, as (path, snippet): the statement the index ran
+// before it ranked in memory, read on a connection of its own.
+QList<std::pair<QString, QString>> rankedByFts5(sqlite3 *db, const QString &query)
+{
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT d.path, snippet(content_fts, 2, '[', ']', '…', 30)\n"
+                       "FROM content_fts\n"
+                       "JOIN documents d ON d.id = content_fts.rowid\n"
+                       "WHERE content_fts MATCH ?\n"
+                       "ORDER BY rank\n"
+                       "LIMIT ?",
+                       -1, &statement, nullptr);
+    const QByteArray expression = ContentIndexQuery::ftsExpression(query).toUtf8();
+    sqlite3_bind_text(statement, 1, expression.constData(), int(expression.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(statement, 2, ContentIndex::searchLimit);
+    QList<std::pair<QString, QString>> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        rows << std::pair{QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))),
+                          QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)))};
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+// Whether the index answers each word query, and each pair of neighbouring ones, exactly
+// as FTS5's ranking does.
+int checkOrder(ContentIndex &index, const QString &db, const QList<std::pair<QString, QString>> &queries)
+{
+    sqlite3 *connection = nullptr;
+    sqlite3_open_v2(QFile::encodeName(db).constData(), &connection, SQLITE_OPEN_READONLY, nullptr);
+    CjkBigramTokenizer::registerOn(connection);
+    QStringList words;
+    for (const auto &[group, q] : queries)
+        if (!group.startsWith(u"chinese"))
+            words << q;
+    QStringList asked = words;
+    for (qsizetype i = 0; i + 1 < words.size(); ++i)
+        asked << words[i] + u' ' + words[i + 1];
+    int faults = 0;
+    for (const QString &q : std::as_const(asked)) {
+        const auto expected = rankedByFts5(connection, q);
+        const Results results = searchNow(index, q);
+        QList<std::pair<QString, QString>> got;
+        for (const auto &r : results)
+            got << std::pair{r.id, r.snippet};
+        if (!expected.isEmpty() && got != expected) {
+            qsizetype at = 0;
+            while (at < std::min(got.size(), expected.size()) && got[at] == expected[at])
+                ++at;
+            std::fprintf(stderr, "check: %s: %lld rows, FTS5 ranks %lld; they differ from row %lld\n",
+                         qPrintable(q), qlonglong(got.size()), qlonglong(expected.size()), qlonglong(at));
+            ++faults;
+        }
+    }
+    sqlite3_close_v2(connection);
+    return faults;
+}
+
 int check(const QString &db, const QString &queriesPath, const QString &root)
 {
     QHash<QString, QString> texts;
@@ -143,6 +208,7 @@ int check(const QString &db, const QString &queriesPath, const QString &root)
         std::printf("%s\t%s\tholders %lld\thits %lld\n", qPrintable(group), qPrintable(q),
                     qlonglong(holders.size()), qlonglong(results.size()));
     }
+    faults += checkOrder(*index, db, readQueries(queriesPath));
     return faults == 0 ? 0 : 1;
 }
 
