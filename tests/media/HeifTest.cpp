@@ -73,6 +73,16 @@ TEST(Heif, AReceiptPhotoIsReadAndNamedLikeItsJpegTwin)
     EXPECT_EQ(heicMatch.datePrefix, QStringLiteral("2024-03-05"));
 }
 
+TEST(Heif, TheCheckedInReceiptIsTheDrawingTheEncoderWrites)
+{
+    // Machines without an encoder copy this file instead of writing one.
+    const QString copy = QStringLiteral(MAROVEL_SOURCE_DIR "/tests/support/fixtures/receipt.heic");
+    const QImage read = HeifImage::read(copy);
+    EXPECT_EQ(read.size(), HeifFixture::receiptImage().size());
+    EXPECT_TRUE(Extractor::ocrImage(copy).contains(QStringLiteral("TOTAL 5.45")));
+    EXPECT_TRUE(ScenarioDetector::isCameraPhoto(copy));
+}
+
 TEST(Heif, WhatIsNoHeifGivesNothing)
 {
     const QString dir = TestSupport::makeFolder(QStringLiteral("broken"));

@@ -1,10 +1,14 @@
 // The system's thumbnailer programs: entries read from XDG_DATA_DIRS, chosen by MIME type,
 // run without a shell, stopped when they hang or are no longer wanted.
+#include "Fixtures.h"
 #include "MediaTestSupport.h"
+#include "QuickLookContent.h"
 #include "SystemThumbnailers.h"
 #include "ThumbnailCache.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -171,6 +175,58 @@ TEST(SystemThumbnailers, OnlyAFewRunAtOnce)
     }
     EXPECT_LE(most, SystemThumbnailers::maxRunning);
     EXPECT_GE(most, 2);
+}
+
+// The real office thumbnailer the install script puts in place: a presentation shows the
+// preview picture stored in it.
+TEST(SystemThumbnailers, APresentationShowsItsOwnPreviewThroughTheInstalledThumbnailer)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gsf-office-thumbnailer")).isEmpty())
+        GTEST_SKIP() << "gsf-office-thumbnailer (libgsf-bin) is not installed";
+    qputenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    QImage preview(160, 120, QImage::Format_RGB32);
+    preview.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    preview.save(&buffer, "PNG");
+    const QString deck = TestSupport::root() + "/slides.pptx";
+    TestSupport::writeFile(deck, Fixtures::zip({
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="png" ContentType="image/png"/><Override PartName="/ppt/presentation.xml" )"
+         R"(ContentType="application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"/></Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
+         R"(Target="ppt/presentation.xml"/><Relationship Id="rId2" )"
+         R"(Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail" )"
+         R"(Target="docProps/thumbnail.png"/></Relationships>)"},
+        {"ppt/presentation.xml",
+         R"(<?xml version="1.0"?><p:presentation xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main"/>)"},
+        {"docProps/thumbnail.png", png},
+    }));
+    const QImage image = ThumbnailCache::generate(deck, 128);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(128, 96));
+    EXPECT_EQ(image.pixelColor(64, 48), QColor(Qt::blue));
+}
+
+TEST(SystemThumbnailers, ThePreviewShowsAVideoAtItsOwnSize)
+{
+    const QString still = MediaTest::colourPng(TestSupport::root() + "/still.png", Qt::green, {1920, 1080});
+    const QString sizes = TestSupport::root() + "/sizes.log";
+    MediaTest::installThumbnailer(QStringLiteral("preview"),
+                                  "echo \"$3\" >> '" + sizes.toUtf8() + "'\ncp '" + still.toUtf8() + "' \"$2\"\n");
+    const QString video = TestSupport::root() + "/talk.mp4";
+    TestSupport::writeFile(video, "not really a video");
+    const QuickLookContent content = QuickLookContent::load(video, QSize(800, 600));
+    EXPECT_EQ(content.kind, QuickLookContent::Kind::image);
+    EXPECT_EQ(content.image.size(), QSize(800, 450));
+    EXPECT_EQ(content.image.pixelColor(400, 225), QColor(Qt::green));
+    EXPECT_EQ(TestSupport::readFile(sizes).trimmed(), "1024"); // the shared cache's largest class
+    EXPECT_FALSE(content.kindText.isEmpty()); // the facts stay beside the picture
 }
 
 TEST(SystemThumbnailers, VideosWithoutAThumbnailerKeepTheirIcon)
