@@ -13,7 +13,6 @@
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 #include <csignal>
@@ -240,15 +239,12 @@ QImage SystemThumbnailers::run(const Entry &entry, const QString &path, int pixe
     if (!process.waitForStarted(2000))
         return {};
     const QDeadlineTimer deadline(limit);
-    bool done = false;
-    while (!(done = process.waitForFinished(50))) {
-        if (process.state() == QProcess::NotRunning || deadline.hasExpired() || isCancelled())
-            break;
-    }
-    if (!done && process.state() != QProcess::NotRunning) {
-        ::kill(-pid_t(process.processId()), SIGKILL);
-        process.waitForFinished(2000);
-        return {};
+    while (!process.waitForFinished(50) && process.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired() || isCancelled()) {
+            ::kill(-pid_t(process.processId()), SIGKILL);
+            process.waitForFinished(2000);
+            return {};
+        }
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
