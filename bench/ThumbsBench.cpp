@@ -29,11 +29,11 @@ namespace {
 
 QImage picture(int i)
 {
-    QImage image(1600, 1200, QImage::Format_RGB32);
+    QImage image(800, 600, QImage::Format_RGB32);
     image.fill(QColor::fromHsv(i * 37 % 360, 160, 220));
     QPainter painter(&image);
     QFont font = painter.font();
-    font.setPixelSize(200);
+    font.setPixelSize(100);
     painter.setFont(font);
     painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i));
     return image;
