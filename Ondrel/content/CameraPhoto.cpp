@@ -20,6 +20,8 @@ void prepareExiv2()
         // The XMP toolkit's set-up is not thread-safe; do it once before any reading.
         Exiv2::XmpParser::initialize();
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // HEIC/HEIF photos keep their EXIF in the ISO media container.
+        Exiv2::enableBMFF(true);
     });
 }
 

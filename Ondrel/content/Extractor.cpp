@@ -1,4 +1,5 @@
 #include "Extractor.h"
+#include "HeifImage.h"
 
 #include "OfficeReader.h"
 #include "OnlineOnly.h"
@@ -274,7 +275,7 @@ QString Extractor::ocrImage(const QString &path)
             return {};
         QImageReader reader(path);
         reader.setAutoTransform(true); // upright, as the camera meant it
-        const QImage image = reader.read();
+        const QImage image = HeifImage::isHeif(path) ? HeifImage::read(path) : reader.read();
         if (image.isNull())
             return {};
         return foldRadicals(ocrBitmap(image));

@@ -3,8 +3,10 @@
 #include "DisplayHelpers.h"
 #include "Extractor.h"
 #include "FileLister.h"
+#include "HeifImage.h"
 #include "Localization.h"
 #include "TextDecoding.h"
+#include "ThumbnailCache.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,12 +21,17 @@ namespace {
 
 QImage readImage(const QString &path, const QSize &pixels)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize natural = reader.size();
-    if (natural.isValid() && (natural.width() > pixels.width() || natural.height() > pixels.height()))
-        reader.setScaledSize(natural.scaled(pixels, Qt::KeepAspectRatio).expandedTo({1, 1}));
-    QImage image = reader.read();
+    QImage image;
+    if (HeifImage::isHeif(path)) {
+        image = HeifImage::read(path);
+    } else {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize natural = reader.size();
+        if (natural.isValid() && (natural.width() > pixels.width() || natural.height() > pixels.height()))
+            reader.setScaledSize(natural.scaled(pixels, Qt::KeepAspectRatio).expandedTo({1, 1}));
+        image = reader.read();
+    }
     if (!image.isNull() && (image.width() > pixels.width() || image.height() > pixels.height()))
         image = image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
@@ -109,8 +116,16 @@ QuickLookContent QuickLookContent::load(const QString &path, const QSize &pixels
     } else if (isText(path, type)) {
         content.text = textStart(path);
         content.kind = Kind::text;
-    } else if (QImageReader(path).canRead()) {
+    } else if (QImageReader(path).canRead() || HeifImage::isHeif(path)) {
         content.image = readImage(path, pixels);
+        if (!content.image.isNull())
+            content.kind = Kind::image;
+    } else if (ThumbnailProvider::hasThumbnailExtension(path)) {
+        // Videos and office documents: their thumbnail at the window's size, made as the
+        // icon grid makes it (shared cache, then the system's thumbnailer).
+        content.image = ThumbnailCache::make(path, qMax(pixels.width(), pixels.height()));
+        if (content.image.width() > pixels.width() || content.image.height() > pixels.height())
+            content.image = content.image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (!content.image.isNull())
             content.kind = Kind::image;
     }

@@ -1,14 +1,19 @@
 #include "ThumbnailCache.h"
 
 #include "FileItem.h"
+#include "HeifImage.h"
+#include "SharedThumbnails.h"
+#include "SystemThumbnailers.h"
 #include "WorkerPools.h"
 
 #include <QCache>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPromise>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QThreadPool>
@@ -47,6 +52,20 @@ QSize fitted(const QSizeF &natural, int pixels)
 {
     const QSize size = natural.scaled(pixels, pixels, Qt::KeepAspectRatio).toSize();
     return size.expandedTo(QSize(1, 1));
+}
+
+QImage fittedDown(const QImage &image, int pixels)
+{
+    if (image.width() <= pixels && image.height() <= pixels)
+        return image;
+    return image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// Documents in PDF form under another name (Illustrator drawings, for one).
+bool startsWithPdfHeader(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
 }
 
 QImage raster(const QString &path, int pixels)
@@ -133,19 +152,48 @@ ThumbnailCache::ThumbnailCache() : m_state(std::make_shared<State>()) {}
 
 ThumbnailCache::~ThumbnailCache() = default;
 
-QImage ThumbnailCache::generate(const QString &path, int pixels)
+QImage ThumbnailCache::generate(const QString &path, int pixels, const std::function<bool()> &cancelled)
 {
     // Only regular files are read: a pipe or a device would block or never end.
     if (pixels < 1 || !QFileInfo(path).isFile())
         return {};
     pixels = qMin(pixels, maxPixels);
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    if (type.inherits(QStringLiteral("application/pdf")))
+    if (type.inherits(QStringLiteral("application/pdf")) || startsWithPdfHeader(path))
         return pdf(path, pixels);
     if (type.inherits(QStringLiteral("image/svg+xml")) ||
         type.inherits(QStringLiteral("image/svg+xml-compressed")))
         return svg(path, pixels);
-    return raster(path, pixels);
+    if (HeifImage::isHeif(path))
+        return HeifImage::read(path, pixels);
+    if (QImageReader(path).canRead())
+        return raster(path, pixels);
+    // What Qt, poppler and libheif cannot draw (videos, for one) goes to the thumbnailer
+    // the system has for its type.
+    return SystemThumbnailers::thumbnail(path, pixels, cancelled);
+}
+
+QImage ThumbnailCache::make(const QString &path, int pixels, const std::function<bool()> &cancelled)
+{
+    if (pixels < 1)
+        return {};
+    pixels = qMin(pixels, maxPixels);
+    if (!SharedThumbnails::applies(path) || pixels > SharedThumbnails::classPixels(maxPixels))
+        return generate(path, pixels, cancelled);
+    if (QImage shared = SharedThumbnails::lookup(path, pixels); !shared.isNull())
+        return fittedDown(shared, pixels);
+    if (SharedThumbnails::hasFailed(path))
+        return {};
+    // Made at the size of its class, so other programs can use it too.
+    const int classPixels = SharedThumbnails::classPixels(pixels);
+    const QImage image = generate(path, classPixels, cancelled);
+    if (image.isNull()) {
+        if (!(cancelled && cancelled()))
+            SharedThumbnails::recordFailure(path);
+        return {};
+    }
+    SharedThumbnails::store(path, pixels, image);
+    return fittedDown(image, pixels);
 }
 
 QFuture<QImage> ThumbnailCache::thumbnail(const QString &pathIn, double size, double scale)
@@ -159,14 +207,18 @@ QFuture<QImage> ThumbnailCache::thumbnail(const QString &pathIn, double size, do
     const QString path = FileItem::identityPath(pathIn);
     const double ratio = std::isfinite(scale) && scale > 1 ? scale : 1.0;
     const int pixels = int(qMin(std::ceil(size * ratio), double(maxPixels)));
-    return QtConcurrent::run(&pool(), [state = m_state, path, key = *key, pixels, ratio] {
-        QImage image = generate(path, pixels);
-        if (image.isNull())
-            return image; // not kept: the next request tries again
+    return QtConcurrent::run(&pool(), [state = m_state, path, key = *key, pixels, ratio](QPromise<QImage> &promise) {
+        QImage image = make(path, pixels, [&promise] { return promise.isCanceled(); });
+        if (image.isNull()) {
+            promise.addResult(image); // not kept: the next request tries again
+            return;
+        }
         image.setDevicePixelRatio(ratio);
-        QMutexLocker locker(&state->lock);
-        state->cache.insert(key, new QImage(image), image.sizeInBytes());
-        return image;
+        {
+            QMutexLocker locker(&state->lock);
+            state->cache.insert(key, new QImage(image), image.sizeInBytes());
+        }
+        promise.addResult(image);
     });
 }
 

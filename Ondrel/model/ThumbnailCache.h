@@ -6,12 +6,15 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Square thumbnails of files for one window, kept in memory up to a byte limit: past it the
 // least recently used go first, so scrolling through thousands of images stays bounded.
-// Raster images are read scaled (never enlarged), SVG drawings and the first page of a PDF
-// are drawn to fit the square; other files have none. Generation runs on a thread pool of
+// Raster images are read scaled (never enlarged), HEIC/HEIF photos decoded upright, SVG
+// drawings and the first page of a PDF drawn to fit the square; other files go to the
+// system's thumbnailers. Behind the memory sits the shared disk cache of thumbnails
+// (SharedThumbnails), read first and written with what is made. Generation runs on a pool of
 // its own, never on the calling thread. Only the cache is serialised: two requests for the
 // same file and size made before either finished both generate, and the later answer stays.
 // The object can be destroyed while generations run; they finish without it.
@@ -42,8 +45,14 @@ public:
     qsizetype keptBytes() const;
 
     // The image made for the file at `path` to fit a square of `pixels` pixels, on the
-    // calling thread; null when none can be made.
-    static QImage generate(const QString &path, int pixels);
+    // calling thread; null when none can be made (or `cancelled` said so meanwhile).
+    // Raster images, HEIC/HEIF photos, SVG drawings and PDF documents are drawn here;
+    // anything else by the system's thumbnailer for its type.
+    static QImage generate(const QString &path, int pixels, const std::function<bool()> &cancelled = {});
+    // The same through the shared thumbnail cache: a valid thumbnail there is used without
+    // decoding the file; what is generated is written there, and a failure is recorded so
+    // the file is not tried again until it changes.
+    static QImage make(const QString &path, int pixels, const std::function<bool()> &cancelled = {});
 
 private:
     struct State;

@@ -5,8 +5,10 @@
 #include <QFutureWatcher>
 
 ThumbnailRequests::ThumbnailRequests(ThumbnailProvider &provider, QObject *parent)
-    : QObject(parent), m_provider(provider)
+    : QObject(parent), m_provider(provider), m_sweep(new QTimer(this))
 {
+    m_sweep->setInterval(250);
+    connect(m_sweep, &QTimer::timeout, this, &ThumbnailRequests::cancelUnwanted);
 }
 
 void ThumbnailRequests::setSize(double size, double scale)
@@ -45,36 +47,54 @@ void ThumbnailRequests::clear()
     m_queue.clear();
     m_pending.clear(); // running requests report to the old epoch, which is ignored
     m_failed.clear();
+    for (QFutureWatcher<QImage> *watcher : std::as_const(m_running))
+        watcher->future().cancel(); // made for what is no longer shown
+}
+
+void ThumbnailRequests::cancelUnwanted()
+{
+    if (m_running.isEmpty()) {
+        m_sweep->stop();
+        return;
+    }
+    if (!m_stillWanted)
+        return;
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it) {
+        if (!m_stillWanted(it.key()))
+            it.value()->future().cancel();
+    }
 }
 
 void ThumbnailRequests::pump()
 {
-    while (m_running < maxRunning && !m_queue.empty()) {
+    while (m_running.size() < maxRunning && !m_queue.empty()) {
         const QString path = m_queue.front();
         m_queue.pop_front();
         if (m_stillWanted && !m_stillWanted(path)) {
             m_pending.remove(path); // asked again if it comes back into view
             continue;
         }
-        ++m_running;
         auto *watcher = new QFutureWatcher<QImage>(this);
+        m_running.insert(path, watcher);
         connect(watcher, &QFutureWatcherBase::finished, this,
                 [this, watcher, path, epoch = m_epoch] {
                     watcher->deleteLater();
-                    --m_running;
+                    if (m_running.value(path) == watcher)
+                        m_running.remove(path);
                     const QFuture<QImage> done = watcher->future();
-                    const QImage image = done.isCanceled() || done.resultCount() == 0
-                                             ? QImage()
-                                             : done.result();
+                    const bool cancelled = done.isCanceled();
+                    const QImage image = cancelled || done.resultCount() == 0 ? QImage() : done.result();
                     if (epoch == m_epoch) {
-                        m_pending.remove(path);
-                        if (image.isNull())
+                        m_pending.remove(path); // a cancelled one is asked again when painted
+                        if (image.isNull() && !cancelled)
                             m_failed.insert(path);
-                        else
+                        else if (!image.isNull())
                             emit ready(path, image);
                     }
                     pump();
                 });
         watcher->setFuture(m_provider.thumbnail(path, m_size, m_scale));
+        if (!m_sweep->isActive())
+            m_sweep->start();
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -15,7 +17,8 @@ class ThumbnailProvider;
 // image(): a kept thumbnail comes back at once, otherwise a request joins the queue (once
 // per file). A few requests run at a time; when a request's turn comes and its cell has
 // left the view meanwhile (as `stillWanted` tells), it is skipped. `ready` tells the view
-// which cell to repaint. A file that got no thumbnail is not asked about again until the
+// which cell to repaint. A request already running whose cell leaves the view is cancelled
+// (a system thumbnailer it started is stopped) and asked again when the cell comes back. A file that got no thumbnail is not asked about again until the
 // size changes or clear() is called. Lives on the GUI thread; late results of a request
 // made before clear() or a size change are dropped.
 class ThumbnailRequests : public QObject
@@ -41,7 +44,7 @@ public:
     void clear();
 
     int queued() const { return int(m_queue.size()); }
-    int running() const { return m_running; }
+    int running() const { return int(m_running.size()); }
 
 signals:
     // A thumbnail arrived for the file; the view repaints its cell, which finds it kept.
@@ -49,6 +52,7 @@ signals:
 
 private:
     void pump();
+    void cancelUnwanted();
 
     ThumbnailProvider &m_provider;
     std::function<bool(const QString &)> m_stillWanted;
@@ -57,6 +61,7 @@ private:
     std::deque<QString> m_queue;
     QSet<QString> m_pending; // queued or running
     QSet<QString> m_failed;
-    int m_running = 0;
+    QHash<QString, QFutureWatcher<QImage> *> m_running;
+    QTimer *m_sweep;
     quint64 m_epoch = 0; // counts clear() and size changes
 };

@@ -153,3 +153,30 @@ TEST(ThumbnailRequests, ResultsAfterTheViewIsGoneAreDropped)
 }
 
 } // namespace
+
+TEST(ThumbnailRequests, ARunningRequestWhoseCellLeftTheViewIsCancelledAndAskedAgainLater)
+{
+    CountingProvider provider;
+    ThumbnailRequests requests(provider);
+    QSet<QString> visible{"/v/a.mp4", "/v/b.mp4"};
+    requests.setStillWanted([&](const QString &path) { return visible.contains(path); });
+    requests.image("/v/a.mp4");
+    requests.image("/v/b.mp4");
+    ASSERT_TRUE(waitFor([&] { return provider.open.size() == 2; }));
+
+    visible.remove("/v/a.mp4"); // scrolled away while its thumbnailer runs
+    const auto cancelled = [&](int i) { return provider.open.at(i).second->isCanceled(); };
+    ASSERT_TRUE(waitFor([&] { return cancelled(0); }, 3000));
+    EXPECT_FALSE(cancelled(1));
+    provider.finishOne(false); // the generation gives up
+    QTest::qWait(50);
+
+    // Not taken for a failure: back in view, it is asked for again.
+    visible << "/v/a.mp4";
+    requests.image("/v/a.mp4");
+    ASSERT_TRUE(waitFor([&] { return provider.asked.count("/v/a.mp4") == 2; }));
+
+    // Another folder shown: what still runs is cancelled.
+    requests.clear();
+    EXPECT_TRUE(waitFor([&] { return cancelled(0) && cancelled(1); }, 1000));
+}

@@ -1,0 +1,86 @@
+#include "HeifImage.h"
+
+#include <QFile>
+
+#include <libheif/heif.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+void prepare()
+{
+    static std::once_flag once;
+    // Loads the decoder plugins once for the process; never undone (the process ends).
+    std::call_once(once, [] { heif_init(nullptr); });
+}
+
+struct ContextFree
+{
+    void operator()(heif_context *context) const { heif_context_free(context); }
+};
+struct HandleRelease
+{
+    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
+};
+struct ImageRelease
+{
+    void operator()(heif_image *image) const { heif_image_release(image); }
+};
+
+} // namespace
+
+bool HeifImage::isHeif(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(64);
+    if (head.size() < 12)
+        return false;
+    return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size())) ==
+           heif_filetype_yes_supported;
+}
+
+QImage HeifImage::read(const QString &path, int maxPixels)
+{
+    if (!isHeif(path))
+        return {};
+    prepare();
+    std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    if (!context)
+        return {};
+    const QByteArray name = QFile::encodeName(path);
+    if (heif_context_read_from_file(context.get(), name.constData(), nullptr).code != heif_error_Ok)
+        return {};
+    heif_image_handle *rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+        return {};
+    std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
+
+    // Default decoding options apply the container's transformations (irot, imir, clap);
+    // the EXIF orientation tag is ignored, as the format requires.
+    heif_image *rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                          nullptr)
+            .code != heif_error_Ok)
+        return {};
+    std::unique_ptr<heif_image, ImageRelease> image(rawImage);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t *pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!pixels || width < 1 || height < 1)
+        return {};
+
+    QImage result(width, height, QImage::Format_RGBA8888);
+    if (result.isNull())
+        return {};
+    for (int y = 0; y < height; ++y)
+        std::memcpy(result.scanLine(y), pixels + qsizetype(y) * stride, size_t(width) * 4);
+    if (maxPixels > 0 && (width > maxPixels || height > maxPixels))
+        result = result.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return result;
+}

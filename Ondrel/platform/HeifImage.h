@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// HEIC/HEIF photos (what phones save), read through libheif: the primary image with its
+// rotation, mirroring and cropping applied, as the camera meant it to be seen. Safe to
+// call from several threads at once.
+namespace HeifImage {
+
+// Whether the file starts like a HEIF container libheif can read (by content, not name).
+bool isHeif(const QString &path);
+
+// The primary image, upright; scaled down to fit a square of `maxPixels` when that is
+// positive and the image is larger, never enlarged. Null when it cannot be decoded.
+QImage read(const QString &path, int maxPixels = 0);
+
+} // namespace HeifImage

@@ -1,0 +1,265 @@
+#include "SystemThumbnailers.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QMutex>
+#include <QProcess>
+#include <QSemaphore>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+QStringList folders()
+{
+    QStringList result;
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + QStringLiteral("/.local/share");
+    result << home;
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString &dir : dirs.split(u':', Qt::SkipEmptyParts))
+        result << dir;
+    for (QString &dir : result)
+        dir += QStringLiteral("/thumbnailers");
+    return result;
+}
+
+// One argument after another, as the desktop entry format quotes Exec: spaces separate,
+// double quotes group, and inside them a backslash escapes ", `, $ and \.
+QStringList splitExec(const QString &exec)
+{
+    QStringList arguments;
+    QString current;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (quoted) {
+            if (c == u'\\' && i + 1 < exec.size() && QStringLiteral("\"`$\\").contains(exec.at(i + 1)))
+                current += exec.at(++i);
+            else if (c == u'"')
+                quoted = false;
+            else
+                current += c;
+        } else if (c == u'"') {
+            quoted = any = true;
+        } else if (c == u' ' || c == u'\t') {
+            if (any || !current.isEmpty())
+                arguments << current;
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+        }
+    }
+    if (quoted)
+        return {}; // an unclosed quote: the line is broken
+    if (any || !current.isEmpty())
+        arguments << current;
+    return arguments;
+}
+
+QString resolve(const QString &program)
+{
+    if (program.isEmpty())
+        return {};
+    if (program.contains(u'/')) {
+        const QFileInfo info(program);
+        return info.isAbsolute() && info.isFile() && info.isExecutable() ? program : QString();
+    }
+    return QStandardPaths::findExecutable(program);
+}
+
+std::optional<SystemThumbnailers::Entry> readEntry(const QString &file)
+{
+    // Read line by line: QSettings would split the values at commas.
+    QFile raw(file);
+    if (!raw.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString group;
+    QHash<QString, QString> values;
+    while (!raw.atEnd()) {
+        const QString line = QString::fromUtf8(raw.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            group = line;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (group == QLatin1String("[Thumbnailer Entry]") && equals > 0)
+            values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    SystemThumbnailers::Entry entry;
+    entry.file = file;
+    entry.arguments = splitExec(values.value(QStringLiteral("Exec")));
+    entry.mimeTypes = values.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
+    if (entry.arguments.isEmpty() || entry.mimeTypes.isEmpty())
+        return std::nullopt;
+    const QString tryExec = values.value(QStringLiteral("TryExec"));
+    if (!tryExec.isEmpty() && resolve(tryExec).isEmpty())
+        return std::nullopt;
+    entry.program = resolve(entry.arguments.takeFirst());
+    if (entry.program.isEmpty())
+        return std::nullopt;
+    return entry;
+}
+
+// The entries read for the folders the environment named last time.
+QList<SystemThumbnailers::Entry> cachedEntries()
+{
+    static QMutex lock;
+    static QStringList readFrom;
+    static QList<SystemThumbnailers::Entry> read;
+    // The files and their times: an entry installed or changed meanwhile is read anew.
+    QStringList now;
+    for (const QString &folder : folders()) {
+        const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.thumbnailer")}, QDir::Files,
+                                                              QDir::Name);
+        for (const QFileInfo &file : files)
+            now << file.filePath() + u'|' + QString::number(file.lastModified().toMSecsSinceEpoch());
+    }
+    QMutexLocker locker(&lock);
+    if (now == readFrom)
+        return read;
+    read.clear();
+    QSet<QString> seen;
+    for (const QString &stamped : std::as_const(now)) {
+        const QString file = stamped.left(stamped.lastIndexOf(u'|'));
+        const QString name = QFileInfo(file).fileName();
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        if (auto entry = readEntry(file))
+            read << *entry;
+    }
+    readFrom = now;
+    return read;
+}
+
+QSemaphore &runningPlaces()
+{
+    static QSemaphore semaphore(SystemThumbnailers::maxRunning);
+    return semaphore;
+}
+
+} // namespace
+
+QList<SystemThumbnailers::Entry> SystemThumbnailers::entries()
+{
+    return cachedEntries();
+}
+
+std::optional<SystemThumbnailers::Entry> SystemThumbnailers::forMimeType(const QString &mimeType)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
+    QStringList names{mimeType};
+    if (type.isValid())
+        names << type.name() << type.aliases();
+    const QList<Entry> all = entries();
+    // The first entry (in the order of the folders) for the type itself; else the first
+    // for a type it belongs to.
+    for (const QStringList &wanted : {names, type.isValid() ? type.allAncestors() : QStringList()}) {
+        for (const Entry &entry : all) {
+            for (const QString &name : wanted) {
+                if (entry.mimeTypes.contains(name, Qt::CaseInsensitive))
+                    return entry;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList SystemThumbnailers::commandLine(const QStringList &arguments, const QString &path,
+                                            const QString &output, int pixels)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath(); // never starts with "-"
+    QStringList result;
+    for (const QString &argument : arguments) {
+        QString expanded;
+        for (qsizetype i = 0; i < argument.size(); ++i) {
+            if (argument.at(i) != u'%' || i + 1 == argument.size()) {
+                expanded += argument.at(i);
+                continue;
+            }
+            switch (argument.at(++i).unicode()) {
+            case 'i': expanded += absolute; break;
+            case 'u': expanded += QString::fromLatin1(QUrl::fromLocalFile(absolute).toEncoded()); break;
+            case 'o': expanded += output; break;
+            case 's': expanded += QString::number(pixels); break;
+            case '%': expanded += u'%'; break;
+            default: break; // an unknown field code is dropped
+            }
+        }
+        result << expanded;
+    }
+    return result;
+}
+
+QImage SystemThumbnailers::run(const Entry &entry, const QString &path, int pixels,
+                               const std::function<bool()> &cancelled, std::chrono::milliseconds limit)
+{
+    const auto isCancelled = [&] { return cancelled && cancelled(); };
+    // Waits for one of the few places; gives up when cancelled meanwhile.
+    while (!runningPlaces().tryAcquire(1, 50)) {
+        if (isCancelled())
+            return {};
+    }
+    const struct Release
+    {
+        ~Release() { runningPlaces().release(); }
+    } release;
+
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/marovel-thumb-XXXXXX")); // mode 0700
+    if (!folder.isValid())
+        return {};
+    const QString output = folder.filePath(QStringLiteral("thumbnail.png"));
+
+    QProcess process;
+    process.setProgram(entry.program);
+    process.setArguments(commandLine(entry.arguments, path, output, pixels));
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // A group of its own, so that killing it also ends whatever it started.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start();
+    if (!process.waitForStarted(2000))
+        return {};
+    const QDeadlineTimer deadline(limit);
+    while (!process.waitForFinished(50) && process.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired() || isCancelled()) {
+            ::kill(-pid_t(process.processId()), SIGKILL);
+            process.waitForFinished(2000);
+            return {};
+        }
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+
+    QImageReader reader(output);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    if (natural.isValid() && (natural.width() > pixels || natural.height() > pixels))
+        reader.setScaledSize(natural.scaled(pixels, pixels, Qt::KeepAspectRatio).expandedTo({1, 1}));
+    return reader.read();
+}
+
+QImage SystemThumbnailers::thumbnail(const QString &path, int pixels, const std::function<bool()> &cancelled)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    const std::optional<Entry> entry = forMimeType(type);
+    return entry ? run(*entry, path, pixels, cancelled) : QImage();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// HEIC photos for tests, written with libheif's encoder when the machine has one; else the
+// receipt is copied from tests/support/fixtures/receipt.heic, which the generator
+// (marovel_heif_fixture) wrote from the same drawing.
+namespace HeifFixture {
+
+// Whether libheif can encode HEVC here.
+bool canEncode();
+
+// Writes `upright` as a HEIC file whose pixels are stored turned a quarter to the left
+// with a container orientation that turns them back (as phones store portrait photos),
+// and with EXIF naming a camera. False when there is no encoder or writing fails.
+bool write(const QString &path, const QImage &upright);
+
+// The till receipt every HEIC test reads: a portrait page of black text on white.
+QImage receiptImage();
+inline constexpr const char *receiptText = "GREEN GROCER MARKET\n2024-03-05 14:22\nAPPLES 3.20\n"
+                                           "BANANAS 1.85\nSUBTOTAL 5.05\nTAX 0.40\nTOTAL 5.45\nCARD 5.45";
+// Writes the receipt as HEIC at `path`: encoded now, or the checked-in copy.
+bool writeReceipt(const QString &path);
+
+} // namespace HeifFixture
