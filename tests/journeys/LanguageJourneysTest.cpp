@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -109,22 +110,35 @@ protected:
                                      << texts.join(u'|').toStdString();
     }
 
+    // The same for every window on screen.
+    static void expectChineseEverywhere(const QStringList &names)
+    {
+        for (const QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && !qobject_cast<const QMenu *>(top)) {
+                SCOPED_TRACE(top->objectName().toStdString());
+                expectChineseOnly(top, names);
+            }
+        }
+    }
+
     QString status() const
     {
         auto *label = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("statusText")));
         return label && label->isVisible() ? label->text() : QString();
     }
 
-    // The names a window shows as they are: the folders of the test's home and their files.
-    QStringList names() const
+    // The names a window shows as they are: the folders and files the journeys of this
+    // process made (recent places remember those of earlier journeys) and their paths' parts.
+    static QStringList names()
     {
-        QStringList shown{QDir(m_home).dirName()};
-        for (const QString &part : m_home.split(u'/', Qt::SkipEmptyParts))
-            shown << part;
-        QDirIterator it(m_home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+        static QStringList shown;
+        const QString root = TestSupport::root();
+        shown << root.split(u'/', Qt::SkipEmptyParts);
+        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             shown << QFileInfo(it.next()).fileName();
+        shown.removeDuplicates();
         return shown;
     }
 
@@ -161,7 +175,7 @@ TEST_F(LanguageJourney, FailedOperationsSayWhyInChinese)
     ASSERT_TRUE(arrivedAt(docs));
     click(rowCentre(QStringLiteral("note.txt")));
     press(Qt::Key_F2);
-    type(QString(100, QChar(u'名')));
+    type(QString(300, QChar(u'n')));
     press(Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return status().contains(SystemError::reasonOf(SystemError::Cause::NameTooLong)); }, 5000))
         << status().toStdString();
@@ -175,6 +189,44 @@ TEST_F(LanguageJourney, FailedOperationsSayWhyInChinese)
     ASSERT_TRUE(waitFor([&] { return error && error->isVisible(); }, 5000));
     EXPECT_TRUE(visibleText(error).contains(systemReason(EACCES))) << visibleText(error).join(u'|').toStdString();
     expectChineseOnly(&window(), names());
+}
+
+// Every sheet of the window, opened by its keys, over a folder and a file with English names.
+TEST_F(LanguageJourney, TheSheetsSpeakChinese)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    TestSupport::writeFile(docs + QStringLiteral("/note.txt"), "a note");
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+
+    const struct
+    {
+        const char *sheet;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char *typed; // then Return, when given
+    } sheets[] = {
+        {"get info", Qt::Key_I, Qt::ControlModifier, nullptr},
+        {"go to a folder that is not there", Qt::Key_L, Qt::ControlModifier, "/no/such/folder"},
+        {"connect to a server", Qt::Key_K, Qt::ControlModifier, nullptr},
+        {"search the contents", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, "harbour"},
+    };
+    for (const auto &sheet : sheets) {
+        SCOPED_TRACE(sheet.sheet);
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        click(rowCentre(QStringLiteral("note.txt")));
+        press(sheet.key, sheet.modifiers);
+        settle(300);
+        if (sheet.typed) {
+            type(QString::fromUtf8(sheet.typed));
+            press(Qt::Key_Return);
+            settle(300);
+        }
+        expectChineseEverywhere(names() << QString::fromUtf8(sheet.typed ? sheet.typed : ""));
+        press(Qt::Key_Escape);
+        settle(200);
+    }
 }
 
 // A question asked by a message box offers its standard buttons in Chinese.
