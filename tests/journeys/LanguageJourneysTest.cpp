@@ -255,6 +255,33 @@ TEST_F(LanguageJourney, AMessageBoxSpeaksChinese)
     EXPECT_TRUE(waitFor([&] { return !window().findChild<QMessageBox *>(QStringLiteral("deleteForeverConfirm")); }));
 }
 
+// The editing menu of a text field is Qt's own: it speaks Chinese too.
+TEST_F(LanguageJourney, TheMenuOfATextFieldSpeaksChinese)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+
+    press(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, 3000));
+    type(QStringLiteral("/tmp"));
+    // A right click as the window system delivers it, which opens a context menu.
+    QWidget *field = QApplication::focusWidget();
+    QWidget *top = field->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, top->mapFromGlobal(centre(field)));
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000))
+        << "the menu key opened no menu";
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items << action->text().remove(u'&');
+    const QStringList stray = Kit::strayLatinWords(items.join(u'\n'));
+    EXPECT_TRUE(stray.isEmpty()) << "English words: " << stray.join(u' ').toStdString() << "\nin: "
+                                 << items.join(u'|').toStdString();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+}
+
 // The folder picker of the workspaces, Qt's own dialog, is Chinese throughout.
 TEST_F(LanguageJourney, TheWorkspaceFolderPickerSpeaksChinese)
 {
