@@ -23,10 +23,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -265,20 +267,34 @@ TEST_F(LanguageJourney, TheMenuOfATextFieldSpeaksChinese)
     press(Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, 3000));
     type(QStringLiteral("/tmp"));
-    // A right click as the window system delivers it, which opens a context menu.
     QWidget *field = QApplication::focusWidget();
-    QWidget *top = field->window();
-    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, top->mapFromGlobal(centre(field)));
-    QMenu *menu = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000))
-        << "the menu key opened no menu";
-    QStringList items;
-    for (const QAction *action : menu->actions())
-        items << action->text().remove(u'&');
+
+    // The items of the menu a right click opens, as the window system delivers the click.
+    const auto menuItems = [&] {
+        QWidget *top = field->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, top->mapFromGlobal(centre(field)));
+        QStringList items;
+        QMenu *menu = nullptr;
+        if (waitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000)) {
+            for (const QAction *action : menu->actions())
+                items << action->text().remove(u'&');
+            press(Qt::Key_Escape);
+        }
+        return items;
+    };
+    QStringList items = menuItems();
+    ASSERT_FALSE(items.isEmpty()) << "a right click opened no menu";
     const QStringList stray = Kit::strayLatinWords(items.join(u'\n'));
     EXPECT_TRUE(stray.isEmpty()) << "English words: " << stray.join(u' ').toStdString() << "\nin: "
                                  << items.join(u'|').toStdString();
-    press(Qt::Key_Escape);
+
+    // Switched to English and back, Qt's texts follow.
+    Loc::shared().setOverride(QStringLiteral("en"));
+    items = menuItems();
+    EXPECT_TRUE(items.join(u'|').contains(QStringLiteral("Select All"))) << items.join(u'|').toStdString();
+    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    items = menuItems();
+    EXPECT_TRUE(Kit::strayLatinWords(items.join(u'\n')).isEmpty()) << items.join(u'|').toStdString();
     press(Qt::Key_Escape);
 }
 
@@ -304,8 +320,15 @@ TEST_F(LanguageJourney, TheWorkspaceFolderPickerSpeaksChinese)
     click(tabs->mapToGlobal(tabs->tabRect(collaboration).center()));
     QWidget *add = settings->findChild<QWidget *>(QStringLiteral("addWorkspace"));
     ASSERT_TRUE(waitFor([&] { return add && add->isVisible(); }, 3000));
+    // The configuration an AI client takes is shown as it must be typed, like a name.
+    auto *configuration = settings->findChild<QLabel *>(QStringLiteral("mcpConfiguration"));
+    ASSERT_TRUE(configuration);
+    expectChineseOnly(settings, names() << configuration->text());
 
-    // The picker runs its own loop: it is read and closed from inside it.
+    // Qt's own picker, also where the desktop would offer one of its own; it runs its own
+    // loop and is read and closed from inside it.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    const auto native = qScopeGuard([] { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false); });
     QStringList shown;
     QStringList stray;
     bool seen = false;
