@@ -30,7 +30,7 @@ constexpr std::array<std::pair<Cause, const char *>, 19> reasons{{
     {Cause::AlreadyExists, LKey("已存在同名项目")},
     {Cause::NameTooLong, LKey("名称太长")},
     {Cause::TooManyLinks, LKey("链接太多")},
-    {Cause::Busy, LKey("项目正在被使用")},
+    {Cause::Busy, LKey("正被其他程序占用")},
     {Cause::CrossDevice, LKey("无法在不同的磁盘之间直接移动")},
     {Cause::InputOutput, LKey("读写磁盘时出错")},
     {Cause::Malformed, LKey("数据文件已损坏")},

@@ -256,8 +256,8 @@ TEST(ContentIndexController, ASearchTheDatabaseCannotAnswerReportsWhyInsteadOfNo
                   SQLITE_OK);
         ContentIndex index(c);
         index.setEnabled(true);
-        EXPECT_EQ(failureOf(index.search("harbour")), "本地索引读写失败：database is locked");
-        EXPECT_EQ(index.lastError(), "本地索引读写失败：database is locked");
+        EXPECT_EQ(failureOf(index.search("harbour")), "本地索引读写失败：正被其他程序占用");
+        EXPECT_EQ(index.lastError(), "本地索引读写失败：正被其他程序占用");
         // Released: the next search opens the file and answers.
         sqlite3_close(holder);
         EXPECT_EQ(failureOf(index.search("harbour")), QString());
