@@ -7,6 +7,7 @@
 #include "Localization.h"
 #include "MainWindow.h"
 #include "SettingsLauncher.h"
+#include "Store.h"
 #include "SystemError.h"
 #include "TestSupport.h"
 #include "Trash.h"
@@ -64,6 +65,13 @@ TEST(LatinWords, FindsEnglishOutsideNamesQuotesPathsAndTheAllowList)
 class LanguageJourney : public Journey
 {
 protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        // Folders of earlier journeys, gone since, would show among the recent places.
+        Store::shared().clearRecents();
+    }
+
     void TearDown() override
     {
         for (const QString &path : std::as_const(m_closed))
