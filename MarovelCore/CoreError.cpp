@@ -2,7 +2,6 @@
 
 #include "Localization.h"
 
-#include <cstring>
 
 const char *MarovelError::what() const noexcept
 {
@@ -23,12 +22,4 @@ QString CollaborationError::description() const
         return Loc::shared().string(LKey("该操作已撤销，无法重复撤销"));
     }
     return {};
-}
-
-QString systemReason(int error)
-{
-    char buffer[256];
-    // The GNU strerror_r returns the text, which may or may not live in the buffer.
-    const char *text = strerror_r(error, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SystemError.h" // systemReason(), which most throwers of these errors use
+
 #include <QByteArray>
 #include <QString>
 
@@ -59,6 +61,3 @@ public:
 private:
     Kind m_kind;
 };
-
-// The operating system's reason for the last failure (errno), in English.
-QString systemReason(int error);

@@ -27,10 +27,15 @@ QPointer<SettingsWindow> &current()
 
 std::optional<QString> chooseFolder(QWidget *parent, const QString &title)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title, QDir::homePath());
-    if (folder.isEmpty())
+    QFileDialog dialog(parent, title, QDir::homePath());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Qt's own detail view dates its rows by the system's locale, whatever the interface
+    // language: the list shows the names alone.
+    dialog.setViewMode(QFileDialog::List);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return folder;
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace

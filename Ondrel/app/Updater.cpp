@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "Localization.h"
+#include "SystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -225,7 +226,7 @@ void Updater::finish(QNetworkReply *reply)
         return fail(L("更新源 %d 秒内没有回应。", (m_timeoutMs + 999) / 1000));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status == 0)
-        return fail(L("无法连接更新源：%@", reply->errorString()));
+        return fail(L("无法连接更新源：%@", SystemError::fromNetwork(reply->error(), reply->errorString()).reason()));
     if (status != 200 && status != 0) // 0: no HTTP (a data: address)
         return fail(L("更新源回答 HTTP %d。", status));
     m_body += reply->readAll();

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "LocalLLM.h"
 #include "Localization.h"
+#include "SystemError.h"
 #include "Telemetry.h"
 #include "TextUtil.h"
 
@@ -49,7 +50,7 @@ public:
             m_manager = new QNetworkAccessManager(this);
         auto *file = new QFile(temporary, this);
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            const QString reason = file->errorString();
+            const QString reason = SystemError::fromFile(*file).reason();
             delete file;
             QFile::remove(temporary);
             m_finished(generation, 3, reason, temporary);
@@ -71,7 +72,7 @@ public:
             if (!file->isOpen())
                 return;
             if (file->write(chunk) != chunk.size()) {
-                reply->setProperty("writeError", file->errorString());
+                reply->setProperty("writeError", SystemError::fromFile(*file).reason());
                 file->close();
                 reply->abort();
                 return;
@@ -106,7 +107,7 @@ public:
                 const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
                 m_progress(generation, *written, length.isValid() ? length.toLongLong() : -1);
             }
-            const QString fileReason = file->errorString();
+            const QString fileReason = SystemError::fromFile(*file).reason();
             file->close();
             ok = ok && file->error() == QFileDevice::NoError;
             file->deleteLater();
@@ -121,7 +122,7 @@ public:
                 outcome = 1; // an error page, not the model
             } else if (error != QNetworkReply::NoError) {
                 outcome = 2;
-                message = reply->errorString();
+                message = SystemError::fromNetwork(error, reply->errorString()).reason();
             } else if (!ok) {
                 outcome = 3;
                 message = fileReason;
@@ -159,11 +160,6 @@ private:
     QNetworkAccessManager *m_manager = nullptr;
     QHash<QNetworkReply *, quint64> m_running;
 };
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 std::optional<qint64> freeBytesFor(const QString &path)
 {
@@ -444,7 +440,7 @@ void ModelDownload::beginNext()
     {
         QFile probe(temporary);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            setState(State::failed(L("临时文件保存失败：%@", probe.errorString())));
+            setState(State::failed(L("临时文件保存失败：%@", SystemError::fromFile(probe).reason())));
             return;
         }
     }

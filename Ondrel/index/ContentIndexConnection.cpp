@@ -5,6 +5,7 @@
 #include "CoreError.h"
 #include "FileSystem.h"
 #include "Localization.h"
+#include "SystemError.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -52,6 +53,15 @@ namespace {
 
 constexpr int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
 static_assert(openFlags == 0x10006);
+
+// The failure of an SQLite call told by its cause; SQLite's own text goes to the log.
+ContentIndexError sqliteError(ContentIndexError::Kind kind, int resultCode, sqlite3 *db)
+{
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    const SystemError error = SystemError::fromSqlite(resultCode, detail, db ? sqlite3_system_errno(db) : 0);
+    qWarning("Marovel: content index: %s", qUtf8Printable(error.detail()));
+    return ContentIndexError(kind, error.reason());
+}
 
 const char *const rowColumns = "path, name, directory, modified, size, source";
 
@@ -154,8 +164,7 @@ public:
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        throw ContentIndexError(ContentIndexError::Kind::Query,
-                                QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
+        throw sqliteError(ContentIndexError::Kind::Query, rc, sqlite3_db_handle(m_statement));
     }
 
     QString text(int column) const
@@ -217,10 +226,10 @@ void ContentIndexConnection::open(const QString &path, Options options)
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, openFlags, nullptr);
     if (rc != SQLITE_OK || !db) {
-        const QString message = (rc != SQLITE_OK && db) ? QString::fromUtf8(sqlite3_errmsg(db))
-                                                        : L("sqlite3_open_v2 失败");
+        ContentIndexError error = sqliteError(ContentIndexError::Kind::Open,
+                                              db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM, db);
         sqlite3_close_v2(db);
-        throw ContentIndexError(ContentIndexError::Kind::Open, message);
+        throw error;
     }
     m_db = db;
     sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
@@ -320,24 +329,15 @@ void ContentIndexConnection::bind(Statement &statement, int index, const QString
 
 ContentIndexError ContentIndexConnection::queryError() const
 {
-    return ContentIndexError(ContentIndexError::Kind::Query,
-                             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : L("未知 SQLite 错误"));
+    return sqliteError(ContentIndexError::Kind::Query, m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE,
+                       m_db);
 }
 
 void ContentIndexConnection::execute(sqlite3 *db, const char *sql)
 {
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return;
-    QString text;
-    if (message)
-        text = QString::fromUtf8(message);
-    else if (db)
-        text = QString::fromUtf8(sqlite3_errmsg(db));
-    else
-        text = L("未知 SQLite 错误");
-    sqlite3_free(message);
-    throw ContentIndexError(ContentIndexError::Kind::Query, text);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw sqliteError(ContentIndexError::Kind::Query, db ? sqlite3_extended_errcode(db) : rc, db);
 }
 
 void ContentIndexConnection::execute(const char *sql)

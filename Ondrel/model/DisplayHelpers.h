@@ -14,10 +14,14 @@ QString sizeStr(qint64 bytes);
 // A fraction 0 … 1 as a whole percentage, cut (0.999 gives 99), never rounded up; a
 // fraction that is not a finite number counts as 0, and the result stays within 0 … 100.
 qint64 percentOf(double fraction);
+// Every date and count shown to the user goes through these, in the interface language's
+// locale (never the system's): dates as numbers only, times to the minute.
 // "yyyy-MM-dd HH:mm" in local time; the placeholder date of the listing gives "".
 QString dateStr(const QDateTime &date);
 // "yyyy-MM-dd" in local time; the placeholder date of the listing gives "".
 QString dayStr(const QDateTime &date);
+// A count with digit grouping: "20,000".
+QString countStr(qint64 count);
 // The home folder, the desktop, documents and downloads folders and any folder named
 // Applications by their localised names; the root by its volume label, else "文件系统";
 // anything else by its last path component.

@@ -4,6 +4,7 @@
 #include "DisplayHelpers.h"
 
 #include "FileItem.h"
+#include "NameCollator.h"
 
 QString sizeStr(qint64 bytes)
 {
@@ -24,12 +25,17 @@ QString dateStr(const QDateTime &date)
 {
     if (!date.isValid() || date == FileItem::distantPast())
         return {};
-    return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return NameCollator::interfaceLocale().toString(date.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 QString dayStr(const QDateTime &date)
 {
     if (!date.isValid() || date == FileItem::distantPast())
         return {};
-    return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+    return NameCollator::interfaceLocale().toString(date.toLocalTime(), QStringLiteral("yyyy-MM-dd"));
+}
+
+QString countStr(qint64 count)
+{
+    return NameCollator::interfaceLocale().toString(count);
 }

@@ -1,6 +1,6 @@
 #include "WriteFailures.h"
 
-#include "CoreError.h"
+#include "SystemError.h"
 
 #include <QtGlobal>
 
@@ -14,6 +14,6 @@ bool WriteFailures::note(const QString &path, int error)
     if (known != m_failing.cend() && known.value() == error)
         return false;
     m_failing.insert(path, error);
-    qWarning("Marovel: could not write %s: %s", qUtf8Printable(path), qUtf8Printable(systemReason(error)));
+    qWarning("Marovel: could not write %s: %s", qUtf8Printable(path), qUtf8Printable(systemDetail(error)));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "CoreError.h"
 #include "Localization.h"
+#include "SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,13 +70,17 @@ QString cancelledText()
     return L("操作已取消");
 }
 
+// The reason libarchive failed: the system's when it names one, else a general sentence
+// with libarchive's own text as the detail.
 QString archiveReason(struct archive *a)
 {
+    const int e = archive_errno(a);
+    if (e > 0 && SystemError::fromErrno(e).cause() != SystemError::Cause::Other)
+        return systemReason(e);
     const char *text = archive_error_string(a);
     if (text && *text)
-        return QString::fromUtf8(text);
-    const int e = archive_errno(a);
-    return e ? systemReason(e) : QStringLiteral("unknown error");
+        return L("操作未能完成（%@）", QString::fromUtf8(text));
+    return e > 0 ? systemReason(e) : SystemError::reasonOf(SystemError::Cause::Other);
 }
 
 // ---- writing ----

@@ -256,8 +256,8 @@ TEST(ContentIndexController, ASearchTheDatabaseCannotAnswerReportsWhyInsteadOfNo
                   SQLITE_OK);
         ContentIndex index(c);
         index.setEnabled(true);
-        EXPECT_EQ(failureOf(index.search("harbour")), "本地索引读写失败：database is locked");
-        EXPECT_EQ(index.lastError(), "本地索引读写失败：database is locked");
+        EXPECT_EQ(failureOf(index.search("harbour")), "本地索引读写失败：正被其他程序占用");
+        EXPECT_EQ(index.lastError(), "本地索引读写失败：正被其他程序占用");
         // Released: the next search opens the file and answers.
         sqlite3_close(holder);
         EXPECT_EQ(failureOf(index.search("harbour")), QString());
@@ -275,8 +275,8 @@ TEST(ContentIndexController, ASearchTheDatabaseCannotAnswerReportsWhyInsteadOfNo
         ASSERT_EQ(damage(c.databasePath, {"documents"}, Leaves::First), 1);
         ContentIndex index(c);
         index.setEnabled(true);
-        EXPECT_EQ(failureOf(index.search("harbour")), "本地索引读写失败：database disk image is malformed");
-        EXPECT_EQ(index.lastError(), "本地索引读写失败：database disk image is malformed");
+        EXPECT_EQ(failureOf(index.search("harbour")), "本地索引读写失败：数据文件已损坏");
+        EXPECT_EQ(index.lastError(), "本地索引读写失败：数据文件已损坏");
         index.stop();
     }
     Loc::shared().setOverride(std::nullopt);
@@ -301,7 +301,7 @@ TEST(ContentIndexController, AFolderWhoseDocumentsCannotAllBeDeletedStaysListedW
     ContentIndex index(c); // off: the removal deletes, nothing scans
     index.removeRoot(root);
     ASSERT_TRUE(waitFor([&] { return !index.lastError().isEmpty(); }));
-    EXPECT_EQ(index.lastError(), "本地索引读写失败：database disk image is malformed");
+    EXPECT_EQ(index.lastError(), "本地索引读写失败：数据文件已损坏");
     EXPECT_EQ(index.roots(), QStringList{root});
     EXPECT_EQ(Defaults::shared().stringList(ContentIndex::pathsKey), QStringList{root});
     Loc::shared().setOverride(std::nullopt);

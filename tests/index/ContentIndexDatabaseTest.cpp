@@ -275,7 +275,7 @@ TEST_F(IndexDatabase, ASearchThatMeetsADamagedPageFailsInsteadOfAnsweringPart)
                 ADD_FAILURE() << "answered " << rows.size() << " rows";
             } catch (const ContentIndexError &error) {
                 EXPECT_EQ(error.kind(), ContentIndexError::Kind::Query);
-                EXPECT_EQ(error.description(), "本地索引读写失败：database disk image is malformed");
+                EXPECT_EQ(error.description(), "本地索引读写失败：数据文件已损坏");
             }
         }
         connection.close();
@@ -380,24 +380,24 @@ TEST_F(IndexDatabase, ErrorsCarryTheirTexts)
         EXPECT_EQ(error.kind(), ContentIndexError::Kind::Folder);
         EXPECT_TRUE(error.description().startsWith("无法创建文件夹")) << error.what();
     }
-    // The path is a folder: SQLite's own message.
+    // The path is a folder.
     QDir().mkpath(TestSupport::root() + "/folder.sqlite");
     try {
         connection.open(TestSupport::root() + "/folder.sqlite");
         FAIL();
     } catch (const ContentIndexError &error) {
         EXPECT_EQ(error.kind(), ContentIndexError::Kind::Open);
-        EXPECT_EQ(error.description(), "本地索引无法打开：unable to open database file");
+        EXPECT_EQ(error.description(), "本地索引无法打开：这是一个文件夹，不是文件");
     }
     EXPECT_FALSE(connection.isOpen());
-    // A file that is not a database: the schema fails with SQLite's message.
+    // A file that is not a database: the schema fails.
     TestSupport::writeFile(TestSupport::root() + "/junk.sqlite", QByteArray(4096, 'j'));
     try {
         connection.open(TestSupport::root() + "/junk.sqlite");
         FAIL();
     } catch (const ContentIndexError &error) {
         EXPECT_EQ(error.kind(), ContentIndexError::Kind::Query);
-        EXPECT_EQ(error.description(), "本地索引读写失败：file is not a database");
+        EXPECT_EQ(error.description(), "本地索引读写失败：数据文件已损坏");
     }
     EXPECT_FALSE(connection.isOpen());
 }

@@ -259,8 +259,9 @@ TEST(ContentSearchDialog, StatusFollowsTheIndexState)
         QString status;
         int bar; // progress bar value out of 1000, -1 when hidden
     };
+    // The date in digits to the minute, whatever the system's locale.
     const QString done = QStringLiteral("已索引 1234 个文件 · 最近更新 ")
-                         + QLocale::system().toString(last.toLocalTime(), QLocale::ShortFormat);
+                         + last.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     const Case cases[] = {
         {"indexing 42.6 %", true, 0.426, last, "正在建立索引… 42%", 426},
         {"0.999 truncates", true, 0.999, std::nullopt, "正在建立索引… 99%", 999},

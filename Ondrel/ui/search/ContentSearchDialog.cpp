@@ -1,6 +1,7 @@
 #include "ContentSearchDialog.h"
 
 #include "ContentSearchResultRow.h"
+#include "DisplayHelpers.h"
 #include "Localization.h"
 #include "Opener.h"
 #include "IndexFutures.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -343,7 +343,7 @@ void ContentSearchDialog::applyIndexState()
         m_progress->setValue(qRound(std::clamp(fraction, 0.0, 1.0) * 1000));
         m_status->setText(L("正在建立索引… %lld%%", percent));
     } else if (const std::optional<QDateTime> last = m_source.lastIndexedAt()) {
-        const QString when = QLocale::system().toString(last->toLocalTime(), QLocale::ShortFormat);
+        const QString when = dateStr(*last);
         const std::optional<int> count = m_source.indexedCount();
         m_status->setText(count ? L("已索引 %lld 个文件 · 最近更新 %@", qlonglong(*count), when)
                                 : L("无法读取已索引文件数 · 最近更新 %@", when));

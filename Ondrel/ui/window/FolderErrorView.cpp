@@ -60,4 +60,5 @@ void FolderErrorView::apply()
     const int error = m_pane ? m_pane->listingError() : 0;
     m_title->setText(error ? title(error) : QString());
     m_reason->setText(error ? systemReason(error) : QString());
+    m_reason->setToolTip(error ? systemDetail(error) : QString());
 }

@@ -88,7 +88,7 @@ void StatusBar::apply()
     if (selected > 0) {
         const QString size = m_state.selectedSizeText();
         const QString suffix = size.isEmpty() ? QString() : QStringLiteral(" · ") + size;
-        m_selection->setText(L("选中 %lld%@", qint64(selected), suffix));
+        m_selection->setText(L("选中 %lld%@", countStr(selected), suffix));
     }
 
     const QString freeSpace = pane ? pane->freeSpace() : QString();

@@ -1,0 +1,181 @@
+// System failures reach the user as sentences in the interface language, by cause, with
+// the system's own text kept as the detail.
+#include "Localization.h"
+#include "SystemError.h"
+
+#include <QFile>
+#include <QNetworkReply>
+
+// GLib's headers use "signals" as a plain identifier.
+#undef signals
+#include <gio/gio.h>
+#define signals Q_SIGNALS
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+namespace {
+
+using Cause = SystemError::Cause;
+
+SystemError fromGio(GQuark domain, int code)
+{
+    GError *error = g_error_new_literal(domain, code, "system text");
+    const SystemError told = SystemError::fromGError(error);
+    g_error_free(error);
+    return told;
+}
+
+struct Row
+{
+    const char *source;
+    std::function<SystemError()> make;
+    Cause cause;
+    const char *chinese;
+    const char *english;
+};
+
+const Row rows[] = {
+    {"EACCES", [] { return SystemError::fromErrno(EACCES); }, Cause::PermissionDenied,
+     "没有执行此操作的权限", "You do not have permission to do this"},
+    {"QFile permissions", [] { return SystemError::fromFileError(QFileDevice::PermissionsError, "x"); },
+     Cause::PermissionDenied, "没有执行此操作的权限", "You do not have permission to do this"},
+    {"ENOENT", [] { return SystemError::fromErrno(ENOENT); }, Cause::NotFound,
+     "文件或文件夹不存在", "The file or folder does not exist"},
+    {"GIO not found", [] { return fromGio(G_IO_ERROR, G_IO_ERROR_NOT_FOUND); }, Cause::NotFound,
+     "文件或文件夹不存在", "The file or folder does not exist"},
+    {"ENOTDIR", [] { return SystemError::fromErrno(ENOTDIR); }, Cause::NotAFolder,
+     "路径指向的不是文件夹", "The path does not lead to a folder"},
+    {"EISDIR", [] { return SystemError::fromErrno(EISDIR); }, Cause::IsAFolder,
+     "这是一个文件夹，不是文件", "This is a folder, not a file"},
+    {"ENOTEMPTY", [] { return SystemError::fromErrno(ENOTEMPTY); }, Cause::NotEmpty,
+     "文件夹不是空的", "The folder is not empty"},
+    {"ENOSPC", [] { return SystemError::fromErrno(ENOSPC); }, Cause::NoSpace,
+     "磁盘空间不足", "There is not enough space on the disk"},
+    {"QFile full disk", [] { return SystemError::fromFileError(QFileDevice::ResourceError, {}); },
+     Cause::NoSpace, "磁盘空间不足", "There is not enough space on the disk"},
+    {"SQLite full", [] { return SystemError::fromSqlite(SQLITE_FULL); }, Cause::NoSpace,
+     "磁盘空间不足", "There is not enough space on the disk"},
+    {"EFBIG", [] { return SystemError::fromErrno(EFBIG); }, Cause::FileTooLarge,
+     "文件太大", "The file is too large"},
+    {"EROFS", [] { return SystemError::fromErrno(EROFS); }, Cause::ReadOnly,
+     "此位置是只读的", "This location is read-only"},
+    {"SQLite read-only", [] { return SystemError::fromSqlite(SQLITE_READONLY_DBMOVED); }, Cause::ReadOnly,
+     "此位置是只读的", "This location is read-only"},
+    {"EEXIST", [] { return SystemError::fromErrno(EEXIST); }, Cause::AlreadyExists,
+     "已存在同名项目", "An item with the same name already exists"},
+    {"GLib file exists", [] { return fromGio(G_FILE_ERROR, G_FILE_ERROR_EXIST); }, Cause::AlreadyExists,
+     "已存在同名项目", "An item with the same name already exists"},
+    {"ENAMETOOLONG", [] { return SystemError::fromErrno(ENAMETOOLONG); }, Cause::NameTooLong,
+     "名称太长", "The name is too long"},
+    {"ELOOP", [] { return SystemError::fromErrno(ELOOP); }, Cause::TooManyLinks,
+     "链接太多", "There are too many links"},
+    {"EMLINK", [] { return SystemError::fromErrno(EMLINK); }, Cause::TooManyLinks,
+     "链接太多", "There are too many links"},
+    {"EBUSY", [] { return SystemError::fromErrno(EBUSY); }, Cause::Busy,
+     "正被其他程序占用", "Another program is using it"},
+    {"SQLite busy", [] { return SystemError::fromSqlite(SQLITE_BUSY); }, Cause::Busy,
+     "正被其他程序占用", "Another program is using it"},
+    {"EXDEV", [] { return SystemError::fromErrno(EXDEV); }, Cause::CrossDevice,
+     "无法在不同的磁盘之间直接移动", "It cannot be moved directly to another disk"},
+    {"EIO", [] { return SystemError::fromErrno(EIO); }, Cause::InputOutput,
+     "读写磁盘时出错", "The disk could not be read or written"},
+    {"SQLite I/O", [] { return SystemError::fromSqlite(SQLITE_IOERR_READ); }, Cause::InputOutput,
+     "读写磁盘时出错", "The disk could not be read or written"},
+    {"SQLite malformed", [] { return SystemError::fromSqlite(SQLITE_CORRUPT); }, Cause::Malformed,
+     "数据文件已损坏", "The data file is damaged"},
+    {"SQLite not a database", [] { return SystemError::fromSqlite(SQLITE_NOTADB); }, Cause::Malformed,
+     "数据文件已损坏", "The data file is damaged"},
+    {"network refused", [] { return SystemError::fromNetwork(QNetworkReply::ConnectionRefusedError); },
+     Cause::ConnectionRefused, "连接被拒绝", "The connection was refused"},
+    {"ECONNREFUSED", [] { return SystemError::fromErrno(ECONNREFUSED); }, Cause::ConnectionRefused,
+     "连接被拒绝", "The connection was refused"},
+    {"network timeout", [] { return SystemError::fromNetwork(QNetworkReply::TimeoutError); },
+     Cause::TimedOut, "连接超时", "The connection timed out"},
+    {"transfer timeout", [] { return SystemError::fromNetwork(QNetworkReply::OperationCanceledError); },
+     Cause::TimedOut, "连接超时", "The connection timed out"},
+    {"host not found", [] { return SystemError::fromNetwork(QNetworkReply::HostNotFoundError); },
+     Cause::HostNotFound, "找不到服务器", "The server could not be found"},
+    {"GIO resolver", [] { return fromGio(G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND); },
+     Cause::HostNotFound, "找不到服务器", "The server could not be found"},
+    {"TLS handshake", [] { return SystemError::fromNetwork(QNetworkReply::SslHandshakeFailedError); },
+     Cause::Tls, "无法建立安全连接", "A secure connection could not be made"},
+    {"GIO TLS", [] { return fromGio(G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE); }, Cause::Tls,
+     "无法建立安全连接", "A secure connection could not be made"},
+};
+
+class SystemErrorText : public ::testing::Test
+{
+protected:
+    void TearDown() override { Loc::shared().setOverride(std::nullopt); }
+};
+
+TEST_F(SystemErrorText, EveryCauseIsASentenceInBothLanguages)
+{
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.source);
+        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        const SystemError error = row.make();
+        EXPECT_EQ(error.cause(), row.cause);
+        EXPECT_EQ(error.reason(), QString::fromUtf8(row.chinese));
+        Loc::shared().setOverride(QStringLiteral("en"));
+        EXPECT_EQ(error.reason(), QString::fromUtf8(row.english));
+    }
+}
+
+TEST_F(SystemErrorText, TheSystemsOwnTextIsOnlyTheDetail)
+{
+    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    const SystemError denied = SystemError::fromErrno(EACCES);
+    EXPECT_EQ(denied.detail(), systemDetail(EACCES));
+    EXPECT_FALSE(denied.detail().isEmpty());
+    EXPECT_FALSE(denied.reason().contains(denied.detail()));
+    EXPECT_EQ(systemReason(EACCES), denied.reason());
+
+    // An SQLite failure without a message keeps SQLite's text for its code.
+    EXPECT_EQ(SystemError::fromSqlite(SQLITE_CORRUPT).detail(), QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
+    EXPECT_EQ(fromGio(G_IO_ERROR, G_IO_ERROR_BUSY).detail(), QStringLiteral("system text"));
+}
+
+TEST_F(SystemErrorText, AFileDeviceIsToldByTheSystemTextItCarries)
+{
+    // Qt reports a failed open as OpenError; its text names the cause.
+    QFile file(QStringLiteral("/nonexistent-folder-of-a-test/file"));
+    ASSERT_FALSE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(SystemError::fromFile(file).cause(), Cause::NotFound);
+    EXPECT_EQ(SystemError::fromFile(file).detail(), file.errorString());
+
+    QFile folder(QStringLiteral("/"));
+    ASSERT_FALSE(folder.open(QIODevice::WriteOnly));
+    EXPECT_EQ(SystemError::fromFile(folder).cause(), Cause::IsAFolder);
+}
+
+TEST_F(SystemErrorText, AnUnknownFailureStartsWithASentenceAndKeepsTheDetail)
+{
+    const struct
+    {
+        const char *source;
+        SystemError error;
+    } unknown[] = {
+        {"EINVAL", SystemError::fromErrno(EINVAL)},
+        {"QFile unspecified", SystemError::fromFileError(QFileDevice::UnspecifiedError, "odd")},
+        {"GIO failed", fromGio(G_IO_ERROR, G_IO_ERROR_FAILED)},
+        {"SQLite error", SystemError::fromSqlite(SQLITE_ERROR, "no such table: x")},
+        {"network protocol", SystemError::fromNetwork(QNetworkReply::ProtocolFailure, "bad reply")},
+    };
+    for (const auto &[source, error] : unknown) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(error.cause(), Cause::Other);
+        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        EXPECT_EQ(error.reason(), QStringLiteral("操作未能完成（%1）").arg(error.detail()));
+        Loc::shared().setOverride(QStringLiteral("en"));
+        EXPECT_EQ(error.reason(), QStringLiteral("The operation could not be completed (%1)").arg(error.detail()));
+    }
+    Loc::shared().setOverride(QStringLiteral("en"));
+    EXPECT_EQ(SystemError::reasonOf(Cause::Other), QStringLiteral("The operation could not be completed"));
+}
+
+} // namespace
