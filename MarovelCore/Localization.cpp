@@ -56,12 +56,17 @@ QString Loc::language() const
 QString Loc::string(const QString &key) const
 {
     QMutexLocker locker(&m_lock);
-    return m_table.value(key, key);
+    return m_table.texts.value(key, key);
 }
 
-QString Loc::string(const QString &key, const FormatArgs &args) const
+QString Loc::string(const QString &key, const FormatArgs &args, std::optional<qlonglong> count) const
 {
-    QString format = string(key);
+    QString format;
+    {
+        QMutexLocker locker(&m_lock);
+        const QString category = count ? pluralCategory(m_language, *count) : QStringLiteral("other");
+        format = m_table.text(key, category).value_or(key);
+    }
     if (args.isEmpty())
         return format;
     // A translation that takes other arguments than its key would misplace or miss
@@ -95,7 +100,7 @@ void Loc::setOverride(const std::optional<QString> &language)
 void Loc::refresh()
 {
     const QString language = resolve();
-    QHash<QString, QString> table = loadTable(language);
+    StringsTable::Table table = loadTable(language);
     {
         QMutexLocker locker(&m_lock);
         m_language = language;
@@ -139,14 +144,22 @@ QString Loc::resolveSystem(const QStringList &preferredLanguages)
     return QStringLiteral("en");
 }
 
-QHash<QString, QString> Loc::loadTable(const QString &language)
+QString Loc::pluralCategory(const QString &language, qlonglong count)
+{
+    // Chinese has one form for every number; English sets 1 apart.
+    if (language.startsWith(u"en") && (count == 1 || count == -1))
+        return QStringLiteral("one");
+    return QStringLiteral("other");
+}
+
+StringsTable::Table Loc::loadTable(const QString &language)
 {
     if (language == sourceLanguage)
         return {};
     const auto path = resourceURL(language);
     if (!path)
         return {};
-    return StringsTable::load(*path).value_or(QHash<QString, QString>{});
+    return StringsTable::load(*path).value_or(StringsTable::Table{});
 }
 
 std::optional<QString> Loc::resourceURL(const QString &language)

@@ -364,10 +364,10 @@ Transaction apply(const QString &planID)
             record(partial);
         } catch (const MarovelError &journal) {
             throw CoreError(L("计划的 %lld 项操作只完成了 %lld 项，且未能记入事务记录（%@）：%@",
-                              total, count, journal.description(), failureText(error)));
+                              total, Count(count), journal.description(), failureText(error)));
         }
         throw CoreError(L("计划的 %lld 项操作只完成了 %lld 项，已记为可撤销的事务 %@：%@", total,
-                          count, partial.id, failureText(error)));
+                          Count(count), partial.id, failureText(error)));
     }
 
     const Transaction applied = transaction(TextUtil::newUuidText(), stored.id,
@@ -421,10 +421,10 @@ Transaction undo(const QString &transactionID)
             record(undone);
         } catch (const MarovelError &journal) {
             throw CoreError(L("事务的 %lld 项操作只回退了 %lld 项，且未能记入事务记录（%@）：%@",
-                              total, count, journal.description(), failureText(error)));
+                              total, Count(count), journal.description(), failureText(error)));
         }
         throw CoreError(L("事务的 %lld 项操作只回退了 %lld 项，其余已记为可撤销的事务 %@：%@",
-                          total, count, remaining.id, failureText(error)));
+                          total, Count(count), remaining.id, failureText(error)));
     }
 
     const Transaction undone = transaction(latest->id, latest->planID, latest->workspaceID,

@@ -2,17 +2,26 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringList>
 
 namespace {
+
+bool isPluralCategory(const QString &name)
+{
+    static const QStringList categories{QStringLiteral("zero"), QStringLiteral("one"),
+                                        QStringLiteral("two"),  QStringLiteral("few"),
+                                        QStringLiteral("many"), QStringLiteral("other")};
+    return categories.contains(name);
+}
 
 class Parser
 {
 public:
     explicit Parser(const QString &text) : m_text(text) {}
 
-    std::optional<QHash<QString, QString>> table()
+    std::optional<StringsTable::Table> table()
     {
-        QHash<QString, QString> result;
+        StringsTable::Table result;
         skipSpace();
         // An old-style dictionary may also be wrapped in braces.
         const bool braced = peek() == u'{';
@@ -27,13 +36,24 @@ public:
                 return std::nullopt;
             ++m_pos;
             skipSpace();
-            const auto value = word();
+            if (peek() == u'{') {
+                auto variants = pluralVariants();
+                if (!variants)
+                    return std::nullopt;
+                result.texts.insert(*key, variants->value(QStringLiteral("other")));
+                result.plurals.insert(*key, std::move(*variants));
+            } else {
+                const auto value = word();
+                if (!value)
+                    return std::nullopt;
+                result.texts.insert(*key, *value);
+                result.plurals.remove(*key);
+            }
             skipSpace();
-            if (!value || peek() != u';')
+            if (peek() != u';')
                 return std::nullopt;
             ++m_pos;
             skipSpace();
-            result.insert(*key, *value);
         }
         if (braced) {
             if (peek() != u'}')
@@ -71,6 +91,34 @@ private:
                 return;
             }
         }
+    }
+
+    // A nested dictionary of texts by plural category, "other" among them.
+    std::optional<QHash<QString, QString>> pluralVariants()
+    {
+        ++m_pos; // opening brace
+        QHash<QString, QString> variants;
+        skipSpace();
+        while (m_ok && !atEnd() && peek() != u'}') {
+            const auto category = word();
+            skipSpace();
+            if (!category || !isPluralCategory(*category) || variants.contains(*category)
+                || peek() != u'=')
+                return std::nullopt;
+            ++m_pos;
+            skipSpace();
+            const auto text = word();
+            skipSpace();
+            if (!text || peek() != u';')
+                return std::nullopt;
+            ++m_pos;
+            skipSpace();
+            variants.insert(*category, *text);
+        }
+        if (!m_ok || peek() != u'}' || !variants.contains(QStringLiteral("other")))
+            return std::nullopt;
+        ++m_pos;
+        return variants;
     }
 
     std::optional<QString> word()
@@ -142,12 +190,22 @@ private:
 
 namespace StringsTable {
 
-std::optional<QHash<QString, QString>> parse(const QString &text)
+std::optional<QString> Table::text(const QString &key, const QString &category) const
+{
+    const auto found = texts.constFind(key);
+    if (found == texts.cend())
+        return std::nullopt;
+    if (const auto variants = plurals.constFind(key); variants != plurals.cend())
+        return variants->value(category, *found);
+    return *found;
+}
+
+std::optional<Table> parse(const QString &text)
 {
     return Parser(text).table();
 }
 
-std::optional<QHash<QString, QString>> load(const QString &path)
+std::optional<Table> load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

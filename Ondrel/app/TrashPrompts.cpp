@@ -29,7 +29,7 @@ void TrashPrompts::confirmEmptyTrash()
         }
         QPointer<BrowserState> state(&m_state);
         ask(QStringLiteral("emptyTrashConfirm"), L("清空废纸篓？"),
-            L("废纸篓中的 %lld 个项目将被永久删除，此操作无法撤销。", count), L("清空废纸篓"),
+            L("废纸篓中的 %lld 个项目将被永久删除，此操作无法撤销。", Count(count)), L("清空废纸篓"),
             QStringLiteral("emptyTrashButton"), [state] {
                 if (state)
                     state->emptyTrash();
@@ -43,7 +43,7 @@ void TrashPrompts::confirmDeleteForever(const QStringList &paths)
         return;
     QPointer<BrowserState> state(&m_state);
     ask(QStringLiteral("deleteForeverConfirm"), L("永久删除？"),
-        L("%lld 个项目将被永久删除，此操作无法撤销。", paths.size()), L("永久删除"),
+        L("%lld 个项目将被永久删除，此操作无法撤销。", Count(paths.size())), L("永久删除"),
         QStringLiteral("deleteForeverButton"), [state, paths] {
             if (state)
                 state->deleteForever(paths);

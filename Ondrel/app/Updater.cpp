@@ -223,7 +223,7 @@ void Updater::finish(QNetworkReply *reply)
     if (m_tooBig)
         return fail(L("更新源的内容超过 1 MiB，已拒绝。"));
     if (m_timedOut)
-        return fail(L("更新源 %d 秒内没有回应。", (m_timeoutMs + 999) / 1000));
+        return fail(L("更新源 %d 秒内没有回应。", Count((m_timeoutMs + 999) / 1000)));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status == 0)
         return fail(L("无法连接更新源：%@", SystemError::fromNetwork(reply->error(), reply->errorString()).reason()));

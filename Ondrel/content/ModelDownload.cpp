@@ -131,7 +131,7 @@ public:
                 // Qt can report a connection closed in mid-body as a success; the byte
                 // count tells.
                 outcome = 2;
-                message = L("下载中断：收到 %lld 字节，应为 %lld 字节", *written, length.toLongLong());
+                message = L("下载中断：收到 %lld 字节，应为 %lld 字节", Count(*written), length.toLongLong());
             }
             if (outcome != 0)
                 QFile::remove(temporary);

@@ -128,7 +128,7 @@ void BrowserState::copySel()
         return;
     setCutSet({});
     putFiles(paths, false);
-    setStatus(L("已复制 %lld 项", paths.size()));
+    setStatus(L("已复制 %lld 项", Count(paths.size())));
 }
 
 void BrowserState::cutSel()
@@ -138,7 +138,7 @@ void BrowserState::cutSel()
         return;
     setCutSet(QSet<QString>(paths.cbegin(), paths.cend()));
     putFiles(paths, true);
-    setStatus(L("已剪切 %lld 项", paths.size()));
+    setStatus(L("已剪切 %lld 项", Count(paths.size())));
 }
 
 void BrowserState::copyPath()
@@ -191,9 +191,9 @@ void BrowserState::paste(bool forceMove)
             pushUndo(L("粘贴"), OpKind::Move, result.pairs, Reversal::TrashCopies, Recording::LogOnly);
         const qsizetype n = result.pairs.size();
         if (!result.error.isEmpty())
-            setStatus(L("粘贴了 %lld 项后失败：%@", n, result.error));
+            setStatus(L("粘贴了 %lld 项后失败：%@", Count(n), result.error));
         else
-            setStatus(moving ? L("已移动 %lld 项", n) : L("已粘贴 %lld 项", n));
+            setStatus(moving ? L("已移动 %lld 项", Count(n)) : L("已粘贴 %lld 项", Count(n)));
     });
 }
 

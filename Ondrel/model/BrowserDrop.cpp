@@ -79,8 +79,8 @@ void BrowserState::dropInto(const QString &folder, const QStringList &paths)
         if (n > 0)
             pushUndo(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
         if (result.error.isEmpty())
-            setStatus(L("已移动 %lld 项", n));
+            setStatus(L("已移动 %lld 项", Count(n)));
         else
-            setStatus(L("已移动 %lld 项，其余失败：%@", n, result.error));
+            setStatus(L("已移动 %lld 项，其余失败：%@", Count(n), result.error));
     });
 }

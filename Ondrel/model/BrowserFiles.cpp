@@ -73,9 +73,9 @@ void BrowserState::duplicateSel()
         activePane()->setSelection(copies);
         pushUndo(L("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
         if (done.error.isEmpty())
-            setStatus(L("已重复 %lld 项", done.pairs.size()));
+            setStatus(L("已重复 %lld 项", Count(done.pairs.size())));
         else
-            setStatus(L("重复了 %lld 项后失败：%@", done.pairs.size(), done.error));
+            setStatus(L("重复了 %lld 项后失败：%@", Count(done.pairs.size()), done.error));
     });
 }
 
@@ -109,9 +109,9 @@ void BrowserState::trash(const QStringList &pathsIn)
         if (!done.pairs.isEmpty())
             pushUndo(L("移到废纸篓"), OpKind::Move, done.pairs, Reversal::RestoreFromTrash);
         if (done.failed == 0)
-            setStatus(L("已移到废纸篓 %lld 项", done.pairs.size()));
+            setStatus(L("已移到废纸篓 %lld 项", Count(done.pairs.size())));
         else
-            setStatus(L("已移到废纸篓 %lld 项，%lld 项失败：%@", done.pairs.size(), done.failed, done.error));
+            setStatus(L("已移到废纸篓 %lld 项，%lld 项失败：%@", Count(done.pairs.size()), done.failed, done.error));
     });
 }
 
@@ -144,9 +144,9 @@ void BrowserState::deleteForever(const QStringList &paths)
         refreshFolders(parentFolders(paths));
         forgetUndoOf(deleted.gone);
         if (deleted.failed == 0)
-            setStatus(L("已永久删除 %lld 项", deleted.gone.size()));
+            setStatus(L("已永久删除 %lld 项", Count(deleted.gone.size())));
         else
-            setStatus(L("已永久删除 %lld 项，%lld 项失败：%@", deleted.gone.size(), deleted.failed,
+            setStatus(L("已永久删除 %lld 项，%lld 项失败：%@", Count(deleted.gone.size()), deleted.failed,
                         deleted.error));
     });
 }
@@ -174,7 +174,7 @@ void BrowserState::emptyTrash()
         refreshFolders({FileItem::identityPath(Trash::filesFolder())});
         const bool undoLost = forgetUndoOf(emptied.gone) > 0;
         if (emptied.failed > 0)
-            setStatus(L("清空废纸篓失败：%@", L("%lld 项无法删除", emptied.failed)));
+            setStatus(L("清空废纸篓失败：%@", L("%lld 项无法删除", Count(emptied.failed))));
         else if (undoLost)
             setStatus(L("已清空废纸篓，其中的项目无法再恢复"));
         else
@@ -249,7 +249,7 @@ QFuture<void> BrowserState::toggleTag(const QString &tag, const QStringList &pat
     whenReady(work, this, [this, tag, paths](const Done &done) {
         refreshFolders(parentFolders(paths));
         // Nothing to say on success, but an earlier operation's report no longer holds.
-        setStatus(done.failed > 0 ? L("无法更改 %lld 项的标签“%@”：%@", done.failed, tag, done.error)
+        setStatus(done.failed > 0 ? L("无法更改 %lld 项的标签“%@”：%@", Count(done.failed), tag, done.error)
                                   : QString());
     });
     return work.then([](const Done &) {});

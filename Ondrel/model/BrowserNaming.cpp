@@ -364,7 +364,7 @@ void BrowserState::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
     if (accepted >= 1)
         setStatus(L("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」", qint64(accepted), qint64(kept)));
     else if (kept >= 1)
-        setStatus(L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", qint64(kept)));
+        setStatus(L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(kept)));
 }
 
 void BrowserState::cancelOrganize()
@@ -480,7 +480,7 @@ void BrowserState::applyRenames()
         else
             ++invalid;
     }
-    startApply(renames, invalid, L("AI 改名"), QStringLiteral("已改名 %lld 个（可撤销）"));
+    startApply(renames, invalid, L("AI 改名"), LKey("已改名 %lld 个（可撤销）"));
 }
 
 void BrowserState::applyDemo(const QList<DemoItem> &items)
@@ -497,7 +497,7 @@ void BrowserState::applyDemo(const QList<DemoItem> &items)
         else
             ++invalid;
     }
-    startApply(renames, invalid, L("AI 命名"), QStringLiteral("已重命名 %lld 个（可撤销）"));
+    startApply(renames, invalid, L("AI 命名"), LKey("已重命名 %lld 个（可撤销）"));
 }
 
 void BrowserState::cancelApply()
@@ -581,17 +581,17 @@ void BrowserState::finishApply(const std::shared_ptr<ApplyRun> &run)
     // Every file that was not renamed is accounted for, after what was done.
     QStringList notes;
     if (run->invalid > 0)
-        notes << L("%lld 个名字无效，已跳过", qint64(run->invalid));
+        notes << L("%lld 个名字无效，已跳过", Count(run->invalid));
     if (run->failed > 0)
-        notes << L("%lld 个未能改名：%@", qint64(run->failed), run->firstError);
+        notes << L("%lld 个未能改名：%@", Count(run->failed), run->firstError);
     if (run->gone > 0)
-        notes << L("%lld 个文件已不在，已跳过", qint64(run->gone));
+        notes << L("%lld 个文件已不在，已跳过", Count(run->gone));
     if (run->pairs.isEmpty()) {
         setStatus(notes.isEmpty() ? run->statusBefore : notes.join(u' '));
         return;
     }
     pushUndo(run->stepName, OpKind::Rename, run->pairs, Reversal::MoveBack);
-    setStatus((QStringList{L(run->doneText, qint64(run->pairs.size()))} + notes).join(u' '));
+    setStatus((QStringList{L(run->doneText, Count(run->pairs.size()))} + notes).join(u' '));
 }
 
 namespace {

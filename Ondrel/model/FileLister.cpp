@@ -79,6 +79,32 @@ QString mimeComment(const QMimeType &type, const QString &language)
     return fallback.isEmpty() ? type.comment() : fallback;
 }
 
+// An English kind in title case, as the other kinds read ("Plain Text Document" beside
+// "XYZ File"); the MIME database's comments are in sentence case. Short joining words
+// stay small inside the text, and words that already hold a capital ("iWork") are kept.
+QString titleCased(const QString &text)
+{
+    static const QStringList small{"a",  "an", "and", "as", "at", "by",   "for", "from",
+                                   "in", "of", "on",  "or", "the", "to", "via", "with"};
+    QString out = text;
+    qsizetype start = 0;
+    while (start < out.size()) {
+        if (!out[start].isLetterOrNumber()) {
+            ++start;
+            continue;
+        }
+        qsizetype end = start;
+        while (end < out.size() && (out[end].isLetterOrNumber() || out[end] == u'\''))
+            ++end;
+        const QString word = out.mid(start, end - start);
+        const bool keepSmall = start > 0 && small.contains(word);
+        if (word == word.toLower() && !keepSmall)
+            out[start] = out[start].toUpper();
+        start = end;
+    }
+    return out;
+}
+
 // Kind texts by language and extension key, shared by every listing of the process.
 QMutex cacheLock;
 QHash<QString, QString> kindCache;
@@ -107,7 +133,7 @@ QString describe(QStringView key, const QString &language)
     if (type.isValid() && !type.isDefault()) {
         const QString comment = mimeComment(type, language);
         if (!comment.isEmpty())
-            return comment;
+            return language.startsWith(u"en") ? titleCased(comment) : comment;
     }
     const QStringView ext = key.sliced(key.lastIndexOf(u'.') + 1);
     return ext.toString().toUpper() + L(" 文件");

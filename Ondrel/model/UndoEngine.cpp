@@ -74,19 +74,19 @@ UndoOutcome reverse(const UndoStep &step, const FileJob &job)
 QString outcomeText(const UndoStep &step, const UndoOutcome &outcome)
 {
     if (outcome.left.isEmpty() && !outcome.gone.isEmpty())
-        return L("%lld 项已不在废纸篓，无法放回", outcome.gone.size());
+        return L("%lld 项已不在废纸篓，无法放回", Count(outcome.gone.size()));
     if (outcome.left.isEmpty())
         return L("已撤销：%@", step.name);
     const qint64 left = outcome.left.size();
     switch (step.reversal) {
     case Reversal::RestoreFromTrash:
-        return L("%lld 项未能放回，仍在废纸篓：%@", left, outcome.error);
+        return L("%lld 项未能放回，仍在废纸篓：%@", Count(left), outcome.error);
     case Reversal::TrashCopies:
-        return L("%lld 个副本未能移到废纸篓：%@", left, outcome.error);
+        return L("%lld 个副本未能移到废纸篓：%@", Count(left), outcome.error);
     case Reversal::MoveBack:
         break;
     }
-    return L("%lld 项无法移回原处：%@", left, outcome.error);
+    return L("%lld 项无法移回原处：%@", Count(left), outcome.error);
 }
 
 } // namespace UndoEngine

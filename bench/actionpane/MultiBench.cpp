@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     qint64 total = 0;
     for (const FileItem &item : pane->items())
         total += item.size;
-    const QString count = L("%lld 个项目", qint64(pane->items().size()));
+    const QString count = L("%lld 个项目", Count(pane->items().size()));
     const QString size = L("共 %@", sizeStr(total));
     auto *list = view.findChild<QAbstractItemView *>(QStringLiteral("paneList"));
     if (!list) {

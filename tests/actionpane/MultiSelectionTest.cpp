@@ -54,10 +54,10 @@ TEST_F(Multi, CountSizeAndTheAIButtonFollowTheSelection)
     m_host->state.softRefresh();
     settle();
     selectAndDraw({"a.txt", "b.txt"});
-    EXPECT_EQ(labelText(view(), "multiCount"), L("%lld 个项目", qint64(2)));
+    EXPECT_EQ(labelText(view(), "multiCount"), L("%lld 个项目", Count(2)));
     EXPECT_EQ(labelText(view(), "multiSize"), L("共 %@", sizeStr(2048)));
     EXPECT_EQ(labelText(view(), "multiSize"), "共 2.0 KB");
-    EXPECT_EQ(labelText(view(), "multiOrganize"), L("AI 批量起名（%lld 个文件）", qint64(2)));
+    EXPECT_EQ(labelText(view(), "multiOrganize"), L("AI 批量起名（%lld 个文件）", Count(2)));
     EXPECT_TRUE(shown(view(), "multiOrganize"));
 
     selectAndDraw({"d", "e"});
@@ -71,8 +71,8 @@ TEST_F(Multi, CountSizeAndTheAIButtonFollowTheSelection)
     EXPECT_EQ(labelText(view(), "multiSize"), L("共 %@", sizeStr(folders)));
 
     selectAndDraw({"a.txt", "b.txt", "c.txt", "d", "e"});
-    EXPECT_EQ(labelText(view(), "multiCount"), L("%lld 个项目", qint64(5)));
-    EXPECT_EQ(labelText(view(), "multiOrganize"), L("AI 批量起名（%lld 个文件）", qint64(3)));
+    EXPECT_EQ(labelText(view(), "multiCount"), L("%lld 个项目", Count(5)));
+    EXPECT_EQ(labelText(view(), "multiOrganize"), L("AI 批量起名（%lld 个文件）", Count(3)));
     EXPECT_TRUE(button("multiOrganize")->isEnabled());
     EXPECT_TRUE(button("multiOrganize")->isHero());
 }

@@ -264,7 +264,7 @@ TEST_F(Undo, MoveBackRestoresNewestFirstAndNeverOverwrites)
     EXPECT_EQ(QFileInfo(folder + "/b").size(), 5);
     EXPECT_EQ(QFileInfo(folder + "/x").size(), 3);
     // The pair that stayed is said, and is all the step still holds.
-    EXPECT_EQ(browser.status(), L("%lld 项无法移回原处：%@", 1, systemReason(EEXIST)));
+    EXPECT_EQ(browser.status(), L("%lld 项无法移回原处：%@", Count(1), systemReason(EEXIST)));
     ASSERT_EQ(browser.undoStack().size(), 1);
     EXPECT_EQ(browser.undoStack().last().pairs, (QList<Pair>{{folder + "/a", folder + "/b"}}));
 }
@@ -287,7 +287,7 @@ TEST_F(Undo, AFailedUndoSaysWhyAndKeepsItsStep)
     ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
     EXPECT_EQ(QFileInfo(folder + "/a.txt").size(), 9);
     EXPECT_EQ(QFileInfo(folder + "/b.txt").size(), 4);
-    EXPECT_EQ(browser.status(), L("%lld 项无法移回原处：%@", 1, systemReason(EEXIST)));
+    EXPECT_EQ(browser.status(), L("%lld 项无法移回原处：%@", Count(1), systemReason(EEXIST)));
     EXPECT_EQ(browser.undoName(), L("重命名"));
 
     QFile::remove(folder + "/a.txt");
@@ -335,7 +335,7 @@ TEST_F(Undo, EveryKindOfStepIsReversedAndReportsWhatStayed)
     ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
     EXPECT_FALSE(QFileInfo::exists(folder + "/copy"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/gone-copy-source"));
-    EXPECT_TRUE(browser.status().startsWith(L("%lld 个副本未能移到废纸篓：%@", 1, QString())));
+    EXPECT_TRUE(browser.status().startsWith(L("%lld 个副本未能移到废纸篓：%@", Count(1), QString())));
     ASSERT_EQ(browser.undoStack().size(), 1);
     EXPECT_EQ(browser.undoStack().last().pairs.size(), 1);
 }

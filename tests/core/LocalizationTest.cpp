@@ -72,12 +72,98 @@ TEST(Localization, StringsParserHandlesEscapesAndRejectsBadTables)
     const auto table = StringsTable::parse(QStringLiteral(
         "\"a\\\"b\" = \"line\\nnext \\\\ \\U00e9\";\n// note\nbare = \"x\";"));
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->value(QStringLiteral("a\"b")), QStringLiteral("line\nnext \\ é"));
-    EXPECT_EQ(table->value(QStringLiteral("bare")), QStringLiteral("x"));
+    EXPECT_EQ(table->texts.value(QStringLiteral("a\"b")), QStringLiteral("line\nnext \\ é"));
+    EXPECT_EQ(table->texts.value(QStringLiteral("bare")), QStringLiteral("x"));
     EXPECT_TRUE(StringsTable::parse(QString())->isEmpty());
 
     for (const char *bad : {"\"a\" = \"b\"", "\"a\" \"b\";", "\"a\" = \"b;", "/* open"})
         EXPECT_FALSE(StringsTable::parse(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(Localization, StringsParserReadsPluralVariants)
+{
+    const auto table = StringsTable::parse(QStringLiteral(R"(
+        "%lld 项" = { one = "%lld item"; other = "%lld items"; };
+        "只有 other" = {other = "only other";};
+        "单一" = "single";
+    )"));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->texts.value(QStringLiteral("%lld 项")), QStringLiteral("%lld items"));
+    EXPECT_EQ(table->text(QStringLiteral("%lld 项"), QStringLiteral("one")), QStringLiteral("%lld item"));
+    EXPECT_EQ(table->text(QStringLiteral("%lld 项"), QStringLiteral("few")), QStringLiteral("%lld items"));
+    EXPECT_EQ(table->text(QStringLiteral("只有 other"), QStringLiteral("one")), QStringLiteral("only other"));
+    EXPECT_EQ(table->text(QStringLiteral("单一"), QStringLiteral("one")), QStringLiteral("single"));
+    EXPECT_FALSE(table->text(QStringLiteral("缺"), QStringLiteral("one")));
+
+    // A later single text replaces earlier variants of the same key.
+    const auto replaced = StringsTable::parse(QStringLiteral(
+        R"("k" = { one = "1"; other = "n"; }; "k" = "plain";)"));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->text(QStringLiteral("k"), QStringLiteral("one")), QStringLiteral("plain"));
+
+    for (const char *bad : {
+             R"("k" = { one = "x"; };)",                        // no "other"
+             R"("k" = { one = "x"; other = "y"; single = "z"; };)", // not a plural category
+             R"("k" = { other = "x"; other = "y"; };)",         // a category twice
+             R"("k" = { other = "x" };)",                       // variant without ';'
+             R"("k" = { other = "x"; })",                       // entry without ';'
+             R"("k" = { other = "x"; )",                        // unclosed
+             R"("k" = { other = { one = "x"; }; };)",           // nested twice
+         })
+        EXPECT_FALSE(StringsTable::parse(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(Localization, PluralCategoryOfACount)
+{
+    const struct
+    {
+        const char *language;
+        qlonglong count;
+        const char *category;
+    } cases[] = {
+        {"en", 0, "other"},      {"en", 1, "one"},        {"en", 2, "other"},
+        {"en", 21, "other"},     {"en", 101, "other"},    {"zh-Hans", 1, "other"},
+        {"zh-Hans", 0, "other"}, {"zh-Hans", 2, "other"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Loc::pluralCategory(QString::fromLatin1(c.language), c.count),
+                  QString::fromLatin1(c.category))
+            << c.language << " " << c.count;
+}
+
+TEST(Localization, CountPicksThePluralVariantOfTheInterfaceLanguage)
+{
+    Loc &loc = Loc::shared();
+    const struct
+    {
+        qlonglong count;
+        const char *en;
+        const char *zh;
+    } cases[] = {
+        {0, "Copied 0 items", "已复制 0 项"},
+        {1, "Copied 1 item", "已复制 1 项"},
+        {2, "Copied 2 items", "已复制 2 项"},
+        {21, "Copied 21 items", "已复制 21 项"},
+    };
+    for (const char *language : {"en", "zh-Hans"}) {
+        loc.setOverride(QString::fromLatin1(language));
+        const bool en = QByteArray(language) == "en";
+        for (const auto &c : cases)
+            EXPECT_EQ(L("已复制 %lld 项", Count(c.count)), QString::fromUtf8(en ? c.en : c.zh))
+                << language << " " << c.count;
+    }
+
+    loc.setOverride(QStringLiteral("en"));
+    // The count need not be the first argument, and only the marked number picks the form.
+    EXPECT_EQ(L("已移到废纸篓 %lld 项，%lld 项失败：%@", Count(1), 2, QStringLiteral("busy")),
+              QStringLiteral("Moved 1 item to the Trash; 2 failed: busy"));
+    EXPECT_EQ(L("计划的 %lld 项操作只完成了 %lld 项，且未能记入事务记录（%@）：%@", 3, Count(1),
+                QStringLiteral("x"), QStringLiteral("y")),
+              QStringLiteral("Only 1 of the plan's 3 operations was carried out, and it could not be "
+                             "recorded (x): y"));
+    // A text without variants reads the same with a count.
+    EXPECT_EQ(L("%@ 副本 %lld", QStringLiteral("a"), Count(1)), QStringLiteral("a copy 1"));
+    loc.setOverride(std::nullopt);
 }
 
 TEST(Localization, UnreadableTableLoadsEmpty)

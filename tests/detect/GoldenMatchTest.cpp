@@ -180,7 +180,7 @@ QList<Golden> goldens()
                        .note = "为省流量默认不下载云端文件；要按内容起名/归类，右键选「下载并读内容起名」"},
          "☁︎ Online file (content not downloaded)", "", std::nullopt,
          "Cloud files are not downloaded by default, to save data; to name or file it by its "
-         "content, right-click and choose “Download and Name by Content”"},
+         "content, right-click and choose “Download and Name from Content”"},
 
         {"image without text", "IMG_0001.jpg", "image-ocr", "", std::nullopt, ScenarioMatch{}, "",
          "", std::nullopt, ""},

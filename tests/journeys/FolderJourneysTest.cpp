@@ -232,7 +232,7 @@ TEST_F(FolderJourney, AStatusLastsUntilTheNextOperationOrFolder)
     TestSupport::writeFile(docs + QStringLiteral("/a.txt"), "a");
     TestSupport::writeFile(docs + QStringLiteral("/b.txt"), "b");
     launch({docs});
-    const QString trashed = L("已移到废纸篓 %lld 项", 1);
+    const QString trashed = L("已移到废纸篓 %lld 项", Count(1));
 
     SCOPED_TRACE("undo");
     click(rowCentre(QStringLiteral("a.txt")));

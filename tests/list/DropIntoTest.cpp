@@ -73,7 +73,7 @@ TEST_F(DropInto, AFolderIntoItselfIsSkippedAndTheOthersMove)
     drop(root + "/box", {root + "/box", other + "/b.txt", root + "/a.txt"});
     EXPECT_TRUE(QFileInfo::exists(root + "/box/b.txt"));
     EXPECT_TRUE(QFileInfo::exists(root + "/box/a.txt"));
-    EXPECT_EQ(state.status(), L("已移动 %lld 项", qint64(2)));
+    EXPECT_EQ(state.status(), L("已移动 %lld 项", Count(2)));
     ASSERT_EQ(state.undoStack().size(), 1);
 }
 
@@ -84,7 +84,7 @@ TEST_F(DropInto, ThreeFilesAreOneStepAndUndoBringsThemBack)
     show(state, into);
     const QStringList paths{from + "/1.txt", from + "/2.txt", from + "/3.txt"};
     drop(into, paths);
-    EXPECT_EQ(state.status(), L("已移动 %lld 项", qint64(3)));
+    EXPECT_EQ(state.status(), L("已移动 %lld 项", Count(3)));
     ASSERT_EQ(state.undoStack().size(), 1);
     EXPECT_EQ(state.undoName(), L("移动"));
     EXPECT_EQ(names(state.activePane()->items()), QStringList({"1.txt", "2.txt", "3.txt"}));
@@ -117,9 +117,9 @@ TEST_F(DropInto, AFailurePartWayKeepsWhatMovedAsTheStep)
     show(state, into);
     drop(into, {from + "/1.txt", from + "/2.txt", from + "/3.txt"}); // the second is missing
     EXPECT_TRUE(QFileInfo::exists(into + "/1.txt"));
-    EXPECT_TRUE(state.status().startsWith(L("已移动 %lld 项，其余失败：%@", qint64(1), QString())))
+    EXPECT_TRUE(state.status().startsWith(L("已移动 %lld 项，其余失败：%@", Count(1), QString())))
         << qPrintable(state.status());
-    EXPECT_GT(state.status().size(), L("已移动 %lld 项，其余失败：%@", qint64(1), QString()).size());
+    EXPECT_GT(state.status().size(), L("已移动 %lld 项，其余失败：%@", Count(1), QString()).size());
     ASSERT_EQ(state.undoStack().size(), 1);
     undo();
     EXPECT_TRUE(QFileInfo::exists(from + "/1.txt"));
@@ -128,7 +128,7 @@ TEST_F(DropInto, AFailurePartWayKeepsWhatMovedAsTheStep)
     // Nothing moved at all: no step.
     drop(into, {from + "/missing.txt"});
     EXPECT_EQ(state.undoStack().size(), 0);
-    EXPECT_TRUE(state.status().startsWith(L("已移动 %lld 项，其余失败：%@", qint64(0), QString())));
+    EXPECT_TRUE(state.status().startsWith(L("已移动 %lld 项，其余失败：%@", Count(0), QString())));
 }
 
 TEST_F(DropInto, UndoOntoARetakenNameLeavesBothAndSaysSo)
@@ -143,7 +143,7 @@ TEST_F(DropInto, UndoOntoARetakenNameLeavesBothAndSaysSo)
     EXPECT_EQ(TestSupport::readFile(from + "/a.txt"), "new");
     EXPECT_EQ(TestSupport::readFile(into + "/a.txt"), "moved");
     EXPECT_TRUE(QFileInfo::exists(from + "/b.txt"));
-    EXPECT_TRUE(state.status().startsWith(L("%lld 项无法移回原处：%@", qint64(1), QString())))
+    EXPECT_TRUE(state.status().startsWith(L("%lld 项无法移回原处：%@", Count(1), QString())))
         << state.status().toStdString();
     EXPECT_EQ(state.undoStack().size(), 1); // a.txt's way back is still offered
 }

@@ -105,7 +105,7 @@ TEST_F(DropTargets, ListRowsCellsAndEmptySpace)
     EXPECT_TRUE(dropOn(view->viewport(), rowCentre(view, "box"), data.get()));
     settle();
     EXPECT_TRUE(QFileInfo::exists(folder + "/box/one two.txt"));
-    EXPECT_EQ(state.status(), L("已移动 %lld 项", qint64(1)));
+    EXPECT_EQ(state.status(), L("已移动 %lld 项", Count(1)));
 
     // On a file row's cell: into the pane's folder.
     data.reset(foreignDrag("文.txt"));

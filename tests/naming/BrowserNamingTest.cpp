@@ -150,7 +150,7 @@ TEST_F(BrowserNaming, ApplyRenamesTickedSuggestionsAsOneUndoableStep)
 
     EXPECT_EQ(names(browser.activePane()->items()),
               (QStringList{"d 2.txt", "d2.txt", "e.txt", "f.txt", "g.txt", "same 2.txt", "same.txt"}));
-    EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", qint64(4)));
+    EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", Count(4)));
     ASSERT_EQ(browser.undoStack().size(), 1);
     EXPECT_EQ(browser.undoName(), L("AI 改名"));
 
@@ -172,7 +172,7 @@ TEST_F(BrowserNaming, ApplyRefusesNamesThatLeaveTheFolderOrHideTheFile)
                       {"d.txt", " "}});
     applyAndWait(browser);
     EXPECT_TRUE(browser.undoStack().isEmpty());
-    EXPECT_EQ(browser.status(), L("%lld 个名字无效，已跳过", qint64(4)));
+    EXPECT_EQ(browser.status(), L("%lld 个名字无效，已跳过", Count(4)));
     EXPECT_TRUE(QFileInfo::exists(folder + "/a.txt"));
     EXPECT_FALSE(QFileInfo::exists(makeTree("", {}) + "/a.txt"));
 
@@ -196,16 +196,16 @@ TEST_F(BrowserNaming, EveryFileNotRenamedIsAccountedForInTheStatus)
     QFile::remove(folder + "/b.txt");
     applyAndWait(browser);
     EXPECT_TRUE(browser.undoStack().isEmpty());
-    const QString failed = L("%lld 个未能改名：%@", qint64(1), QString()); // without its reason
+    const QString failed = L("%lld 个未能改名：%@", Count(1), QString()); // without its reason
     EXPECT_TRUE(browser.status().startsWith(failed)) << browser.status().toStdString();
     EXPECT_TRUE(browser.status().contains(systemReason(ENAMETOOLONG)));
-    EXPECT_TRUE(browser.status().endsWith(L("%lld 个文件已不在，已跳过", qint64(1))));
+    EXPECT_TRUE(browser.status().endsWith(L("%lld 个文件已不在，已跳过", Count(1))));
     EXPECT_TRUE(QFileInfo::exists(folder + "/a.txt"));
 
     // Some renamed: the count of what was done comes first, then what failed.
     suggest(browser, {{"a.txt", tooLong}, {"c.txt", "c2.txt"}});
     applyAndWait(browser);
-    EXPECT_TRUE(browser.status().startsWith(L("已改名 %lld 个（可撤销）", qint64(1)) + u' ' + failed))
+    EXPECT_TRUE(browser.status().startsWith(L("已改名 %lld 个（可撤销）", Count(1)) + u' ' + failed))
         << browser.status().toStdString();
     EXPECT_TRUE(browser.status().contains(systemReason(ENAMETOOLONG)));
     EXPECT_EQ(browser.undoStack().size(), 1);
@@ -278,7 +278,7 @@ TEST_F(BrowserNaming, CancelStopsBeforeTheNextFile)
     });
     applyAndWait(browser);
     EXPECT_EQ(names(browser.activePane()->items()), (QStringList{"3", "4", "5", "x1", "x2"}));
-    EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", qint64(2)));
+    EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", Count(2)));
     EXPECT_EQ(browser.undoStack().size(), 1);
 }
 
@@ -411,7 +411,7 @@ TEST_F(BrowserNaming, OrganiseProposesInBatchesAndSummarises)
     // A second run over only the empty file: its count ignores the earlier ticks.
     browser.organizeURLs({folder + "/empty.txt"}, false);
     ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 60000));
-    EXPECT_EQ(browser.status(), L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", qint64(1)));
+    EXPECT_EQ(browser.status(), L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(1)));
 
     // Apply everything, then one undo restores every name.
     applyAndWait(browser);
@@ -486,7 +486,7 @@ TEST_F(BrowserNaming, DemoProposesAtMostTwelveAndApplies)
     chosen[1].accept = false;
     browser.applyDemo(chosen);
     ASSERT_TRUE(waitFor([&] { return !browser.applying(); }));
-    EXPECT_EQ(browser.status(), L("已重命名 %lld 个（可撤销）", qint64(11)));
+    EXPECT_EQ(browser.status(), L("已重命名 %lld 个（可撤销）", Count(11)));
     EXPECT_EQ(browser.undoName(), L("AI 命名"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/s2.txt"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/s1.txt"));

@@ -105,7 +105,7 @@ TEST_F(NamingRealDocuments, OrganiseProposesApplyRenamesAndOneUndoRestoresEveryN
             proposed << *item.suggestion;
     }
     applyAndWait(browser);
-    EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", qint64(4)));
+    EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", Count(4)));
     for (const QString &name : proposed)
         EXPECT_TRUE(QFileInfo::exists(folder + u'/' + name)) << name.toStdString();
     ASSERT_EQ(browser.undoStack().size(), 1);

@@ -298,7 +298,7 @@ TEST_F(Road, AnUndoThatCannotGoBackSaysWhyAndCanBeTriedAgain)
     QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
     auto *status = find<Kit::ElidingLabel>("statusText");
     ASSERT_TRUE(status);
-    const QString stayed = L("%lld 项无法移回原处：%@", qint64(1), QString());
+    const QString stayed = L("%lld 项无法移回原处：%@", Count(1), QString());
     ASSERT_TRUE(waitFor([&] { return status->isVisible() && status->text().startsWith(stayed); }))
         << status->text().toStdString();
     EXPECT_EQ(TestSupport::readFile(path("notes.txt")), "someone else's notes");

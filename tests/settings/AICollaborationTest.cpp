@@ -227,7 +227,7 @@ TEST_F(Collaboration, JournalRecordsThatCannotBeReadAreCounted)
     auto page = makePage(store);
     auto *torn = child<QLabel>(page.get(), "unreadableRecords");
     ASSERT_TRUE(waitFor([&] { return torn->isVisible(); }));
-    EXPECT_EQ(torn->text(), L("事务记录中有 %lld 条无法读取，已跳过。", qint64(1)));
+    EXPECT_EQ(torn->text(), L("事务记录中有 %lld 条无法读取，已跳过。", Count(1)));
 }
 
 } // namespace

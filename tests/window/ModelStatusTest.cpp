@@ -63,8 +63,8 @@ TEST(ModelStatusView, ShowsOneOfFourFormsInBothLanguages)
         {preparing(0.425), "准备中 42%", "Preparing 42%", std::nullopt, ""},
         {preparing(std::numeric_limits<double>::infinity()), "准备中 0%", "Preparing 0%", std::nullopt, ""},
         {verifying(), "准备中…", "Preparing…", std::nullopt, ""},
-        {failed(QStringLiteral("磁盘满")), "准备失败，重试", "Failed, retry", Kit::Tint::red, "本地大脑准备失败，点击重试"},
-        {notReady(), "准备本地大脑", "Set up local brain", Kit::Tint::orange, "点击下载并准备本地大脑，AI 命名绝不上传文件内容"},
+        {failed(QStringLiteral("磁盘满")), "准备失败，重试", "Failed, Retry", Kit::Tint::red, "本地大脑准备失败，点击重试"},
+        {notReady(), "准备本地大脑", "Set Up Local Brain", Kit::Tint::orange, "点击下载并准备本地大脑，AI 命名绝不上传文件内容"},
     };
     ModelStatusView view;
     view.show();
@@ -187,7 +187,7 @@ TEST(ModelStatusView, AFailedChipAndTheBannerRetryStartNewAttempts)
 
     // A language switch re-translates the chip in place.
     language.set(QStringLiteral("en"));
-    ASSERT_TRUE(Loopback::waitFor([&] { return button->text() == "Failed, retry"; }));
+    ASSERT_TRUE(Loopback::waitFor([&] { return button->text() == "Failed, Retry"; }));
 
     ModelDownload::setDefaultFile(std::nullopt);
 }

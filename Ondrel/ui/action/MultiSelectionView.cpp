@@ -111,11 +111,11 @@ void MultiSelectionView::setValues(const QStringList &urls, qint64 total, const 
 
 void MultiSelectionView::retranslate()
 {
-    m_count->setText(L("%lld 个项目", qint64(m_urls.size())));
+    m_count->setText(L("%lld 个项目", Count(m_urls.size())));
     m_size->setText(L("共 %@", sizeStr(m_total)));
     m_section->setText(L("批量动作"));
     m_ai->setVisible(!m_fileURLs.isEmpty());
-    m_ai->setLabel(L("AI 批量起名（%lld 个文件）", qint64(m_fileURLs.size())));
+    m_ai->setLabel(L("AI 批量起名（%lld 个文件）", Count(m_fileURLs.size())));
     m_compress->setLabel(L("压缩为 ZIP"));
     m_newFolder->setLabel(L("归入新文件夹"));
     m_copy->setLabel(L("拷贝"));

@@ -345,7 +345,7 @@ void ContentSearchDialog::applyIndexState()
     } else if (const std::optional<QDateTime> last = m_source.lastIndexedAt()) {
         const QString when = dateStr(*last);
         const std::optional<int> count = m_source.indexedCount();
-        m_status->setText(count ? L("已索引 %lld 个文件 · 最近更新 %@", qlonglong(*count), when)
+        m_status->setText(count ? L("已索引 %lld 个文件 · 最近更新 %@", Count(*count), when)
                                 : L("无法读取已索引文件数 · 最近更新 %@", when));
     } else {
         m_status->setText(L("索引准备中…"));

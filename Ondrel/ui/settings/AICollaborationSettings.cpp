@@ -279,7 +279,7 @@ void AICollaborationSettings::setCopied(const QString &confirmation)
 void AICollaborationSettings::showWorkspaces()
 {
     const QList<Workspace> &workspaces = m_store.workspaces();
-    m_count->setText(L("已授权 %lld 个工作区", qint64(workspaces.size())));
+    m_count->setText(L("已授权 %lld 个工作区", Count(workspaces.size())));
     m_emptyHint->setVisible(workspaces.isEmpty());
     // Later: the row of a clicked "移除" is still handling that click.
     while (QLayoutItem *item = m_workspaceRows->takeAt(0)) {
@@ -315,7 +315,7 @@ void AICollaborationSettings::showProblems()
     m_error->setText(m_store.lastError());
     m_error->setVisible(!m_store.lastError().isEmpty());
     const int unreadable = m_store.unreadableRecords();
-    m_unreadable->setText(unreadable > 0 ? L("事务记录中有 %lld 条无法读取，已跳过。", qint64(unreadable)) : QString());
+    m_unreadable->setText(unreadable > 0 ? L("事务记录中有 %lld 条无法读取，已跳过。", Count(unreadable)) : QString());
     m_unreadable->setVisible(unreadable > 0);
 }
 

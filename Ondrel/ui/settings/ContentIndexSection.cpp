@@ -125,7 +125,7 @@ void ContentIndexSection::apply()
     if (indexing)
         m_status->setText(L("正在建立索引… %lld%%", percentOf(m_index.progress())));
     else if (count)
-        m_status->setText(L("已索引 %lld 个文件", qint64(*count)));
+        m_status->setText(L("已索引 %lld 个文件", Count(*count)));
     else
         m_status->setText(L("无法读取已索引文件数"));
     m_rebuild->setEnabled(!indexing);

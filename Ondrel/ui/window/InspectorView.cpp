@@ -106,7 +106,7 @@ void InspectorView::apply()
     qint64 total = 0;
     for (const FileItem &item : items)
         total += item.size;
-    m_count->setText(L("%lld 个项目", qint64(items.size())));
+    m_count->setText(L("%lld 个项目", Count(items.size())));
     m_total->setText(L("共 %@", sizeStr(total)));
     m_pages->setCurrentWidget(m_multi);
 }
