@@ -182,7 +182,7 @@ TEST(DecisionTable, DocumentsAsTheyComeFromScannersAndWriters)
          "收据\n今收到 张三 交来 三月房租\n人民币 贰仟元整 ¥2000.00\n收款人 李四", ScenarioKind::invoice},
         {"a bank's transfer receipt", "回单.pdf", "pdf-text",
          "中国银行网上银行电子回单\n付款人 张三\n收款人 李四\n金额 ¥2,000.00\n交易时间 2024-03-05",
-         ScenarioKind::payment, Conf::high, "银行_付款_¥2000_凭证"},
+         ScenarioKind::payment, Conf::high, "中国银行_付款_¥2000_凭证"},
         {"a paper train ticket", "IMG_4455.jpg", "image-ocr",
          "北京南站 G123次 上海虹桥站\n2024年03月06日09:00开 05车12A号\n¥553.0元 二等座\n限乘当日当次车",
          ScenarioKind::travel},
@@ -243,7 +243,7 @@ TEST(DecisionTable, WordsInPassing)
         {"a bank's transaction history", "流水.pdf", "pdf-text",
          "中国工商银行个人客户交易流水\n户名：张三\n交易日期 摘要 交易金额 余额\n"
          "2024-01-05 工资 15,000.00 32,100.00",
-         ScenarioKind::bankStatement, std::nullopt, "工商银行_对账单"},
+         ScenarioKind::bankStatement, std::nullopt, "中国工商银行_对账单"},
         {"an electronic card bill", "bill.pdf", "pdf-text",
          "招商银行信用卡电子账单\n账单日 2024年03月05日\n本期应还金额 ¥3,021.50",
          ScenarioKind::bankStatement, std::nullopt, "招商银行_对账单"},
