@@ -116,20 +116,26 @@ bool inBuyerBlock(const QString &text, qsizetype at)
 // into a Chinese name and a Latin name of two words or more is split.
 QString inOneLanguage(const QString &name)
 {
+    // Longer text is no name; cleanOrgName() rejects it by its length.
+    if (name.size() > 160)
+        return name;
     const auto isHan = [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5; };
     const auto isLatin = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
-    const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
-    for (qsizetype cut = 1; cut < words.size(); ++cut) {
-        const QString first = words.mid(0, cut).join(u' ');
-        const QString second = words.mid(cut).join(u' ');
-        const bool hanFirst = std::any_of(first.begin(), first.end(), isHan)
-                              && std::none_of(first.begin(), first.end(), isLatin);
-        const bool hanSecond = std::any_of(second.begin(), second.end(), isHan)
-                               && std::none_of(second.begin(), second.end(), isLatin);
-        const QString &han = hanFirst ? first : second;
-        const QString &latin = hanFirst ? second : first;
-        if (hanFirst == hanSecond || std::any_of(latin.begin(), latin.end(), isHan)
-            || latin.count(u' ') < 1 || std::count_if(han.begin(), han.end(), isHan) < 2)
+    const auto script = [&](QStringView part) {
+        const bool han = std::any_of(part.begin(), part.end(), isHan);
+        const bool latin = std::any_of(part.begin(), part.end(), isLatin);
+        return han == latin ? 0 : han ? 1 : 2; // 0 mixed or neither, 1 Chinese, 2 Latin
+    };
+    for (qsizetype space = name.indexOf(u' '); space > 0; space = name.indexOf(u' ', space + 1)) {
+        const QString first = name.left(space).trimmed();
+        const QString second = name.mid(space + 1).trimmed();
+        const int a = script(first);
+        const int b = script(second);
+        if (a == 0 || b == 0 || a == b)
+            continue;
+        const QString &han = a == 1 ? first : second;
+        const QString &latin = a == 1 ? second : first;
+        if (!latin.contains(u' ') || std::count_if(han.begin(), han.end(), isHan) < 2)
             continue;
         return uiLanguage() == u"en" ? latin : han;
     }
