@@ -97,7 +97,7 @@ WatchAgent::~WatchAgent()
 ScenarioMatch WatchAgent::readAndDetect(const QString &path, const QString &model)
 {
     const Extraction extraction = Extractor::extract(path, false);
-    return ScenarioDetector::detect(path, extraction.text, extraction.source, model);
+    return ScenarioDetector::detect(path, extraction, model);
 }
 
 // --- Watched folders ------------------------------------------------------------------------

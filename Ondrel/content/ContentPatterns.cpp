@@ -27,6 +27,21 @@ struct Fixed
     u"(?:Inc\\.?|LLC|L\\.L\\.C\\.?|Ltd\\.?|Limited|Corp\\.?|Corporation|Co\\.|GmbH|PLC|LLP|"  \
     u"Pty\\s+Ltd|AG|N\\.V\\.|B\\.V\\.)"
 
+// ISO 4217 codes of currencies other than yuan, dollar, euro and pound, written in capitals.
+#define OTHER_CODES                                                                        \
+    u"(?-i:(?:AED|AUD|BRL|CAD|CHF|CZK|DKK|HKD|HUF|IDR|ILS|INR|JPY|KRW|MXN|MYR|NOK|NZD|PHP|"  \
+    u"PLN|RON|RUB|SAR|SEK|SGD|THB|TRY|TWD|UAH|VND|ZAR)(?![A-Za-z]))"
+
+// Currency signs written before a figure: the four, the dollars of other countries, and
+// the signs and abbreviations of other currencies.
+#define SIGN_BEFORE                                                                        \
+    u"US\\$|HK\\$|NT\\$|[¥￥$€£₹₩₽₺₪₫₱₦₴฿]|(?-i:[ACSR]\\$|\\bRs\\.?|\\bS?Fr\\.)"
+
+// Currency codes, signs and names written after a figure.
+#define SIGN_AFTER                                                                         \
+    u"港元|港币|日元|韩元|卢比|美元|欧元|英镑|元|CNY|RMB|USD|EUR|GBP|€|£|\\$|₹|₩|₽|₺|₪|₫|₱|₦|₴|฿|円|" \
+    u"zł|Kč|(?-i:kr\\b\\.?)|" OTHER_CODES
+
 #define ORG_WORDS                                                                          \
     u"(?:有限公司|股份有限公司|有限责任公司|个体工商户|集团|中心|事务所|研究院|酒店|宾馆|饭店|" \
     u"超市|药房|门市部|经营部|服务部|商行|商店|公司|厂|店|社|行|部)"
@@ -59,17 +74,30 @@ constexpr Fixed fixedTable[] = {
     // ",", "." or a space; decimals after "." or ","), a code or a sign after it. Groups:
     // 1 code before, 2 sign before, 3 number, 4 code or sign after.
     {Id::amountValue, "amount.value",
-     uR"(^[^0-9\n¥￥$€£]{0,12}?(?:(CNY|RMB|USD|EUR|GBP|HKD)[ \t]?)?([¥￥$€£])?[ \t]?((?:[0-9]{1,3}(?:[,. ][0-9]{3})+|[0-9]+)(?:[.,][0-9]{1,2})?)(?![0-9])(?:[ \t]?(元|CNY|RMB|USD|美元|EUR|GBP|€|£|\$))?)",
+     u"^[^0-9\\n¥￥$€£]{0,12}?(?:(CNY|RMB|USD|EUR|GBP|" OTHER_CODES u")[ \\t]?)?(" SIGN_BEFORE
+     u")?[ \\t]?((?:[0-9]{1,3}(?:[,. ][0-9]{3})+|[0-9]+)(?:[.,][0-9]{1,2})?)(?![0-9])(?:[ \\t]?("
+     SIGN_AFTER u"))?",
      CaseInsensitive},
     {Id::amountSign, "amount.sign",
-     uR"(([¥￥$€£])[ \t]?((?:[0-9]{1,3}(?:[,.][0-9]{3})+|[0-9]+)(?:[.,][0-9]{1,2})?)(?![0-9]))",
+     u"(" SIGN_BEFORE u")[ \\t]?((?:[0-9]{1,3}(?:[,.][0-9]{3})+|[0-9]+)(?:[.,][0-9]{1,2})?)(?![0-9])",
      CaseInsensitive},
     // A figure with decimals and a currency code after it. Groups 1 and 2 are the number and
     // the code; only the start of a run of digits and separators is tried, which keeps the
     // search linear.
     {Id::amountCode, "amount.code",
-     uR"((?<![0-9,.])((?:[0-9]{1,3}(?:[,.][0-9]{3})+|[0-9]+)[.,][0-9]{2})(?![0-9])[ \t]?(元|CNY|RMB|USD|美元|EUR|GBP|\$|€|£))",
+     u"(?<![0-9,.])((?:[0-9]{1,3}(?:[,.][0-9]{3})+|[0-9]+)[.,][0-9]{2})(?![0-9])[ \\t]?(" SIGN_AFTER u")",
      CaseInsensitive},
+
+    // A figure that text recognition split with spaces around its separators ("12, 000. 00"):
+    // thousands groups and two decimals, or thousands groups after a currency sign. Only the
+    // start of a run of digits and separators is tried.
+    {Id::amountSplitFigure, "amount.splitFigure",
+     u"(?<![0-9,.][ \\t]{0,2})[0-9]{1,3}(?:[ \\t]{0,2}[,.][ \\t]{0,2}[0-9]{3})*[ \\t]{0,2}[.,][ \\t]{0,2}[0-9]{2}(?![0-9])"
+     u"|(?<=[¥￥$€£₹₩₽][ \\t]{0,2})[0-9]{1,3}(?:[ \\t]{0,2}[,.][ \\t]{0,2}[0-9]{3})+(?![0-9])",
+     NoOptions},
+    // A figure with two decimals, with or without a currency.
+    {Id::amountDecimals, "amount.decimals",
+     uR"((?<![0-9,.])(?:[0-9]{1,3}(?:[,.][0-9]{3})+|[0-9]+)[.,][0-9]{2}(?![0-9]))", NoOptions},
 
     {Id::totalFigures, "total.figures",
      uR"(小\s*写\s*[)）]\s*[¥￥]?\s*([0-9][0-9,]*\.[0-9]{2}))", CaseInsensitive},
@@ -79,10 +107,18 @@ constexpr Fixed fixedTable[] = {
      uR"(价税合计[^¥￥]{0,60}?[¥￥]\s*([0-9][0-9,]*\.[0-9]{2}))", CaseInsensitive},
 
     {Id::cjkIdeograph, "cjk.ideograph", uR"([\u4e00-\u9fa5])", NoOptions},
-    {Id::currencyYuan, "currency.yuan", uR"((¥|￥|CNY|RMB|人民币|元))", CaseInsensitive},
-    {Id::currencyDollar, "currency.dollar", uR"((\$|\bUSD\b|美元))", CaseInsensitive},
+    // 元 alone; 美元, 港元, 日元 and the like name other currencies.
+    {Id::currencyYuan, "currency.yuan", uR"((¥|￥|CNY|RMB|人民币|(?<![美港日欧澳加韩台新])元))", CaseInsensitive},
+    // "$" alone or "US$", not the dollars of other countries ("HK$", "C$").
+    {Id::currencyDollar, "currency.dollar", uR"(((?<!\b(?-i:HK|NT|[ACSR]))\$|\bUSD\b|美元))", CaseInsensitive},
     {Id::currencyEuro, "currency.euro", uR"((€|\bEUR\b|欧元))", CaseInsensitive},
     {Id::currencyPound, "currency.pound", uR"((£|\bGBP\b|英镑))", CaseInsensitive},
+    // Another currency named anywhere: its code, its sign, its name.
+    {Id::currencyOther, "currency.other",
+     u"\\b" OTHER_CODES u"|₹|₩|₽|₺|₪|₫|₱|₦|₴|฿|円|港元|港币|日元|韩元|卢比|HK\\$|NT\\$|"
+     u"(?-i:\\b[ACSR]\\$|\\bRs\\.?(?=[ \\t]?[0-9]))|zł|\\bzłot(?:y|e|ych)\\b|Kč|"
+     u"\\bIndian[ \\t]+Rupees?\\b|\\bSwiss[ \\t]+Francs?\\b",
+     CaseInsensitive},
 
     {Id::orgLeadingLabel, "org.leadingLabel",
      uR"(^(?:invoice|receipt|bill|billed|sold|ship|remit|from|to|by|vendor|merchant|seller|supplier|customer|client|buyer|name|company)\b[\s:：,-]*)",
@@ -403,7 +439,9 @@ const Rx::Pattern &get(Id id)
 
 QString anchorPrefix(const QString &anchor)
 {
-    return anchor + QStringLiteral("[^0-9]{0,10}");
+    // Up to ten non-digits, or a few signs and a weekday of any length ("Date: Wednesday, ").
+    return anchor
+           + QStringLiteral(R"((?:[^0-9]{0,10}|[^0-9A-Za-z]{0,4}(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun)[a-z]{0,6}\.?,?[ \t]*))");
 }
 
 QString isoDate(const QString &prefix)
@@ -476,7 +514,9 @@ const QStringList &buyerAnchors()
         QStringLiteral(R"(Bill\s+To)"),    QStringLiteral(R"(Billed\s+To)"),
         QStringLiteral(R"(Sold\s+To)"),    QStringLiteral(R"(Invoice\s+To)"),
         QStringLiteral("Customer"),        QStringLiteral("Client"),
-        QStringLiteral("Buyer"),           QStringLiteral(R"(Ship\s+To)")};
+        QStringLiteral("Buyer"),           QStringLiteral(R"(Ship\s+To)"),
+        QStringLiteral(R"(Deliver\s+To)"), QStringLiteral("ATTN"),
+        QStringLiteral("Attention")};
     return anchors;
 }
 

@@ -35,6 +35,8 @@ enum class Id {
     amountValue,
     amountSign,
     amountCode,
+    amountSplitFigure,
+    amountDecimals,
     // Totals of Chinese invoices, in the order invoiceTotal() tries them
     totalFigures,
     totalTicketPrice,
@@ -45,6 +47,7 @@ enum class Id {
     currencyDollar,
     currencyEuro,
     currencyPound,
+    currencyOther,
     // Organisation names
     orgLeadingLabel,
     orgAddressComma,
@@ -147,7 +150,8 @@ const QStringList &words(Words list);
 // The list as one compiled pattern, built once.
 const Rx::Pattern &wordPattern(Words list);
 
-// Date patterns; `prefix` is an anchor fragment followed by up to ten non-digits, or empty.
+// Date patterns; `prefix` is an anchor fragment followed by up to ten non-digits (or a
+// weekday), or empty.
 QString anchorPrefix(const QString &anchor);
 QString isoDate(const QString &prefix);
 QString monthNameDate(const QString &prefix);

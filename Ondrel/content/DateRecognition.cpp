@@ -179,22 +179,48 @@ bool isRangeSeparator(QStringView between)
     return between.size() <= 12 && Rx::matches(separator, between.toString());
 }
 
-// The first date run that begins at the start of `span` (after a few signs), or none.
-std::optional<Found> runAtStart(const QList<Found> &runs, const TextLayout::Span &span)
+// What may stand before a date at the start of a cell: a few signs, and a weekday
+// ("Mon, 3 Oct 2022", "Wednesday 5.10.2022").
+QString cellLead()
 {
+    return QStringLiteral(
+        R"(^[^0-9A-Za-z]{0,3}(?:(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun)(?:day|sday|nesday|rsday|urday|s|t|r)?\.?,?[ \t]*)?)");
+}
+
+// The first date run that begins at the start of `span` (after what cellLead() allows),
+// or none.
+std::optional<Found> runAtStart(const QString &text, const QList<Found> &runs, const TextLayout::Span &span)
+{
+    static const Rx::Pattern lead(cellLead() + u'$', Rx::CaseInsensitive);
     for (const Found &run : runs) {
-        if (run.start >= span.start && run.start <= span.start + 3 && run.start < span.end)
-            return run;
-        if (run.start > span.start + 3)
+        if (run.start >= span.end || run.start > span.start + 16)
             break;
+        if (run.start >= span.start && Rx::matches(lead, text.mid(span.start, run.start - span.start)))
+            return run;
     }
     return std::nullopt;
 }
 
+// Blanks out in `masked` the labels of `labels` found in `text` and the date each labels.
+void blankLabelled(QString &masked, const QString &text, const QList<Found> &runs, const QString &labels)
+{
+    Rx::Matcher label(*Rx::compiled(labels, Rx::CaseInsensitive), text);
+    while (label.find()) {
+        for (const TextLayout::Span &span : TextLayout::valueSpans(text, label.start(), label.end())) {
+            if (const auto run = runAtStart(text, runs, span)) {
+                blank(masked, run->start, run->end);
+                break;
+            }
+        }
+        blank(masked, label.start(), label.end());
+    }
+}
+
 // The text with the dates that are never the document's own date blanked out, together
 // with their labels: the start of a period, and dates labelled as due, booked, printed,
-// received, valid-until or expiry dates, or dates of birth. Positions stay as they were.
-QString documentDateText(const QString &text)
+// received, valid-until or expiry dates, or dates of birth, and those of `moreLabels`.
+// Positions stay as they were.
+QString documentDateText(const QString &text, const QString &moreLabels = QString())
 {
     const QList<Found> runs = dateRuns(text);
     if (runs.isEmpty())
@@ -204,16 +230,9 @@ QString documentDateText(const QString &text)
         if (isRangeSeparator(QStringView(text).mid(runs[i].end, runs[i + 1].start - runs[i].end)))
             blank(masked, runs[i].start, runs[i].end);
     }
-    Rx::Matcher label(*Rx::compiled(ContentPatterns::excludedDateLabels(), Rx::CaseInsensitive), text);
-    while (label.find()) {
-        for (const TextLayout::Span &span : TextLayout::valueSpans(text, label.start(), label.end())) {
-            if (const auto run = runAtStart(runs, span)) {
-                blank(masked, run->start, run->end);
-                break;
-            }
-        }
-        blank(masked, label.start(), label.end());
-    }
+    blankLabelled(masked, text, runs, ContentPatterns::excludedDateLabels());
+    if (!moreLabels.isEmpty())
+        blankLabelled(masked, text, runs, moreLabels);
     return masked;
 }
 
@@ -253,10 +272,10 @@ bool documentReadsMonthFirst(const QString &text)
     return uiLanguage() == u"en";
 }
 
-// The date at the start of a cell, after at most three signs.
+// The date at the start of a cell, after at most three signs and a weekday.
 std::optional<DateHit> dateAtStart(const QString &cell, bool monthFirst)
 {
-    const QString prefix = QStringLiteral(R"(^[^0-9A-Za-z]{0,3})");
+    const QString prefix = cellLead();
     const auto iso = Rx::groups(ContentPatterns::isoDate(prefix), cell, Rx::CaseInsensitive);
     if (iso && iso->size() >= 4) {
         if (auto date = validISO((*iso)[1], (*iso)[2], (*iso)[3]))
@@ -323,22 +342,62 @@ QString periodEndMonth(const QString &text, const QString &anchor, bool monthFir
     return QString();
 }
 
+// The date after the first anchor that labels one in `masked`, else none.
+std::optional<DateHit> anchoredDate(const QString &masked, const QStringList &near, bool monthFirst)
+{
+    for (const QString &anchor : near) {
+        if (auto hit = dateAfter(ContentPatterns::anchorPrefix(anchor), masked, monthFirst))
+            return hit;
+        if (auto hit = dateInLayout(masked, anchor, monthFirst))
+            return hit;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 DateHit contentDateHit(const QString &text, const QStringList &near, std::optional<bool> monthFirst)
 {
     const bool firstIsMonth = monthFirst.value_or(documentReadsMonthFirst(text));
     const QString masked = documentDateText(text);
-    for (const QString &anchor : near) {
-        if (auto hit = dateAfter(ContentPatterns::anchorPrefix(anchor), masked, firstIsMonth))
-            return *hit;
-        if (auto hit = dateInLayout(masked, anchor, firstIsMonth))
-            return *hit;
-    }
+    if (auto hit = anchoredDate(masked, near, firstIsMonth))
+        return *hit;
     // Then a date anywhere.
     if (auto hit = dateAfter(QString(), masked, firstIsMonth))
         return *hit;
     return DateHit{};
+}
+
+DateHit paperDateHit(const QString &text)
+{
+    static const QStringList published{"Published online", "Published", "Available online",
+                                       "Publication date", "Date of publication", "Submitted",
+                                       "网络出版", "出版日期", "发表"};
+    static const QStringList accepted{"Accepted", "录用日期", "接受日期"};
+    static const QString history = QStringLiteral(
+        R"((?:\b(?:Received|Revised|Accepted)\b|收稿日期|修回日期|录用日期|接受日期))");
+    const bool firstIsMonth = documentReadsMonthFirst(text);
+    // Its publication date, else a date that is not one of its history (received, revised,
+    // accepted), else its accepted date, else any date.
+    const QString withoutHistory = documentDateText(text, history);
+    if (auto hit = anchoredDate(withoutHistory, published, firstIsMonth))
+        return *hit;
+    if (auto hit = dateAfter(QString(), withoutHistory, firstIsMonth))
+        return *hit;
+    const QString masked = documentDateText(text);
+    if (auto hit = anchoredDate(masked, accepted, firstIsMonth))
+        return *hit;
+    if (auto hit = dateAfter(QString(), masked, firstIsMonth))
+        return *hit;
+    return DateHit{};
+}
+
+QString withoutDates(const QString &text)
+{
+    QString blanked = text;
+    for (const Found &run : dateRuns(text))
+        blank(blanked, run.start, run.end);
+    return blanked;
 }
 
 QString contentMonth(const QString &text, const QStringList &near)

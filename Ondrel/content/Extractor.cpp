@@ -28,9 +28,9 @@ bool readableFile(const QFileInfo &info)
     return info.isFile();
 }
 
-// A plain-text file as UTF-8 (ill-formed bytes repaired to U+FFFD), cut to `limit`
-// characters. Only as much of the file is read as the cut needs.
-QString readText(const QString &path, qsizetype limit)
+// A plain-text file as UTF-8 (ill-formed bytes repaired to U+FFFD), cut to `keep`
+// characters. Only as much of the file is read as `limit` characters need.
+QString readText(const QString &path, qsizetype limit, qsizetype keep)
 {
     const QFileInfo info(path);
     if (!readableFile(info) || oversized(info))
@@ -66,11 +66,11 @@ QString readText(const QString &path, qsizetype limit)
                     bytes += more;
                 }
                 if (const auto decoded = TextDecoding::decode(bytes, *charset))
-                    return Extractor::cut(Extractor::foldRadicals(*decoded), limit);
+                    return Extractor::cut(Extractor::foldRadicals(*decoded), keep);
             }
         }
         if (atEnd || TextUtil::graphemeCount(text) > limit)
-            return Extractor::cut(Extractor::foldRadicals(text), limit);
+            return Extractor::cut(Extractor::foldRadicals(text), keep);
         target *= 4;
     }
 }
@@ -104,15 +104,21 @@ Extraction dispatch(const QString &path, bool forIndex)
     if (Extractor::stopped())
         return {QString(), emptyLabel(path, forIndex)};
     const QString ext = Extractor::pathExtension(path);
-    const qsizetype limit = forIndex ? Extractor::indexCut : Extractor::namingCut;
     if (ext == QLatin1String("pdf"))
         return forIndex ? Extractor::extractPDFForIndex(path) : Extractor::extractPDF(path);
+    // Naming keeps what was read beyond its excerpt, up to pagesCut, as pagesRead.
+    const auto read = [&](const QString &text, const QString &source) {
+        return forIndex ? Extraction{text, source} : Extractor::excerpt(text, source);
+    };
+    const qsizetype keep = forIndex ? Extractor::indexCut : Extractor::pagesCut;
     if (Extractor::imageExt().contains(ext))
-        return {Extractor::cut(Extractor::ocrImage(path), limit), ContentSource::imageOcr};
+        return read(Extractor::cut(Extractor::ocrImage(path), keep), ContentSource::imageOcr);
     if (Extractor::officeExt().contains(ext))
-        return {readOffice(path, limit), ContentSource::office};
-    if (Extractor::textExt().contains(ext))
-        return {readText(path, limit), ContentSource::text};
+        return read(readOffice(path, keep), ContentSource::office);
+    if (Extractor::textExt().contains(ext)) {
+        const qsizetype limit = forIndex ? Extractor::indexCut : Extractor::namingCut;
+        return read(readText(path, limit, keep), ContentSource::text);
+    }
     return {QString(), forIndex ? ContentSource::metadata : ContentSource::skip};
 }
 
@@ -496,4 +502,12 @@ QString Extractor::cut(const QString &text, qsizetype graphemes)
     if (text.size() <= graphemes)
         return text;
     return TextUtil::graphemePrefix(text, graphemes);
+}
+
+Extraction Extractor::excerpt(const QString &read, const QString &source)
+{
+    Extraction extraction{cut(read, namingCut), source};
+    if (extraction.text.size() < read.size())
+        extraction.pagesRead = cut(read, pagesCut);
+    return extraction;
 }

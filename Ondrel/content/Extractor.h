@@ -15,6 +15,10 @@ struct Extraction
 {
     QString text;
     QString source;
+    // Naming only: the text read for the excerpt's pages when the cut left some of it out,
+    // up to pagesCut characters (the excerpt and what follows it); else empty. Naming looks
+    // there for a total the excerpt cut off; the model is only ever given the excerpt.
+    QString pagesRead = QString();
     bool operator==(const Extraction &other) const = default;
 };
 
@@ -51,6 +55,7 @@ public:
 
     static constexpr qint64 sizeLimit = 64LL * 1024 * 1024; // larger text/office files: empty
     static constexpr qsizetype namingCut = 1800;
+    static constexpr qsizetype pagesCut = 20000;
     static constexpr qsizetype indexCut = 200000;
     static constexpr int downloadPasses = 60;
     static constexpr std::chrono::milliseconds downloadPause{500};
@@ -110,4 +115,7 @@ public:
     static QString foldRadicals(const QString &text);
     // The first `graphemes` user-perceived characters.
     static QString cut(const QString &text, qsizetype graphemes);
+    // The naming excerpt of the text read for it: the text cut to namingCut, with the text
+    // itself (cut to pagesCut) as pagesRead when the cut left some of it out.
+    static Extraction excerpt(const QString &read, const QString &source);
 };

@@ -5,6 +5,8 @@
 #include "TextLayout.h"
 #include "TextUtil.h"
 
+#include <algorithm>
+
 namespace ScenarioDetector {
 
 namespace {
@@ -73,6 +75,74 @@ qsizetype letterheadEnd(const QString &text)
     return at;
 }
 
+// Whether the organisation found at `at` stands in the block of a buyer's label ("Bill
+// To", "Ship To", "ATTN", "Customer"): on the label's line after it, or on the lines below
+// it up to a blank line, in its column or to its right.
+bool inBuyerBlock(const QString &text, qsizetype at)
+{
+    for (const QString &anchor : ContentPatterns::buyerAnchors()) {
+        const auto pattern = Rx::compiled(QStringLiteral(R"(\b(?:)") + anchor + QStringLiteral(R"()\b)"),
+                                          Rx::CaseInsensitive);
+        Rx::Matcher match(*pattern, text);
+        for (int occurrence = 0; occurrence < 4 && match.find(); ++occurrence) {
+            const qsizetype label = match.start();
+            // "Customer No.", "Client ID": a field of the buyer, not the buyer's block.
+            static const Rx::Pattern field(QStringLiteral(R"(^[ \t]*(?:No\b|Number|ID\b|#|Ref|Code|Service|Care|Support))"),
+                                           Rx::CaseInsensitive);
+            if (at < label || Rx::matches(field, text.mid(match.end(), 16)))
+                continue;
+            const qsizetype lineStart = text.lastIndexOf(u'\n', label) + 1;
+            const qsizetype column = label - lineStart;
+            qsizetype lineEnd = text.indexOf(u'\n', label);
+            if (lineEnd < 0 || at <= lineEnd)
+                return true;
+            for (int below = 0; below < 4; ++below) {
+                const qsizetype start = lineEnd + 1;
+                lineEnd = text.indexOf(u'\n', start);
+                const qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
+                if (QStringView(text).mid(start, end - start).trimmed().isEmpty())
+                    break;
+                if (at >= start && at <= end)
+                    return at - start >= column - 2;
+                if (lineEnd < 0)
+                    break;
+            }
+        }
+    }
+    return false;
+}
+
+// A name written in two languages ("中国银行 Bank of China") in one: the Chinese part, or
+// the Latin part when the interface is English. Only a name that falls apart at a space
+// into a Chinese name and a Latin name of two words or more is split.
+QString inOneLanguage(const QString &name)
+{
+    // Longer text is no name; cleanOrgName() rejects it by its length.
+    if (name.size() > 160)
+        return name;
+    const auto isHan = [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5; };
+    const auto isLatin = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    const auto script = [&](QStringView part) {
+        const bool han = std::any_of(part.begin(), part.end(), isHan);
+        const bool latin = std::any_of(part.begin(), part.end(), isLatin);
+        return han == latin ? 0 : han ? 1 : 2; // 0 mixed or neither, 1 Chinese, 2 Latin
+    };
+    for (qsizetype space = name.indexOf(u' '); space > 0; space = name.indexOf(u' ', space + 1)) {
+        const QString first = name.left(space).trimmed();
+        const QString second = name.mid(space + 1).trimmed();
+        const int a = script(first);
+        const int b = script(second);
+        if (a == 0 || b == 0 || a == b)
+            continue;
+        const QString &han = a == 1 ? first : second;
+        const QString &latin = a == 1 ? second : first;
+        if (!latin.contains(u' ') || std::count_if(han.begin(), han.end(), isHan) < 2)
+            continue;
+        return uiLanguage() == u"en" ? latin : han;
+    }
+    return name;
+}
+
 QStringList withoutLabels(const QStringList &names)
 {
     QStringList kept;
@@ -107,7 +177,7 @@ QString cleanOrgName(const QString &candidate)
     const qsizetype address = Rx::indexIn(ContentPatterns::get(Id::orgAddressComma), s);
     if (address >= 0)
         s.truncate(address);
-    s = trimChars(s, u" \t,:;·|-—");
+    s = trimChars(inOneLanguage(trimChars(s, u" \t,:;·|-—")), u" \t,:;·|-—");
     const qsizetype length = TextUtil::graphemeCount(s);
     if (length < 2 || length > 48 || s.contains(u'@')
         || Rx::matches(ContentPatterns::get(Id::orgWebAddress), s)
@@ -157,11 +227,12 @@ Parties enParties(const QString &text)
     // Without a seller's label, the seller is the company of the letterhead: one that
     // stands before the buyer's block or among the first lines. A company named further
     // down (a bank, a payment service, a carrier) is not the seller by its place.
+    // A company in a buyer's block (under "Bill To", "Ship To", "ATTN") is never the seller.
     const qsizetype head = buyerAt >= 0 ? std::max(buyerAt, letterheadEnd(text)) : letterheadEnd(text);
     for (const QString &name : enOrgs(text)) {
-        if (sameParty(name, parties.buyer))
-            continue;
         const qsizetype at = text.indexOf(name);
+        if (sameParty(name, parties.buyer) || (at >= 0 && inBuyerBlock(text, at)))
+            continue;
         if (at >= 0 && at < head)
             parties.seller = name;
         break;
@@ -276,6 +347,39 @@ QString enInstitution(const QString &text, const QString &tail)
         const QString name = accepted(candidate);
         if (!name.isEmpty())
             return name;
+    }
+    return QString();
+}
+
+QString chineseBankName(const QString &text)
+{
+    // Words a sentence puts before a name ("通过", "在", "的"): the name starts after them.
+    static constexpr QStringView breaks = u"的在于从向到至往给经由与和及或是为自请您我贵该各其过";
+    // What kinds of bank and the labels of bank fields end in: no bank's name. (商业 ends
+    // the names of rural commercial banks, so it counts only alone.)
+    static const QStringList generic{"网上", "手机", "开户", "付款", "收款", "交易", "发卡", "个人",
+                                     "企业", "电子", "直销", "合作", "代理", "指定", "其他", "中央",
+                                     "村镇", "外资", "存款", "结算", "清算", "托管", "收单", "汇款",
+                                     "转出", "转入", "对方"};
+    static const QString bank = QStringLiteral("银行");
+    constexpr qsizetype longest = 12;
+    const auto isHan = [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5; };
+    for (qsizetype at = text.indexOf(bank); at >= 0; at = text.indexOf(bank, at + bank.size())) {
+        // The ideographs before 银行, back to the start of their run, a sentence's word or an
+        // earlier 银行.
+        qsizetype start = at;
+        while (start > 0 && at - start < longest && isHan(text[start - 1])
+               && !breaks.contains(text[start - 1]) && !QStringView(text).left(start).endsWith(bank))
+            --start;
+        const QString name = text.mid(start, at - start);
+        const bool tooLong = at - start >= longest && isHan(text[start - 1]);
+        const qsizetype after = at + bank.size();
+        const bool label = after < text.size() && (text[after] == u':' || text[after] == u'：');
+        const bool kind = name == u"商业"
+                          || std::any_of(generic.begin(), generic.end(),
+                                         [&](const QString &word) { return name.endsWith(word); });
+        if (name.size() >= 2 && !tooLong && !label && !kind)
+            return name + bank;
     }
     return QString();
 }

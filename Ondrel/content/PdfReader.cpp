@@ -259,17 +259,17 @@ Extraction forNaming(const QString &path, const Recognizer &recognize)
     // recognised instead.
     const bool layerReadable = Extractor::isReadable(layer) && !Extractor::isBrokenText(layer);
     if (layerCount >= namingTextAccept && layerReadable)
-        return {Extractor::cut(prefix + layer, Extractor::namingCut), ContentSource::pdfText};
+        return Extractor::excerpt(prefix + layer, ContentSource::pdfText);
 
     const QString recognised = recognisePages(document, pages, recognize, namingOcrStop).trimmed();
     if (!recognised.isEmpty() && (count(recognised) > layerCount + ocrMargin || !layerReadable))
-        return {Extractor::cut(prefix + recognised, Extractor::namingCut), ContentSource::pdfOcr};
+        return Extractor::excerpt(prefix + recognised, ContentSource::pdfOcr);
     if (layerCount >= minimumText && layerReadable)
-        return {Extractor::cut(prefix + layer, Extractor::namingCut), ContentSource::pdfText};
+        return Extractor::excerpt(prefix + layer, ContentSource::pdfText);
     const QString rest = (prefix + recognised).trimmed();
     if (rest.isEmpty())
         return {QString(), ContentSource::pdf};
-    return {Extractor::cut(rest, Extractor::namingCut), ContentSource::pdfOcr};
+    return Extractor::excerpt(rest, ContentSource::pdfOcr);
 }
 
 Extraction forIndex(const QString &path, const Recognizer &recognize)

@@ -22,7 +22,8 @@ using Recognizer = std::function<QString(const QImage &)>;
 
 // Naming: at most three pages (all of a document under four pages, else the first, the
 // second and the last), page text until 600 characters, recognition until more than 599;
-// the result cut to 1800 characters, labelled "pdf-text", "pdf-ocr" or "pdf".
+// the result cut to 1800 characters (the pages read kept up to 20,000 as pagesRead),
+// labelled "pdf-text", "pdf-ocr" or "pdf".
 Extraction forNaming(const QString &path, const Recognizer &recognize);
 // Index: every page, up to 200,000 characters.
 Extraction forIndex(const QString &path, const Recognizer &recognize);

@@ -303,6 +303,7 @@ struct Context
     QString source;
     QString original; // the text as extracted
     QString text;     // readingText(original): what fields are read from
+    QString pages;    // readingText() of the pages read beyond the excerpt: where a total is looked for
     QString keys;     // keywordText(original): what keyword lists are matched against
     QString page;     // the reading text without a PDF's information lines: what titles are read from
     QString info;     // the PDF's information lines (title, subject, keywords), as read
@@ -660,11 +661,13 @@ QString payee(const Context &c)
 
 ScenarioMatch payment(const Context &c)
 {
-    const QString amount = ScenarioDetector::amount(c.text);
+    const QString amount = ScenarioDetector::amount(c.text, c.pages);
     QString channel = lookup(paymentChannels, c.keys);
-    // A bank's own receipt names the bank, not just "a bank".
+    // A bank by its own name, as the document gives it ("中国银行"), not the word 银行.
     if (channel.isEmpty() || channel == L("银行")) {
-        QString bank = firstContained(chineseBanks(), c.keys);
+        QString bank = chineseBankName(c.keys);
+        if (bank.isEmpty())
+            bank = firstContained(chineseBanks(), c.keys);
         if (bank.isEmpty())
             bank = enInstitution(c.text, ContentPatterns::bankTail());
         if (!bank.isEmpty())
@@ -719,7 +722,7 @@ QString tillShop(const Context &c)
 
 ScenarioMatch invoice(const Context &c, const Signals &s)
 {
-    const QString total = invoiceTotal(c.text);
+    const QString total = invoiceTotal(c.text, c.pages);
     const DateHit hit =
         contentDateHit(c.text, {"开票日期", "开票", "日期", "Invoice Date", "Date of Issue", "Issue Date",
                                 "Date", "Issued"});
@@ -775,7 +778,10 @@ ScenarioMatch invoice(const Context &c, const Signals &s)
 
 ScenarioMatch bankStatement(const Context &c, bool encrypted)
 {
-    QString bank = firstContained(chineseBanks(), c.readable ? c.keys : c.keyName);
+    // The bank's full name as the document (or the file's name) gives it, else a short one.
+    QString bank = chineseBankName(c.readable ? c.keys : c.keyName);
+    if (bank.isEmpty())
+        bank = firstContained(chineseBanks(), c.readable ? c.keys : c.keyName);
     if (bank.isEmpty() && c.readable)
         bank = enInstitution(c.text, ContentPatterns::bankTail());
     const QString month =
@@ -1011,7 +1017,7 @@ ScenarioMatch paper(const Context &c, const Signals &s)
     m.base = author.isEmpty() ? QStringLiteral("paper") : author + QStringLiteral("_paper");
     if (!s.arxivId.isEmpty())
         m.base += QStringLiteral("_arXiv-") + s.arxivId;
-    const DateHit hit = contentDateHit(c.text, {"Submitted", "Published", "发表"});
+    const DateHit hit = paperDateHit(c.text);
     m.datePrefix = dateOr(hit, c);
     m.signalStrength = !s.arxivId.isEmpty() || !s.doi.isEmpty() ? 2 : s.paperStructure ? 1 : 0;
     m.groundedSlot = answer.grounded || !named.isEmpty();
@@ -1239,7 +1245,7 @@ QString documentSummary()
 } // namespace Instruction
 
 ScenarioMatch detect(const QString &path, const QString &text, const QString &source,
-                     const QString &model, const Describe &describe)
+                     const QString &model, const Describe &describe, const QString &pagesRead)
 {
     Context c(describe);
     c.model = model;
@@ -1251,6 +1257,7 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
     c.original = text;
     c.text = readingText(text);
     c.keys = keywordText(text);
+    c.pages = readingText(pagesRead);
     c.page = c.text;
     if (c.ext == u"pdf" && (source == ContentSource::pdfText || source == ContentSource::pdfOcr)) {
         const QString information = Extractor::pdfInformation(path);
@@ -1272,6 +1279,11 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
                      const QString &model)
 {
     return detect(path, text, source, model, &Namer::describe);
+}
+
+ScenarioMatch detect(const QString &path, const Extraction &read, const QString &model)
+{
+    return detect(path, read.text, read.source, model, &Namer::describe, read.pagesRead);
 }
 
 } // namespace ScenarioDetector

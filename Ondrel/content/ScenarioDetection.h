@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <functional>
+
+struct Extraction;
 #include <optional>
 
 namespace ScenarioDetector {
@@ -31,13 +33,19 @@ using Describe = std::function<std::optional<QString>(
 //
 // Blocking (it waits for `describe`), stateless and safe to run on several threads at once.
 // It never fails: an unrecognised file is kind `unknown`.
+//
+// `pagesRead` is the text read for the excerpt's pages (Extraction::pagesRead): a total
+// the excerpt cut off is looked for there; nothing else is read from it.
 ScenarioMatch detect(const QString &path, const QString &text, const QString &source,
-                     const QString &model, const Describe &describe);
+                     const QString &model, const Describe &describe,
+                     const QString &pagesRead = QString());
 
 // The same with the naming engines (Namer::describe) answering the model questions: the
 // form the browser, the proposal builder and the watch agent call, on worker threads.
 ScenarioMatch detect(const QString &path, const QString &text, const QString &source,
                      const QString &model);
+// The same for what Extractor::extract() read.
+ScenarioMatch detect(const QString &path, const Extraction &read, const QString &model);
 
 // The questions put to the model, exactly as asked.
 namespace Instruction {

@@ -95,21 +95,35 @@ std::optional<DateHit> matchNumericDate(const QString &prefix, const QString &te
 // is used when the interface language is English.
 DateHit contentDateHit(const QString &text, const QStringList &near,
                        std::optional<bool> monthFirst = std::nullopt);
+// The date of a paper: after a publication label ("Published", "Available online",
+// "Submitted", 网络出版), else any date that is not one of its history (received, revised,
+// accepted), else its accepted date, else any date; an empty date when there is none.
+DateHit paperDateHit(const QString &text);
 // "yyyy-MM" of the period after an anchor, else of the text's unambiguous date, else "".
 QString contentMonth(const QString &text, const QStringList &near);
+// The text with every date-shaped run blanked out; positions and line breaks stay.
+QString withoutDates(const QString &text);
 
 // ---------------------------------------------------------------------------------------
 // Amounts and currencies
 
-// The first labelled or signed amount, as a currency sign followed by the number ("$1234.50",
-// "¥99"); "" when there is none or the text writes decimal commas.
-QString amount(const QString &text);
+// The labelled total, else the first signed amount, as its currency followed by the number
+// ("$1234.50", "¥99", "INR1939"); "" when there is none. Dates are never amounts, and
+// figures split by text recognition ("12, 000. 00") are joined. `pagesRead`, when given,
+// is the text read for the excerpt's pages (the excerpt and what follows it, see
+// Extraction::pagesRead): the labelled total is looked for in all of it.
+QString amount(const QString &text, const QString &pagesRead = QString());
 // The total of a Chinese invoice (figures, ticket price, total with tax); an English text
 // falls back to amount(); a Chinese text without those labels gives "".
-QString invoiceTotal(const QString &text);
-// "¥", "$", "€" or "£" as the text suggests, else by the interface language.
+QString invoiceTotal(const QString &text, const QString &pagesRead = QString());
+// The currency of a figure without a sign of its own, as the text suggests: "¥", "$", "€",
+// "£", the ISO 4217 code of another currency it names ("INR"), "$" for English text, ""
+// for text in another language (its currency cannot be told), else by the interface
+// language.
 QString inferCurrency(const QString &text);
-// The sign for a currency sign or code found next to a number, else inferCurrency(text).
+// The currency of a sign or code found next to a number ("¥", "$", "€", "£" or another
+// currency's ISO code; "" for a sign several currencies share, such as "kr"), else
+// inferCurrency(text).
 QString sym(const QString &code, const QString &text);
 
 // ---------------------------------------------------------------------------------------
@@ -137,6 +151,10 @@ QString trimOrgSuffix(const QString &name);
 // The name of an institution ending in `tail` (a pattern fragment matched ignoring case,
 // such as bankTail()), letterhead first; "" when there is none.
 QString enInstitution(const QString &text, const QString &tail);
+// The full name of the first Chinese bank the text names ("中国工商银行", "宁波银行"), without
+// its branch; "" when it names none. Kinds of bank and labels ("网上银行", "开户银行：") are
+// no bank's name.
+QString chineseBankName(const QString &text);
 // A Chinese railway e-ticket.
 bool isTrain(const QString &text);
 // An image whose metadata names a camera (make, model, lens) or a capture time.

@@ -18,7 +18,7 @@ FileReadings::FileReadings() : m_reader(&FileReadings::readFile) {}
 FileReading FileReadings::readFile(const QString &path, const QString &model)
 {
     const Extraction extraction = Extractor::extract(path, false);
-    const ScenarioMatch match = ScenarioDetector::detect(path, extraction.text, extraction.source, model);
+    const ScenarioMatch match = ScenarioDetector::detect(path, extraction, model);
     return FileReading{extraction, match};
 }
 

@@ -149,7 +149,7 @@ Proposal propose(const QString &path, const QString &model, bool allowDownload)
     const Extraction extraction = Extractor::extract(path, allowDownload);
     if (auto early = keptBeforeDetection(path, extraction))
         return *early;
-    const ScenarioMatch match = ScenarioDetector::detect(path, extraction.text, extraction.source, model);
+    const ScenarioMatch match = ScenarioDetector::detect(path, extraction, model);
     return proposeRead(path, extraction, match, model);
 }
 

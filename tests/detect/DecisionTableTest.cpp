@@ -244,7 +244,7 @@ TEST(DecisionTable, WordsInPassing)
         {"a bank's transaction history", "流水.pdf", "pdf-text",
          "中国工商银行个人客户交易流水\n户名：张三\n交易日期 摘要 交易金额 余额\n"
          "2024-01-05 工资 15,000.00 32,100.00",
-         ScenarioKind::bankStatement, std::nullopt, "工商银行_对账单"},
+         ScenarioKind::bankStatement, std::nullopt, "中国工商银行_对账单"},
         {"an electronic card bill", "bill.pdf", "pdf-text",
          "招商银行信用卡电子账单\n账单日 2024年03月05日\n本期应还金额 ¥3,021.50",
          ScenarioKind::bankStatement, std::nullopt, "招商银行_对账单"},
