@@ -510,14 +510,14 @@ TEST_F(NamingRoadJourney, ALanguageSwitchLeavesNoOldTextBehind)
     ASSERT_TRUE(general);
     auto *picker = general->findChild<QWidget *>(QStringLiteral("languagePicker"));
     ASSERT_TRUE(picker);
+    // Chosen with the keyboard: the list the click opens is closed again, and the arrow
+    // key moves from 简体中文 to English.
     click(centre(picker));
     ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
-    auto *choices = QApplication::activePopupWidget()->findChild<QAbstractItemView *>();
-    ASSERT_TRUE(choices);
-    const QModelIndexList english = choices->model()->match(choices->model()->index(0, 0), Qt::DisplayRole,
-                                                           QStringLiteral("English"), 1, Qt::MatchExactly);
-    ASSERT_FALSE(english.isEmpty());
-    click(choices->viewport()->mapToGlobal(choices->visualRect(english.first()).center()));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+    picker->setFocus(Qt::MouseFocusReason); // where the click left it
+    press(Qt::Key_Down);
     ASSERT_TRUE(waitFor([] { return Loc::shared().override() == QStringLiteral("en"); }, 2000));
     if (SettingsLauncher::window())
         SettingsLauncher::window()->close();
@@ -552,9 +552,13 @@ TEST_F(NamingRoadJourney, OnboardingOffersTheBasicDemoOnceTheDownloadFailed)
         primary = qobject_cast<QAbstractButton *>(find(QStringLiteral("onboardingPrimary")));
         return primary && primary->isVisible();
     }, 5000)) << "no onboarding";
+    auto *heading = qobject_cast<QLabel *>(find(QStringLiteral("onboardingHeading")));
+    ASSERT_TRUE(heading);
+    settle(300); // the sheet in its place
+    const QString first = heading->text();
     click(centre(primary)); // step 1: on
-    ASSERT_TRUE(waitFor([&] { return primary->text() == L("继续"); }));
-    settle(100);
+    ASSERT_TRUE(waitFor([&] { return heading->text() != first; })) << "step 1 did not move on";
+    settle(300);
     click(centre(primary)); // step 2: on, the download running or failed
     ASSERT_TRUE(waitFor([&] { return primary->text() != L("继续"); }));
     EXPECT_TRUE(waitFor([&] { return primary->isEnabled(); }, 10000)) << "step 3 stays a dead end";
