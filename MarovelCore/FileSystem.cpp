@@ -392,7 +392,7 @@ bool isDirectory(const QString &path)
     return ::stat(encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int makePath(const QString &path)
+int makePath(const QString &path, QStringList *created)
 {
     const QByteArray bytes = encodeName(path);
     if (bytes.isEmpty())
@@ -401,7 +401,10 @@ int makePath(const QString &path)
         if (i < bytes.size() && bytes[i] != '/')
             continue;
         const QByteArray part = bytes.left(i);
-        if (::mkdir(part.constData(), 0755) == 0 || errno == EEXIST) {
+        const bool made = ::mkdir(part.constData(), 0755) == 0;
+        if (made && created)
+            created->append(QFile::decodeName(part));
+        if (made || errno == EEXIST) {
             struct stat info;
             if (::stat(part.constData(), &info) != 0)
                 return errno;
@@ -412,6 +415,14 @@ int makePath(const QString &path)
         return errno;
     }
     return 0;
+}
+
+int removeEmptyFolder(const QString &path)
+{
+    const QByteArray bytes = encodeName(path);
+    if (bytes.isEmpty())
+        return ENOENT;
+    return ::rmdir(bytes.constData()) == 0 ? 0 : errno;
 }
 
 int moveNoReplace(const QString &fromPath, const QString &toPath, const CancelCheck &cancelled)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,8 +21,11 @@ bool exists(const QString &path);
 bool isDirectory(const QString &path); // follows links, like the file system's notion of "a folder"
 
 // Creates the folder and every missing parent; an existing folder is no error. Returns 0 or
-// the errno of the failure.
-int makePath(const QString &path);
+// the errno of the failure. `created`, when given, receives the folders this call made,
+// outermost first (also those made before a failure).
+int makePath(const QString &path, QStringList *created = nullptr);
+// Removes the folder when it is empty; 0 or the errno (ENOTEMPTY when it holds anything).
+int removeEmptyFolder(const QString &path);
 
 // Moves `from` to `to`, failing with EEXIST when anything has the name `to` already. Within
 // one file system this is renameat2(RENAME_NOREPLACE), or link+unlink where the file system

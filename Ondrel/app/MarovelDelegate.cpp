@@ -63,12 +63,11 @@ void MarovelDelegate::didFinishLaunching()
     };
     if (AppHooks::menuBarAgentVisible())
         m_tray->setup();
-    if (m_tray->trayMissing()) {
-        hooks.agentPopoverAtWindow = [tray = m_tray](QWidget *window) {
-            if (tray)
-                tray->togglePopoverAt(window);
-        };
-    }
+    // The "显示" menu opens the popover at the window whether or not a tray item shows.
+    hooks.agentPopoverAtWindow = [tray = m_tray](QWidget *window) {
+        if (tray)
+            tray->togglePopoverAt(window);
+    };
 }
 
 void MarovelDelegate::open(const QStringList &paths, Origin origin)

@@ -5,6 +5,8 @@
 #include "PaneState.h"
 #include "SortKey.h"
 #include "TrashPrompts.h"
+#include "WatchAgent.h"
+#include "agent/AgentTray.h"
 
 #include <QAction>
 #include <QDir>
@@ -193,12 +195,13 @@ void MenuCommands::build()
         s.setShowHidden(!s.showHidden());
         s.softRefresh();
     }, {keys(Qt::CTRL | Qt::Key_H)});
-    if (m_app.showAgent) {
-        add(view, QStringLiteral("agentPopover"), QStringLiteral("后台盯梢"), [this] {
-            if (m_window)
-                m_app.showAgent(m_window);
-        });
-    }
+    // Always here, whatever becomes of the tray: the proposals stay reachable.
+    QAction *agent = add(view, QStringLiteral("agentPopover"), QStringLiteral("后台盯梢"), [this] {
+        if (m_window && m_app.showAgent)
+            m_app.showAgent(m_window);
+    });
+    agent->setEnabled(bool(m_app.showAgent));
+    connect(&WatchAgent::shared(), &WatchAgent::pendingChanged, this, &MenuCommands::updateAgentTitle);
     view->addSeparator();
     QMenu *sort = addMenu(view, QStringLiteral("sortMenu"), QStringLiteral("排序方式"));
     const struct { const char *id; const char *key; SortKey sortKey; } sortItems[] = {
@@ -246,6 +249,14 @@ void MenuCommands::retranslate()
             action->setText(L(it->key));
     }
     updateUndoTitle();
+    updateAgentTitle();
+}
+
+void MenuCommands::updateAgentTitle()
+{
+    // With the count of proposals waiting, as the tray item says it.
+    action(QStringLiteral("agentPopover"))
+        ->setText(escapedMnemonics(trayToolTip(int(WatchAgent::shared().pending().size()))));
 }
 
 void MenuCommands::updateUndoTitle()

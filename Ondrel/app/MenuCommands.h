@@ -36,8 +36,7 @@ public:
     {
         std::function<void()> newWindow;
         std::function<void()> quit;
-        // Opens the watch agent's popover at the window; set only on desktops without a
-        // system tray, where the "显示" menu then offers "后台盯梢".
+        // Opens the watch agent's popover at the window, for the "显示" menu's "后台盯梢".
         std::function<void(QWidget *window)> showAgent;
         // Checks for a newer release and shows the outcome beside the window.
         std::function<void(QWidget *window)> checkForUpdates;
@@ -69,6 +68,7 @@ private:
     void watchActivePane();
     void updateEnabled();
     void updateUndoTitle();
+    void updateAgentTitle();
 
     // The window's text field with focus, if any: a clipboard command goes to it.
     QWidget *focusedTextField() const;

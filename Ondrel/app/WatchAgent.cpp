@@ -377,24 +377,28 @@ void WatchAgent::dismiss(const Item &item)
 
 void WatchAgent::recordRename(const QString &from, const QString &to)
 {
-    const QString name = L("盯梢改名");
-    const QList<BrowserState::Pair> pairs{{from, to}};
-    // Written down whether or not a window is open, so the rename is never lost.
-    UndoRecorder::shared().record(name, OpKind::Rename, pairs, Recording::Full);
+    UndoStep step;
+    step.name = L("盯梢改名");
+    step.kind = OpKind::Rename;
+    step.pairs = {{from, to}};
+    // Written down whether or not a window is open, so the rename is never lost; its undo
+    // in a window is journalled under the same record.
+    step.journalID = UndoRecorder::shared().record(step.name, step.kind, step.pairs, Recording::Full);
     BrowserState *window = m_hooks.activeWindow ? m_hooks.activeWindow() : nullptr;
     if (!window) {
-        m_waitingSteps.append(WaitingStep{name, pairs});
+        m_waitingSteps.append(step);
         while (m_waitingSteps.size() > maxWaitingSteps)
             m_waitingSteps.removeFirst();
         return;
     }
-    window->pushUndo(name, OpKind::Rename, pairs, Reversal::MoveBack, Recording::None);
+    const QList<BrowserState::Pair> pairs = step.pairs;
+    window->pushUndo(std::move(step), Recording::None);
     window->refreshFolders(BrowserState::foldersOf(pairs));
 }
 
 void WatchAgent::windowBecameActive(BrowserState &window)
 {
-    const QList<WaitingStep> steps = std::exchange(m_waitingSteps, {});
-    for (const WaitingStep &step : steps)
-        window.pushUndo(step.name, OpKind::Rename, step.pairs, Reversal::MoveBack, Recording::None);
+    const QList<UndoStep> steps = std::exchange(m_waitingSteps, {});
+    for (const UndoStep &step : steps)
+        window.pushUndo(step, Recording::None);
 }

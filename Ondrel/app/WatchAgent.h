@@ -137,11 +137,6 @@ signals:
     void watchedFoldersChanged();
 
 private:
-    struct WaitingStep
-    {
-        QString name;
-        QList<BrowserState::Pair> pairs;
-    };
 
     static std::optional<QStringList> storedFolderPaths();
     void storeFolderPaths(const QStringList &paths);
@@ -162,6 +157,6 @@ private:
     std::unique_ptr<RecursiveWatcher> m_watcher;
     bool m_running = false;
     bool m_limitLogged = false;
-    QList<WaitingStep> m_waitingSteps;
+    QList<UndoStep> m_waitingSteps;
     QThreadPool m_pool; // last member: its threads finish before the rest goes
 };

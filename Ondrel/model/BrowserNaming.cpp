@@ -101,6 +101,7 @@ struct MoveOutcome
     QString destination; // empty: nothing to do, gone or failed
     QString error;
     bool gone = false; // the file was no longer there
+    QStringList createdFolders = {}; // made for the move, outermost first
 };
 
 } // namespace
@@ -193,7 +194,8 @@ void BrowserState::fileScenario(const QString &path, const QString &folder, cons
 
     const QString shown = safe.isEmpty() ? nameOf(destination) : safe;
     runFileJob(this, [path, destination, name](const FileJob &job) {
-        if (const int error = FileSystem::makePath(destination))
+        QStringList created;
+        if (const int error = FileSystem::makePath(destination, &created))
             return MoveOutcome{{}, systemReason(error)};
         // Already there under that name (an empty or unsafe folder names the current
         // one): nothing to move, and no numbered copy of its own name.
@@ -204,7 +206,8 @@ void BrowserState::fileScenario(const QString &path, const QString &folder, cons
             OwnChanges::note(path);
             OwnChanges::note(destination + u'/' + free);
             return MoveOutcome{FileOps::moveTo(path, destination, free, NameClash::NextFree,
-                                               job.cancelCheck()), {}};
+                                               job.cancelCheck()),
+                               {}, false, created};
         } catch (const FileOpsError &error) {
             return MoveOutcome{{}, error.description()};
         }
@@ -220,7 +223,11 @@ void BrowserState::fileScenario(const QString &path, const QString &folder, cons
         Telemetry::track(Telemetry::Event::fileFiled(QStringLiteral("unknown"), true));
         const QList<Pair> pairs{{path, outcome.destination}};
         refreshFolders(foldersOf(pairs));
-        pushUndo(L("归档"), OpKind::Move, pairs, Reversal::MoveBack);
+        UndoStep step;
+        step.name = L("归档");
+        step.pairs = pairs;
+        step.createdFolders = outcome.createdFolders;
+        pushUndo(std::move(step));
         setStatus(L("已归入 %@", shown));
     });
 }
@@ -591,6 +598,10 @@ void BrowserState::finishApply(const std::shared_ptr<ApplyRun> &run)
         return;
     }
     pushUndo(run->stepName, OpKind::Rename, run->pairs, Reversal::MoveBack);
+    QStringList renamed;
+    for (const Pair &pair : std::as_const(run->pairs))
+        renamed << pair.second;
+    selectShown(renamed);
     setStatus((QStringList{L(run->doneText, Count(run->pairs.size()))} + notes).join(u' '));
 }
 

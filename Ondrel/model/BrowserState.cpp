@@ -288,12 +288,24 @@ void BrowserState::saveSession()
 void BrowserState::pushUndo(const QString &name, OpKind kind, const QList<Pair> &pairs,
                             Reversal reversal, Recording how)
 {
+    UndoStep step;
+    step.name = name;
+    step.kind = kind;
+    step.reversal = reversal;
+    step.pairs = pairs;
+    pushUndo(std::move(step), how);
+}
+
+void BrowserState::pushUndo(UndoStep step, Recording how)
+{
+    const QString journalID = UndoRecorder::shared().record(step.name, step.kind, step.pairs, how);
+    if (!journalID.isEmpty())
+        step.journalID = journalID;
     QList<UndoStep> stack = m_undoStack;
-    stack.push_back(UndoStep{QUuid::createUuid(), name, reversal, pairs});
+    stack.push_back(std::move(step));
     while (stack.size() > maxUndoSteps)
         stack.removeFirst();
     setUndoStack(stack);
-    UndoRecorder::shared().record(name, kind, pairs, how);
 }
 
 void BrowserState::performUndo()
@@ -306,15 +318,27 @@ void BrowserState::performUndo()
         this, [step](const FileJob &job) { return UndoEngine::reverse(step, job); },
         [this, step](const UndoOutcome &outcome) {
             m_undoing = false;
+            // The journal tells AI clients what was reversed, as the library's undo does.
+            QString restID = step.journalID;
+            if (!outcome.undone.isEmpty() || !outcome.gone.isEmpty())
+                restID = UndoRecorder::shared().recordUndo(step, outcome.left);
             if (!outcome.left.isEmpty()) {
                 // What stayed is offered again; the reversed pairs are no longer part of it.
                 UndoStep rest = step;
                 rest.pairs = outcome.left;
+                rest.journalID = restID;
                 QList<UndoStep> again = m_undoStack;
                 again.push_back(rest);
                 setUndoStack(again);
             }
-            refreshFolders(foldersOf(outcome.undone));
+            QSet<QString> touched = foldersOf(outcome.undone);
+            for (const QString &folder : outcome.removedFolders)
+                touched << FileItem::identityPath(QFileInfo(folder).path());
+            refreshFolders(touched);
+            QStringList restored;
+            for (const Pair &pair : outcome.undone)
+                restored << pair.first;
+            selectShown(restored);
             setStatus(UndoEngine::outcomeText(step, outcome));
         });
     if (!started)
@@ -456,6 +480,21 @@ void BrowserState::refreshFolders(const QSet<QString> &folders)
         if (folders.contains(pane->current()))
             pane->rebuild(true);
     }
+}
+
+void BrowserState::selectShown(const QStringList &paths)
+{
+    PaneState *pane = activePaneIfAny();
+    if (!pane)
+        return;
+    QSet<QString> shown;
+    for (const QString &path : paths) {
+        const QString item = FileItem::identityPath(path);
+        if (FileItem::identityPath(QFileInfo(item).path()) == FileItem::identityPath(pane->current()))
+            shown << item;
+    }
+    if (!shown.isEmpty())
+        pane->setSelection(shown);
 }
 
 QSet<QString> BrowserState::foldersOf(const QList<Pair> &pairs)

@@ -155,6 +155,9 @@ public:
     // Keeps the step (newest 60) and records it as `how` says (see UndoRecorder).
     void pushUndo(const QString &name, OpKind kind, const QList<Pair> &pairs, Reversal reversal,
                   Recording how = Recording::Full);
+    // The same with a step made by the caller: its created folders, or the journal id of a
+    // record the caller wrote itself (with `how` None).
+    void pushUndo(UndoStep step, Recording how = Recording::Full);
     // Undoes the newest step as a file job (see UndoEngine): the status says what was undone
     // or which items stayed and why. A step that could not be undone in full stays on the
     // stack, newest, with the pairs still to reverse, so the user can try again. Nothing
@@ -176,6 +179,9 @@ public:
     void refreshFolders(const QSet<QString> &folders);
     // The folders both sides of the pairs lie in.
     static QSet<QString> foldersOf(const QList<Pair> &pairs);
+    // Selects those of `paths` that the active pane's folder holds (the list then scrolls
+    // them into view); the selection stays as it is when there are none.
+    void selectShown(const QStringList &paths);
     void goToPath(const QString &path);
     void open(const FileItem &item);
     void openSelection();

@@ -68,6 +68,14 @@ UndoOutcome reverse(const UndoStep &step, const FileJob &job)
             outcome.error = error; // the newest-first walk ends on the oldest failure
         }
     }
+    // The folders the step made for its items go once they are empty again, innermost
+    // first; a folder that holds anything (an item that stayed, a file added since) stays.
+    for (qsizetype i = step.createdFolders.size() - 1; i >= 0 && !job.isCancelled(); --i) {
+        const QString &folder = step.createdFolders.at(i);
+        OwnChanges::note(folder);
+        if (FileSystem::removeEmptyFolder(folder) == 0)
+            outcome.removedFolders.append(folder);
+    }
     return outcome;
 }
 

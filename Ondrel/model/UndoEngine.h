@@ -16,6 +16,7 @@ struct UndoOutcome
     // Trashed items no longer in the trash (emptied or deleted meanwhile): nothing can put
     // them back, so they are not left to try again.
     QList<UndoStep::Pair> gone;
+    QStringList removedFolders; // created folders of the step that were empty again
 };
 
 namespace UndoEngine {

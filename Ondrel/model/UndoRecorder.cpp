@@ -41,7 +41,8 @@ UndoRecorder &UndoRecorder::shared()
     return recorder;
 }
 
-std::optional<Transaction> UndoRecorder::transactionFor(OpKind kind, const QList<Pair> &pairs)
+std::optional<Transaction> UndoRecorder::transactionFor(OpKind kind, const QList<Pair> &pairs,
+                                                       const QString &id)
 {
     if (pairs.isEmpty())
         return std::nullopt;
@@ -68,31 +69,73 @@ std::optional<Transaction> UndoRecorder::transactionFor(OpKind kind, const QList
     }
     if (operations.isEmpty())
         return std::nullopt;
-    return Transaction{TextUtil::newUuidText(), QStringLiteral("gui-") + TextUtil::newUuidText(),
+    return Transaction{id.isEmpty() ? TextUtil::newUuidText() : id,
+                       QStringLiteral("gui-") + TextUtil::newUuidText(),
                        workspace->id, QStringLiteral("applied"),
                        QDateTime::currentDateTimeUtc(), operations};
 }
 
-void UndoRecorder::record(const QString &name, OpKind kind, const QList<Pair> &pairs, Recording how)
+QString UndoRecorder::record(const QString &name, OpKind kind, const QList<Pair> &pairs,
+                            Recording how)
 {
     if (how == Recording::None)
-        return;
+        return {};
     UndoLog::shared().append(name, pairs);
     if (how == Recording::LogOnly || pairs.isEmpty())
-        return;
-    m_queue.post([kind, pairs] {
-        const std::optional<Transaction> transaction = transactionFor(kind, pairs);
-        if (!transaction)
-            return;
-        try {
-            MarovelCore::record(*transaction);
-        } catch (const std::exception &) {
-            // The journal could not be written; the collaboration page reloads anyway.
-        }
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] { CollaborationStore::shared().refresh(); },
-                                      Qt::QueuedConnection);
+        return {};
+    const QString id = TextUtil::newUuidText();
+    m_queue.post([kind, pairs, id] {
+        const std::optional<Transaction> transaction = transactionFor(kind, pairs, id);
+        if (transaction)
+            append(*transaction);
     });
+    return id;
+}
+
+QString UndoRecorder::recordUndo(const UndoStep &step, const QList<Pair> &left)
+{
+    if (step.journalID.isEmpty())
+        return {};
+    const QString remainingID = left.isEmpty() ? QString() : TextUtil::newUuidText();
+    m_queue.post([id = step.journalID, kind = step.kind, left, remainingID] {
+        std::optional<Transaction> latest;
+        try {
+            for (const Transaction &transaction : MarovelCore::history())
+                if (transaction.id == id)
+                    latest = transaction;
+        } catch (const std::exception &) {
+            return; // an unreadable journal: nothing can be said about the step
+        }
+        if (!latest || latest->status != u"applied")
+            return;
+        if (!left.isEmpty()) {
+            std::optional<Transaction> remaining = transactionFor(kind, left, remainingID);
+            if (remaining) {
+                remaining->planID = latest->planID;
+                if (!append(*remaining))
+                    return; // what is still carried out keeps its "applied" record
+            }
+        }
+        Transaction undone = *latest;
+        undone.status = QStringLiteral("undone");
+        undone.createdAt = QDateTime::currentDateTimeUtc();
+        append(undone);
+    });
+    return remainingID;
+}
+
+bool UndoRecorder::append(const Transaction &transaction)
+{
+    bool written = true;
+    try {
+        MarovelCore::record(transaction);
+    } catch (const std::exception &) {
+        written = false; // the journal could not be written; the collaboration page reloads anyway
+    }
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { CollaborationStore::shared().refresh(); },
+                                  Qt::QueuedConnection);
+    return written;
 }
 
 void UndoRecorder::flush()

@@ -3,6 +3,7 @@
 #include "Plan.h"
 #include "SerialQueue.h"
 #include "UndoLog.h"
+#include "UndoStep.h"
 
 #include <QList>
 #include <QString>
@@ -35,7 +36,16 @@ public:
     UndoRecorder(const UndoRecorder &) = delete;
     UndoRecorder &operator=(const UndoRecorder &) = delete;
 
-    void record(const QString &name, OpKind kind, const QList<Pair> &pairs, Recording how);
+    // Returns the id the journal record will carry, or an empty text when the step is not
+    // journalled (`how` is not Full). No record is written when no workspace holds it.
+    QString record(const QString &name, OpKind kind, const QList<Pair> &pairs, Recording how);
+
+    // Journals the undo of a journalled step as the library's own undo does: the step's
+    // record again with status "undone". When some pairs stayed (`left`), what is still
+    // carried out is journalled first as a new "applied" record, whose id is returned for
+    // the step that stays. Nothing is written when the step's latest record is not
+    // "applied" (already undone elsewhere) or it was never journalled.
+    QString recordUndo(const UndoStep &step, const QList<Pair> &left);
 
     // Blocks until every record made so far is in the undo log and the journal. For
     // quitting and for tests.
@@ -46,8 +56,13 @@ public:
     // paths relative to it. Both sides are compared with symbolic links resolved, as the
     // registry stores workspaces, so a workspace reached through a link is recorded. None
     // when no workspace holds the first source or no pair qualifies. Reads the registry.
-    static std::optional<Transaction> transactionFor(OpKind kind, const QList<Pair> &pairs);
+    static std::optional<Transaction> transactionFor(OpKind kind, const QList<Pair> &pairs,
+                                                     const QString &id = {});
 
 private:
+    // Appends on the recorder's worker and has the collaboration page reload; false when
+    // the journal could not be written.
+    static bool append(const Transaction &transaction);
+
     SerialQueue m_queue;
 };

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Plan.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 // How a step's pairs are reversed.
@@ -23,4 +26,11 @@ struct UndoStep
     QString name;
     Reversal reversal = Reversal::MoveBack;
     QList<Pair> pairs;
+    OpKind kind = OpKind::Move;
+    // The journal record of the step, when one was written (files in an authorised
+    // workspace): its undo is journalled under the same id.
+    QString journalID;
+    // Folders the operation itself created for its items, outermost first: undoing removes
+    // those that are empty again, newest first, and no other.
+    QStringList createdFolders;
 };

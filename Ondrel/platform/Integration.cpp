@@ -15,6 +15,12 @@
 #include <gio/gio.h>
 #define signals Q_SIGNALS
 
+IntegrationChanges &IntegrationChanges::shared()
+{
+    static IntegrationChanges changes;
+    return changes;
+}
+
 namespace Integration {
 
 namespace {
@@ -170,7 +176,10 @@ bool installDesktopEntry()
 
 bool installDesktopEntry(const QString &executable)
 {
-    return writeAtomically(userEntryPath(), desktopEntry(executable));
+    const bool written = writeAtomically(userEntryPath(), desktopEntry(executable));
+    if (written)
+        emit IntegrationChanges::shared().installedChanged();
+    return written;
 }
 
 bool isDefaultFileViewer()

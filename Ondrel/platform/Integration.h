@@ -1,8 +1,21 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <stdexcept>
+
+// Tells when this process changed the desktop entry, so every view of it follows at once.
+class IntegrationChanges : public QObject
+{
+    Q_OBJECT
+
+public:
+    static IntegrationChanges &shared();
+
+signals:
+    void installedChanged();
+};
 
 // Marovel's place in the desktop: its desktop entry (which makes it an installed
 // application), the default handler of folders, and the autostart entry. Everything is

@@ -114,6 +114,8 @@ public:
         for (const char *signal : {"mount-added", "mount-removed", "mount-changed"})
             g_signal_connect(m_monitor, signal, G_CALLBACK(&GioVolumeMonitor::mountsChanged), this);
         runGlibContextIfNeeded();
+        // The root's fallback name is in the interface language.
+        connect(&Loc::shared(), &Loc::revisionChanged, this, [this] { refresh(); });
         refresh();
     }
 

@@ -268,6 +268,14 @@ TEST_F(AgentAccept, WithoutAWindowTheRenameIsRecordedAndWaitsForTheNextWindow)
     ASSERT_TRUE(waitFor([&] { return !window.undoing(); }));
     EXPECT_EQ(window.status(), "已撤销：盯梢改名");
     EXPECT_TRUE(window.undoStack().isEmpty());
+    // AI clients learn that the rename was undone: its record again, "undone".
+    UndoRecorder::shared().flush();
+    const QList<Transaction> after = MarovelCore::history();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[1].id, journal[0].id);
+    EXPECT_EQ(after[1].planID, journal[0].planID);
+    EXPECT_EQ(after[1].status, "undone");
+    EXPECT_EQ(after[1].operations.value(0).to, "Invoice.txt");
 
     // Handing over again gives nothing more.
     BrowserState other;

@@ -7,6 +7,7 @@
 #include "WatchAgent.h"
 #include "agent/AgentPopover.h"
 #include "kit/Widgets.h"
+#include "kit/WrappingText.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -72,7 +73,7 @@ protected:
 
     static QString newNameOf(QWidget *row)
     {
-        return row->findChild<Kit::ElidingLabel *>("newName")->text();
+        return row->findChild<Kit::WrappingText *>("newName")->text();
     }
 
     QString m_folder;

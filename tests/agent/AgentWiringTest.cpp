@@ -55,12 +55,17 @@ TEST(AgentWiring, TheLaunchStartsAnEnabledAgentAndWindowsWithoutATrayOfferThePop
     delete window;
 }
 
-TEST(AgentWiring, WithATrayTheWindowMenuHasNoAgentEntry)
+// The window's "后台盯梢" is there whatever the tray does; without a way to open the
+// popover it is disabled rather than missing.
+TEST(AgentWiring, TheWindowMenuAlwaysHasTheAgentEntry)
 {
     AppHooks::shared().agentPopoverAtWindow = nullptr;
     Defaults::shared().setValue(QStringLiteral("autoModelTried"), true);
     MainWindow window;
-    EXPECT_EQ(window.commands()->action(QStringLiteral("agentPopover")), nullptr);
+    QAction *entry = window.commands()->action(QStringLiteral("agentPopover"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isEnabled());
+    EXPECT_TRUE(entry->text().startsWith(L("后台盯梢"))) << entry->text().toStdString();
 }
 
 } // namespace

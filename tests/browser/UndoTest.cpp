@@ -132,12 +132,57 @@ TEST_F(Undo, ATopLevelRenameInAWorkspaceIsJournalledWithBareNames)
     EXPECT_NE(records[0].planID, records[1].planID);
     EXPECT_NE(records[0].id, records[0].planID.mid(4));
 
-    // Undoing leaves the record as it is.
+    // An undo that could not run (neither file exists) leaves the record as it is.
     browser.performUndo();
+    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
     const QList<Transaction> after = journal();
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(after[1].status, "applied");
     EXPECT_EQ(after[1].id, records[1].id);
+}
+
+// An undo in the window is journalled as the library's own undo is: the step's record
+// again, "undone"; a partial one first journals what is still carried out as a record of
+// its own, which the step that stays then undoes.
+TEST_F(Undo, AnUndoneStepIsJournalledAsUndone)
+{
+    const QString docs = makeTree("Journalled", {"b.txt", "d.txt", "c.txt"});
+    WorkspaceRegistry::shared().add(docs);
+    BrowserState browser;
+    browser.activePane()->go(docs, false);
+    settle();
+    // Two renames in one step; "c.txt" takes the first one's old name meanwhile.
+    browser.pushUndo("重命名", OpKind::Rename,
+                     {{docs + "/c.txt", docs + "/b.txt"}, {docs + "/e.txt", docs + "/d.txt"}},
+                     Reversal::MoveBack);
+    const QList<Transaction> applied = journal();
+    ASSERT_EQ(applied.size(), 1);
+
+    browser.performUndo(); // d.txt goes back; b.txt cannot, c.txt is taken
+    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(QFileInfo::exists(docs + "/e.txt"));
+    QList<Transaction> records = journal();
+    ASSERT_EQ(records.size(), 3);
+    const Transaction &remaining = records[1];
+    EXPECT_EQ(remaining.status, "applied");
+    EXPECT_EQ(remaining.planID, applied[0].planID);
+    EXPECT_NE(remaining.id, applied[0].id);
+    ASSERT_EQ(remaining.operations.size(), 1);
+    EXPECT_EQ(remaining.operations[0].to, "b.txt");
+    EXPECT_EQ(records[2].id, applied[0].id);
+    EXPECT_EQ(records[2].status, "undone");
+    EXPECT_EQ(records[2].operations.size(), 2);
+
+    QFile::remove(docs + "/c.txt");
+    browser.performUndo();
+    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(QFileInfo::exists(docs + "/c.txt"));
+    records = journal();
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(records[3].id, remaining.id);
+    EXPECT_EQ(records[3].status, "undone");
+    // The undo log keeps only the forward steps.
+    EXPECT_EQ(newLogLines().size(), 2);
 }
 
 TEST_F(Undo, OnlyPairsInsideTheFirstSourcesWorkspaceAreJournalled)

@@ -359,7 +359,7 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
 
     browser.performUndo();
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(folder + "/s.pdf") && !browser.undoing(); }));
-    EXPECT_TRUE(QFileInfo(folder + "/x/y").isDir()); // the folder made for it stays
+    EXPECT_FALSE(QFileInfo::exists(folder + "/x")); // the folders made for it went with it
 
     // Filing into the folder the file already lies in leaves it alone: no numbered copy
     // of its own name, nothing to undo.
@@ -379,6 +379,44 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
     browser.fileScenario(folder + "/r.pdf", "blocked/inner", "");
     ASSERT_TRUE(waitFor([&] { return browser.status().startsWith(L("归档失败：%@", QString())); }));
     EXPECT_EQ(browser.undoStack().size(), 1);
+}
+
+// Undoing a filing removes the folders that filing made, innermost first, once they are
+// empty again; a folder that was there before, or that holds something new, stays.
+TEST_F(BrowserNaming, UndoingAFilingRemovesOnlyTheFoldersItMade)
+{
+    const QString folder = makeTree("filed", {"a.pdf", "b.pdf", "财务/old.pdf"});
+    BrowserState browser;
+    open(browser, folder);
+    browser.fileScenario(folder + "/a.pdf", "财务/2024-03/发票", "");
+    ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
+    ASSERT_TRUE(QFileInfo::exists(folder + "/财务/2024-03/发票/a.pdf"));
+    EXPECT_EQ(browser.undoStack().last().createdFolders,
+              (QStringList{folder + "/财务/2024-03", folder + "/财务/2024-03/发票"}));
+    browser.performUndo();
+    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/a.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/财务/2024-03"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/财务/old.pdf"));
+
+    // Something put into a made folder meanwhile keeps it (and its parent).
+    browser.fileScenario(folder + "/b.pdf", "Inbox/2024", "");
+    ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
+    makeFile(folder + "/Inbox/note.txt", 1);
+    browser.performUndo();
+    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/b.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Inbox/2024"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Inbox/note.txt"));
+
+    // Filing into a folder that exists already creates nothing, so nothing is removed.
+    makeTree("filed/Empty", {});
+    browser.fileScenario(folder + "/b.pdf", "Empty", "");
+    ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
+    EXPECT_TRUE(browser.undoStack().last().createdFolders.isEmpty());
+    browser.performUndo();
+    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    EXPECT_TRUE(QFileInfo(folder + "/Empty").isDir());
 }
 
 TEST_F(BrowserNaming, OrganiseProposesInBatchesAndSummarises)

@@ -98,6 +98,9 @@ TEST_F(SheetBody, EachStepShowsItsHeadingCardButtonsAndDots)
          "用示例文件看看效果", true, "我自己来", {true, true, true}},
         {OnboardingStep::firstWin, Brain::downloading(0.5, "ModelScope", 1000), false,
          "第 3 步 · 拖几个文件试试，或先看示例", "firstWinCard", "大脑就绪后再看示例", false, "我自己来", {true, false, false}},
+        // Once the download has failed, the basic rules' demo instead of a dead end.
+        {OnboardingStep::firstWin, Brain::failed("Host not found"), false, "第 3 步 · 拖几个文件试试，或先看示例",
+         "firstWinCard", "用示例文件看看基础命名", true, "我自己来", {true, false, false}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.primary);

@@ -274,7 +274,11 @@ TEST_F(Road, AnEditedSuggestionFromTheScenarioCard)
 
     ASSERT_NO_FATAL_FAILURE(undoWithCtrlZ(QStringLiteral("invoice.pdf")));
     EXPECT_FALSE(QFileInfo::exists(path(edited)));
-    EXPECT_EQ(journal().size(), journalBefore + 1);
+    // AI clients read that the rename was undone: its record again, "undone".
+    ASSERT_TRUE(waitFor([&] { return journal().size() == journalBefore + 2; })) << "the undo was not journalled";
+    const QList<Transaction> records = journal();
+    EXPECT_EQ(records.last().id, records.at(journalBefore).id);
+    EXPECT_EQ(records.last().status, QStringLiteral("undone"));
     EXPECT_EQ(undoLogLines().size(), logBefore + 1);
 }
 

@@ -6,6 +6,7 @@
 #include "settings/ExploreSettings.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -47,9 +48,10 @@ TEST_F(ExploreAbout, ProductNamesStayAsWrittenWhileTheirDescriptionsFollowTheLan
 
 TEST_F(ExploreAbout, EveryRowAndTheAboutLinkOpenTheConfiguredAddresses)
 {
+    const QUrl maker(QStringLiteral("https://maker.test/")), product(QStringLiteral("https://product.test/"));
     Services services;
     SettingsServices s = services.services();
-    ExploreSettings explore(SettingsServices::makerUrl(), s.openUrl);
+    ExploreSettings explore(maker, s.openUrl);
     explore.resize(660, 520);
     explore.show();
     const QList<LinkRow *> rows = explore.findChildren<LinkRow *>();
@@ -60,20 +62,32 @@ TEST_F(ExploreAbout, EveryRowAndTheAboutLinkOpenTheConfiguredAddresses)
     }
     rows.first()->setFocus();
     QTest::keyClick(rows.first(), Qt::Key_Space); // and from the keyboard
-    EXPECT_EQ(services.opened, QList<QUrl>(5, SettingsServices::makerUrl()));
+    EXPECT_EQ(services.opened, QList<QUrl>(5, maker));
 
     services.opened.clear();
-    AboutSettings about(SettingsServices::productUrl(), s.openUrl);
+    AboutSettings about(product, s.openUrl);
     about.show();
     auto *link = child<QToolButton>(&about, "productLink");
-    EXPECT_EQ(link->text(), SettingsServices::productUrl().host());
+    EXPECT_EQ(link->text(), product.host());
     click(link);
-    EXPECT_EQ(services.opened, QList<QUrl>{SettingsServices::productUrl()});
+    EXPECT_EQ(services.opened, QList<QUrl>{product});
+}
 
-    // The addresses are build settings under the reserved example domain by default.
-    EXPECT_EQ(SettingsServices::makerUrl().scheme(), "https");
-    EXPECT_TRUE(SettingsServices::makerUrl().host().endsWith(".example"));
-    EXPECT_TRUE(SettingsServices::productUrl().host().endsWith(".example"));
+// A build that gives no address shows no link that would lead nowhere: the family is
+// listed without links and the About page has no web site.
+TEST_F(ExploreAbout, NoLinkWithoutAConfiguredAddress)
+{
+    ExploreSettings explore{QUrl(), {}};
+    explore.resize(660, 520);
+    explore.show();
+    EXPECT_TRUE(explore.findChildren<LinkRow *>().isEmpty());
+    QStringList names;
+    for (QLabel *label : explore.findChildren<QLabel *>("productName"))
+        names << label->text();
+    EXPECT_EQ(names, (QStringList{"Norvik", "Merrowick", "Tallowen"}));
+
+    AboutSettings about{QUrl(), {}};
+    EXPECT_FALSE(about.findChild<QToolButton *>("productLink"));
 }
 
 TEST_F(ExploreAbout, TheVersionLineFallsBackWhenTheApplicationHasNone)

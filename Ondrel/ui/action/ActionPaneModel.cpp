@@ -53,7 +53,22 @@ ActionPaneModel::ActionPaneModel(BrowserState &state, QObject *parent)
     // pane's own signals, so the model does not follow previewURLChanged as well.
     connect(&m_state, &BrowserState::activePaneChanged, this, &ActionPaneModel::bindPane);
     connect(&m_state, &BrowserState::panesChanged, this, &ActionPaneModel::bindPane);
+    // What the detection says is in the interface language: a new language reads again.
+    connect(&Loc::shared(), &Loc::revisionChanged, this, &ActionPaneModel::redetect);
     bindPane();
+}
+
+void ActionPaneModel::redetect()
+{
+    m_state.scenarioCache().clear();
+    const std::optional<FileItem> current = item();
+    if (!m_match || !current || current->isDir)
+        return;
+    const int generation = m_loadGen;
+    whenReady(m_state.scenario(current->path), this, [this, generation](const ScenarioMatch &found) {
+        if (generation == m_loadGen)
+            setMatch(found);
+    });
 }
 
 ActionPaneModel::~ActionPaneModel() = default;

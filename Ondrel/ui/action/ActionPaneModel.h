@@ -159,6 +159,8 @@ private:
     void bindPane();
     void paneChanged();
     void load();
+    // Detects the shown file's scenario again (after a language change).
+    void redetect();
 
     BrowserState &m_state;
     QPointer<PaneState> m_pane;

@@ -164,8 +164,7 @@ ScenarioCard::ScenarioCard(ActionPaneModel &model, QWidget *parent)
     m_suggested = new Kit::WrappingText(m_offer);
     m_suggested->setObjectName(QStringLiteral("suggestedName"));
     m_suggested->setFont(Kit::font(Kit::TextRole::caption));
-    m_suggested->setSelectable(true);
-    m_suggested->setMaximumLines(2);
+    m_suggested->setSelectable(true); // the whole name, on as many lines as it needs
     m_acceptButton = new ActionButton(QStringLiteral("wand.and.stars"), {}, Kit::Tint::purple, true, m_offer);
     m_acceptButton->setObjectName(QStringLiteral("acceptSuggestion"));
     m_editButton = Kit::plainButton(m_offer);
@@ -337,8 +336,10 @@ void ScenarioCard::applyCard(const ScenarioMatch &match, const ScenarioOffer &of
     m_applyButton->setPalette(prominent);
 
     m_offer->setVisible(offering);
-    if (renaming)
+    if (renaming) {
         m_suggested->setText(L("建议命名：%@", *offer.suggested));
+        Kit::name(m_suggested, m_suggested->text());
+    }
     m_acceptButton->setTint(tint);
 
     m_fileButton->setVisible(offer.filingLabel.has_value());

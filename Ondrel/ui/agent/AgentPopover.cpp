@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
+#include "kit/WrappingText.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -13,10 +14,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -72,8 +75,10 @@ public:
         found->addWidget(m_recognized, 1);
         column->addLayout(found);
 
-        auto *names = new QHBoxLayout;
-        names->setSpacing(5);
+        // The old name on one line (cut in the middle, whole in its tooltip), the proposed
+        // one below it in full, wrapped as it needs: what is accepted is always readable.
+        auto *oldLine = new QHBoxLayout;
+        oldLine->setSpacing(5);
         m_oldName = new Kit::ElidingLabel(this);
         m_oldName->setObjectName(QStringLiteral("oldName"));
         m_oldName->setElideMode(Qt::ElideMiddle);
@@ -81,17 +86,20 @@ public:
         struck.setStrikeOut(true);
         m_oldName->setFont(struck);
         Kit::setTextLevel(m_oldName, Kit::Level::secondary);
+        oldLine->addWidget(m_oldName, 1);
+        column->addLayout(oldLine);
+
+        auto *newLine = new QHBoxLayout;
+        newLine->setSpacing(5);
         auto *arrow = new Kit::SymbolView(QStringLiteral("arrow.right"), 10, this);
-        m_newName = new Kit::ElidingLabel(this);
+        m_newName = new Kit::WrappingText(this);
         m_newName->setObjectName(QStringLiteral("newName"));
-        m_newName->setElideMode(Qt::ElideMiddle);
         QFont strong = Kit::font(Kit::TextRole::caption);
         strong.setWeight(QFont::DemiBold);
         m_newName->setFont(strong);
-        names->addWidget(m_oldName, 1);
-        names->addWidget(arrow);
-        names->addWidget(m_newName, 1);
-        column->addLayout(names);
+        newLine->addWidget(arrow, 0, Qt::AlignTop);
+        newLine->addWidget(m_newName, 1);
+        column->addLayout(newLine);
 
         m_errorLine = new QWidget(this);
         auto *error = new QHBoxLayout(m_errorLine);
@@ -137,6 +145,7 @@ public:
         m_recognized->setText(item.recognized);
         m_oldName->setText(item.oldName);
         m_newName->setText(item.newName);
+        Kit::name(m_newName, item.newName, true);
         m_errorLine->setVisible(item.lastError.has_value());
         m_error->setText(item.lastError.value_or(QString()));
         m_error->setToolTip(item.lastError.value_or(QString()));
@@ -158,7 +167,7 @@ private:
     QUuid m_id;
     Kit::ElidingLabel *m_recognized;
     Kit::ElidingLabel *m_oldName;
-    Kit::ElidingLabel *m_newName;
+    Kit::WrappingText *m_newName;
     QWidget *m_errorLine;
     QLabel *m_error;
     QPushButton *m_dismiss;
@@ -215,10 +224,13 @@ void AgentPopover::build()
     m_enable = new QPushButton(m_disabledPage);
     m_enable->setObjectName(QStringLiteral("enableButton"));
     m_enable->setDefault(true);
-    for (QWidget *widget : {static_cast<QWidget *>(eye), static_cast<QWidget *>(m_disabledTitle),
-                            static_cast<QWidget *>(m_disabledText), static_cast<QWidget *>(m_disabledPromise),
-                            static_cast<QWidget *>(m_enable)})
-        off->addWidget(widget, 0, Qt::AlignHCenter);
+    off->addWidget(eye, 0, Qt::AlignHCenter);
+    off->addWidget(m_disabledTitle, 0, Qt::AlignHCenter);
+    // The whole width: a wrapped text aligned in its cell would be given the height of
+    // its unwrapped hint and cut.
+    off->addWidget(m_disabledText);
+    off->addWidget(m_disabledPromise, 0, Qt::AlignHCenter);
+    off->addWidget(m_enable, 0, Qt::AlignHCenter);
     m_disabledText->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_disabledPage);
 
@@ -335,7 +347,41 @@ void AgentPopover::apply()
         applyRows();
     }
     if (isWindow())
-        adjustSize();
+        fitToContent();
+}
+
+QSize AgentPopover::contentSize()
+{
+    ensurePolished();
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(fixedWidth)
+                                                     : layout()->totalSizeHint().height();
+    return {fixedWidth, std::clamp(height, layout()->totalMinimumSize().height(), maxHeight)};
+}
+
+void AgentPopover::fitToContent()
+{
+    resize(contentSize());
+    if (isVisible())
+        keepOnScreen();
+}
+
+void AgentPopover::keepOnScreen()
+{
+    const QRect frame = frameGeometry();
+    QScreen *at = QGuiApplication::screenAt(frame.center());
+    if (!at)
+        at = screen();
+    if (!at)
+        return;
+    const QRect available = at->availableGeometry();
+    QPoint topLeft = frame.topLeft();
+    topLeft.setX(std::clamp(topLeft.x(), available.left(),
+                            std::max(available.left(), available.right() - frame.width() + 1)));
+    topLeft.setY(std::clamp(topLeft.y(), available.top(),
+                            std::max(available.top(), available.bottom() - frame.height() + 1)));
+    if (topLeft != frame.topLeft())
+        move(pos() + topLeft - frame.topLeft());
 }
 
 void AgentPopover::applyRows()
@@ -363,9 +409,11 @@ void AgentPopover::applyRows()
     // The header, the divider and the list's header row take their part of the limit.
     layout()->invalidate();
     const int chrome = layout()->sizeHint().height() - m_scroll->sizeHint().height() + 2 * frameWidth();
-    m_rowsHost->adjustSize();
-    m_scroll->setFixedHeight(
-        std::min({maxListHeight, maxHeight - chrome, m_rows->sizeHint().height()}));
+    // The rows are as tall as they are at the popover's width: a wrapped name takes lines.
+    const int width = fixedWidth - 2 * frameWidth();
+    const int rowsHeight = m_rows->hasHeightForWidth() ? m_rows->totalHeightForWidth(width)
+                                                       : m_rows->totalSizeHint().height();
+    m_scroll->setFixedHeight(std::min({maxListHeight, maxHeight - chrome, rowsHeight}));
 }
 
 void AgentPopover::setAgentEnabled(bool on)

@@ -40,6 +40,12 @@ public:
     void makeWindow();
 
     Branch branch() const { return m_branch; }
+    // Its size laid out for what it shows now: the fixed width, as tall as the content
+    // needs within the height limit.
+    QSize contentSize();
+    // Moves the shown popover's frame inside the available area of its screen, wherever
+    // the window manager put it.
+    void keepOnScreen();
     // Milliseconds since the popover was last hidden; a large number when never.
     qint64 msSinceHidden() const;
 
@@ -53,6 +59,7 @@ private:
     void retranslate();
     void scheduleApply();
     void apply();
+    void fitToContent();
     void applyRows();
     void setAgentEnabled(bool on);
     void acceptAll();

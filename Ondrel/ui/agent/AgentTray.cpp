@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <QSystemTrayIcon>
 
 // --- The system tray ------------------------------------------------------------------------
@@ -213,9 +214,11 @@ void AgentTray::toggleAt(const QRect &anchor)
         if (screen != QGuiApplication::primaryScreen())
             screens << screen->availableGeometry();
     }
-    view->adjustSize();
-    view->setGeometry(popoverGeometry(anchor, QCursor::pos(), view->sizeHint(), screens));
+    // Placed with the size it has once laid out, not the hint of a popover never shown.
+    view->setGeometry(popoverGeometry(anchor, QCursor::pos(), view->contentSize(), screens));
     view->show();
     view->raise();
     view->activateWindow(); // takes the keyboard at once
+    // A window manager may put the frame elsewhere: once shown, it is brought back inside.
+    QTimer::singleShot(0, view, [view] { view->keepOnScreen(); });
 }

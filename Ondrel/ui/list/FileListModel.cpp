@@ -162,8 +162,13 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
             return hasSuggestion(item) ? *item.suggestion : QStringLiteral("\u2014");
         if (role == Qt::EditRole)
             return item.suggestion.value_or(QString());
-        if (role == Qt::ToolTipRole && hasSuggestion(item))
-            return *item.suggestion;
+        if (role == Qt::ToolTipRole) {
+            // The proposed name in full, or why the name is kept.
+            if (hasSuggestion(item))
+                return *item.suggestion;
+            if (!item.reason.isEmpty())
+                return item.reason;
+        }
         if (role == Qt::ForegroundRole) {
             const QPalette palette = QGuiApplication::palette();
             return hasSuggestion(item) ? Kit::tint(Kit::Tint::accent, palette)

@@ -458,9 +458,12 @@ void OnboardingSheetBody::apply()
     m_firstWinNote->setVisible(!m_state.brain.isReady());
 
     if (step == OnboardingStep::firstWin) {
+        // A failed download leaves the basic rules: their demo is offered rather than a
+        // button that waits for a brain that is not coming. While it downloads, it waits.
         const bool ready = m_state.brain.isReady();
-        m_primary->setText(ready ? L("用示例文件看看效果") : L("大脑就绪后再看示例"));
-        m_primary->setEnabled(ready);
+        const bool failed = m_state.brain.kind == OnboardingBrain::Kind::failed;
+        m_primary->setText(ready ? L("用示例文件看看效果") : failed ? L("用示例文件看看基础命名") : L("大脑就绪后再看示例"));
+        m_primary->setEnabled(ready || failed);
         m_secondary->setText(L("我自己来"));
     } else {
         m_primary->setText(L("继续"));

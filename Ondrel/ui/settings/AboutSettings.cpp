@@ -35,24 +35,30 @@ AboutSettings::AboutSettings(const QUrl &productUrl, std::function<void(const QU
     Kit::setTextRole(promise, Kit::TextRole::caption);
     Kit::setTextLevel(promise, Kit::Level::tertiary);
 
-    auto *link = Kit::plainButton(this);
-    link->setObjectName(QStringLiteral("productLink"));
-    link->setText(Kit::escapeMnemonic(productUrl.host()));
-    link->setToolTip(productUrl.toString());
-    link->setCursor(Qt::PointingHandCursor);
-    Kit::setTextRole(link, Kit::TextRole::caption);
-    Kit::setForeground(link, [](const QPalette &palette) { return palette.color(QPalette::Link); });
-    Kit::name(link, productUrl.host());
-    connect(link, &QToolButton::clicked, this, [productUrl, open = std::move(open)] {
-        if (open)
-            open(productUrl);
-    });
+    // The product's web site, when the build gives one.
+    QToolButton *link = nullptr;
+    if (!productUrl.isEmpty()) {
+        link = Kit::plainButton(this);
+        link->setObjectName(QStringLiteral("productLink"));
+        link->setText(Kit::escapeMnemonic(productUrl.host()));
+        link->setToolTip(productUrl.toString());
+        link->setCursor(Qt::PointingHandCursor);
+        Kit::setTextRole(link, Kit::TextRole::caption);
+        Kit::setForeground(link, [](const QPalette &palette) { return palette.color(QPalette::Link); });
+        Kit::name(link, productUrl.host());
+        connect(link, &QToolButton::clicked, this, [productUrl, open = std::move(open)] {
+            if (open)
+                open(productUrl);
+        });
+    }
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(12);
     column->addStretch(1);
     for (QWidget *widget : std::initializer_list<QWidget *>{symbol, name, version, slogan, promise, link}) {
+        if (!widget)
+            continue;
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             // Texts take the whole width, so a long translation wraps instead of being squeezed.
             label->setAlignment(Qt::AlignCenter);

@@ -78,6 +78,8 @@ ExploreSettings::ExploreSettings(const QUrl &makerUrl, std::function<void(const 
     products->addRow(productRow(QStringLiteral("note.text"), QStringLiteral("Tallowen"),
                                 L("截图驱动笔记，AI 整理成结构化记录"), products));
 
+    if (m_makerUrl.isEmpty())
+        return; // nowhere to send the user
     SettingsForm::Section *all = addSection({});
     auto *row = linkTo(new LinkRow(all));
     row->setObjectName(QStringLiteral("allProducts"));
@@ -104,10 +106,11 @@ LinkRow *ExploreSettings::linkTo(LinkRow *row)
     return row;
 }
 
-LinkRow *ExploreSettings::productRow(const QString &symbol, const QString &name, const QString &description,
+QWidget *ExploreSettings::productRow(const QString &symbol, const QString &name, const QString &description,
                                      QWidget *parent)
 {
-    auto *row = linkTo(new LinkRow(parent));
+    LinkRow *link = m_makerUrl.isEmpty() ? nullptr : linkTo(new LinkRow(parent));
+    QWidget *row = link ? link : new QWidget(parent);
     row->setObjectName(QStringLiteral("productRow"));
     auto *icon = new Kit::SymbolView(symbol, 22, row);
     icon->setTint(Kit::Tint::purple);
@@ -128,14 +131,19 @@ LinkRow *ExploreSettings::productRow(const QString &symbol, const QString &name,
     texts->addWidget(title);
     texts->addWidget(desc);
 
-    auto *arrow = new Kit::SymbolView(QStringLiteral("arrow.up.right.square"), 14, row);
-    arrow->setTint(Kit::Tint::gray);
     auto *line = new QHBoxLayout;
     line->setSpacing(10);
     line->addWidget(iconFrame);
     line->addLayout(texts, 1);
-    line->addWidget(arrow);
-    row->setContent(line);
     row->setAccessibleName(name);
+    if (!link) {
+        line->setContentsMargins(Kit::Space::tight, Kit::Space::tight, Kit::Space::tight, Kit::Space::tight);
+        row->setLayout(line);
+        return row;
+    }
+    auto *arrow = new Kit::SymbolView(QStringLiteral("arrow.up.right.square"), 14, row);
+    arrow->setTint(Kit::Tint::gray);
+    line->addWidget(arrow);
+    link->setContent(line);
     return row;
 }

@@ -29,7 +29,8 @@ protected:
 };
 
 // The Explore page ("探索"): the maker's family of small local tools, each row and the
-// closing row opening the maker's web site.
+// closing row opening the maker's web site. A build without that address shows the
+// family without links.
 class ExploreSettings : public SettingsForm::Page
 {
     Q_OBJECT
@@ -38,7 +39,7 @@ public:
     ExploreSettings(const QUrl &makerUrl, std::function<void(const QUrl &)> open, QWidget *parent = nullptr);
 
 private:
-    LinkRow *productRow(const QString &symbol, const QString &name, const QString &description, QWidget *parent);
+    QWidget *productRow(const QString &symbol, const QString &name, const QString &description, QWidget *parent);
     LinkRow *linkTo(LinkRow *row);
 
     QUrl m_makerUrl;

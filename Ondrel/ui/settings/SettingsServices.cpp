@@ -1,12 +1,13 @@
 #include "SettingsServices.h"
 
 #ifndef MAROVEL_MAKER_URL
-#define MAROVEL_MAKER_URL "https://pellory.example/"
+#define MAROVEL_MAKER_URL ""
 #endif
 #ifndef MAROVEL_PRODUCT_URL
-#define MAROVEL_PRODUCT_URL "https://marovel.example/"
+#define MAROVEL_PRODUCT_URL ""
 #endif
 
+// An address left empty by the build gives an empty URL: its links are not shown.
 QUrl SettingsServices::makerUrl()
 {
     return QUrl(QStringLiteral(MAROVEL_MAKER_URL));

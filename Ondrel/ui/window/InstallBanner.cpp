@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "kit/Style.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -56,6 +57,13 @@ InstallBanner::InstallBanner(Services services, QWidget *parent)
         refresh();
     });
     Kit::retranslate(this, [this] { retranslate(); });
+    // Follows the entry wherever it is written (the settings' integration page), and
+    // looks again whenever the application comes back to the front.
+    connect(&IntegrationChanges::shared(), &IntegrationChanges::installedChanged, this, &InstallBanner::refresh);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refresh();
+    });
     refresh();
 }
 

@@ -1,0 +1,571 @@
+// Journeys along the naming road: renaming and undoing with AI clients watching, and the
+// watch agent's proposals reached from the window.
+#include "Journey.h"
+
+#include "Defaults.h"
+#include "list/FileListModel.h"
+#include "Localization.h"
+#include "MainWindow.h"
+#include "MarovelPaths.h"
+#include "PaneState.h"
+#include "SettingsLauncher.h"
+#include "settings/SettingsWindow.h"
+#include "TestSupport.h"
+#include "UndoRecorder.h"
+#include "WatchAgent.h"
+#include "Workspace.h"
+#include "agent/AgentPopover.h"
+#include "kit/WrappingText.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+namespace {
+
+// Qt's warnings while a journey runs; each one also goes on to the handler before.
+QStringList &warnings()
+{
+    static QStringList list;
+    return list;
+}
+QtMessageHandler previousHandler = nullptr;
+
+void keepWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        warnings() << message;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+class NamingRoadJourney : public Journey
+{
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        warnings().clear();
+        previousHandler = qInstallMessageHandler(&keepWarning);
+    }
+
+    void TearDown() override
+    {
+        settle(200);
+        qInstallMessageHandler(previousHandler);
+        // A network reply whose failure is handled twice says so.
+        for (const QString &warning : std::as_const(warnings()))
+            EXPECT_FALSE(warning.contains(QStringLiteral("must only be called once"))) << warning.toStdString();
+        // The agent lives as long as the process: the next journey meets it idle and empty.
+        WatchAgent &agent = WatchAgent::shared();
+        agent.stop();
+        const QList<WatchAgent::Item> pending = agent.pending();
+        for (const WatchAgent::Item &item : pending)
+            agent.dismiss(item);
+        Defaults &defaults = Defaults::shared();
+        defaults.setValue(QStringLiteral("agentEnabled"), false);
+        for (const char *key : {"menuBarAgentVisible", "watchedFolderPaths", "showAICollaboration"})
+            defaults.remove(QLatin1String(key));
+        if (SettingsLauncher::window())
+            SettingsLauncher::window()->close();
+        Journey::TearDown();
+    }
+
+    // The journal as AI clients read it: (id, status, first operation's target) per line.
+    static QList<QStringList> journalLines()
+    {
+        UndoRecorder::shared().flush();
+        QList<QStringList> lines;
+        QFile file(MarovelPaths::journal());
+        if (!file.open(QIODevice::ReadOnly))
+            return lines;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const QJsonObject record = QJsonDocument::fromJson(line).object();
+            lines << QStringList{record[QStringLiteral("id")].toString(),
+                                 record[QStringLiteral("status")].toString(),
+                                 record[QStringLiteral("operations")][0][QStringLiteral("to")].toString()};
+        }
+        return lines;
+    }
+
+    // Clicks the title `title` in the menu bar; the menu that opened.
+    QMenu *openMenu(const QString &title)
+    {
+        QMenuBar *bar = window().menuBar();
+        for (QAction *action : bar->actions()) {
+            if (action->text().remove(u'&') != title)
+                continue;
+            click(bar->mapToGlobal(bar->actionGeometry(action).center()));
+            if (waitFor([&] { return QApplication::activePopupWidget() == action->menu(); }, 2000))
+                return action->menu();
+        }
+        return nullptr;
+    }
+
+    // The item of `menu` whose object name is `id`, when the menu shows it.
+    static QAction *menuItem(QMenu *menu, const QString &id)
+    {
+        for (QAction *action : menu->actions())
+            if (action->objectName() == id && action->isVisible())
+                return action;
+        return nullptr;
+    }
+
+    // The watch popover once it is on screen, or null.
+    static AgentPopover *shownPopover()
+    {
+        AgentPopover *shown = nullptr;
+        waitFor([&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *popover = qobject_cast<AgentPopover *>(top); popover && popover->isVisible())
+                    shown = popover;
+            return shown != nullptr;
+        }, 3000);
+        settle(100); // placed again once the window system has shown it
+        return shown;
+    }
+
+    // Opens the popover with 「显示」›「后台盯梢」, checking the item's title on the way.
+    AgentPopover *openWatchList(const QString &expectedTitle)
+    {
+        QMenu *view = openMenu(QStringLiteral("显示"));
+        EXPECT_TRUE(view) << "no 显示 menu";
+        if (!view)
+            return nullptr;
+        QAction *item = menuItem(view, QStringLiteral("agentPopover"));
+        EXPECT_TRUE(item) << "「显示」 has no 「后台盯梢」";
+        if (!item)
+            return nullptr;
+        EXPECT_EQ(item->text(), expectedTitle);
+        EXPECT_TRUE(item->isEnabled());
+        click(view->mapToGlobal(view->actionGeometry(item).center()));
+        return shownPopover();
+    }
+
+    // A text file the basic rules recognise as an invoice numbered `number`.
+    static QByteArray invoice(int number)
+    {
+        return QStringLiteral("Harbour Union Trading Company Limited\nINVOICE\nInvoice Number: %1\n"
+                              "Invoice Date: March 5, 2024\nBill To:\nGlobex Corporation\nTotal Due: $1,234.50\n")
+            .arg(number)
+            .toUtf8();
+    }
+
+    bool rowInView(const QString &name, int pane = 0)
+    {
+        QAbstractItemView *view = list(pane);
+        const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name,
+                                                           1, Qt::MatchExactly);
+        return !found.isEmpty() && view->viewport()->rect().contains(view->visualRect(found.first()));
+    }
+
+    // The names of the selected items of the active pane, sorted.
+    QStringList selectedNames() const
+    {
+        QStringList names;
+        for (const QString &path : activePane().selection())
+            names << QFileInfo(path).fileName();
+        names.sort();
+        return names;
+    }
+
+    // The tooltip shown after the pointer rests on `global` over a list.
+    static QString toolTipAt(QPoint global)
+    {
+        QWidget *under = widgetAt(global);
+        if (!under)
+            return {};
+        QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(global), global);
+        QApplication::sendEvent(under, &help);
+        settle(100);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    // The centre of the cell of `column` in the row showing `name`.
+    QPoint cellCentre(const QString &name, int column)
+    {
+        const QPoint row = rowCentre(name);
+        if (row.isNull())
+            return {};
+        QAbstractItemView *view = list();
+        const QModelIndex index = view->indexAt(view->viewport()->mapFromGlobal(row)).siblingAtColumn(column);
+        return view->viewport()->mapToGlobal(view->visualRect(index).center());
+    }
+
+    // Opens the settings window with Ctrl+, and shows its tab titled `tab`.
+    QWidget *openSettingsTab(const QString &tab)
+    {
+        window().activateWindow();
+        if (!QTest::qWaitForWindowActive(&window()))
+            return nullptr;
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        if (!waitFor([] { return SettingsLauncher::window() && SettingsLauncher::window()->isVisible(); }, 5000))
+            return nullptr;
+        QWidget *settings = SettingsLauncher::window();
+        auto *tabs = settings->findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
+        QTabBar *bar = tabs ? tabs->tabBar() : nullptr;
+        for (int i = 0; bar && i < bar->count(); ++i) {
+            if (bar->tabText(i).remove(u'&') == tab) {
+                click(bar->mapToGlobal(bar->tabRect(i).center()));
+                settle(100);
+                return tabs->currentWidget();
+            }
+        }
+        return nullptr;
+    }
+
+    // Every visible button of the popover lies inside its frame, and the frame on screen.
+    static void expectAllOnScreen(AgentPopover *popover)
+    {
+        const QRect screen = popover->screen()->availableGeometry();
+        const QRect frame = popover->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << "popover frame " << frame.x() << "," << frame.y() << " "
+                                            << frame.width() << "x" << frame.height() << " is off the screen "
+                                            << screen.width() << "x" << screen.height();
+        for (const QAbstractButton *button : popover->findChildren<QAbstractButton *>()) {
+            if (!button->isVisible())
+                continue;
+            EXPECT_TRUE(frame.contains(globalRect(button)))
+                << button->objectName().toStdString() << " is cut off";
+        }
+    }
+};
+
+// A rename made in the window and undone there: AI clients read in the journal that the
+// rename was applied and then undone, under one id.
+TEST_F(NamingRoadJourney, AnUndoneRenameIsJournalledAsUndone)
+{
+    const QString docs = folder(QStringLiteral("Authorised"));
+    TestSupport::writeFile(docs + QStringLiteral("/scan.pdf"), "%PDF-1.4");
+    WorkspaceRegistry::shared().add(docs);
+    const qsizetype before = journalLines().size();
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+
+    click(rowCentre(QStringLiteral("scan.pdf")));
+    press(Qt::Key_F2);
+    type(QStringLiteral("invoice 2024"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(docs + QStringLiteral("/invoice 2024.pdf")); }));
+
+    auto *undo = qobject_cast<QAbstractButton *>(find(QStringLiteral("undoStep")));
+    ASSERT_TRUE(undo && undo->isVisible()) << "no undo offered after the rename";
+    click(centre(undo));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(docs + QStringLiteral("/scan.pdf")); }));
+
+    ASSERT_TRUE(waitFor([&] { return journalLines().size() >= before + 2; }, 3000))
+        << "the undo was not journalled";
+    const QList<QStringList> lines = journalLines().mid(before);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0][1], QStringLiteral("applied"));
+    EXPECT_EQ(lines[0][2], QStringLiteral("invoice 2024.pdf"));
+    EXPECT_EQ(lines[1][0], lines[0][0]) << "the undo names another transaction";
+    EXPECT_EQ(lines[1][1], QStringLiteral("undone"));
+}
+
+// With the tray item switched off, proposals still reach the user: 「显示」›「后台盯梢」 is
+// there with the count, opens the list on screen, and the proposed name is readable whole.
+TEST_F(NamingRoadJourney, WatchProposalsAreReachedFromTheViewMenu)
+{
+    const QString inbox = folder(QStringLiteral("Inbox"));
+    Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), false);
+    Defaults::shared().setValue(QStringLiteral("watchedFolderPaths"), QStringList{inbox});
+    Defaults::shared().setValue(QStringLiteral("agentEnabled"), true);
+    launch({inbox});
+    ASSERT_TRUE(arrivedAt(inbox));
+    // The window at the right edge of the screen, as a tray icon would sit.
+    const QRect screen = window().screen()->availableGeometry();
+    window().move(screen.right() - window().width() / 3, screen.top());
+    settle(100);
+
+    TestSupport::writeFile(inbox + QStringLiteral("/invoice-1042.txt"),
+                           "Harbour Union Trading Company Limited\nINVOICE\nInvoice Number: 1042\n"
+                           "Invoice Date: March 5, 2024\nBill To:\nGlobex Corporation\nTotal Due: $1,234.50\n");
+    ASSERT_TRUE(waitFor([] { return !WatchAgent::shared().pending().isEmpty(); }, 20000))
+        << "the agent proposed nothing";
+    const QString proposed = WatchAgent::shared().pending().first().newName;
+
+    AgentPopover *popover = openWatchList(QStringLiteral("后台盯梢 · 1 个待确认"));
+    ASSERT_TRUE(popover) << "the watch list did not open";
+    expectAllOnScreen(popover);
+    auto *newName = popover->findChild<Kit::WrappingText *>(QStringLiteral("newName"));
+    ASSERT_TRUE(newName && newName->isVisible());
+    EXPECT_EQ(newName->text(), proposed);
+    EXPECT_EQ(newName->accessibleName(), proposed);
+    EXPECT_GE(newName->height(), newName->heightForWidth(newName->width())) << "the proposed name is cut";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !popover->isVisible(); }));
+
+    // The setting switched on and off again while running: the item stays.
+    Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), true);
+    settle(300); // past the popover's close-and-reopen guard
+    Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), false);
+    popover = openWatchList(QStringLiteral("后台盯梢 · 1 个待确认"));
+    ASSERT_TRUE(popover);
+    press(Qt::Key_Escape);
+}
+
+// The popover of an agent that is off explains itself in full: the explanation is not cut,
+// nothing is left blank below the content, and it opens inside the screen.
+TEST_F(NamingRoadJourney, TheWatchPopoverFitsItsContentOnScreen)
+{
+    const QString home = folder(QStringLiteral("Start"));
+    Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), false);
+    Defaults::shared().setValue(QStringLiteral("agentEnabled"), false);
+    launch({home});
+    ASSERT_TRUE(arrivedAt(home));
+    const QRect screen = window().screen()->availableGeometry();
+    window().move(screen.right() - window().width() / 4, screen.bottom() - 40);
+    settle(100);
+
+    AgentPopover *popover = openWatchList(QStringLiteral("后台盯梢"));
+    ASSERT_TRUE(popover);
+    expectAllOnScreen(popover);
+    auto *explanation = popover->findChild<QLabel *>(QStringLiteral("disabledText"));
+    ASSERT_TRUE(explanation && explanation->isVisible());
+    EXPECT_GE(explanation->height(), explanation->heightForWidth(explanation->width()))
+        << "the explanation is cut";
+    // As tall as its content: the last control ends near the popover's bottom.
+    auto *enable = popover->findChild<QAbstractButton *>(QStringLiteral("enableButton"));
+    ASSERT_TRUE(enable);
+    EXPECT_LE(popover->frameGeometry().bottom() - globalRect(enable).bottom(), 40)
+        << "blank space below the content";
+    press(Qt::Key_Escape);
+}
+
+// Organising a selection: a kept file tells why in its "—" cell; after applying, the
+// renamed files are selected and in view, and after undoing, the restored ones.
+TEST_F(NamingRoadJourney, KeptReasonsShowAndAppliedItemsStaySelectedInView)
+{
+    const QString docs = folder(QStringLiteral("Bills"));
+    for (int i = 0; i < 80; ++i)
+        TestSupport::writeFile(docs + QStringLiteral("/a%1.txt").arg(i, 2, 10, QChar(u'0')), "filler");
+    TestSupport::writeFile(docs + QStringLiteral("/zz-scan1.txt"), invoice(1042));
+    TestSupport::writeFile(docs + QStringLiteral("/zz-scan2.txt"), invoice(2077));
+    TestSupport::writeFile(docs + QStringLiteral("/zz-notes.txt"), "ok");
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 83; }));
+
+    click(rowCentre(QStringLiteral("zz-notes.txt")));
+    click(rowCentre(QStringLiteral("zz-scan1.txt")), Qt::LeftButton, Qt::ControlModifier);
+    click(rowCentre(QStringLiteral("zz-scan2.txt")), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(selectedNames().size(), 3);
+    auto *organise = qobject_cast<QAbstractButton *>(find(QStringLiteral("organizeSelected")));
+    ASSERT_TRUE(organise && organise->isVisible());
+    click(centre(organise));
+    auto *apply = qobject_cast<QAbstractButton *>(find(QStringLiteral("applyRenames")));
+    ASSERT_TRUE(waitFor([&] { return apply && apply->isVisible() && apply->isEnabled(); }, 20000))
+        << "nothing to apply after organising";
+
+    // The kept file's "—" says why it keeps its name.
+    const QModelIndexList kept = list()->model()->match(list()->model()->index(0, 0), Qt::DisplayRole,
+                                                        QStringLiteral("zz-notes.txt"), 1, Qt::MatchExactly);
+    ASSERT_FALSE(kept.isEmpty());
+    QString reason;
+    for (const FileItem &item : activePane().items())
+        if (item.name == QStringLiteral("zz-notes.txt"))
+            reason = item.reason;
+    ASSERT_FALSE(reason.isEmpty()) << "organising gave no reason to keep the name";
+    ASSERT_EQ(kept.first().siblingAtColumn(FileListModel::SuggestionColumn).data().toString(), QStringLiteral("\u2014"));
+    const QString tip = toolTipAt(cellCentre(QStringLiteral("zz-notes.txt"), FileListModel::SuggestionColumn));
+    EXPECT_FALSE(tip.isEmpty()) << "the kept file's cell tells nothing";
+    EXPECT_EQ(tip, reason);
+
+    // Applying: the renamed files, elsewhere in the order now, are selected and in view.
+    click(centre(apply));
+    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(docs + QStringLiteral("/zz-scan1.txt")); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return selectedNames().size() == 2 && !selectedNames().contains(QStringLiteral("zz-scan1.txt")); }, 5000))
+        << "selected after applying: " << selectedNames().join(u',').toStdString();
+    settle(200);
+    for (const QString &name : selectedNames()) {
+        EXPECT_TRUE(QFileInfo::exists(docs + u'/' + name)) << name.toStdString();
+        EXPECT_TRUE(rowInView(name)) << name.toStdString() << " is out of view";
+    }
+
+    // Undoing: the files are back under their old names, selected and in view.
+    auto *undo = qobject_cast<QAbstractButton *>(find(QStringLiteral("undoStep")));
+    ASSERT_TRUE(undo && undo->isVisible());
+    click(centre(undo));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(docs + QStringLiteral("/zz-scan1.txt")); }, 10000));
+    EXPECT_TRUE(waitFor([&] {
+        return selectedNames() == QStringList{QStringLiteral("zz-scan1.txt"), QStringLiteral("zz-scan2.txt")};
+    }, 5000)) << "selected after undoing: " << selectedNames().join(u',').toStdString();
+    settle(200);
+    EXPECT_TRUE(rowInView(QStringLiteral("zz-scan1.txt"))) << "the restored file is out of view";
+}
+
+// The picker that grants a workspace says what the grant means.
+TEST_F(NamingRoadJourney, TheWorkspacePickerExplainsTheGrant)
+{
+    const QString home = folder(QStringLiteral("Granting"));
+    Defaults::shared().setValue(QStringLiteral("showAICollaboration"), true);
+    launch({home});
+    ASSERT_TRUE(arrivedAt(home));
+    QWidget *page = openSettingsTab(L("AI 协作"));
+    ASSERT_TRUE(page) << "no AI collaboration page";
+    auto *add = page->findChild<QAbstractButton *>(QStringLiteral("addWorkspace"));
+    ASSERT_TRUE(add);
+
+    // The dialog is modal: it is read, then closed, while the click that opened it waits.
+    QStringList shown;
+    bool seen = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        watch.stop();
+        settle(100);
+        shown = visibleText(dialog);
+        seen = true;
+        dialog->reject();
+    });
+    watch.start();
+    click(centre(add));
+    ASSERT_TRUE(waitFor([&] { return seen; }, 6000)) << "no folder dialog";
+    EXPECT_TRUE(shown.contains(L("Marovel 和终端工具只会在你授权的工作区内读取、检索或生成操作计划。")))
+        << shown.join(u'|').toStdString();
+    SettingsLauncher::window()->close();
+}
+
+// A build without the maker's and the product's addresses shows no links to them.
+TEST_F(NamingRoadJourney, LinksWithoutAnAddressAreNotShown)
+{
+    const QString home = folder(QStringLiteral("Exploring"));
+    launch({home});
+    ASSERT_TRUE(arrivedAt(home));
+    QWidget *explore = openSettingsTab(L("探索"));
+    ASSERT_TRUE(explore);
+    for (const QAbstractButton *button : explore->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(button->isVisible() && button->toolTip().contains(QStringLiteral(".example")))
+            << "a link to a placeholder address: " << button->toolTip().toStdString();
+    QWidget *about = openSettingsTab(L("关于"));
+    ASSERT_TRUE(about);
+    for (const QAbstractButton *button : about->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(button->isVisible() && button->text().contains(QStringLiteral(".example")))
+            << "a link to a placeholder address: " << button->text().toStdString();
+    SettingsLauncher::window()->close();
+}
+
+// Writing the desktop entry in the settings hides the window's install banner at once.
+TEST_F(NamingRoadJourney, TheInstallBannerGoesOnceTheEntryIsWritten)
+{
+    const QString home = folder(QStringLiteral("Installing"));
+    launch({home});
+    ASSERT_TRUE(arrivedAt(home));
+    QWidget *banner = find(QStringLiteral("installBanner"));
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(banner->isVisible()) << "no banner while no desktop entry exists";
+    QWidget *page = openSettingsTab(L("系统集成"));
+    ASSERT_TRUE(page);
+    auto *install = page->findChild<QAbstractButton *>(QStringLiteral("integrationInstallButton"));
+    ASSERT_TRUE(install && install->isVisible());
+    click(centre(install));
+    SettingsLauncher::window()->close();
+    EXPECT_TRUE(waitFor([&] { return !banner->isVisible(); }, 3000)) << "the banner stays after installing";
+    // Later journeys start without the entry again.
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                  + QStringLiteral("/applications/marovel.desktop"));
+}
+
+// Switching the language while running: the sidebar's volumes and the open scenario card
+// follow.
+TEST_F(NamingRoadJourney, ALanguageSwitchLeavesNoOldTextBehind)
+{
+    const QString docs = folder(QStringLiteral("Switching"));
+    TestSupport::writeFile(docs + QStringLiteral("/scan.txt"), invoice(1042));
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    click(rowCentre(QStringLiteral("scan.txt")));
+    QWidget *card = find(QStringLiteral("scenarioCard"));
+    ASSERT_TRUE(waitFor([&] { return card && card->isVisible()
+                                     && find(QStringLiteral("scenarioCardBody"))->isVisible(); }, 15000))
+        << "no scenario card for the invoice";
+    const QString root = QStorageInfo::root().name();
+
+    QWidget *general = openSettingsTab(L("通用"));
+    ASSERT_TRUE(general);
+    auto *picker = general->findChild<QWidget *>(QStringLiteral("languagePicker"));
+    ASSERT_TRUE(picker);
+    // Chosen with the keyboard: the list the click opens is closed again, and the arrow
+    // key moves from 简体中文 to English.
+    click(centre(picker));
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+    picker->setFocus(Qt::MouseFocusReason); // where the click left it
+    press(Qt::Key_Down);
+    ASSERT_TRUE(waitFor([] { return Loc::shared().override() == QStringLiteral("en"); }, 2000));
+    if (SettingsLauncher::window())
+        SettingsLauncher::window()->close();
+    settle(300);
+
+    if (root.isEmpty()) {
+        const QStringList sidebar = visibleText(find(QStringLiteral("sidebar")));
+        EXPECT_TRUE(sidebar.contains(QStringLiteral("File System")) && !sidebar.contains(QStringLiteral("文件系统")))
+            << "the sidebar kept its old name for /: " << sidebar.join(u'|').toStdString();
+    }
+    // No Chinese left on the card (the file's own texts are English).
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("scenarioCardBody"))->isVisible(); }, 15000));
+    settle(300);
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    QStringList texts = visibleText(card);
+    for (const Kit::WrappingText *text : card->findChildren<Kit::WrappingText *>())
+        if (text->isVisible())
+            texts << text->text();
+    for (const QString &text : std::as_const(texts))
+        EXPECT_FALSE(text.contains(han)) << "left in Chinese: " << text.toStdString();
+}
+
+// Offline, the first-run download fails; the third step of the onboarding then offers the
+// sample demo on the basic rules, which shows its "基础" tier.
+TEST_F(NamingRoadJourney, OnboardingOffersTheBasicDemoOnceTheDownloadFailed)
+{
+    const QString home = folder(QStringLiteral("Welcome"));
+    Defaults::shared().setValue(QStringLiteral("onboardingCompleted"), false);
+    launch({home});
+    auto *primary = qobject_cast<QAbstractButton *>(find(QStringLiteral("onboardingPrimary")));
+    ASSERT_TRUE(waitFor([&] {
+        primary = qobject_cast<QAbstractButton *>(find(QStringLiteral("onboardingPrimary")));
+        return primary && primary->isVisible();
+    }, 5000)) << "no onboarding";
+    auto *heading = qobject_cast<QLabel *>(find(QStringLiteral("onboardingHeading")));
+    ASSERT_TRUE(heading);
+    settle(300); // the sheet in its place
+    const QString first = heading->text();
+    click(centre(primary)); // step 1: on
+    ASSERT_TRUE(waitFor([&] { return heading->text() != first; })) << "step 1 did not move on";
+    settle(300);
+    click(centre(primary)); // step 2: on, the download running or failed
+    ASSERT_TRUE(waitFor([&] { return primary->text() != L("继续"); }));
+    EXPECT_TRUE(waitFor([&] { return primary->isEnabled(); }, 10000)) << "step 3 stays a dead end";
+    EXPECT_EQ(primary->text(), L("用示例文件看看基础命名"));
+    click(centre(primary));
+    EXPECT_TRUE(waitFor([&] { return visibleText(&window()).contains(L("基础")); }, 15000))
+        << "no basic-tier demo";
+}
+
+} // namespace
