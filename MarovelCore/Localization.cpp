@@ -53,6 +53,12 @@ QString Loc::language() const
     return m_language;
 }
 
+QString Loc::number(qlonglong count) const
+{
+    return QLocale(language() == QLatin1String("en") ? QStringLiteral("en_US") : QStringLiteral("zh_CN"))
+        .toString(count);
+}
+
 QString Loc::string(const QString &key) const
 {
     QMutexLocker locker(&m_lock);

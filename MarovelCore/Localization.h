@@ -54,6 +54,8 @@ public:
 
     // The plural category ("one", "other", ...) of `count` in `language`.
     static QString pluralCategory(const QString &language, qlonglong count);
+    // A count as the interface language writes it, digits grouped ("20,000").
+    QString number(qlonglong count) const;
 
     // The user's choice when it names a supported language, else none.
     std::optional<QString> override() const;
@@ -96,7 +98,7 @@ FormatArg arg(const T &value)
 }
 inline FormatArg arg(const Count &marked)
 {
-    return marked.value;
+    return Loc::shared().number(marked.value);
 }
 
 template<typename T>

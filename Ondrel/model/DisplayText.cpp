@@ -4,6 +4,7 @@
 #include "DisplayHelpers.h"
 
 #include "FileItem.h"
+#include "Localization.h"
 #include "NameCollator.h"
 
 QString sizeStr(qint64 bytes)
@@ -37,5 +38,5 @@ QString dayStr(const QDateTime &date)
 
 QString countStr(qint64 count)
 {
-    return NameCollator::interfaceLocale().toString(count);
+    return Loc::shared().number(count);
 }

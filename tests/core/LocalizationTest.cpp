@@ -144,6 +144,7 @@ TEST(Localization, CountPicksThePluralVariantOfTheInterfaceLanguage)
         {1, "Copied 1 item", "已复制 1 项"},
         {2, "Copied 2 items", "已复制 2 项"},
         {21, "Copied 21 items", "已复制 21 项"},
+        {20000, "Copied 20,000 items", "已复制 20,000 项"},
     };
     for (const char *language : {"en", "zh-Hans"}) {
         loc.setOverride(QString::fromLatin1(language));

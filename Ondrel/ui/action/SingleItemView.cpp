@@ -133,7 +133,10 @@ void SingleItemView::applyTexts()
     QString info = m_item.kind;
     if (!m_item.isDir)
         info += separator + sizeStr(m_item.size);
-    info += separator + dayStr(m_item.modified);
+    // The file's own date as naming reads it: a copy's creation is the day it arrived, so
+    // the earlier of the two, which is the date a proposal without another one carries.
+    const bool bornEarlier = m_item.created != FileItem::distantPast() && m_item.created < m_item.modified;
+    info += separator + dayStr(bornEarlier ? m_item.created : m_item.modified);
     m_info->setText(info);
     m_tags->setTags(m_item.tags);
     m_tags->setVisible(!m_item.tags.isEmpty());
