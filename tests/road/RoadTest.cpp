@@ -234,9 +234,11 @@ TEST_F(Road, SelectProposeTakeRecordAndUndo)
 
     ASSERT_NO_FATAL_FAILURE(undoWithCtrlZ(QStringLiteral("invoice.pdf")));
     EXPECT_FALSE(QFileInfo::exists(path(proposed)));
+    // AI clients read that the rename was undone: its record again, "undone".
+    ASSERT_TRUE(waitFor([&] { return journal().size() == journalBefore + 2; })) << "the undo was not journalled";
     const QList<Transaction> records = journal();
-    ASSERT_EQ(records.size(), journalBefore + 1); // the record stays as it was
-    EXPECT_EQ(records.last().status, "applied");
+    EXPECT_EQ(records.last().id, records.at(journalBefore).id);
+    EXPECT_EQ(records.last().status, QStringLiteral("undone"));
     EXPECT_EQ(undoLogLines().size(), logBefore + 1); // undoing writes no line
     // Taking the hero's proposal sends no answer of its own.
     for (const QString &event : renameEvents())
