@@ -18,7 +18,7 @@ namespace {
 using Cause = SystemError::Cause;
 
 // The sentence of each cause, as a localisation key.
-constexpr std::array<std::pair<Cause, const char *>, 19> reasons{{
+constexpr std::array<std::pair<Cause, const char *>, 21> reasons{{
     {Cause::PermissionDenied, LKey("没有执行此操作的权限")},
     {Cause::NotFound, LKey("文件或文件夹不存在")},
     {Cause::NotAFolder, LKey("路径指向的不是文件夹")},
@@ -38,6 +38,19 @@ constexpr std::array<std::pair<Cause, const char *>, 19> reasons{{
     {Cause::TimedOut, LKey("连接超时")},
     {Cause::HostNotFound, LKey("找不到服务器")},
     {Cause::Tls, LKey("无法建立安全连接")},
+    {Cause::HttpStatus, LKey("服务器返回了错误")},
+    {Cause::DigestMismatch, LKey("收到的文件校验不符")},
+}};
+
+// What to do next, for the causes where the user has a step to take.
+constexpr std::array<std::pair<Cause, const char *>, 7> nextSteps{{
+    {Cause::HostNotFound, LKey("请检查网络连接后重试")},
+    {Cause::ConnectionRefused, LKey("请确认网络和服务可用、地址无误后重试")},
+    {Cause::TimedOut, LKey("请检查网络连接后重试")},
+    {Cause::Tls, LKey("请检查系统时间和网络代理后重试")},
+    {Cause::HttpStatus, LKey("请稍后重试")},
+    {Cause::DigestMismatch, LKey("已删除这个文件，请重试")},
+    {Cause::NoSpace, LKey("请清理磁盘空间后重试")},
 }};
 
 Cause causeOfErrno(int error)
@@ -206,6 +219,8 @@ Cause causeOfNetwork(QNetworkReply::NetworkError error)
         return Cause::TimedOut;
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
         return Cause::HostNotFound;
     case QNetworkReply::SslHandshakeFailedError:
         return Cause::Tls;
@@ -277,6 +292,31 @@ SystemError SystemError::fromSqlite(int resultCode, const QString &detail, int s
 SystemError SystemError::fromNetwork(QNetworkReply::NetworkError error, const QString &detail)
 {
     return {causeOfNetwork(error), detail};
+}
+
+SystemError SystemError::fromHttpStatus(int status)
+{
+    return {Cause::HttpStatus, QStringLiteral("HTTP %1").arg(status)};
+}
+
+SystemError SystemError::digestMismatch(const QString &detail)
+{
+    return {Cause::DigestMismatch, detail};
+}
+
+QString SystemError::advice() const
+{
+    const QString step = nextStep();
+    return step.isEmpty() ? reason() : L("%@。%@", reason(), step);
+}
+
+QString SystemError::nextStepOf(Cause cause)
+{
+    for (const auto &[known, key] : nextSteps) {
+        if (known == cause)
+            return L(key);
+    }
+    return {};
 }
 
 QString SystemError::reason() const

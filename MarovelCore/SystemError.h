@@ -34,6 +34,8 @@ public:
         TimedOut,
         HostNotFound,
         Tls,
+        HttpStatus,     // a server answered with an error status instead of the content
+        DigestMismatch, // a received file is not the one expected
         Other, // none of the above: the reason is a general sentence followed by the detail
     };
 
@@ -46,15 +48,23 @@ public:
     // sqlite3_system_errno's number, which tells why a file could not be opened or read.
     static SystemError fromSqlite(int resultCode, const QString &detail = {}, int systemErrno = 0);
     static SystemError fromNetwork(QNetworkReply::NetworkError error, const QString &detail = {});
+    // A server's answer with a status that is not a success; the detail names the status.
+    static SystemError fromHttpStatus(int status);
+    static SystemError digestMismatch(const QString &detail = {});
 
     Cause cause() const { return m_cause; }
     // A sentence in the interface language, looked up when asked for.
     QString reason() const;
     // The system's own text (possibly English), for a tooltip or the log.
     QString detail() const { return m_detail; }
+    // What the user can do about it, or an empty text where no step helps.
+    QString nextStep() const { return nextStepOf(m_cause); }
+    // The reason followed by the next step: what a failure message says.
+    QString advice() const;
 
     // The sentence of a cause; for Other, a general sentence without a detail.
     static QString reasonOf(Cause cause);
+    static QString nextStepOf(Cause cause);
 
 private:
     SystemError(Cause cause, QString detail) : m_cause(cause), m_detail(std::move(detail)) {}

@@ -16,7 +16,7 @@ Status status(bool ollamaUp, bool systemModelAvailable, bool localModelPresent,
     switch (download.kind) {
     case Kind::downloading: return {Status::Kind::preparing, download.fraction, false, {}};
     case Kind::verifying: return {Status::Kind::preparing, 0, true, {}};
-    case Kind::failed: return {Status::Kind::failed, 0, false, download.message};
+    case Kind::failed: return {Status::Kind::failed, 0, false, download.message, download.detail};
     case Kind::idle:
     case Kind::done: break;
     }

@@ -17,6 +17,7 @@ struct Status
     double progress = 0;        // preparing: the fraction downloaded
     bool indeterminate = false; // preparing: the file is being verified
     QString message;            // failed: the download's message
+    QString detail = {};        // failed: the system's own text, for a tooltip
 
     bool operator==(const Status &) const = default;
 };

@@ -37,7 +37,8 @@ class TransferWorker : public QObject
 {
 public:
     using Progress = std::function<void(quint64, qint64, qint64)>;
-    using Finished = std::function<void(quint64, int, QString, QString)>;
+    // generation, outcome, the message, the system's own text, the temporary file
+    using Finished = std::function<void(quint64, int, QString, QString, QString)>;
 
     TransferWorker(Progress progress, Finished finished)
         : m_progress(std::move(progress)), m_finished(std::move(finished))
@@ -50,10 +51,10 @@ public:
             m_manager = new QNetworkAccessManager(this);
         auto *file = new QFile(temporary, this);
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            const QString reason = SystemError::fromFile(*file).reason();
+            const SystemError error = SystemError::fromFile(*file);
             delete file;
             QFile::remove(temporary);
-            m_finished(generation, 3, reason, temporary);
+            m_finished(generation, 3, error.advice(), error.detail(), temporary);
             return;
         }
         QNetworkRequest request(url);
@@ -72,7 +73,9 @@ public:
             if (!file->isOpen())
                 return;
             if (file->write(chunk) != chunk.size()) {
-                reply->setProperty("writeError", SystemError::fromFile(*file).reason());
+                const SystemError error = SystemError::fromFile(*file);
+                reply->setProperty("writeError", error.advice());
+                reply->setProperty("writeDetail", error.detail());
                 file->close();
                 reply->abort();
                 return;
@@ -97,7 +100,7 @@ public:
                 file->deleteLater();
                 QFile::remove(temporary);
                 if (!aborted)
-                    m_finished(generation, 3, writeError, temporary);
+                    m_finished(generation, 3, writeError, reply->property("writeDetail").toString(), temporary);
                 return;
             }
             const QByteArray rest = reply->readAll();
@@ -107,7 +110,7 @@ public:
                 const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
                 m_progress(generation, *written, length.isValid() ? length.toLongLong() : -1);
             }
-            const QString fileReason = SystemError::fromFile(*file).reason();
+            const SystemError fileError = SystemError::fromFile(*file);
             file->close();
             ok = ok && file->error() == QFileDevice::NoError;
             file->deleteLater();
@@ -118,14 +121,21 @@ public:
             const int code = status.toInt();
             int outcome = 0;
             QString message;
+            QString detail;
             if (answered && (code < 200 || code > 299) && !isTransportError(error)) {
                 outcome = 1; // an error page, not the model
+                const SystemError status = SystemError::fromHttpStatus(code);
+                message = status.advice();
+                detail = status.detail();
             } else if (error != QNetworkReply::NoError) {
                 outcome = 2;
-                message = SystemError::fromNetwork(error, reply->errorString()).reason();
+                const SystemError failure = SystemError::fromNetwork(error, reply->errorString());
+                message = failure.advice();
+                detail = failure.detail();
             } else if (!ok) {
                 outcome = 3;
-                message = fileReason;
+                message = fileError.advice();
+                detail = fileError.detail();
             } else if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
                        length.isValid() && length.toLongLong() != *written) {
                 // Qt can report a connection closed in mid-body as a success; the byte
@@ -135,7 +145,7 @@ public:
             }
             if (outcome != 0)
                 QFile::remove(temporary);
-            m_finished(generation, outcome, message, temporary);
+            m_finished(generation, outcome, message, detail, temporary);
         });
     }
 
@@ -263,9 +273,9 @@ ModelDownload::ModelDownload(QObject *parent)
             QMetaObject::invokeMethod(this, [=, this] { onProgress(generation, written, expected); },
                                       Qt::QueuedConnection);
         },
-        [this](quint64 generation, int outcome, QString message, QString temporary) {
+        [this](quint64 generation, int outcome, QString message, QString detail, QString temporary) {
             QMetaObject::invokeMethod(
-                this, [=, this] { onFinished(generation, Outcome(outcome), message, temporary); },
+                this, [=, this] { onFinished(generation, Outcome(outcome), message, detail, temporary); },
                 Qt::QueuedConnection);
         });
     worker->moveToThread(m_thread);
@@ -406,10 +416,12 @@ void ModelDownload::start(const ModelFile &file)
         return;
     m_attempt = file;
     ++m_generation;
+    ++m_attempts;
     if (m_freeSpace) {
         const std::optional<qint64> free = m_freeSpace(file.targetPath);
         if (free && *free < file.needBytes) {
-            setState(State::failed(L("磁盘空间不足（需约 %@）", file.label)));
+            setState(State::failed(L("%@。%@", L("磁盘空间不足（需约 %@）", file.label),
+                                     SystemError::nextStepOf(SystemError::Cause::NoSpace))));
             track(QStringLiteral("fail"), sourceAt(0), QStringLiteral("disk"), 0);
             return;
         }
@@ -434,13 +446,15 @@ void ModelDownload::beginNext()
     const QString temporary = folder + QStringLiteral("/.") + TextUtil::newUuidText()
                               + QStringLiteral(".gguf.part");
     if (const int error = FileSystem::makePath(folder)) {
-        setState(State::failed(L("临时文件保存失败：%@", systemReason(error))));
+        const SystemError failure = SystemError::fromErrno(error);
+        setState(State::failed(L("临时文件保存失败：%@", failure.advice()), failure.detail()));
         return;
     }
     {
         QFile probe(temporary);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            setState(State::failed(L("临时文件保存失败：%@", SystemError::fromFile(probe).reason())));
+            const SystemError failure = SystemError::fromFile(probe);
+            setState(State::failed(L("临时文件保存失败：%@", failure.advice()), failure.detail()));
             return;
         }
     }
@@ -460,11 +474,11 @@ void ModelDownload::beginNext()
         worker, [=] { worker->begin(generation, *url, temporary, timeout); }, Qt::QueuedConnection);
 }
 
-void ModelDownload::advance(const QString &message)
+void ModelDownload::advance(const QString &message, const QString &detail)
 {
     ++m_urlIndex;
     if (m_urlIndex >= m_attempt.urls.size()) {
-        setState(State::failed(message));
+        setState(State::failed(message, detail));
         return;
     }
     beginNext();
@@ -483,7 +497,7 @@ void ModelDownload::onProgress(quint64 generation, qint64 written, qint64 expect
 }
 
 void ModelDownload::onFinished(quint64 generation, Outcome outcome, const QString &message,
-                               const QString &temporary)
+                               const QString &detail, const QString &temporary)
 {
     if (temporary == m_transferTmp)
         m_transferTmp.clear();
@@ -497,16 +511,16 @@ void ModelDownload::onFinished(quint64 generation, Outcome outcome, const QStrin
         install(generation, temporary);
         return;
     case Outcome::httpError:
-        // An error page is not the model: handled as a body that fails the digest.
+        // An error page is not the model: counted as a body that fails the digest.
         track(QStringLiteral("fail"), sourceAt(m_urlIndex), QStringLiteral("sha256"), 0);
-        advance(L("校验失败（sha256 不匹配）"));
+        advance(message, detail);
         return;
     case Outcome::transportError:
         track(QStringLiteral("fail"), currentSourceName(), QStringLiteral("network"), 0);
-        advance(message);
+        advance(message, detail);
         return;
     case Outcome::fileError:
-        advance(L("临时文件保存失败：%@", message));
+        advance(L("临时文件保存失败：%@", message), detail);
         return;
     }
 }
@@ -529,7 +543,7 @@ void ModelDownload::install(quint64 generation, const QString &temporary)
             QFile::remove(temporary);
             m_pendingTmp.reset();
             track(QStringLiteral("fail"), sourceAt(m_urlIndex), QStringLiteral("sha256"), 0);
-            advance(L("校验失败（sha256 不匹配）"));
+            advance(SystemError::digestMismatch().advice(), QStringLiteral("sha256"));
             return;
         }
         finishInstall(temporary);

@@ -32,13 +32,17 @@ public:
 
         Kind kind = Kind::idle;
         double fraction = 0; // downloading: 0 … 1, 0 until the size is known
-        QString message;     // failed: the localised message for the user
+        QString message;     // failed: the localised message for the user, with what to do
+        QString detail = {}; // failed: the system's own text, for a tooltip, or empty
 
-        static State downloading(double fraction) { return {Kind::downloading, fraction, {}}; }
-        static State failed(const QString &message) { return {Kind::failed, 0, message}; }
+        static State downloading(double fraction) { return {Kind::downloading, fraction, {}, {}}; }
+        static State failed(const QString &message, const QString &detail = {})
+        {
+            return {Kind::failed, 0, message, detail};
+        }
         static State idle() { return {}; }
-        static State verifying() { return {Kind::verifying, 0, {}}; }
-        static State done() { return {Kind::done, 0, {}}; }
+        static State verifying() { return {Kind::verifying, 0, {}, {}}; }
+        static State done() { return {Kind::done, 0, {}, {}}; }
 
         // Equal when the case and that case's payload are equal.
         bool operator==(const State &other) const;
@@ -72,6 +76,8 @@ public:
     State state() const { return m_state; }
     int downloadedMB() const { return m_downloadedMB; }
     QString sourceLabel() const { return m_sourceLabel; }
+    // How many attempts start() began in this process: a retry's failure tells its number.
+    int attempts() const { return m_attempts; }
     ModelFile modelFile() const { return m_file; }
 
     // The model file every caller downloads: ModelFile::default3B() unless replaced. Tests
@@ -114,12 +120,12 @@ private:
     enum class Outcome { received, httpError, transportError, fileError };
 
     void beginNext();
-    void advance(const QString &message);
+    void advance(const QString &message, const QString &detail = {});
     void install(quint64 generation, const QString &temporary);
     void finishInstall(const QString &temporary);
     void onProgress(quint64 generation, qint64 written, qint64 expected);
     void onFinished(quint64 generation, Outcome outcome, const QString &message,
-                    const QString &temporary);
+                    const QString &detail, const QString &temporary);
     QString currentSourceName() const;
     QString sourceAt(qsizetype index) const;
     void track(const QString &phase, const QString &source, const std::optional<QString> &reason,
@@ -137,6 +143,7 @@ private:
     std::optional<QString> m_pendingTmp;
     QString m_transferTmp; // of the transfer handed to the worker, until it reports
     quint64 m_generation = 0;
+    int m_attempts = 0;
     bool m_transferRunning = false;
     int m_transferTimeoutMs = 60000;
 

@@ -3,6 +3,7 @@
 // loopback server.
 #include "ActionTestSupport.h"
 #include "LocalLLM.h"
+#include "Localization.h"
 #include "ModelDownload.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -150,7 +151,9 @@ TEST(ModelSetupCard, StartsAndCancelsTheDownload)
     EXPECT_EQ(f.download.state(), ModelDownload::State::idle());
 }
 
-TEST(ModelSetupCard, ShowsTheDownloadsOwnMessageAndRetries)
+// The window's banner tells why the download failed; the card says where the name comes
+// from instead of repeating it.
+TEST(ModelSetupCard, LeavesTheFailureToTheBannerAndRetries)
 {
     Loopback::Server mirror([](const Loopback::Request &) { return Loopback::Reply::json("gone", 404); });
     CardFixture f(mirror);
@@ -158,7 +161,8 @@ TEST(ModelSetupCard, ShowsTheDownloadsOwnMessageAndRetries)
     ASSERT_TRUE(waitFor([&] { return f.form() == "failed"; }));
     const QString message = f.download.state().message;
     EXPECT_FALSE(message.isEmpty());
-    EXPECT_EQ(f.part<QLabel>("setupFailedText")->text(), message);
+    EXPECT_FALSE(f.part<QLabel>("setupFailedText")->text().contains(message));
+    EXPECT_EQ(f.part<QLabel>("setupFailedTitle")->text(), L("下面的名字来自基础规则"));
     EXPECT_EQ(f.part<QLabel>("setupFailedText")->textFormat(), Qt::PlainText);
     const qsizetype before = mirror.hits();
     f.part<QPushButton>("setupRetry")->click();

@@ -128,6 +128,8 @@ TEST(LocalizationKeys, EveryEnglishCountTextHasASingular)
         QStringLiteral("已停止分析 %lld/%lld"),
         QStringLiteral("改名中… %lld/%lld"),
         QStringLiteral("第 %lld 步 · %@"),         // "Step 2"
+        QStringLiteral("本地大脑准备失败（第 %lld 次尝试）：%@"), // "attempt 2"
+        QStringLiteral("第 %lld 次尝试也没有成功。%@"),
         QStringLiteral("更新源回答 HTTP %d。"),    // a status code
         QStringLiteral("已下 %lld MB · 下载在后台继续，可以直接进下一步"), // a unit
         QStringLiteral("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」"),

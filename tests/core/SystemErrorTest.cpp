@@ -105,6 +105,12 @@ const Row rows[] = {
      Cause::Tls, "无法建立安全连接", "A secure connection could not be made"},
     {"GIO TLS", [] { return fromGio(G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE); }, Cause::Tls,
      "无法建立安全连接", "A secure connection could not be made"},
+    {"no network", [] { return SystemError::fromNetwork(QNetworkReply::TemporaryNetworkFailureError); },
+     Cause::HostNotFound, "找不到服务器", "The server could not be found"},
+    {"HTTP status", [] { return SystemError::fromHttpStatus(503); }, Cause::HttpStatus, "服务器返回了错误",
+     "The server answered with an error"},
+    {"digest", [] { return SystemError::digestMismatch(); }, Cause::DigestMismatch, "收到的文件校验不符",
+     "The received file is not the expected one"},
 };
 
 class SystemErrorText : public ::testing::Test
@@ -179,3 +185,33 @@ TEST_F(SystemErrorText, AnUnknownFailureStartsWithASentenceAndKeepsTheDetail)
 }
 
 } // namespace
+
+// A download's or probe's failure says what to do next after the reason; the system's text
+// stays the detail.
+TEST_F(SystemErrorText, NetworkFailuresSayWhatToDoNext)
+{
+    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    const struct {
+        SystemError error;
+        const char *advice;
+    } cases[] = {
+        {SystemError::fromNetwork(QNetworkReply::HostNotFoundError, "Host x not found"), "找不到服务器。请检查网络连接后重试"},
+        {SystemError::fromNetwork(QNetworkReply::ConnectionRefusedError, "Connection refused"),
+         "连接被拒绝。请确认网络和服务可用、地址无误后重试"},
+        {SystemError::fromNetwork(QNetworkReply::TimeoutError, "timed out"), "连接超时。请检查网络连接后重试"},
+        {SystemError::fromNetwork(QNetworkReply::SslHandshakeFailedError, "bad cert"),
+         "无法建立安全连接。请检查系统时间和网络代理后重试"},
+        {SystemError::fromHttpStatus(404), "服务器返回了错误。请稍后重试"},
+        {SystemError::digestMismatch(), "收到的文件校验不符。已删除这个文件，请重试"},
+        {SystemError::fromErrno(ENOSPC), "磁盘空间不足。请清理磁盘空间后重试"},
+        {SystemError::fromErrno(EACCES), "没有执行此操作的权限"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.advice);
+        EXPECT_EQ(c.error.advice(), QString::fromUtf8(c.advice));
+    }
+    EXPECT_EQ(SystemError::fromHttpStatus(404).detail(), "HTTP 404");
+    EXPECT_EQ(SystemError::fromNetwork(QNetworkReply::HostNotFoundError, "Host x not found").detail(), "Host x not found");
+    Loc::shared().setOverride(QStringLiteral("en"));
+    EXPECT_EQ(SystemError::fromHttpStatus(404).advice(), "The server answered with an error. Try again later");
+}

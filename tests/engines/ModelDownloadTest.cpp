@@ -4,6 +4,7 @@
 #include "LocalLLM.h"
 #include "Localization.h"
 #include "ModelDownload.h"
+#include "SystemError.h"
 #include "Telemetry.h"
 #include "TestSupport.h"
 
@@ -271,7 +272,9 @@ TEST(ModelDownload, FailingMirrorsAreSkippedInOrder)
          {"start|unknown", "fail|unknown|sha256", "start|unknown", "done|unknown"}},
         {"error page, then good", {"/missing", "/good"}, State::done(),
          {"start|unknown", "fail|unknown|sha256", "start|unknown", "done|unknown"}},
-        {"both bad", {"/bad", "/missing"}, State::failed("校验失败（sha256 不匹配）"),
+        {"both bad", {"/bad", "/missing"}, State::failed("服务器返回了错误。请稍后重试"),
+         {"start|unknown", "fail|unknown|sha256", "start|unknown", "fail|unknown|sha256"}},
+        {"error page, then bad", {"/missing", "/bad"}, State::failed("收到的文件校验不符。已删除这个文件，请重试"),
          {"start|unknown", "fail|unknown|sha256", "start|unknown", "fail|unknown|sha256"}},
         {"redirect followed", {"/moved", "/good"}, State::done(), {"start|unknown", "done|unknown"}},
         {"cut off, then good", {"/cut", "/good"}, State::done(),
@@ -304,7 +307,7 @@ TEST(ModelDownload, TransferErrorOnTheLastMirrorIsTheMessage)
     const State state = f.download.state();
     ASSERT_EQ(state.kind, State::Kind::failed);
     EXPECT_FALSE(state.message.isEmpty());
-    EXPECT_NE(state.message, L("校验失败（sha256 不匹配）"));
+    EXPECT_NE(state.message, SystemError::digestMismatch().advice());
     EXPECT_EQ(f.events.last(), "fail|unknown|network");
     EXPECT_FALSE(QFileInfo::exists(f.target));
     EXPECT_EQ(f.leftovers(), QStringList());
@@ -427,7 +430,8 @@ TEST(ModelDownload, TooLittleFreeSpaceStopsBeforeAnyRequest)
         f.download.start(file);
         EXPECT_EQ(asked, f.target);
         if (free < file.needBytes) {
-            EXPECT_EQ(f.download.state(), State::failed(L("磁盘空间不足（需约 %@）", L("约 2GB"))));
+            EXPECT_EQ(f.download.state(), State::failed(L("%@。%@", L("磁盘空间不足（需约 %@）", L("约 2GB")),
+                                                                  L("请清理磁盘空间后重试"))));
             EXPECT_EQ(f.events, QStringList({"fail|unknown|disk"}));
             QTest::qWait(50);
             EXPECT_EQ(f.mirrors.server.hits(), 0);

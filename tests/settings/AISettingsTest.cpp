@@ -176,13 +176,15 @@ TEST_F(AI, TheNewestProbeWinsOverASlowerOlderOne)
     click(child<QPushButton>(page.get(), "probeOllama"));
     auto *picker = child<QComboBox>(page.get(), "modelPicker");
     ASSERT_TRUE(waitFor([&] { return picker->count() == 2; }));
-    EXPECT_EQ(status(page.get(), "ollamaConnection")->text(), "已连接");
+    // The check's answer shows once its button is back, with the time it was given.
+    ASSERT_TRUE(waitFor([&] { return status(page.get(), "ollamaConnection")->text().startsWith("已连接（"); }));
+    const QString checked = status(page.get(), "ollamaConnection")->text();
 
     // The old server answers last (or its time runs out): that answer is dropped.
     slow.release();
     ASSERT_TRUE(Namer::pool().waitForDone(10000));
     QTest::qWait(100);
-    EXPECT_EQ(status(page.get(), "ollamaConnection")->text(), "已连接");
+    EXPECT_EQ(status(page.get(), "ollamaConnection")->text(), checked);
     EXPECT_TRUE(visible(page.get(), "modelRow"));
     EXPECT_EQ(page->probe().up(), std::optional<bool>(true));
     EXPECT_EQ(entries(picker), (QStringList{"qwen2.5:7b", "llama3:8b"}));

@@ -3,6 +3,7 @@
 #include "ActionButton.h"
 #include "BrowserState.h"
 #include "DisplayHelpers.h"
+#include "LocalLLM.h"
 #include "Localization.h"
 #include "ModelDownload.h"
 #include "window/BrainStatusFeed.h"
@@ -63,8 +64,10 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
       m_progress(new QProgressBar(m_preparing)),
       m_cancel(new QPushButton(m_preparing)),
       m_failed(new QWidget(this)),
+      m_failedTitle(Kit::plainLabel({}, m_failed)),
       m_failedText(Kit::plainLabel({}, m_failed)),
-      m_retry(new QPushButton(m_failed))
+      m_retry(new QPushButton(m_failed)),
+      m_retrying(m_retry, [this] { refresh(); })
 {
     setObjectName(QStringLiteral("modelSetupCard"));
     setRadius(cardRadius);
@@ -75,6 +78,7 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     m_progress->setObjectName(QStringLiteral("setupProgress"));
     m_cancel->setObjectName(QStringLiteral("setupCancel"));
     m_failed->setObjectName(QStringLiteral("setupFailed"));
+    m_failedTitle->setObjectName(QStringLiteral("setupFailedTitle"));
     m_failedText->setObjectName(QStringLiteral("setupFailedText"));
     m_retry->setObjectName(QStringLiteral("setupRetry"));
 
@@ -99,20 +103,16 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     preparing->addWidget(m_progress);
     preparing->addWidget(m_cancel, 0, Qt::AlignLeft);
 
-    // Failed: the download's message after a warning sign, and a retry button.
+    // Failed: the window's banner tells why; the card tells where the name below comes
+    // from and how to get the better one, with a retry button.
+    Kit::setTextLevel(m_failedText, Kit::Level::secondary);
+    Kit::setTextRole(m_failedText, Kit::TextRole::caption);
     m_failedText->setWordWrap(true);
-    Kit::setTextRole(m_failedText, Kit::TextRole::subheadline);
-    Kit::setForeground(m_failedText, Kit::Tint::orange);
     Kit::setTextRole(m_retry, Kit::TextRole::subheadline);
     Kit::setForeground(m_retry, Kit::Tint::orange);
-    auto *warning = new Kit::SymbolView(QStringLiteral("exclamationmark.triangle"), titleIcon, m_failed);
-    warning->setTint(Kit::Tint::orange);
-    auto *message = new QHBoxLayout;
-    message->setSpacing(6);
-    message->addWidget(warning, 0, Qt::AlignTop);
-    message->addWidget(m_failedText, 1);
     auto *failed = column(m_failed, 8);
-    failed->addLayout(message);
+    failed->addLayout(titleRow(m_failed, QStringLiteral("exclamationmark.triangle"), Kit::Tint::orange, m_failedTitle));
+    failed->addWidget(m_failedText);
     failed->addWidget(m_retry, 0, Qt::AlignLeft);
 
     auto *frame = column(this, 0);
@@ -122,7 +122,12 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     frame->addWidget(m_failed);
 
     connect(m_start, &ActionButton::clicked, this, [this] { m_download.start(); });
-    connect(m_retry, &QPushButton::clicked, this, [this] { m_download.start(); });
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        // What is there when the button is back is the attempt's outcome.
+        m_retrying.begin(L("正在重试…"));
+        m_download.start();
+        m_retrying.finish();
+    });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_download.cancel(); });
     connect(m_feed, &BrainStatusFeed::changed, this, &ModelSetupCard::refresh);
     m_feed->setOllamaUp(state.ollamaUp());
@@ -153,12 +158,17 @@ void ModelSetupCard::retranslate()
     Kit::name(m_cancel, m_cancel->text());
     m_retry->setText(L("重试"));
     Kit::name(m_retry, m_retry->text());
+    m_failedTitle->setText(L("下面的名字来自基础规则"));
+    // Where a model file put there by hand is found.
+    m_failedText->setToolTip(LocalLLM::downloaded3B());
     apply(m_status);
 }
 
 void ModelSetupCard::apply(const LocalBrain::Status &status)
 {
     m_status = status;
+    if (m_retrying.isWorking())
+        return; // the retry button says it works; the outcome follows
     const Kind kind = status.kind;
     setVisible(m_offered && kind != Kind::ready);
     m_notReady->setVisible(kind == Kind::notReady);
@@ -176,9 +186,14 @@ void ModelSetupCard::apply(const LocalBrain::Status &status)
         break;
     }
     case Kind::failed:
+    {
         setTint(Kit::Tint::orange, cardFill);
-        m_failedText->setText(status.message);
+        const QString how = L("本地大脑没能准备好，原因见窗口上方。联网后点「重试」下载它，或按说明手动放入模型文件，就能得到更好的名字。");
+        // After a retry, the attempt's number tells that this failure is a new one.
+        const int attempts = m_download.attempts();
+        m_failedText->setText(attempts > 1 ? L("第 %lld 次尝试也没有成功。%@", qlonglong(attempts), how) : how);
         break;
+    }
     case Kind::ready: break;
     }
     emit statusApplied();

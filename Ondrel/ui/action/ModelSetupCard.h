@@ -2,6 +2,7 @@
 
 #include "LocalBrain.h"
 #include "kit/Widgets.h"
+#include "kit/WorkingButton.h"
 
 class ActionButton;
 class BrainStatusFeed;
@@ -61,6 +62,8 @@ private:
     QPushButton *m_cancel;
 
     QWidget *m_failed;
+    QLabel *m_failedTitle;
     QLabel *m_failedText;
     QPushButton *m_retry;
+    Kit::WorkingButton m_retrying;
 };

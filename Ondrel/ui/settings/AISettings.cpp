@@ -60,7 +60,10 @@ AISettings::AISettings(QWidget *parent)
     connect(m_feed, &BrainStatusFeed::changed, this, &AISettings::refresh);
     connect(m_probe, &OllamaProbe::answered, this, [this] {
         m_feed->setOllamaUp(m_probe->up().value_or(false));
-        showConnection();
+        if (m_probing->isWorking())
+            m_probing->finish(); // shows the connection once the button is back
+        else
+            showConnection();
     });
     connect(m_probe, &OllamaProbe::modelsChanged, this, &AISettings::showModels);
     refresh();
@@ -224,7 +227,14 @@ void AISettings::buildAdvancedSection()
     // Stored as typed, unchecked: the next request and the next probe use it.
     connect(m_endpoint, &QLineEdit::textEdited, this,
             [](const QString &text) { Defaults::shared().setValue(Namer::endpointKey, text); });
-    connect(check, &QPushButton::clicked, m_probe, &OllamaProbe::start);
+    m_probing = std::make_unique<Kit::WorkingButton>(check, [this] {
+        m_checkedAt = QTime::currentTime();
+        showConnection();
+    });
+    connect(check, &QPushButton::clicked, this, [this] {
+        m_probing->begin(L("正在检测…"));
+        m_probe->start();
+    });
     connect(m_model, &QComboBox::activated, this, [this] {
         Defaults::shared().setValue(Namer::preferredModelKey, m_model->currentText());
     });
@@ -292,6 +302,9 @@ void AISettings::showFacts(const Facts &facts)
     m_modelRetry->setVisible(failed);
     if (failed)
         m_modelFailed->set(QStringLiteral("exclamationmark.triangle"), Kit::Tint::orange, download.message);
+    // The system's own text, as a detail.
+    m_status->setToolTip(status.kind == StatusKind::failed ? status.detail : QString());
+    m_modelFailed->setToolTip(failed ? download.detail : QString());
     m_modelUpgrade->setVisible(!facts.has3B && !running && !failed && facts.hasModel);
 }
 
@@ -299,10 +312,15 @@ void AISettings::showConnection()
 {
     const std::optional<bool> up = m_probe->up();
     m_connection->setVisible(up.has_value());
+    // After a "检测", its time tells that the answer is new, even when it is the same.
+    const auto checked = [this](const QString &text) {
+        return m_checkedAt.isValid() ? L("%@（%@ 检测）", text, m_checkedAt.toString(QStringLiteral("HH:mm:ss")))
+                                     : text;
+    };
     if (up && *up)
-        m_connection->set(QStringLiteral("checkmark.circle.fill"), Kit::Tint::green, L("已连接"));
+        m_connection->set(QStringLiteral("checkmark.circle.fill"), Kit::Tint::green, checked(L("已连接")));
     else if (up)
-        m_connection->set(QStringLiteral("xmark.circle"), Kit::Tint::gray, L("未检测到"));
+        m_connection->set(QStringLiteral("xmark.circle"), Kit::Tint::gray, checked(L("未检测到")));
     m_modelRow->setVisible(up.value_or(false));
     showModels();
 }

@@ -3,6 +3,11 @@
 #include "LocalBrain.h"
 #include "ModelDownload.h"
 #include "SettingsForm.h"
+#include "kit/WorkingButton.h"
+
+#include <QTime>
+
+#include <memory>
 
 class BrainStatusFeed;
 class OllamaProbe;
@@ -77,6 +82,8 @@ private:
     QWidget *m_advanced;
     QLineEdit *m_endpoint;
     SettingsForm::StatusLabel *m_connection;
+    std::unique_ptr<Kit::WorkingButton> m_probing; // "检测" while its probe runs
+    QTime m_checkedAt;                             // of the latest "检测", when there was one
     QWidget *m_modelRow;
     QComboBox *m_model;
     SettingsForm::StatusLabel *m_model3B;

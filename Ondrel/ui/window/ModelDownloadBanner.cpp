@@ -27,7 +27,8 @@ ModelDownloadBanner::ModelDownloadBanner(QWidget *parent)
       m_progress(new QProgressBar(m_preparing)),
       m_failed(new QWidget(this)),
       m_failedText(new Kit::ElidingLabel(m_failed)),
-      m_retry(new QPushButton(m_failed))
+      m_retry(new QPushButton(m_failed)),
+      m_retrying(m_retry, [this] { refresh(); })
 {
     setObjectName(QStringLiteral("modelDownloadBanner"));
     setRadius(0);
@@ -73,7 +74,13 @@ ModelDownloadBanner::ModelDownloadBanner(QWidget *parent)
     frame->addWidget(m_preparing);
     frame->addWidget(m_failed);
 
-    connect(m_retry, &QPushButton::clicked, this, [] { ModelDownload::shared().start(); });
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        // The attempt's state follows at once (running, or failed again): what is there
+        // when the button is back is the outcome.
+        m_retrying.begin(L("正在重试…"));
+        ModelDownload::shared().start();
+        m_retrying.finish();
+    });
     connect(m_feed, &BrainStatusFeed::changed, this, &ModelDownloadBanner::refresh);
     refresh();
 }
@@ -91,6 +98,16 @@ void ModelDownloadBanner::refresh()
 void ModelDownloadBanner::apply(const LocalBrain::Status &status)
 {
     m_status = status;
+    if (m_retrying.isWorking()) {
+        // The retry's outcome shows once the button is back; until then the banner says
+        // that it works, even when the attempt fails at once.
+        m_preparing->setVisible(false);
+        m_failed->setVisible(true);
+        setVisible(true);
+        m_failedText->setText(L("正在重试…"));
+        m_failed->setToolTip({});
+        return;
+    }
     const bool preparing = status.kind == Kind::preparing;
     const bool failed = status.kind == Kind::failed;
     m_preparing->setVisible(preparing);
@@ -107,7 +124,13 @@ void ModelDownloadBanner::apply(const LocalBrain::Status &status)
     }
     if (failed) {
         setTint(Kit::Tint::orange, 0.1);
-        m_failedText->setText(L("本地大脑准备失败：%@", status.message));
+        // After a retry, the attempt's number tells that this failure is a new one.
+        const int attempts = ModelDownload::shared().attempts();
+        m_failedText->setText(attempts > 1 ? L("本地大脑准备失败（第 %lld 次尝试）：%@", qlonglong(attempts), status.message)
+                                           : L("本地大脑准备失败：%@", status.message));
+        // The system's own text is a detail: the label's tooltip shows it when the
+        // label's own (full text of an elided line) does not.
+        m_failed->setToolTip(status.detail);
         m_retry->setText(L("重试"));
         Kit::name(m_retry, m_retry->text());
     }

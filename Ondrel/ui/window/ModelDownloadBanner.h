@@ -2,6 +2,7 @@
 
 #include "LocalBrain.h"
 #include "kit/Widgets.h"
+#include "kit/WorkingButton.h"
 
 class BrainStatusFeed;
 class QLabel;
@@ -35,4 +36,5 @@ private:
     QWidget *m_failed;
     Kit::ElidingLabel *m_failedText;
     QPushButton *m_retry;
+    Kit::WorkingButton m_retrying;
 };

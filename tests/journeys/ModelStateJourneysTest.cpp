@@ -1,0 +1,152 @@
+// Journeys of the local model's state as a newcomer offline meets it: the first-run download
+// fails at once (its only source refuses the connection), and the window says why, what to
+// do, and what names are offered meanwhile.
+#include "Journey.h"
+
+#include "Localization.h"
+#include "MainWindow.h"
+#include "SettingsLauncher.h"
+#include "TestSupport.h"
+#include "kit/Widgets.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsWindow.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+class ModelStateJourney : public Journey
+{
+protected:
+    // The banner's failure text once the start-up download has failed.
+    QString bannerFailure()
+    {
+        auto *text = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("modelBannerFailedText")));
+        if (!waitFor([&] { return text && text->isVisible(); }, 10000))
+            return {};
+        return text->text();
+    }
+
+    void TearDown() override
+    {
+        if (SettingsLauncher::window())
+            SettingsLauncher::window()->close();
+        Journey::TearDown();
+    }
+
+    // Opens the settings window with Ctrl+, and shows its tab titled `tab`.
+    QWidget *openSettingsTab(const QString &tab)
+    {
+        window().activateWindow();
+        if (!QTest::qWaitForWindowActive(&window()))
+            return nullptr;
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        if (!waitFor([] { return SettingsLauncher::window() && SettingsLauncher::window()->isVisible(); }, 5000))
+            return nullptr;
+        auto *tabs = SettingsLauncher::window()->findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
+        QTabBar *bar = tabs ? tabs->tabBar() : nullptr;
+        for (int i = 0; bar && i < bar->count(); ++i) {
+            if (bar->tabText(i).remove(u'&') == tab) {
+                click(bar->mapToGlobal(bar->tabRect(i).center()));
+                settle(100);
+                return tabs->currentWidget();
+            }
+        }
+        return nullptr;
+    }
+};
+
+// The banner tells the cause in the interface language and what to do next, with the
+// system's own text only as a detail; the file's card does not repeat it but says the name
+// comes from the basic rules and how to get the better one.
+TEST_F(ModelStateJourney, TheMissingModelIsToldByCauseAndTheCardPointsToTheRules)
+{
+    const QString docs = folder(QStringLiteral("Docs"));
+    TestSupport::writeFile(docs + QStringLiteral("/note.txt"), "a note");
+    launch({docs});
+
+    const QString banner = bannerFailure();
+    ASSERT_FALSE(banner.isEmpty()) << "the download did not fail in the banner";
+    EXPECT_TRUE(banner.contains(L("连接被拒绝"))) << banner.toStdString();
+    EXPECT_TRUE(banner.contains(L("请确认网络和服务可用、地址无误后重试"))) << "no next step: " << banner.toStdString();
+    EXPECT_FALSE(banner.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << banner.toStdString();
+    const QString detail = find(QStringLiteral("modelBannerFailed"))->toolTip();
+    // Qt's own text (in the interface language when Qt has it translated) is the tooltip.
+    EXPECT_FALSE(detail.isEmpty()) << "the system's text is not kept as a detail";
+
+    click(rowCentre(QStringLiteral("note.txt")));
+    auto *card = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedText")));
+    ASSERT_TRUE(waitFor([&] { return card && card->isVisible(); }, 5000)) << "no model card for the file";
+    EXPECT_FALSE(card->text().contains(L("连接被拒绝"))) << "the card repeats the window's failure";
+    auto *title = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedTitle")));
+    ASSERT_TRUE(title && title->isVisible()) << "the card has no title";
+    EXPECT_EQ(title->text(), L("下面的名字来自基础规则"));
+    EXPECT_TRUE(card->text().contains(L("重试"))) << card->text().toStdString();
+}
+
+// A retry that fails at once again shows that it works, then its outcome: the banner and
+// the file's card each say so, though the cause is the same.
+TEST_F(ModelStateJourney, ARetryShowsItWorksAndItsOutcome)
+{
+    const QString docs = folder(QStringLiteral("Docs"));
+    TestSupport::writeFile(docs + QStringLiteral("/note.txt"), "a note");
+    launch({docs});
+    const QString before = bannerFailure();
+    ASSERT_FALSE(before.isEmpty()) << "the download did not fail in the banner";
+    auto *text = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("modelBannerFailedText")));
+
+    auto *retry = qobject_cast<QAbstractButton *>(find(QStringLiteral("modelBannerRetry")));
+    ASSERT_TRUE(retry && retry->isVisible());
+    click(centre(retry));
+    EXPECT_TRUE(waitFor([&] { return retry->text() == L("正在重试…") && !retry->isEnabled(); }, 300))
+        << "the banner's retry does not show that it works";
+    ASSERT_TRUE(waitFor([&] { return retry->isEnabled() && retry->text() == L("重试"); }, 5000));
+    const QString after = text->text();
+    EXPECT_NE(after, before) << "the outcome looks like nothing happened";
+    EXPECT_TRUE(after.contains(L("连接被拒绝"))) << after.toStdString();
+
+    click(rowCentre(QStringLiteral("note.txt")));
+    auto *card = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedText")));
+    ASSERT_TRUE(waitFor([&] { return card && card->isVisible(); }, 5000));
+    auto *cardRetry = qobject_cast<QAbstractButton *>(find(QStringLiteral("setupRetry")));
+    ASSERT_TRUE(cardRetry && cardRetry->isVisible());
+    const QString cardBefore = card->text();
+    click(centre(cardRetry));
+    EXPECT_TRUE(waitFor([&] { return cardRetry->text() == L("正在重试…") && !cardRetry->isEnabled(); }, 300))
+        << "the card's retry does not show that it works";
+    ASSERT_TRUE(waitFor([&] { return cardRetry->isEnabled() && cardRetry->text() == L("重试"); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return card->text() != cardBefore; }, 2000)) << "the card's outcome looks unchanged";
+}
+
+// "检测" with no Ollama anywhere: the button shows that it checks, then the same "not found"
+// comes back as a new answer.
+TEST_F(ModelStateJourney, AProbeShowsItWorksAndItsOutcome)
+{
+    launch({folder(QStringLiteral("Docs"))});
+    QWidget *page = openSettingsTab(L("智能助手"));
+    ASSERT_TRUE(page) << "no AI settings page";
+    auto *disclosure = page->findChild<QAbstractButton *>(QStringLiteral("advancedDisclosure"));
+    ASSERT_TRUE(disclosure);
+    click(centre(disclosure));
+    auto *probe = page->findChild<QAbstractButton *>(QStringLiteral("probeOllama"));
+    auto *connection = page->findChild<SettingsForm::StatusLabel *>(QStringLiteral("ollamaConnection"));
+    ASSERT_TRUE(probe && connection);
+    ASSERT_TRUE(waitFor([&] { return probe->isVisible() && connection->isVisible(); }, 8000))
+        << "the page's own probe did not answer";
+    const QString before = connection->text();
+    EXPECT_EQ(before, L("未检测到"));
+
+    click(centre(probe));
+    EXPECT_TRUE(waitFor([&] { return probe->text() == L("正在检测…") && !probe->isEnabled(); }, 300))
+        << "the probe does not show that it works";
+    ASSERT_TRUE(waitFor([&] { return probe->isEnabled() && probe->text() == L("检测"); }, 8000));
+    const QString after = connection->text();
+    EXPECT_NE(after, before) << "the outcome looks like nothing happened";
+    EXPECT_TRUE(after.startsWith(L("未检测到"))) << after.toStdString();
+}
+
+} // namespace
