@@ -3,7 +3,9 @@
 //   thumbs_bench make <folder> <count> <video>   writes JPEG, HEIC and PDF files and
 //                                                copies of the given video, mixed
 //   thumbs_bench scroll <folder>                 prints "wall-ms cpu-ms children-cpu-ms
-//                                                longest-stall-ms pages drawn"
+//                                                longest-stall-ms pages longest-gap-ms",
+//                                                the gap counting the time the GUI thread
+//                                                waited for a processor too
 #include "BrowserState.h"
 #include "HeifFixture.h"
 #include "PaneState.h"
@@ -83,6 +85,29 @@ int make(const QString &folder, int count, const QString &video)
     return 0;
 }
 
+// Notes the first paint of a widget.
+struct PaintSeen : QObject
+{
+    explicit PaintSeen(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        seen = seen || event->type() == QEvent::Paint;
+        return false;
+    }
+    bool seen = false;
+};
+
+// The time the calling thread has spent runnable but waiting for a processor, in ns (the
+// second field of its schedstat); 0 where the kernel does not keep it.
+qint64 runQueueWait()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
+
 double cpuMs(int who)
 {
     rusage usage{};
@@ -108,32 +133,42 @@ int scroll(const QString &folder)
     auto *requests = grid.findChild<ThumbnailRequests *>();
     if (!requests)
         return 1;
+    // The window's first layout and paint are not part of scrolling: done before measuring.
+    PaintSeen firstPaint(grid.viewport());
+    while (!firstPaint.seen)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     // The GUI thread's longest stall: the longest gap between two turns of a timer that
-    // wants to run every 2 ms.
+    // wants to run every 2 ms, less the time the thread waited for a processor. On a loaded
+    // machine the scheduler lends the processor to other programs; that is not the GUI
+    // thread blocking, while its own work and its waits on disks or locks are.
     QElapsedTimer beat;
     beat.start();
-    qint64 lastBeat = 0, longestGap = 0;
+    qint64 lastBeat = 0, lastQueued = 0, longestStall = 0, longestGap = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(2);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = beat.nsecsElapsed();
+        const qint64 now = beat.nsecsElapsed(), queued = runQueueWait();
         longestGap = std::max(longestGap, now - lastBeat);
+        longestStall = std::max(longestStall, now - lastBeat - (queued - lastQueued));
         lastBeat = now;
+        lastQueued = queued;
     });
 
     const double cpuStart = cpuMs(RUSAGE_SELF), childrenStart = cpuMs(RUSAGE_CHILDREN);
     QElapsedTimer wall;
     wall.start();
     lastBeat = beat.nsecsElapsed();
+    lastQueued = runQueueWait();
     ticker.start();
     QScrollBar *bar = grid.verticalScrollBar();
     int pages = 0;
     const auto waitDrawn = [&] {
-        // Painting asks for the cells in view; done once nothing is queued or running.
+        // Painting asks for the cells in view; done once nothing is queued or running. The
+        // loop sleeps between events (the ticker wakes it), so the bench burns no processor.
         do {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         } while (requests->queued() > 0 || requests->running() > 0);
         QCoreApplication::processEvents(); // the last repaint
     };
@@ -147,9 +182,10 @@ int scroll(const QString &folder)
     }
     ticker.stop();
     const double wallMs = wall.nsecsElapsed() / 1e6;
-    const double stallMs = std::max<qint64>(0, longestGap - 2'000'000) / 1e6;
-    std::printf("%.1f %.1f %.1f %.2f %d\n", wallMs, cpuMs(RUSAGE_SELF) - cpuStart,
-                cpuMs(RUSAGE_CHILDREN) - childrenStart, stallMs, pages);
+    const auto beyondBeat = [](qint64 gap) { return std::max<qint64>(0, gap - 2'000'000) / 1e6; };
+    std::printf("%.1f %.1f %.1f %.2f %d %.2f\n", wallMs, cpuMs(RUSAGE_SELF) - cpuStart,
+                cpuMs(RUSAGE_CHILDREN) - childrenStart, beyondBeat(longestStall), pages,
+                beyondBeat(longestGap));
     return 0;
 }
 

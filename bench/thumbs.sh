@@ -3,7 +3,9 @@
 # scrolled page by page from top to end, each page waited on until every thumbnail in
 # view is drawn. Cold: a fresh process and an empty shared thumbnail cache. Warm: a fresh
 # process (nothing in memory) over the shared cache the cold visit filled. Goals: the warm
-# visit at most 1/5 of the cold one, and no GUI-thread stall longer than 16 ms in either.
+# visit at most 1/5 of the cold one, and no GUI-thread stall longer than 16 ms in either
+# (the window's first paint not counted, nor time the thread waited for a processor while
+# other programs had them).
 # Wall and CPU time (the process, and the thumbnailer programs it ran) are reported.
 source "$(dirname "$0")/lib.bash"
 set -euo pipefail
@@ -41,10 +43,11 @@ cold_wall=$(median_of 1 "${colds[@]}") warm_wall=$(median_of 1 "${warms[@]}")
 cold_cpu=$(median_of 2 "${colds[@]}") warm_cpu=$(median_of 2 "${warms[@]}")
 cold_child=$(median_of 3 "${colds[@]}") warm_child=$(median_of 3 "${warms[@]}")
 cold_stall=$(longest_of 4 "${colds[@]}") warm_stall=$(longest_of 4 "${warms[@]}")
+cold_gap=$(longest_of 6 "${colds[@]}") warm_gap=$(longest_of 6 "${warms[@]}")
 pages=$(printf '%s\n' "${colds[0]}" | field 5)
 echo "  pages scrolled: $pages; medians of $runs runs"
-echo "  cold (empty shared cache): wall ${cold_wall} ms, CPU ${cold_cpu} ms + thumbnailers ${cold_child} ms; longest GUI stall ${cold_stall} ms"
-echo "  warm (shared cache):       wall ${warm_wall} ms, CPU ${warm_cpu} ms + thumbnailers ${warm_child} ms; longest GUI stall ${warm_stall} ms"
+echo "  cold (empty shared cache): wall ${cold_wall} ms, CPU ${cold_cpu} ms + thumbnailers ${cold_child} ms; longest GUI stall ${cold_stall} ms (${cold_gap} ms counting waits for a processor)"
+echo "  warm (shared cache):       wall ${warm_wall} ms, CPU ${warm_cpu} ms + thumbnailers ${warm_child} ms; longest GUI stall ${warm_stall} ms (${warm_gap} ms counting waits for a processor)"
 bench_goal "warm visit / cold visit (wall)" "$(bench_ratio "$warm_wall" "$cold_wall")" 0.2
 # A stall is a time, not a ratio: checked against 16 ms directly.
 for visit in cold warm; do
