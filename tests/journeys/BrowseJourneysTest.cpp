@@ -99,6 +99,10 @@ TEST_F(BrowseJourney, CrumbsStayAfterEveryWayOfNavigating)
     // Go to a folder by its path.
     SCOPED_TRACE("go to");
     press(Qt::Key_L, Qt::ControlModifier);
+    // The sheet's field takes the keyboard once the window system has shown it.
+    QWidget *pathField = find(QStringLiteral("goToPath"));
+    ASSERT_TRUE(pathField);
+    ASSERT_TRUE(waitFor([&] { return pathField->isVisible() && pathField->hasFocus(); }));
     type(year);
     press(Qt::Key_Return);
     ASSERT_TRUE(arrivedAt(year));
