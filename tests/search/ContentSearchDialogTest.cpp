@@ -260,7 +260,7 @@ TEST(ContentSearchDialog, StatusFollowsTheIndexState)
         int bar; // progress bar value out of 1000, -1 when hidden
     };
     // The date in digits to the minute, whatever the system's locale.
-    const QString done = QStringLiteral("已索引 1234 个文件 · 最近更新 ")
+    const QString done = QStringLiteral("已索引 1,234 个文件 · 最近更新 ")
                          + last.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     const Case cases[] = {
         {"indexing 42.6 %", true, 0.426, last, "正在建立索引… 42%", 426},
