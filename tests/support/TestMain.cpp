@@ -1,6 +1,7 @@
 // main() of every test executable: each test runs in a fresh temporary folder that holds
 // its HOME, XDG folders and MAROVEL_HOME, so tests never see each other's files, whether
 // CTest runs them one per process or a developer runs the whole executable.
+#include "Resettable.h"
 #include "WorkerPools.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #endif
 #include <QDir>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +24,20 @@ namespace {
 class IsolatedFolders : public testing::EmptyTestEventListener
 {
 public:
-    explicit IsolatedFolders(std::string base) : m_base(std::move(base)) {}
+    explicit IsolatedFolders(std::string base)
+        : m_base(std::move(base)), m_environment(QProcessEnvironment::systemEnvironment())
+    {
+    }
 
     void OnTestStart(const testing::TestInfo &) override
     {
+        // Work the previous test left running may still read the environment and the
+        // shared objects: it ends before either changes.
+        if (!WorkerPools::waitForAll(30000))
+            std::fprintf(stderr, "background work of the previous test still running\n");
+        // Its answers, already queued for the GUI thread, arrive before the objects reset.
+        QCoreApplication::processEvents();
+        restoreEnvironment();
         const std::string root = m_base + "/" + std::to_string(++m_count);
         const auto place = [&](const char *name, const std::string &sub) {
             const std::string path = root + "/" + sub;
@@ -43,10 +55,28 @@ public:
         // tests that check telemetry point this at their own loopback server.
         ::setenv("MAROVEL_TELEMETRY_URL", "", 1);
         QDir::setCurrent(QString::fromStdString(root));
+        Resettable::resetAll();
     }
 
 private:
+    // Whatever a test set in the environment (XDG_DATA_DIRS for a fake application, say)
+    // is undone: each test starts with the environment the process started with.
+    void restoreEnvironment()
+    {
+        const QProcessEnvironment now = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : now.keys()) {
+            if (!m_environment.contains(name))
+                ::unsetenv(name.toLocal8Bit().constData());
+        }
+        for (const QString &name : m_environment.keys()) {
+            const QString value = m_environment.value(name);
+            if (now.value(name) != value || !now.contains(name))
+                ::setenv(name.toLocal8Bit().constData(), value.toLocal8Bit().constData(), 1);
+        }
+    }
+
     std::string m_base;
+    QProcessEnvironment m_environment;
     int m_count = 0;
 };
 
