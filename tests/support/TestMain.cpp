@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,19 +26,25 @@ class IsolatedFolders : public testing::EmptyTestEventListener
 {
 public:
     explicit IsolatedFolders(std::string base)
-        : m_base(std::move(base)), m_environment(QProcessEnvironment::systemEnvironment())
+        : m_base(std::move(base)), m_processEnvironment(QProcessEnvironment::systemEnvironment())
     {
+    }
+
+    // Before the suite's own set-up, which may set the environment for all its tests.
+    void OnTestSuiteStart(const testing::TestSuite &) override
+    {
+        finishEarlierWork();
+        restoreEnvironment(m_processEnvironment);
+        m_suiteEnvironment.reset();
     }
 
     void OnTestStart(const testing::TestInfo &) override
     {
-        // Work the previous test left running may still read the environment and the
-        // shared objects: it ends before either changes.
-        if (!WorkerPools::waitForAll(30000))
-            std::fprintf(stderr, "background work of the previous test still running\n");
-        // Its answers, already queued for the GUI thread, arrive before the objects reset.
-        QCoreApplication::processEvents();
-        restoreEnvironment();
+        finishEarlierWork();
+        if (m_suiteEnvironment)
+            restoreEnvironment(*m_suiteEnvironment);
+        else
+            m_suiteEnvironment = QProcessEnvironment::systemEnvironment();
         const std::string root = m_base + "/" + std::to_string(++m_count);
         const auto place = [&](const char *name, const std::string &sub) {
             const std::string path = root + "/" + sub;
@@ -59,24 +66,36 @@ public:
     }
 
 private:
+    // Work the previous test left running may still read the environment and the shared
+    // objects: it ends before either changes, and its answers, already queued for the GUI
+    // thread, arrive before the objects reset.
+    static void finishEarlierWork()
+    {
+        if (!WorkerPools::waitForAll(30000))
+            std::fprintf(stderr, "background work of the previous test still running\n");
+        QCoreApplication::processEvents();
+    }
+
     // Whatever a test set in the environment (XDG_DATA_DIRS for a fake application, say)
-    // is undone: each test starts with the environment the process started with.
-    void restoreEnvironment()
+    // is undone: each test starts with the environment of its suite's set-up, each suite
+    // with the environment the process started with.
+    static void restoreEnvironment(const QProcessEnvironment &environment)
     {
         const QProcessEnvironment now = QProcessEnvironment::systemEnvironment();
         for (const QString &name : now.keys()) {
-            if (!m_environment.contains(name))
+            if (!environment.contains(name))
                 ::unsetenv(name.toLocal8Bit().constData());
         }
-        for (const QString &name : m_environment.keys()) {
-            const QString value = m_environment.value(name);
+        for (const QString &name : environment.keys()) {
+            const QString value = environment.value(name);
             if (now.value(name) != value || !now.contains(name))
                 ::setenv(name.toLocal8Bit().constData(), value.toLocal8Bit().constData(), 1);
         }
     }
 
     std::string m_base;
-    QProcessEnvironment m_environment;
+    QProcessEnvironment m_processEnvironment;
+    std::optional<QProcessEnvironment> m_suiteEnvironment;
     int m_count = 0;
 };
 
