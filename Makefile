@@ -2,7 +2,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-x test-asan bench shots clean
+.PHONY: deps configure build run test test-whole test-x test-asan bench shots clean
 
 deps:
 	@bash scripts/install-deps
@@ -18,6 +18,10 @@ run: build
 
 test: build
 	@ctest --preset $(PRESET)
+
+# Every test program again, each whole in one process.
+test-whole: build
+	@bash tests/run-whole build/$(PRESET)
 
 # The journeys again in a real X server with a window manager.
 test-x: build

@@ -1,5 +1,7 @@
 #include "Defaults.h"
 
+#include "Resettable.h"
+
 #include "JsonCoding.h"
 
 #include <QCoreApplication>
@@ -160,6 +162,15 @@ Defaults::Defaults()
 {
     if (auto *app = QCoreApplication::instance())
         moveToThread(app->thread());
+    Resettable::add([this] { reopen(); });
+}
+
+void Defaults::reopen()
+{
+    QMutexLocker locker(&m_lock);
+    m_settings->sync();
+    m_settings = std::make_unique<QSettings>(filePath(), jsonFormat());
+    m_arguments = parseArguments(processArguments());
 }
 
 namespace {

@@ -57,6 +57,8 @@ signals:
 
 private:
     Defaults();
+    // Opens the settings file again where the environment now puts it.
+    void reopen();
 
     mutable QMutex m_lock;
     std::unique_ptr<QSettings> m_settings;

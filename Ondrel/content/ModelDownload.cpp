@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "LocalLLM.h"
+#include "Resettable.h"
 #include "Localization.h"
 #include "SystemError.h"
 #include "Telemetry.h"
@@ -249,8 +250,13 @@ void ModelDownload::setDefaultFile(const std::optional<ModelFile> &file)
 
 ModelDownload &ModelDownload::shared()
 {
-    if (!sharedInstance)
+    if (!sharedInstance) {
         sharedInstance = new ModelDownload(QCoreApplication::instance());
+        Resettable::add([instance = sharedInstance] {
+            if (instance)
+                instance->reset();
+        });
+    }
     return *sharedInstance;
 }
 
@@ -588,6 +594,19 @@ void ModelDownload::shutDown()
     if (!m_transferTmp.isEmpty())
         QFile::remove(m_transferTmp);
     m_transferTmp.clear();
+}
+
+void ModelDownload::reset()
+{
+    cancel();
+    m_attempts = 0;
+    m_file = defaultFile();
+    m_freeSpace = freeBytesFor;
+    m_telemetry = [](const Telemetry::Event &event) { Telemetry::track(event); };
+    m_localModel = nullptr;
+    m_transferTimeoutMs = 60000;
+    setDownloadedMB(0);
+    setSourceLabel({});
 }
 
 void ModelDownload::cancel()

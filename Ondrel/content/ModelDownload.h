@@ -92,6 +92,8 @@ public:
     void start() { start(defaultFile()); }
     // Stops the transfer, forgets a received file and returns to idle.
     void cancel();
+    // cancel(), and forgets this process's attempts and replaced services.
+    void reset();
     // For quitting: cancels, then ends the transfer thread, so that no temporary file is
     // left behind when the process ends right after. No download starts afterwards.
     void shutDown();

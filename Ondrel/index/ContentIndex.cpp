@@ -1,6 +1,7 @@
 #include "ContentIndex.h"
 
 #include "Defaults.h"
+#include "Resettable.h"
 #include "FileFilter.h"
 #include "IndexFutures.h"
 #include "Localization.h"
@@ -63,7 +64,11 @@ QStringList inNameOrder(QStringList roots)
 ContentIndex &ContentIndex::shared()
 {
     // Never destroyed: the termination handler stops it, and nothing runs after that.
-    static ContentIndex *instance = new ContentIndex;
+    static ContentIndex *instance = [] {
+        auto *index = new ContentIndex;
+        Resettable::add([index] { index->reset(); });
+        return index;
+    }();
     return *instance;
 }
 
@@ -86,6 +91,22 @@ ContentIndex::ContentIndex(Config config, QObject *parent)
 ContentIndex::~ContentIndex()
 {
     stop();
+}
+
+void ContentIndex::reset()
+{
+    stop();
+    m_database.reset();
+    m_openError = nullptr;
+    const QVariant enabled = Defaults::shared().value(enabledKey);
+    m_enabled = enabled.typeId() == QMetaType::Bool && enabled.toBool();
+    m_roots = storedRoots();
+    const QDateTime last = Defaults::shared().date(lastIndexedAtKey);
+    m_lastIndexedAt = last.isValid() ? std::optional<QDateTime>(last) : std::nullopt;
+    m_indexedCount = 0;
+    m_progress = 0;
+    m_lastError.clear();
+    m_searchError.clear();
 }
 
 QString ContentIndex::defaultDatabasePath()

@@ -100,6 +100,9 @@ public:
     void startIfNeeded();
     // Stops scans, the pending rescan and watching; the database stays open.
     void stop();
+    // stop(), closes the database and reads the settings again: the index as a new process
+    // would find it.
+    void reset();
     // Scans again (starting the index first when needed); nothing when off.
     void rebuild();
     // Adds an existing file or folder (path cleaned of "." and ".."), keeps the roots in

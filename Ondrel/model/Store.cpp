@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 #include "JsonCoding.h"
 #include "MarovelPaths.h"
+#include "Resettable.h"
 #include "TextUtil.h"
 
 #include <QCoreApplication>
@@ -99,6 +100,7 @@ Store &Store::shared()
             store->moveToThread(app->thread());
             QObject::connect(app, &QCoreApplication::aboutToQuit, store, [store] { store->flush(); });
         }
+        Resettable::add([store] { store->reload(); });
         return store;
     }();
     return *instance;
@@ -113,6 +115,18 @@ Store::Store(QObject *parent) : QObject(parent), m_dir(MarovelPaths::appSupport(
 Store::~Store()
 {
     flush();
+}
+
+void Store::reload()
+{
+    flush();
+    m_dir = MarovelPaths::appSupport();
+    FileSystem::makePath(m_dir);
+    m_recents.clear();
+    m_pins.clear();
+    m_session.reset();
+    m_folderViews.clear();
+    load();
 }
 
 void Store::load()

@@ -77,6 +77,8 @@ public:
     ~Store() override; // waits for pending writes
 
     QString folder() const { return m_dir; }
+    // Writes what is pending, then loads the files from where MarovelPaths now points.
+    void reload();
 
     const QList<Recent> &recents() const { return m_recents; }
     const QStringList &pins() const { return m_pins; }

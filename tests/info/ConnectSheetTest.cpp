@@ -15,7 +15,6 @@
 #include "window/SheetPresenter.h"
 
 #include <QAction>
-#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -258,13 +257,7 @@ TEST_F(ConnectSheet, APasswordGoesToTheMountOnly)
     const QStringList recent = Defaults::shared().stringList("recentServers");
     EXPECT_EQ(recent, (QStringList{"smb://carol@nas.example/other", "smb://bob@nas.example/share",
                                    "smb://old@nas.example/x"}));
-    QByteArray settings;
-    // Every settings file of the run: the shared settings keep the file of the first test
-    // when the whole executable runs in one process.
-    for (QDirIterator it(TestSupport::root() + "/..", {"settings.json"}, QDir::Files | QDir::Hidden,
-                         QDirIterator::Subdirectories);
-         it.hasNext();)
-        settings += TestSupport::readFile(it.next());
+    const QByteArray settings = TestSupport::readFile(Defaults::filePath());
     EXPECT_TRUE(settings.contains("nas.example")) << "the settings were written";
     EXPECT_EQ(statuses, (QStringList{"正在连接 nas.example…", "连接失败", "正在连接 nas.example…", "连接失败"}));
     EXPECT_TRUE(messages.contains("capture works"));

@@ -1,6 +1,7 @@
 // main() of every test executable: each test runs in a fresh temporary folder that holds
 // its HOME, XDG folders and MAROVEL_HOME, so tests never see each other's files, whether
 // CTest runs them one per process or a developer runs the whole executable.
+#include "Resettable.h"
 #include "WorkerPools.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #endif
 #include <QDir>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -22,10 +25,26 @@ namespace {
 class IsolatedFolders : public testing::EmptyTestEventListener
 {
 public:
-    explicit IsolatedFolders(std::string base) : m_base(std::move(base)) {}
+    explicit IsolatedFolders(std::string base)
+        : m_base(std::move(base)), m_processEnvironment(QProcessEnvironment::systemEnvironment())
+    {
+    }
+
+    // Before the suite's own set-up, which may set the environment for all its tests.
+    void OnTestSuiteStart(const testing::TestSuite &) override
+    {
+        finishEarlierWork();
+        restoreEnvironment(m_processEnvironment);
+        m_suiteEnvironment.reset();
+    }
 
     void OnTestStart(const testing::TestInfo &) override
     {
+        finishEarlierWork();
+        if (m_suiteEnvironment)
+            restoreEnvironment(*m_suiteEnvironment);
+        else
+            m_suiteEnvironment = QProcessEnvironment::systemEnvironment();
         const std::string root = m_base + "/" + std::to_string(++m_count);
         const auto place = [&](const char *name, const std::string &sub) {
             const std::string path = root + "/" + sub;
@@ -43,10 +62,40 @@ public:
         // tests that check telemetry point this at their own loopback server.
         ::setenv("MAROVEL_TELEMETRY_URL", "", 1);
         QDir::setCurrent(QString::fromStdString(root));
+        Resettable::resetAll();
     }
 
 private:
+    // Work the previous test left running may still read the environment and the shared
+    // objects: it ends before either changes, and its answers, already queued for the GUI
+    // thread, arrive before the objects reset.
+    static void finishEarlierWork()
+    {
+        if (!WorkerPools::waitForAll(30000))
+            std::fprintf(stderr, "background work of the previous test still running\n");
+        QCoreApplication::processEvents();
+    }
+
+    // Whatever a test set in the environment (XDG_DATA_DIRS for a fake application, say)
+    // is undone: each test starts with the environment of its suite's set-up, each suite
+    // with the environment the process started with.
+    static void restoreEnvironment(const QProcessEnvironment &environment)
+    {
+        const QProcessEnvironment now = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : now.keys()) {
+            if (!environment.contains(name))
+                ::unsetenv(name.toLocal8Bit().constData());
+        }
+        for (const QString &name : environment.keys()) {
+            const QString value = environment.value(name);
+            if (now.value(name) != value || !now.contains(name))
+                ::setenv(name.toLocal8Bit().constData(), value.toLocal8Bit().constData(), 1);
+        }
+    }
+
     std::string m_base;
+    QProcessEnvironment m_processEnvironment;
+    std::optional<QProcessEnvironment> m_suiteEnvironment;
     int m_count = 0;
 };
 
