@@ -39,6 +39,8 @@ public:
     double fillOpacity() const;
     // The colour of symbol, text and fill.
     QColor tintColor() const;
+    // The label's font: bold for the hero, caption for a tile.
+    QFont labelFont() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,7 +55,6 @@ protected:
 
 private:
     int iconSize() const;
-    QFont labelFont() const;
     // The text's area within a button of `width`; its height fits the wrapped text.
     QRect textRect(int width) const;
     void setHover(bool hover);

@@ -167,14 +167,12 @@ ScenarioCard::ScenarioCard(ActionPaneModel &model, QWidget *parent)
     m_suggested->setSelectable(true); // the whole name, on as many lines as it needs
     m_acceptButton = new ActionButton(QStringLiteral("wand.and.stars"), {}, Kit::Tint::purple, true, m_offer);
     m_acceptButton->setObjectName(QStringLiteral("acceptSuggestion"));
-    m_editButton = Kit::plainButton(m_offer);
+    m_editButton = Kit::linkButton(m_offer);
     m_editButton->setObjectName(QStringLiteral("editSuggestion"));
-    m_skipButton = Kit::plainButton(m_offer);
+    m_skipButton = Kit::linkButton(m_offer);
     m_skipButton->setObjectName(QStringLiteral("skipSuggestion"));
-    for (QToolButton *button : {m_editButton, m_skipButton}) {
-        Kit::setTextRole(button, Kit::TextRole::caption2);
-        Kit::setTextLevel(button, Kit::Level::secondary);
-    }
+    for (QToolButton *button : {m_editButton, m_skipButton})
+        Kit::setTextRole(button, Kit::TextRole::callout);
     auto *answerRow = new QHBoxLayout;
     answerRow->setSpacing(14);
     answerRow->addWidget(m_editButton);
