@@ -193,7 +193,7 @@ QList<Text> textsOf(const QWidget *w)
     if (auto *prominent = qobject_cast<const ProminentButton *>(w))
         return {{plain(prominent->text()), prominent->textColour(), font}};
     if (auto *action = qobject_cast<const ActionButton *>(w))
-        return {{action->label(), action->tintColor(), action->labelFont()}};
+        return {{action->label(), action->textColour(), action->labelFont()}};
     if (auto *button = qobject_cast<const QPushButton *>(w))
         return {{plain(button->text()), role(w, QPalette::ButtonText), font}};
     if (auto *button = qobject_cast<const QToolButton *>(w)) {

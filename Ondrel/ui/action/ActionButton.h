@@ -37,8 +37,10 @@ public:
     bool isHovered() const { return m_hover; }
     // The opacity of the fill now.
     double fillOpacity() const;
-    // The colour of symbol, text and fill.
+    // The colour of symbol and fill.
     QColor tintColor() const;
+    // The text's colour: the tint, made readable on the fill over what lies behind.
+    QColor textColour() const;
     // The label's font: bold for the hero, caption for a tile.
     QFont labelFont() const;
 

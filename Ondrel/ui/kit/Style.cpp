@@ -145,6 +145,23 @@ QColor textColor(Level level, const QPalette &palette)
     return text;
 }
 
+QColor readable(const QColor &text, const QColor &background, double ratio)
+{
+    QColor colour = text.toRgb();
+    colour.setAlpha(255);
+    const bool lighten = luminance(background) < 0.18;
+    for (int step = 0; step < 40 && contrastRatio(colour, background) < ratio; ++step)
+        colour = lighten ? blend(colour, Qt::white, 0.08) : blend(colour, Qt::black, 0.08);
+    return colour;
+}
+
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const QColor opaque = top.toRgb();
+    QColor result = blend(bottom, opaque, opaque.alphaF());
+    return result;
+}
+
 QColor controlEdge(const QPalette &palette)
 {
     return fadeTowards(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.8, 3.6);

@@ -48,6 +48,11 @@ void setForeground(QWidget *widget, Tint tint);
 bool isDark(const QPalette &palette);
 // WCAG contrast of two opaque colours: 1 … 21.
 double contrastRatio(const QColor &a, const QColor &b);
+// `text` made lighter or darker, keeping its hue, until it reads on `background` at `ratio`
+// (text tinted like the surface it stands on).
+QColor readable(const QColor &text, const QColor &background, double ratio = 4.5);
+// A colour laid over another at the colour's own alpha.
+QColor over(const QColor &top, const QColor &bottom);
 // The edge of check boxes, switches and radio buttons: 3:1 or better on the window.
 QColor controlEdge(const QPalette &palette);
 
