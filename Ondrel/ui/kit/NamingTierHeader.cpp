@@ -40,7 +40,8 @@ NamingTierHeader::NamingTierHeader(bool ready, const QString &readyTitle, bool c
     };
     m_badge->setFill(badgeFill);
     setForeground(m_badge, [badgeFill](const QPalette &palette) {
-        return readable(textColor(Level::secondary, palette), over(badgeFill(palette), palette.color(QPalette::Window)));
+        // With room for the tinted cards the header stands on.
+        return readable(textColor(Level::secondary, palette), over(badgeFill(palette), palette.color(QPalette::Window)), 5.5);
     });
     QFont badgeFont = Kit::font(TextRole::caption2);
     badgeFont.setWeight(QFont::Medium);
