@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStyle>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +221,28 @@ TEST(Kit, ElidingLabelShowsDataLiterallyAndTellsTheFullTextOnlyWhenCut)
     label.resize(label.sizeHint());
     EXPECT_FALSE(label.isElided());
     EXPECT_TRUE(label.toolTip().isEmpty());
+}
+
+TEST(Kit, AFieldKeepsItsHeightAndWidthWhenItsClearButtonAppears)
+{
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    auto *field = new QLineEdit(&row);
+    field->setFrame(false);
+    QToolButton *clear = Kit::iconButton(QStringLiteral("xmark.circle.fill"), &row);
+    Kit::fitClearButton(clear, field, 14);
+    layout->addWidget(field, 1);
+    layout->addWidget(clear);
+    clear->hide();
+    row.show();
+    QCoreApplication::processEvents();
+    const QSize empty = row.sizeHint();
+    const QRect fieldBefore = field->geometry();
+    field->setText(QStringLiteral("invoice"));
+    clear->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row.sizeHint(), empty);
+    EXPECT_EQ(field->geometry(), fieldBefore);
 }
 
 TEST(Kit, AmpersandsFromDataAreNoMnemonics)
