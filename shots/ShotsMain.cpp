@@ -6,12 +6,14 @@
 //   marovel-shots --out DIR     render into DIR
 //   marovel-shots --check       render into a temporary folder and remove it (CTest)
 //   marovel-shots ... --only S  only the states whose "area/state" contains S
+#include "ContrastCheck.h"
 #include "Defaults.h"
 #include "Fixture.h"
 #include "Localization.h"
 #include "ModelDownload.h"
 #include "Namer.h"
 #include "Shots.h"
+#include "kit/ControlStyle.h"
 #include "kit/Icons.h"
 #include "kit/Style.h"
 
@@ -181,7 +183,7 @@ int main(int argc, char **argv)
     previousHandler = qInstallMessageHandler(quietHandler);
     Kit::prepareIconTheme();
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new Kit::ControlStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     Kit::ensureIconTheme();
 
     const QString root = QString::fromStdString(home);
@@ -247,6 +249,8 @@ int main(int argc, char **argv)
                 }
                 // Changes made by the last turn post their layout requests: let them land.
                 QCoreApplication::processEvents();
+                if (ready)
+                    failures << contrastFaults(widget, QStringLiteral("%1 (%2, %3)").arg(name, language, theme));
                 const QImage image = widget->grab().toImage();
                 QDir().mkpath(QFileInfo(picture).path());
                 if (image.isNull() || !image.save(picture))

@@ -11,6 +11,7 @@
 #include "SettingsLauncher.h"
 #include "WatchAgent.h"
 #include "agent/AgentTray.h"
+#include "kit/ControlStyle.h"
 #include "kit/Icons.h"
 #include "kit/QtTranslations.h"
 #include "onboarding/OnboardingRender.h"
@@ -22,6 +23,7 @@ void MarovelDelegate::prepare()
     // Render mode draws the onboarding pictures and ends the process here: a running
     // Marovel never hears of it and keeps its crash marker.
     OnboardingRenderer::runIfRequested();
+    Kit::installControlStyle();
     Kit::ensureIconTheme();
     Kit::followInterfaceLanguageInQt();
 }

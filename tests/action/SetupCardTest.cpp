@@ -116,12 +116,13 @@ TEST(ModelSetupCard, ShowsTheTruncatedPercentageAndAClampedBar)
         Status status;
         const char *title;
         int bar;
+        int maximum = ModelSetupCard::progressSteps;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {{Kind::preparing, 0.426, false, {}}, "正在准备本地大脑 42%…", 426},
         {{Kind::preparing, 0.999, false, {}}, "正在准备本地大脑 99%…", 999},
-        {{Kind::preparing, 0.5, true, {}}, "正在准备本地大脑 0%…", 0}, // verifying
+        {{Kind::preparing, 0.5, true, {}}, "下载完成，正在校验完整性…", 0, 0}, // verifying: the bar sweeps
         {{Kind::preparing, nan, false, {}}, "正在准备本地大脑 0%…", 0},
         {{Kind::preparing, std::numeric_limits<double>::infinity(), false, {}}, "正在准备本地大脑 0%…", 0},
         {{Kind::preparing, 1.7, false, {}}, "正在准备本地大脑 100%…", 1000},
@@ -132,7 +133,7 @@ TEST(ModelSetupCard, ShowsTheTruncatedPercentageAndAClampedBar)
         EXPECT_EQ(f.form(), "preparing");
         EXPECT_EQ(title->text(), QString::fromUtf8(c.title)) << c.status.progress;
         EXPECT_EQ(bar->value(), c.bar) << c.status.progress;
-        EXPECT_EQ(bar->maximum(), ModelSetupCard::progressSteps);
+        EXPECT_EQ(bar->maximum(), c.maximum);
     }
     language.set("en");
     EXPECT_EQ(title->text(), "Setting up local brain 0%…");

@@ -44,7 +44,7 @@ TEST(NamingTierHeader, EachFormShowsItsGlyphTitleColourAndBadge)
         Kit::TextRole role;
         bool badge, hint;
     } cases[] = {
-        {true, true, false, "sparkles", "建议命名", Kit::mvCobalt(), Kit::TextRole::caption2, false, false},
+        {true, true, false, "sparkles", "建议命名", Kit::tint(Kit::Tint::cobalt, palette), Kit::TextRole::caption2, false, false},
         {true, false, false, "sparkles", "建议命名", Kit::textColor(Kit::Level::primary, palette), Kit::TextRole::headline, false, false},
         {true, false, true, "sparkles", "建议命名", Kit::textColor(Kit::Level::primary, palette), Kit::TextRole::headline, false, true},
         // Not ready: the caller's title and the stale hint are ignored.
@@ -71,7 +71,7 @@ TEST(NamingTierHeader, EachFormShowsItsGlyphTitleColourAndBadge)
     }
 }
 
-TEST(NamingTierHeader, TheFixedTextsFollowTheLanguageAndTheCobaltIsExact)
+TEST(NamingTierHeader, TheFixedTextsFollowTheLanguageAndTheCobaltReadsOnBothPalettes)
 {
     ScopedLanguage language(QStringLiteral("zh-Hans"));
     Kit::NamingTierHeader header(false, {}, true, false);
@@ -79,5 +79,8 @@ TEST(NamingTierHeader, TheFixedTextsFollowTheLanguageAndTheCobaltIsExact)
     EXPECT_NE(labelText(&header, "tierTitle"), QStringLiteral("本地大脑未就绪，以下是根据文件名与内容规则的基础命名"));
     EXPECT_NE(labelText(&header, "tierBadge"), QStringLiteral("基础"));
     EXPECT_EQ(Kit::mvCobalt(), QColor(21, 95, 190));
-    EXPECT_EQ(Kit::tint(Kit::Tint::cobalt, Kit::darkPalette()), QColor(21, 95, 190));
+    EXPECT_EQ(Kit::tint(Kit::Tint::cobalt, Kit::lightPalette()), QColor(21, 95, 190));
+    // On dark surfaces the fixed cobalt reads at 2.3:1; the dark palette's is lighter.
+    EXPECT_GE(Kit::contrastRatio(Kit::tint(Kit::Tint::cobalt, Kit::darkPalette()),
+                                 Kit::darkPalette().color(QPalette::Window)), 4.5);
 }

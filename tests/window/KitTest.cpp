@@ -8,12 +8,16 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyle>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -137,7 +141,30 @@ TEST(Kit, ColoursReadOnLightAndDarkPalettes)
     }
     EXPECT_FALSE(Kit::isDark(Kit::lightPalette()));
     EXPECT_TRUE(Kit::isDark(Kit::darkPalette()));
+    EXPECT_NE(Kit::tint(Kit::Tint::cobalt, Kit::lightPalette()), Kit::tint(Kit::Tint::cobalt, Kit::darkPalette()));
     EXPECT_NE(Kit::tint(Kit::Tint::red, Kit::lightPalette()), Kit::tint(Kit::Tint::red, Kit::darkPalette()));
+}
+
+TEST(Kit, TextLevelsTintsAndControlEdgesAreReadableOnTheWindow)
+{
+    const Kit::Tint tints[] = {Kit::Tint::accent, Kit::Tint::green,  Kit::Tint::orange,
+                               Kit::Tint::red,    Kit::Tint::purple, Kit::Tint::yellow,
+                               Kit::Tint::gray,   Kit::Tint::pink,   Kit::Tint::cobalt};
+    for (const QPalette &palette : {Kit::lightPalette(), Kit::darkPalette()}) {
+        const QColor window = palette.color(QPalette::Window);
+        const char *theme = Kit::isDark(palette) ? "dark" : "light";
+        for (const Kit::Level level : {Kit::Level::secondary, Kit::Level::tertiary})
+            EXPECT_GE(Kit::contrastRatio(Kit::textColor(level, palette), window), 4.5) << theme << int(level);
+        for (const Kit::Tint tint : tints)
+            EXPECT_GE(Kit::contrastRatio(Kit::tint(tint, palette), window), 4.5) << theme << int(tint);
+        EXPECT_GE(Kit::contrastRatio(Kit::controlEdge(palette), window), 3.0) << theme;
+        EXPECT_GE(Kit::contrastRatio(Kit::controlEdge(palette), palette.color(QPalette::Base)), 3.0) << theme;
+        EXPECT_GE(Kit::contrastRatio(palette.color(QPalette::PlaceholderText), palette.color(QPalette::Base)), 4.5)
+            << theme;
+    }
+    // On the palette of a desktop without a theme (Fusion's own) too.
+    const QPalette system = QApplication::style()->standardPalette();
+    EXPECT_GE(Kit::contrastRatio(Kit::textColor(Kit::Level::tertiary, system), system.color(QPalette::Window)), 4.5);
 }
 
 TEST(Kit, ForegroundColoursFollowAPaletteSwitch)
@@ -162,9 +189,14 @@ TEST(Kit, TextRolesFollowTheBaseFont)
     EXPECT_EQ(Kit::font(Kit::TextRole::callout, base).pointSizeF(), 10);
     EXPECT_EQ(Kit::font(Kit::TextRole::subheadline, base).pointSizeF(), 10);
     EXPECT_EQ(Kit::font(Kit::TextRole::caption, base).pointSizeF(), 9);
-    EXPECT_EQ(Kit::font(Kit::TextRole::caption2, base).pointSizeF(), 8);
+    // Never below 11 px (8.25 pt at 96 dpi), nor below 12 px (9 pt) for Chinese.
+    ScopedLanguage language(QStringLiteral("en"));
+    EXPECT_EQ(Kit::font(Kit::TextRole::caption2, base).pointSizeF(), 8.25);
+    language.set(QStringLiteral("zh-Hans"));
+    EXPECT_EQ(Kit::font(Kit::TextRole::caption2, base).pointSizeF(), 9);
     base.setPointSizeF(8);
-    EXPECT_EQ(Kit::font(Kit::TextRole::caption2, base).pointSizeF(), 7) << "never unreadably small";
+    EXPECT_EQ(Kit::font(Kit::TextRole::body, base).pointSizeF(), 8) << "the user's own font stays";
+    EXPECT_EQ(Kit::font(Kit::TextRole::caption, base).pointSizeF(), 9);
 }
 
 TEST(Kit, ElidingLabelShowsDataLiterallyAndTellsTheFullTextOnlyWhenCut)
@@ -189,6 +221,28 @@ TEST(Kit, ElidingLabelShowsDataLiterallyAndTellsTheFullTextOnlyWhenCut)
     label.resize(label.sizeHint());
     EXPECT_FALSE(label.isElided());
     EXPECT_TRUE(label.toolTip().isEmpty());
+}
+
+TEST(Kit, AFieldKeepsItsHeightAndWidthWhenItsClearButtonAppears)
+{
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    auto *field = new QLineEdit(&row);
+    field->setFrame(false);
+    QToolButton *clear = Kit::iconButton(QStringLiteral("xmark.circle.fill"), &row);
+    Kit::fitClearButton(clear, field, 14);
+    layout->addWidget(field, 1);
+    layout->addWidget(clear);
+    clear->hide();
+    row.show();
+    QCoreApplication::processEvents();
+    const QSize empty = row.sizeHint();
+    const QRect fieldBefore = field->geometry();
+    field->setText(QStringLiteral("invoice"));
+    clear->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row.sizeHint(), empty);
+    EXPECT_EQ(field->geometry(), fieldBefore);
 }
 
 TEST(Kit, AmpersandsFromDataAreNoMnemonics)

@@ -107,6 +107,9 @@ TEST(ModelDownloadBanner, PreparingAndFailedFormsAndNothingOtherwise)
     ScopedLanguage language(QStringLiteral("zh-Hans"));
     QWidget window;
     auto *banner = new ModelDownloadBanner(&window);
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(banner);
+    column->addStretch(1);
     window.resize(1000, 200);
     window.show();
     auto *text = banner->findChild<Kit::ElidingLabel *>(QStringLiteral("modelBannerPreparingText"));
@@ -115,21 +118,28 @@ TEST(ModelDownloadBanner, PreparingAndFailedFormsAndNothingOtherwise)
     auto *retry = banner->findChild<QPushButton *>(QStringLiteral("modelBannerRetry"));
 
     banner->apply(preparing(0.425));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(banner->isVisibleTo(&window));
     EXPECT_EQ(text->text(), "正在准备本地大脑… 42%（约 2GB，仅一次）");
     EXPECT_TRUE(bar->isVisibleTo(&window));
     EXPECT_EQ(bar->value(), 425);
     EXPECT_FALSE(retry->isVisibleTo(&window));
 
+    const int height = banner->height();
     banner->apply(verifying());
-    EXPECT_EQ(text->text(), "正在准备本地大脑…");
-    EXPECT_FALSE(bar->isVisibleTo(&window)) << "no bar while the file is verified";
+    EXPECT_EQ(text->text(), "下载完成，正在校验完整性…");
+    EXPECT_TRUE(bar->isVisibleTo(&window)) << "verifying moves on, it is not stuck";
+    EXPECT_EQ(bar->maximum(), 0) << "no known end: the bar sweeps";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(banner->height(), height);
 
     banner->apply(failed(QStringLiteral("<b>x</b> & y")));
     EXPECT_TRUE(retry->isVisibleTo(&window));
     EXPECT_FALSE(text->isVisibleTo(&window));
     EXPECT_EQ(failedText->text(), "本地大脑准备失败：<b>x</b> & y");
     EXPECT_EQ(retry->text(), "重试");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(banner->height(), height) << "each form as tall as the others";
 
     language.set(QStringLiteral("en"));
     banner->apply(banner->shown());

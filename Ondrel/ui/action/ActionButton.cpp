@@ -1,5 +1,7 @@
 #include "ActionButton.h"
 
+#include "kit/Widgets.h"
+
 #include "WrappedText.h"
 #include "kit/Icons.h"
 
@@ -75,6 +77,21 @@ QColor ActionButton::tintColor() const
     return m_tint ? Kit::tint(*m_tint, palette()) : Kit::textColor(Kit::Level::primary, palette());
 }
 
+QColor ActionButton::textColour() const
+{
+    // Behind the button: the nearest card's fill, or the window.
+    QColor behind = palette().color(QPalette::Window);
+    for (const QWidget *w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (auto *card = qobject_cast<const Kit::Card *>(w)) {
+            behind = card->fillColour();
+            break;
+        }
+    }
+    QColor fill = tintColor();
+    fill.setAlphaF(float(fillOpacity()));
+    return Kit::readable(tintColor(), Kit::over(fill, behind));
+}
+
 int ActionButton::iconSize() const
 {
     return m_hero ? heroIcon : tileIcon;
@@ -141,7 +158,7 @@ void ActionButton::paintEvent(QPaintEvent *)
     const QFont font = labelFont();
     const QRect text = textRect(width());
     const WrappedText::Lines lines = WrappedText::layout(m_label, font, text.width());
-    p.setPen(colour);
+    p.setPen(textColour());
     if (m_hero) {
         const int content = std::max(heroIcon, lines.height());
         const int top = (height() - content) / 2;

@@ -37,8 +37,12 @@ public:
     bool isHovered() const { return m_hover; }
     // The opacity of the fill now.
     double fillOpacity() const;
-    // The colour of symbol, text and fill.
+    // The colour of symbol and fill.
     QColor tintColor() const;
+    // The text's colour: the tint, made readable on the fill over what lies behind.
+    QColor textColour() const;
+    // The label's font: bold for the hero, caption for a tile.
+    QFont labelFont() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,7 +57,6 @@ protected:
 
 private:
     int iconSize() const;
-    QFont labelFont() const;
     // The text's area within a button of `width`; its height fits the wrapped text.
     QRect textRect(int width) const;
     void setHover(bool hover);

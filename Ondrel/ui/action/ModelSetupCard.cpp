@@ -61,7 +61,7 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
       m_start(new ActionButton(QStringLiteral("arrow.down.circle"), {}, Kit::Tint::purple, true, m_notReady)),
       m_preparing(new QWidget(this)),
       m_preparingTitle(Kit::plainLabel({}, m_preparing)),
-      m_progress(new QProgressBar(m_preparing)),
+      m_progress(new Kit::ProgressLine(m_preparing)),
       m_cancel(new QPushButton(m_preparing)),
       m_failed(new QWidget(this)),
       m_failedTitle(Kit::plainLabel({}, m_failed)),
@@ -94,7 +94,6 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     // Preparing: the percentage, the bar and a quiet cancel button.
     m_progress->setRange(0, progressSteps);
     m_progress->setTextVisible(false);
-    m_progress->setMaximumHeight(6);
     Kit::setTextRole(m_cancel, Kit::TextRole::caption);
     Kit::setTextLevel(m_cancel, Kit::Level::secondary);
     auto *preparing = column(m_preparing, 10);
@@ -181,7 +180,10 @@ void ModelSetupCard::apply(const LocalBrain::Status &status)
         // A value that is not a number shows as nothing done yet; the bar stays in range.
         const double fraction =
             status.indeterminate || !std::isfinite(status.progress) ? 0.0 : std::clamp(status.progress, 0.0, 1.0);
-        m_preparingTitle->setText(L("正在准备本地大脑 %lld%%…", status.indeterminate ? 0 : percentOf(fraction)));
+        // While the file is verified nobody knows how long it takes: the bar sweeps.
+        m_preparingTitle->setText(status.indeterminate ? L("下载完成，正在校验完整性…")
+                                                       : L("正在准备本地大脑 %lld%%…", percentOf(fraction)));
+        m_progress->setRange(0, status.indeterminate ? 0 : progressSteps);
         m_progress->setValue(int(std::floor(fraction * progressSteps + 1e-6)));
         break;
     }

@@ -4,19 +4,15 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 
 ReadingRow::ReadingRow(QWidget *parent)
-    : Kit::Card(parent), m_busy(new QProgressBar(this)), m_text(Kit::plainLabel({}, this))
+    : Kit::Card(parent), m_busy(new Kit::Spinner(12, this)), m_text(Kit::plainLabel({}, this))
 {
     setObjectName(QStringLiteral("readingRow"));
     setTint(Kit::Tint::purple, 0.08);
     setRadius(11);
 
     m_busy->setObjectName(QStringLiteral("readingBusy"));
-    m_busy->setRange(0, 0); // busy: no known end
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(36, 6);
     m_text->setObjectName(QStringLiteral("readingText"));
     Kit::setTextRole(m_text, Kit::TextRole::caption);
     Kit::setTextLevel(m_text, Kit::Level::secondary);

@@ -44,6 +44,9 @@ QWidget *symbolLabel(const QString &symbol, Kit::Tint tint, Kit::TextRole role, 
     return box;
 }
 
+constexpr double cardFill = 0.09;
+constexpr double kindFill = 0.15;
+
 QColor withAlpha(QColor colour, double alpha)
 {
     colour.setAlphaF(float(alpha));
@@ -167,14 +170,12 @@ ScenarioCard::ScenarioCard(ActionPaneModel &model, QWidget *parent)
     m_suggested->setSelectable(true); // the whole name, on as many lines as it needs
     m_acceptButton = new ActionButton(QStringLiteral("wand.and.stars"), {}, Kit::Tint::purple, true, m_offer);
     m_acceptButton->setObjectName(QStringLiteral("acceptSuggestion"));
-    m_editButton = Kit::plainButton(m_offer);
+    m_editButton = Kit::linkButton(m_offer);
     m_editButton->setObjectName(QStringLiteral("editSuggestion"));
-    m_skipButton = Kit::plainButton(m_offer);
+    m_skipButton = Kit::linkButton(m_offer);
     m_skipButton->setObjectName(QStringLiteral("skipSuggestion"));
-    for (QToolButton *button : {m_editButton, m_skipButton}) {
-        Kit::setTextRole(button, Kit::TextRole::caption2);
-        Kit::setTextLevel(button, Kit::Level::secondary);
-    }
+    for (QToolButton *button : {m_editButton, m_skipButton})
+        Kit::setTextRole(button, Kit::TextRole::callout);
     auto *answerRow = new QHBoxLayout;
     answerRow->setSpacing(14);
     answerRow->addWidget(m_editButton);
@@ -291,16 +292,21 @@ void ScenarioCard::apply()
 void ScenarioCard::applyCard(const ScenarioMatch &match, const ScenarioOffer &offer)
 {
     const Kit::Tint tint = match.sensitive ? Kit::Tint::pink : Kit::Tint::purple;
-    m_card->setTint(tint, 0.09);
+    m_card->setTint(tint, cardFill);
     m_card->setProperty("tint", match.sensitive ? QStringLiteral("pink") : QStringLiteral("purple"));
     m_headingIcon->setTint(tint);
-    Kit::setForeground(m_heading, [tint](const QPalette &palette) { return withAlpha(Kit::tint(tint, palette), 0.8); });
+    Kit::setForeground(m_heading, [tint](const QPalette &palette) {
+        return Kit::readable(Kit::tint(tint, palette), Kit::fill(tint, cardFill, palette));
+    });
     m_kindIcon->setSymbol(ScenarioKinds::icon(match.kind));
     m_kindIcon->setTint(tint);
     m_recognized->setText(match.recognized);
     m_kind->setText(ScenarioKinds::label(match.kind));
-    Kit::setForeground(m_kind, tint);
-    m_kind->setFill([tint](const QPalette &palette) { return withAlpha(Kit::tint(tint, palette), 0.15); });
+    Kit::setForeground(m_kind, [tint](const QPalette &palette) {
+        const QColor pill = Kit::over(withAlpha(Kit::tint(tint, palette), kindFill), Kit::fill(tint, cardFill, palette));
+        return Kit::readable(Kit::tint(tint, palette), pill);
+    });
+    m_kind->setFill([tint](const QPalette &palette) { return withAlpha(Kit::tint(tint, palette), kindFill); });
 
     switch (match.conf) {
     case ScenarioMatch::Conf::high:
@@ -332,7 +338,7 @@ void ScenarioCard::applyCard(const ScenarioMatch &match, const ScenarioOffer &of
     if (editorOpening)
         m_edit->setFocus(Qt::OtherFocusReason);
     QPalette prominent = m_applyButton->palette();
-    prominent.setColor(QPalette::Button, Kit::tint(Kit::Tint::accent, palette()));
+    prominent.setColor(QPalette::Button, Kit::mvCobalt()); // white text reads on it in both palettes
     m_applyButton->setPalette(prominent);
 
     m_offer->setVisible(offering);

@@ -33,12 +33,16 @@ NamingTierHeader::NamingTierHeader(bool ready, const QString &readyTitle, bool c
 
     m_title->setWordWrap(true);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_badge->setFill([](const QPalette &palette) {
+    const auto badgeFill = [](const QPalette &palette) {
         QColor c = textColor(Level::secondary, palette);
         c.setAlphaF(0.16f);
         return c;
+    };
+    m_badge->setFill(badgeFill);
+    setForeground(m_badge, [badgeFill](const QPalette &palette) {
+        // With room for the tinted cards the header stands on.
+        return readable(textColor(Level::secondary, palette), over(badgeFill(palette), palette.color(QPalette::Window)), 5.5);
     });
-    setTextLevel(m_badge, Level::secondary);
     QFont badgeFont = Kit::font(TextRole::caption2);
     badgeFont.setWeight(QFont::Medium);
     m_badge->setFont(badgeFont);

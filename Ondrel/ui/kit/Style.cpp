@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Kit {
@@ -62,11 +63,17 @@ QPalette makePalette(const PaletteColours &c)
 
 } // namespace
 
+qreal smallestTextPoints()
+{
+    // 11 px at 96 dpi; Han characters need 12 px to keep their strokes apart.
+    return Loc::shared().language().startsWith(QLatin1String("zh")) ? 9.0 : 8.25;
+}
+
 QFont font(TextRole role, const QFont &base)
 {
     QFont f = base;
     const qreal size = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
-    const auto smaller = [&](qreal by) { f.setPointSizeF(std::max<qreal>(7, size - by)); };
+    const auto smaller = [&](qreal by) { f.setPointSizeF(std::max(smallestTextPoints(), size - by)); };
     switch (role) {
     case TextRole::body: break;
     case TextRole::headline: f.setBold(true); break;
@@ -93,16 +100,71 @@ bool isDark(const QPalette &palette)
     return palette.color(QPalette::Window).lightnessF() < 0.5;
 }
 
+namespace {
+
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor c = colour.toRgb();
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// `text` blended towards `window` by at most `most`, no further than keeps `ratio`
+// against the window.
+QColor fadeTowards(const QColor &text, const QColor &window, double most, double ratio)
+{
+    double low = 0, high = most;
+    if (contrastRatio(blend(text, window, high), window) >= ratio)
+        return blend(text, window, high);
+    for (int i = 0; i < 16; ++i) {
+        const double mid = (low + high) / 2;
+        (contrastRatio(blend(text, window, mid), window) >= ratio ? low : high) = mid;
+    }
+    return blend(text, window, low);
+}
+
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QColor textColor(Level level, const QPalette &palette)
 {
     const QColor text = palette.color(QPalette::WindowText);
     const QColor window = palette.color(QPalette::Window);
+    // Lighter than the text, yet readable on the window and on the tinted cards over it.
     switch (level) {
     case Level::primary: return text;
-    case Level::secondary: return blend(text, window, 0.38);
-    case Level::tertiary: return blend(text, window, 0.55);
+    case Level::secondary: return fadeTowards(text, window, 0.38, 6.0);
+    case Level::tertiary: return fadeTowards(text, window, 0.55, 5.0);
     }
     return text;
+}
+
+QColor readable(const QColor &text, const QColor &background, double ratio)
+{
+    QColor colour = text.toRgb();
+    colour.setAlpha(255);
+    const bool lighten = luminance(background) < 0.18;
+    for (int step = 0; step < 40 && contrastRatio(colour, background) < ratio; ++step)
+        colour = lighten ? blend(colour, Qt::white, 0.08) : blend(colour, Qt::black, 0.08);
+    return colour;
+}
+
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const QColor opaque = top.toRgb();
+    QColor result = blend(bottom, opaque, opaque.alphaF());
+    return result;
+}
+
+QColor controlEdge(const QPalette &palette)
+{
+    return fadeTowards(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.8, 3.6);
 }
 
 namespace {
@@ -173,16 +235,18 @@ void setTextLevel(QWidget *widget, Level level)
 QColor tint(Tint tint, const QPalette &palette)
 {
     const bool dark = isDark(palette);
+    // Each readable as text on the window colour and on the tint's own light fills over it
+    // (4.5:1 or better up to 18 % opacity).
     switch (tint) {
-    case Tint::accent: return dark ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x6e, 0xe6);
-    case Tint::green: return dark ? QColor(0x30, 0xd1, 0x58) : QColor(0x1f, 0xa8, 0x45);
-    case Tint::orange: return dark ? QColor(0xff, 0x9f, 0x0a) : QColor(0xe0, 0x7a, 0x00);
-    case Tint::red: return dark ? QColor(0xff, 0x45, 0x3a) : QColor(0xe0, 0x30, 0x26);
-    case Tint::purple: return dark ? QColor(0xbf, 0x5a, 0xf2) : QColor(0x9a, 0x3f, 0xc9);
-    case Tint::yellow: return dark ? QColor(0xff, 0xd6, 0x0a) : QColor(0xc9, 0x9a, 0x00);
-    case Tint::gray: return dark ? QColor(0x98, 0x98, 0x9d) : QColor(0x8e, 0x8e, 0x93);
-    case Tint::pink: return dark ? QColor(0xff, 0x37, 0x5f) : QColor(0xe0, 0x2d, 0x55);
-    case Tint::cobalt: return mvCobalt();
+    case Tint::accent: return dark ? QColor(0x69, 0xb3, 0xff) : QColor(0x00, 0x56, 0xb4);
+    case Tint::green: return dark ? QColor(0x30, 0xd1, 0x58) : QColor(0x14, 0x68, 0x30);
+    case Tint::orange: return dark ? QColor(0xff, 0x9f, 0x0a) : QColor(0x88, 0x48, 0x00);
+    case Tint::red: return dark ? QColor(0xff, 0x8b, 0x85) : QColor(0xa9, 0x25, 0x18);
+    case Tint::purple: return dark ? QColor(0xd4, 0x96, 0xf8) : QColor(0x80, 0x36, 0xab);
+    case Tint::yellow: return dark ? QColor(0xff, 0xd6, 0x0a) : QColor(0x73, 0x56, 0x00);
+    case Tint::gray: return dark ? QColor(0xb0, 0xb0, 0xb3) : QColor(0x5b, 0x5b, 0x5f);
+    case Tint::pink: return dark ? QColor(0xff, 0x8a, 0xa2) : QColor(0xa8, 0x20, 0x42);
+    case Tint::cobalt: return dark ? QColor(0x84, 0xae, 0xff) : mvCobalt();
     }
     return palette.color(QPalette::Highlight);
 }
@@ -208,8 +272,8 @@ QPalette lightPalette()
         .highlight = QColor(0x00, 0x6e, 0xe6),
         .highlightedText = QColor(0xff, 0xff, 0xff),
         .tooltipBase = QColor(0xfb, 0xfb, 0xfb),
-        .placeholder = QColor(0x8e, 0x8e, 0x93),
-        .link = QColor(0x00, 0x68, 0xda),
+        .placeholder = QColor(0x6e, 0x6e, 0x73),
+        .link = QColor(0x00, 0x56, 0xb4),
         .light = QColor(0xff, 0xff, 0xff),
         .midlight = QColor(0xe4, 0xe4, 0xe6),
         .mid = QColor(0xc4, 0xc4, 0xc8),

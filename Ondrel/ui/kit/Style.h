@@ -19,20 +19,22 @@ class QWidget;
 namespace Kit {
 
 // Text roles: headline = bold body; subheadline and callout ≈ body −1 pt; caption ≈ −2;
-// caption2 ≈ −3 (never below 7 pt).
+// caption2 ≈ −3; never below 11 px at 96 dpi, nor below 12 px in Chinese.
 enum class TextRole { body, headline, subheadline, callout, caption, caption2 };
 QFont font(TextRole role, const QFont &base);
 QFont font(TextRole role); // relative to the application font
 void setTextRole(QWidget *widget, TextRole role);
 
 // Foreground levels: primary is the palette's window text; secondary and tertiary are
-// the same colour blended towards the window background.
+// the same colour blended towards the window background, as far as keeps them readable
+// on it (6:1 and 5:1).
 enum class Level { primary, secondary, tertiary };
 QColor textColor(Level level, const QPalette &palette);
 void setTextLevel(QWidget *widget, Level level);
 
-// The named colours of the interface, a little lighter on dark palettes; cobalt, the
-// accent of onboarding and the naming-tier header, is the same on both.
+// The named colours of the interface, each readable as text on the window colour: darker
+// on light palettes, lighter on dark ones. Cobalt, the accent of onboarding and the
+// naming-tier header, is lighter on dark palettes; mvCobalt() is its fill for white text.
 enum class Tint { accent, green, orange, red, purple, yellow, gray, pink, cobalt };
 // Cobalt: sRGB 21/95/190, opaque.
 QColor mvCobalt();
@@ -44,6 +46,15 @@ QColor fill(Tint tint, double opacity, const QPalette &palette);
 void setForeground(QWidget *widget, const std::function<QColor(const QPalette &)> &colour);
 void setForeground(QWidget *widget, Tint tint);
 bool isDark(const QPalette &palette);
+// WCAG contrast of two opaque colours: 1 … 21.
+double contrastRatio(const QColor &a, const QColor &b);
+// `text` made lighter or darker, keeping its hue, until it reads on `background` at `ratio`
+// (text tinted like the surface it stands on).
+QColor readable(const QColor &text, const QColor &background, double ratio = 4.5);
+// A colour laid over another at the colour's own alpha.
+QColor over(const QColor &top, const QColor &bottom);
+// The edge of check boxes, switches and radio buttons: 3:1 or better on the window.
+QColor controlEdge(const QPalette &palette);
 
 // Palettes for the Fusion style.
 QPalette lightPalette();

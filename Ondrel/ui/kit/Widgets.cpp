@@ -3,11 +3,14 @@
 #include "Icons.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kit {
@@ -124,12 +127,16 @@ void SymbolView::setSymbolSize(int size)
     update();
 }
 
+QColor SymbolView::colour() const
+{
+    // Untinted symbols take the widget's own text colour (a text level set on it counts).
+    return m_colour ? m_colour(palette()) : palette().color(QPalette::WindowText);
+}
+
 void SymbolView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    // Untinted symbols take the widget's own text colour (a text level set on it counts).
-    const QColor colour = m_colour ? m_colour(palette()) : palette().color(QPalette::WindowText);
-    icon(m_symbol, colour).paint(&p, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    icon(m_symbol, colour()).paint(&p, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
 
 // Card
@@ -154,14 +161,17 @@ void Card::setRadius(int radius)
     update();
 }
 
+QColor Card::fillColour() const
+{
+    return m_tint ? fill(m_tint->first, m_tint->second, palette()) : palette().color(QPalette::Base);
+}
+
 void Card::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_tint ? fill(m_tint->first, m_tint->second, palette())
-                                 : palette().color(QPalette::Base);
     p.setPen(Qt::NoPen);
-    p.setBrush(colour);
+    p.setBrush(fillColour());
     if (m_radius > 0)
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     else
@@ -185,13 +195,18 @@ void Pill::setFill(std::function<QColor(const QPalette &)> fill)
     update();
 }
 
+QColor Pill::fillColour() const
+{
+    return m_fill ? m_fill(palette()) : QColor();
+}
+
 void Pill::paintEvent(QPaintEvent *event)
 {
     if (m_fill) {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_fill(palette()));
+        p.setBrush(fillColour());
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     }
@@ -307,6 +322,73 @@ void Spinner::hideEvent(QHideEvent *event)
     m_timer->stop();
 }
 
+// ProgressLine
+
+namespace {
+constexpr int sweepSteps = 60; // one sweep along the line, at the timer's interval
+} // namespace
+
+ProgressLine::ProgressLine(QWidget *parent)
+    : QProgressBar(parent), m_timer(new QTimer(this)), m_step(sweepSteps / 2) // mid-sweep from the start
+{
+    setTextVisible(false);
+    setFixedHeight(thickness);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_timer->setInterval(25);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (!isBusy())
+            return;
+        m_step = (m_step + 1) % sweepSteps;
+        update();
+    });
+}
+
+void ProgressLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRectF track = QRectF(rect()).adjusted(0, (height() - thickness) / 2.0, 0, -(height() - thickness) / 2.0);
+    const qreal round = thickness / 2.0;
+    p.setBrush(fill(Tint::gray, 0.3, palette()));
+    p.drawRoundedRect(track, round, round);
+    QRectF done = track;
+    if (isBusy()) {
+        // A third of the line, entering at the left and leaving at the right.
+        const qreal length = track.width() / 3;
+        const qreal left = track.left() - length + (track.width() + length) * m_step / sweepSteps;
+        done = QRectF(left, track.top(), length, track.height()).intersected(track);
+    } else {
+        const qreal span = std::max(1, maximum() - minimum());
+        done.setWidth(track.width() * std::clamp((value() - minimum()) / span, 0.0, 1.0));
+    }
+    if (done.width() <= 0)
+        return;
+    p.setBrush(isEnabled() ? tint(Tint::accent, palette()) : palette().color(QPalette::Disabled, QPalette::Mid));
+    p.drawRoundedRect(done, round, round);
+}
+
+void ProgressLine::showEvent(QShowEvent *event)
+{
+    QProgressBar::showEvent(event);
+    m_timer->start();
+}
+
+void ProgressLine::hideEvent(QHideEvent *event)
+{
+    QProgressBar::hideEvent(event);
+    m_timer->stop();
+}
+
+// Banners
+
+int bannerHeight()
+{
+    const int lines = QFontMetrics(font(TextRole::callout)).height() + 1 + QFontMetrics(font(TextRole::caption)).height();
+    const int button = QPushButton(QStringLiteral("x")).sizeHint().height();
+    return std::max(lines, button) + 2 * Space::normal;
+}
+
 // Buttons
 
 QToolButton *iconButton(const QString &symbol, QWidget *parent)
@@ -326,6 +408,29 @@ QToolButton *plainButton(QWidget *parent)
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+QToolButton *linkButton(QWidget *parent)
+{
+    QToolButton *button = plainButton(parent);
+    setLinkLook(button);
+    return button;
+}
+
+void setLinkLook(QAbstractButton *button)
+{
+    setForeground(button, Tint::accent);
+    button->setCursor(Qt::PointingHandCursor);
+}
+
+void fitClearButton(QToolButton *clear, const QLineEdit *field, int iconSize)
+{
+    clear->setIconSize({iconSize, iconSize});
+    const int side = std::min(iconSize + 4, field->sizeHint().height());
+    clear->setFixedSize(side, side);
+    QSizePolicy policy = clear->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    clear->setSizePolicy(policy);
 }
 
 void name(QWidget *control, const QString &text, bool tooltip)

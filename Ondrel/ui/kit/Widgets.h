@@ -5,12 +5,14 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <utility>
 
+class QLineEdit;
 class QTimer;
 class QToolButton;
 
@@ -65,6 +67,8 @@ public:
     void setLevel(Level level);
     void setSymbolSize(int size);
     QString symbol() const { return m_symbol; }
+    // The colour the symbol is drawn in.
+    QColor colour() const;
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
@@ -89,6 +93,8 @@ public:
     // The palette's base colour (a neutral card).
     void setNeutral();
     void setRadius(int radius);
+    // The colour it paints.
+    QColor fillColour() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -108,6 +114,8 @@ public:
     explicit Pill(QWidget *parent = nullptr);
     // The capsule's colour for a palette (light or dark).
     void setFill(std::function<QColor(const QPalette &)> fill);
+    // The capsule's colour; invalid when it has none.
+    QColor fillColour() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -159,11 +167,49 @@ private:
     int m_size;
 };
 
+// The one progress bar: a thin rounded line in the accent colour on a faint track, without
+// frame or text. With no known end (range 0, 0) a short segment sweeps along it, so a step
+// of unknown length (verifying a download) never reads as stuck.
+class ProgressLine : public QProgressBar
+{
+    Q_OBJECT
+
+public:
+    explicit ProgressLine(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {100, thickness}; }
+    QSize minimumSizeHint() const override { return {24, thickness}; }
+
+    static constexpr int thickness = 4;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    bool isBusy() const { return minimum() == 0 && maximum() == 0; }
+
+    QTimer *m_timer;
+    int m_step;
+};
+
+// The height of the banners over a window's content (install, first win, model): a
+// callout line over a caption line, or a push button, with the banner's padding. Every
+// banner is at least this tall, so one replacing another does not move the content.
+int bannerHeight();
+
 // A borderless icon-only button; the accessible name (and tooltip when asked) say what it
 // does, since it shows no text.
 QToolButton *iconButton(const QString &symbol, QWidget *parent = nullptr);
 // A flat text button without frame (plain style).
 QToolButton *plainButton(QWidget *parent = nullptr);
+// A secondary action shown as text: the accent colour and a pointing hand, so it reads as
+// something to click rather than a caption.
+QToolButton *linkButton(QWidget *parent = nullptr);
+void setLinkLook(QAbstractButton *button);
+// Sizes the clear button of a search or filter field so the field's row keeps its height
+// and width when the button appears: no taller than the field, its room kept while hidden.
+void fitClearButton(QToolButton *clear, const QLineEdit *field, int iconSize);
 // Sets a control's accessible name, and its tooltip when `tooltip` is true.
 void name(QWidget *control, const QString &text, bool tooltip = false);
 

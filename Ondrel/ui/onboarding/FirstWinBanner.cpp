@@ -14,6 +14,7 @@ FirstWinBanner::FirstWinBanner(std::function<void()> onTry, std::function<void()
     setRadius(0);
     setTint(Kit::Tint::cobalt, 0.12);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMinimumHeight(Kit::bannerHeight());
 
     auto *sparkles = new Kit::SymbolView(QStringLiteral("sparkles"), 18, this);
     sparkles->setTint(Kit::Tint::cobalt);

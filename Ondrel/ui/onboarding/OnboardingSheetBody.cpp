@@ -338,14 +338,17 @@ QWidget *OnboardingSheetBody::makeBrainCard()
     downloading->addWidget(m_progress);
     downloading->addWidget(m_mb);
 
-    // Verifying: a small spinner and the text.
+    // Verifying: the text over a sweeping bar, as the window's banner and the action pane
+    // show it.
     m_verifying = page(QStringLiteral("brainVerifying"), m_brainCard);
     m_verifyingText = label(Kit::TextRole::callout, m_verifying);
-    auto *verifying = new QHBoxLayout(m_verifying);
+    auto *sweep = new Kit::ProgressLine(m_verifying);
+    sweep->setRange(0, 0);
+    auto *verifying = new QVBoxLayout(m_verifying);
     verifying->setContentsMargins(0, 0, 0, 0);
-    verifying->setSpacing(8);
-    verifying->addWidget(new Kit::Spinner(14, m_verifying));
-    verifying->addWidget(m_verifyingText, 1);
+    verifying->setSpacing(7);
+    verifying->addWidget(m_verifyingText);
+    verifying->addWidget(sweep);
 
     // Failed: the reason in orange, then retry and its note.
     m_failed = page(QStringLiteral("brainFailed"), m_brainCard);

@@ -38,20 +38,25 @@ QSize ProminentButton::sizeHint() const
     return {iconWidth + metrics.horizontalAdvance(text()) + 2 * paddingX, height};
 }
 
+QColor ProminentButton::fillColour() const
+{
+    if (!isEnabled())
+        return Kit::fill(Kit::Tint::gray, 0.22, palette());
+    const QColor fill = Kit::mvCobalt();
+    return isDown() ? fill.darker(118) : underMouse() ? fill.lighter(112) : fill;
+}
+
+QColor ProminentButton::textColour() const
+{
+    return isEnabled() ? QColor(Qt::white) : palette().color(QPalette::Disabled, QPalette::ButtonText);
+}
+
 void ProminentButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Kit::mvCobalt();
-    QColor text = Qt::white;
-    if (!isEnabled()) {
-        fill = Kit::fill(Kit::Tint::cobalt, 0.45, palette());
-        text.setAlphaF(0.85f);
-    } else if (isDown()) {
-        fill = fill.darker(118);
-    } else if (underMouse()) {
-        fill = fill.lighter(112);
-    }
+    const QColor fill = fillColour();
+    const QColor text = textColour();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
@@ -73,9 +78,7 @@ void ProminentButton::paintEvent(QPaintEvent *)
         const int width = side + iconGap + metrics.horizontalAdvance(this->text());
         const int left = (rect().width() - width) / 2;
         const QRect iconRect(left, (rect().height() - side) / 2, side, side);
-        p.setOpacity(text.alphaF());
-        icon().paint(&p, iconRect);
-        p.setOpacity(1);
+        icon().paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
         textRect.setLeft(iconRect.right() + 1 + iconGap);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, this->text());
         return;

@@ -134,7 +134,7 @@ QWidget *ContentSearchDialog::buildHeader()
     m_field->setStyleSheet(QStringLiteral("background: transparent"));
     m_clear = Kit::iconButton(QStringLiteral("xmark.circle.fill"), field);
     m_clear->setObjectName(QStringLiteral("searchClear"));
-    m_clear->setIconSize({14, 14});
+    Kit::fitClearButton(m_clear, m_field, 14);
     auto *fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(10, Kit::Space::normal, 10, Kit::Space::normal);
     fieldRow->setSpacing(Kit::Space::normal);
@@ -208,11 +208,11 @@ QWidget *ContentSearchDialog::buildResultsArea()
     area->setObjectName(QStringLiteral("resultsArea"));
 
     // Status row: progress while indexing, the status text, the busy indicator, rebuild.
-    m_progress = new QProgressBar(area);
+    m_progress = new Kit::ProgressLine(area);
     m_progress->setObjectName(QStringLiteral("indexProgress"));
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
-    m_progress->setFixedSize(100, 8);
+    m_progress->setFixedWidth(100);
     m_status = textLabel(QStringLiteral("statusText"), Kit::TextRole::caption, Kit::Level::secondary, area);
     m_busy = new Kit::Spinner(12, area);
     m_busy->setObjectName(QStringLiteral("searchBusy"));

@@ -115,8 +115,7 @@ QPushButton *AISettings::upgradeButton(const char *name, QWidget *parent)
     button->setObjectName(QString::fromLatin1(name));
     button->setFlat(true);
     button->setAutoDefault(false);
-    button->setCursor(Qt::PointingHandCursor);
-    Kit::setTextLevel(button, Kit::Level::secondary);
+    Kit::setLinkLook(button);
     connect(button, &QPushButton::clicked, this, &startModel);
     return button;
 }

@@ -207,7 +207,7 @@ void tintText(QWidget *widget, Kit::Tint tint)
 
 QProgressBar *progressBar(QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
+    auto *bar = new Kit::ProgressLine(parent);
     bar->setRange(0, progressSteps);
     bar->setTextVisible(false);
     return bar;

@@ -7,6 +7,7 @@
 #include "PaneState.h"
 #include "kit/Icons.h"
 #include "kit/Style.h"
+#include "kit/Widgets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -113,7 +114,7 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
       m_organizeFolder(barButton(QStringLiteral("organizeFolder"), this, QStringLiteral("wand.and.stars"))),
       m_organizeSelected(barButton(QStringLiteral("organizeSelected"), this)),
       m_batchRename(barButton(QStringLiteral("batchRename"), this)),
-      m_progress(new QProgressBar(this)),
+      m_progress(new Kit::ProgressLine(this)),
       m_clear(barButton(QStringLiteral("clearSuggestions"), this)),
       m_undo(barButton(QStringLiteral("undoStep"), this, QStringLiteral("arrow.uturn.backward"))),
       m_apply(barButton(QStringLiteral("applyRenames"), this, QStringLiteral("checkmark.circle")))

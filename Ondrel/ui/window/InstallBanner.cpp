@@ -30,6 +30,7 @@ InstallBanner::InstallBanner(Services services, QWidget *parent)
     setRadius(0);
     setTint(Kit::Tint::orange, 0.12);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMinimumHeight(Kit::bannerHeight());
 
     for (QLabel *label : {m_title, m_note}) {
         label->setTextFormat(Qt::PlainText);

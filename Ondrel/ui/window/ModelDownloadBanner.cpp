@@ -24,7 +24,7 @@ ModelDownloadBanner::ModelDownloadBanner(QWidget *parent)
       m_feed(new BrainStatusFeed(this)),
       m_preparing(new QWidget(this)),
       m_preparingText(new Kit::ElidingLabel(m_preparing)),
-      m_progress(new QProgressBar(m_preparing)),
+      m_progress(new Kit::ProgressLine(m_preparing)),
       m_failed(new QWidget(this)),
       m_failedText(new Kit::ElidingLabel(m_failed)),
       m_retry(new QPushButton(m_failed)),
@@ -39,12 +39,12 @@ ModelDownloadBanner::ModelDownloadBanner(QWidget *parent)
     m_failedText->setObjectName(QStringLiteral("modelBannerFailedText"));
     m_retry->setObjectName(QStringLiteral("modelBannerRetry"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMinimumHeight(Kit::bannerHeight());
 
     // Preparing: a row of the brain and the text, and under it the progress bar.
     Kit::setTextRole(m_preparingText, Kit::TextRole::callout);
     m_progress->setRange(0, progressSteps);
     m_progress->setTextVisible(false);
-    m_progress->setMaximumHeight(6);
     auto *brain = new Kit::SymbolView(QStringLiteral("brain"), 16, m_preparing);
     brain->setTint(Kit::Tint::purple);
     auto *line = new QHBoxLayout;
@@ -69,10 +69,13 @@ ModelDownloadBanner::ModelDownloadBanner(QWidget *parent)
     failed->addWidget(m_failedText, 1);
     failed->addWidget(m_retry);
 
+    // Each form centred in the banners' common height.
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(Kit::Space::margin, Kit::Space::normal, Kit::Space::margin, Kit::Space::normal);
+    frame->addStretch(1);
     frame->addWidget(m_preparing);
     frame->addWidget(m_failed);
+    frame->addStretch(1);
 
     connect(m_retry, &QPushButton::clicked, this, [this] {
         // The attempt's state follows at once (running, or failed again): what is there
@@ -116,9 +119,10 @@ void ModelDownloadBanner::apply(const LocalBrain::Status &status)
     if (preparing) {
         setTint(Kit::Tint::purple, 0.1);
         m_preparingText->setText(status.indeterminate
-                                     ? L("正在准备本地大脑…")
+                                     ? L("下载完成，正在校验完整性…")
                                      : L("正在准备本地大脑… %lld%%（约 2GB，仅一次）", percentOf(status.progress)));
-        m_progress->setVisible(!status.indeterminate);
+        // While the file is verified nobody knows how long it takes: the bar sweeps.
+        m_progress->setRange(0, status.indeterminate ? 0 : progressSteps);
         const double fraction = std::isfinite(status.progress) ? std::clamp(status.progress, 0.0, 1.0) : 0.0;
         m_progress->setValue(int(fraction * progressSteps));
     }

@@ -1,0 +1,71 @@
+#include "ControlStyle.h"
+
+#include "Style.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOption>
+
+#include <algorithm>
+
+namespace Kit {
+
+ControlStyle::ControlStyle(QStyle *base) : QProxyStyle(base) {}
+
+bool ControlStyle::isFusion() const
+{
+    return baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+
+void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                 const QWidget *widget) const
+{
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    const bool box = element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck;
+    if (!isFusion() || (!box && element != PE_IndicatorRadioButton))
+        return;
+    // Fusion's own edge, redrawn in the kit's edge colour with the same geometry.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    QColor edge = controlEdge(option->palette);
+    if (!(option->state & State_Enabled))
+        edge = option->palette.color(QPalette::Disabled, QPalette::Mid);
+    if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
+        edge = option->palette.color(QPalette::Highlight);
+    painter->setPen(edge);
+    painter->setBrush(Qt::NoBrush);
+    if (box) {
+        painter->translate(0.5, 0.5);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    } else {
+        const QRect rect = option->rect;
+        const QPointF centre = QRectF(rect).center() + QPointF(0.5, 0.5);
+        const qreal radius = (rect.width() + (rect.width() + 1) % 2) / 2.0 - 1;
+        painter->drawEllipse(centre, radius, radius);
+    }
+    painter->restore();
+}
+
+QSize ControlStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contents,
+                                     const QWidget *widget) const
+{
+    QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+    if (type != CT_PushButton || !isFusion())
+        return size;
+    const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+    if (!button || button->text.isEmpty() || (button->features & QStyleOptionButton::Flat))
+        return size;
+    const int frame = pixelMetric(PM_DefaultFrameWidth, option, widget);
+    size.setWidth(std::max(size.width(), contents.width() + 2 * (buttonPadding + frame)));
+    return size;
+}
+
+void installControlStyle()
+{
+    if (qobject_cast<ControlStyle *>(QApplication::style()))
+        return;
+    QApplication::setStyle(new ControlStyle);
+}
+
+} // namespace Kit

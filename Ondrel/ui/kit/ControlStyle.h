@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace Kit {
+
+// The application's style: the platform's (Fusion where no desktop theme applies), with
+// the kit's corrections on top. Under Fusion, check boxes, switches and radio buttons get an
+// edge that stands out from the window on both palettes (Fusion darkens the window colour
+// for it, which vanishes on dark surfaces), and push buttons keep the same padding between
+// their text and frame wherever they stand.
+class ControlStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    explicit ControlStyle(QStyle *base = nullptr);
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contents,
+                           const QWidget *widget = nullptr) const override;
+
+    // Between a push button's text (or icon) and its frame, on each side.
+    static constexpr int buttonPadding = 12;
+
+private:
+    bool isFusion() const;
+};
+
+// Installs the control style on the application (once; a later call keeps it).
+void installControlStyle();
+
+} // namespace Kit

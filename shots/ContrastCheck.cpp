@@ -1,0 +1,283 @@
+#include "ContrastCheck.h"
+
+#include "action/ActionButton.h"
+
+#include "kit/ControlStyle.h"
+#include "kit/Style.h"
+#include "kit/Widgets.h"
+#include "onboarding/ProminentButton.h"
+
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace Contrast {
+
+namespace {
+
+double linear(double channel)
+{
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const double a = top.alphaF();
+    const auto mix = [a](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(float(mix(top.redF(), bottom.redF())), float(mix(top.greenF(), bottom.greenF())),
+                            float(mix(top.blueF(), bottom.blueF())));
+}
+
+// A colour a style sheet gives the widget's background: transparent, a hex colour, or none.
+std::optional<QColor> styleSheetBackground(const QWidget *widget)
+{
+    static const QRegularExpression rule(QStringLiteral(R"(background(?:-color)?\s*:\s*([#\w]+))"));
+    const QRegularExpressionMatch match = rule.match(widget->styleSheet());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString value = match.captured(1);
+    if (value == u"transparent" || value == u"none")
+        return QColor(Qt::transparent);
+    const QColor colour = QColor::fromString(value);
+    return colour.isValid() ? std::optional(colour) : std::nullopt;
+}
+
+// What `widget` paints under its children and its own text; none when it paints nothing.
+std::optional<QColor> surface(const QWidget *widget)
+{
+    const QPalette &palette = widget->palette();
+    if (const auto sheet = styleSheetBackground(widget))
+        return sheet->alpha() == 0 ? std::nullopt : sheet;
+    if (auto *card = qobject_cast<const Kit::Card *>(widget))
+        return card->fillColour();
+    if (auto *pill = qobject_cast<const Kit::Pill *>(widget)) {
+        const QColor fill = pill->fillColour();
+        return fill.isValid() ? std::optional(fill) : std::nullopt;
+    }
+    if (auto *prominent = qobject_cast<const ProminentButton *>(widget))
+        return prominent->fillColour();
+    if (auto *action = qobject_cast<const ActionButton *>(widget)) {
+        QColor fill = action->tintColor();
+        fill.setAlphaF(float(action->fillOpacity()));
+        return fill;
+    }
+    if (auto *button = qobject_cast<const QPushButton *>(widget))
+        return button->isFlat() ? std::nullopt : std::optional(palette.color(QPalette::Button));
+    if (auto *button = qobject_cast<const QToolButton *>(widget))
+        return button->autoRaise() ? std::nullopt : std::optional(palette.color(QPalette::Button));
+    if (auto *combo = qobject_cast<const QComboBox *>(widget))
+        return palette.color(combo->isEditable() ? QPalette::Base : QPalette::Button);
+    if (qobject_cast<const QLineEdit *>(widget))
+        return palette.color(QPalette::Base);
+    if (widget->autoFillBackground() || (widget->isWindow() && !widget->testAttribute(Qt::WA_TranslucentBackground)))
+        return palette.color(widget->backgroundRole());
+    return std::nullopt;
+}
+
+} // namespace
+
+double luminance(const QColor &colour)
+{
+    const QColor c = colour.toRgb();
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double ratio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double required(const QFont &font)
+{
+    const int pixels = QFontInfo(font).pixelSize();
+    const bool bold = font.weight() >= QFont::DemiBold;
+    return pixels >= 18 || (bold && pixels >= 14) ? 3.0 : 4.5;
+}
+
+QColor background(const QWidget *widget)
+{
+    std::vector<QColor> layers; // nearest first
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (const auto colour = surface(w)) {
+            layers.push_back(*colour);
+            if (colour->alpha() == 255)
+                break;
+        }
+    }
+    QColor result = layers.empty() || layers.back().alpha() < 255
+                        ? widget->window()->palette().color(QPalette::Window)
+                        : layers.back();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        result = over(*it, result);
+    return result;
+}
+
+} // namespace Contrast
+
+namespace {
+
+struct Text
+{
+    QString text;
+    QColor colour;
+    QFont font;
+};
+
+QString plain(const QString &text)
+{
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    QString shown = text;
+    shown.remove(tags);
+    return shown.replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).remove(u'&').simplified();
+}
+
+QColor role(const QWidget *widget, QPalette::ColorRole role)
+{
+    return widget->palette().color(QPalette::Active, role);
+}
+
+// Colours a rich-text label names itself: style colours, font colours and links.
+QList<QColor> richColours(const QLabel *label)
+{
+    static const QRegularExpression colour(QStringLiteral(R"((?:color\s*:\s*|color\s*=\s*["']?)(#[0-9a-fA-F]{3,8}|[a-zA-Z]+))"));
+    QList<QColor> colours;
+    for (auto it = colour.globalMatch(label->text()); it.hasNext();) {
+        const QColor c = QColor::fromString(it.next().captured(1));
+        if (c.isValid())
+            colours << c;
+    }
+    if (label->text().contains(QLatin1String("<a ")))
+        colours << role(label, QPalette::Link);
+    return colours;
+}
+
+// The texts a widget paints and the colour of each; empty for widgets without text or
+// whose painting this check does not know.
+QList<Text> textsOf(const QWidget *w)
+{
+    const QFont font = w->font();
+    if (auto *label = qobject_cast<const QLabel *>(w)) {
+        const bool rich = label->textFormat() == Qt::RichText
+                          || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        const QString shown = rich ? plain(label->text()) : label->text().simplified();
+        if (shown.isEmpty())
+            return {};
+        QList<Text> texts{{shown, role(label, label->foregroundRole()), font}};
+        if (rich)
+            for (const QColor &c : richColours(label))
+                texts.append({shown, c, font});
+        return texts;
+    }
+    if (auto *eliding = qobject_cast<const Kit::ElidingLabel *>(w))
+        return {{eliding->text(), role(w, w->foregroundRole()), font}};
+    if (auto *chip = qobject_cast<const Kit::Chip *>(w))
+        return {{chip->text(), Kit::textColor(Kit::Level::secondary, chip->palette()), font}};
+    if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
+        return {{static_cast<const QAbstractButton *>(w)->text(), role(w, QPalette::WindowText), font}};
+    if (auto *prominent = qobject_cast<const ProminentButton *>(w))
+        return {{plain(prominent->text()), prominent->textColour(), font}};
+    if (auto *action = qobject_cast<const ActionButton *>(w))
+        return {{action->label(), action->textColour(), action->labelFont()}};
+    if (auto *button = qobject_cast<const QPushButton *>(w))
+        return {{plain(button->text()), role(w, QPalette::ButtonText), font}};
+    if (auto *button = qobject_cast<const QToolButton *>(w)) {
+        if (button->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        return {{plain(button->text()), role(w, QPalette::ButtonText), font}};
+    }
+    if (auto *field = qobject_cast<const QLineEdit *>(w)) {
+        if (!field->text().isEmpty())
+            return {{field->displayText(), role(w, QPalette::Text), font}};
+        return {{field->placeholderText(), role(w, QPalette::PlaceholderText), font}};
+    }
+    if (auto *edit = qobject_cast<const QTextEdit *>(w))
+        return {{edit->toPlainText().simplified(), role(w, QPalette::Text), font}};
+    if (auto *combo = qobject_cast<const QComboBox *>(w))
+        return {{combo->currentText(), role(w, QPalette::ButtonText), font}};
+    if (auto *group = qobject_cast<const QGroupBox *>(w))
+        return {{group->title(), role(w, QPalette::WindowText), font}};
+    if (auto *symbol = qobject_cast<const Kit::SymbolView *>(w)) // an icon: held to 3:1 below
+        return {{QStringLiteral("⟨%1⟩").arg(symbol->symbol()), symbol->colour(), font}};
+    if (auto *tabs = qobject_cast<const QTabBar *>(w)) {
+        QList<Text> texts;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i) && tabs->isTabEnabled(i))
+                texts.append({tabs->tabText(i), role(w, QPalette::WindowText), font});
+        return texts;
+    }
+    return {};
+}
+
+// The edge Fusion (or the kit's control style) draws around a check box or radio button.
+QColor controlEdge(const QWidget *w)
+{
+    if (qobject_cast<const Kit::ControlStyle *>(w->style()))
+        return Kit::controlEdge(w->palette());
+    return w->palette().color(QPalette::Active, QPalette::Window).darker(140).lighter(110);
+}
+
+QString describe(const QWidget *w, const QString &text)
+{
+    const QString who = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                  : w->objectName();
+    const QString shown = text.size() > 40 ? text.left(39) + u'…' : text;
+    return QStringLiteral("%1 \"%2\"").arg(who, shown);
+}
+
+QString fault(const QString &where, const QString &what, const QColor &fore, const QColor &back,
+              double ratio, double needed)
+{
+    return QStringLiteral("%1: contrast %2: %3 on %4 is %5:1 (needs %6:1)")
+        .arg(where, what, fore.name(), back.name(), QString::number(ratio, 'f', 2), QString::number(needed, 'f', 1));
+}
+
+} // namespace
+
+QStringList contrastFaults(QWidget *root, const QString &where)
+{
+    QStringList faults;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (const QWidget *w : std::as_const(widgets)) {
+        if (!w->isVisibleTo(root) || !w->isEnabled() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        const QList<Text> texts = textsOf(w);
+        if (texts.isEmpty() && !qobject_cast<const QCheckBox *>(w) && !qobject_cast<const QRadioButton *>(w))
+            continue;
+        const QColor back = Contrast::background(w);
+        const bool icon = qobject_cast<const Kit::SymbolView *>(w);
+        for (const Text &t : texts) {
+            if (t.text.trimmed().isEmpty())
+                continue;
+            const QColor fore = t.colour.alpha() < 255 ? Contrast::over(t.colour, back) : t.colour;
+            const double needed = icon ? 3.0 : Contrast::required(t.font);
+            const double r = Contrast::ratio(fore, back);
+            if (r + 0.005 < needed)
+                faults << fault(where, describe(w, t.text), fore, back, r, needed);
+        }
+        if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) {
+            const QColor edge = controlEdge(w);
+            const double r = Contrast::ratio(edge, back);
+            if (r + 0.005 < 3.0)
+                faults << fault(where, describe(w, static_cast<const QAbstractButton *>(w)->text()) + QStringLiteral(" edge"),
+                                edge, back, r, 3.0);
+        }
+    }
+    return faults;
+}
