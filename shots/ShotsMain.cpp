@@ -13,6 +13,7 @@
 #include "Namer.h"
 #include "Shots.h"
 #include "kit/Icons.h"
+#include "kit/MenuStyle.h"
 #include "kit/Style.h"
 
 #include <QAbstractButton>
@@ -182,6 +183,7 @@ int main(int argc, char **argv)
     Kit::prepareIconTheme();
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    Kit::installMenuStyle();
     Kit::ensureIconTheme();
 
     const QString root = QString::fromStdString(home);

@@ -12,6 +12,7 @@
 #include "WatchAgent.h"
 #include "agent/AgentTray.h"
 #include "kit/Icons.h"
+#include "kit/MenuStyle.h"
 #include "kit/QtTranslations.h"
 #include "onboarding/OnboardingRender.h"
 
@@ -23,6 +24,7 @@ void MarovelDelegate::prepare()
     // Marovel never hears of it and keeps its crash marker.
     OnboardingRenderer::runIfRequested();
     Kit::ensureIconTheme();
+    Kit::installMenuStyle();
     Kit::followInterfaceLanguageInQt();
 }
 
