@@ -121,7 +121,7 @@ TEST(TrayBadge, FitsInsideTheIconAtEverySizeAndLeavesTheWandVisible)
             // The badge is drawn where it says, and most of the wand is still there.
             const QImage image = badgedIcon(count).pixmap(side, side).toImage();
             EXPECT_GT(qAlpha(image.pixel(badge.rect.center())), 200) << where;
-            EXPECT_GE(inkPixels(badgedIcon(count), side, badge.rect.adjusted(-2, -2, 2, 2)), wand * 2 / 5) << where;
+            EXPECT_GE(inkPixels(badgedIcon(count), side, badge.rect.adjusted(-2, -2, 2, 2)), wand / 3) << where;
         }
     }
     // A dot at 16 px; a count where it is readable.

@@ -52,8 +52,11 @@ TEST_F(ViewJourney, ARightClickInTheGridSelectsItsItemAndTheMenuActsOnIt)
     QToolButton *icons = segmentButton(QStringLiteral("viewModeSegment"), 1);
     ASSERT_TRUE(icons);
     click(centre(icons));
-    auto *grid = qobject_cast<QAbstractItemView *>(find(QStringLiteral("fileGrid")));
-    ASSERT_TRUE(waitFor([&] { return grid && grid->isVisible() && grid->model()->rowCount() == 3; }));
+    QAbstractItemView *grid = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        grid = qobject_cast<QAbstractItemView *>(find(QStringLiteral("paneGrid")));
+        return grid && grid->isVisible() && grid->model()->rowCount() == 3;
+    }));
     const auto cellCentre = [&](const QString &name) {
         const QModelIndexList found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, name, 1,
                                                            Qt::MatchExactly);

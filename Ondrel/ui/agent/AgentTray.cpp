@@ -75,6 +75,8 @@ constexpr double badgeMaxWidth = 0.75;
 constexpr double badgeHeight = 0.5;
 // Below this the icon has room for a dot only.
 constexpr int smallestCountSide = 20;
+// From this size on "99+" has room.
+constexpr int largeSide = 40;
 
 } // namespace
 
@@ -91,11 +93,16 @@ TrayBadge trayBadge(int side, int count)
     badge.font = QApplication::font();
     badge.font.setBold(true);
     const int height = int(side * badgeHeight);
-    badge.font.setPixelSize(std::max(8, height * 7 / 10));
+    badge.font.setPixelSize(std::max(8, height * 3 / 5));
     const QFontMetrics metrics(badge.font);
     const int maxWidth = int(side * badgeMaxWidth);
-    const int padding = height / 8;
-    QStringList candidates{count > 99 ? QStringLiteral("99+") : QString::number(count)};
+    const int padding = std::max(2, height / 10);
+    // Three characters cover too much of a small wand.
+    QStringList candidates;
+    if (count <= 99)
+        candidates << QString::number(count);
+    else if (side >= largeSide)
+        candidates << QStringLiteral("99+");
     if (count > 9)
         candidates << QStringLiteral("9+");
     for (const QString &text : std::as_const(candidates)) {
@@ -124,9 +131,10 @@ QIcon badgedIcon(int count)
         if (badge.rect.isEmpty()) {
             symbol.paint(&painter, picture.rect());
         } else {
-            // The wand steps back to the lower left; the badge takes the corner it leaves,
-            // cut out of the wand by a clear ring so the two never blur together.
-            const int wand = side * 13 / 16;
+            // Beside a count the wand steps back to the lower left; the badge takes the
+            // corner it leaves, cut out of the wand by a clear ring so the two never blur
+            // together. A dot is small enough to leave the wand its full size.
+            const int wand = badge.text.isEmpty() ? side : side * 13 / 16;
             symbol.paint(&painter, QRect(0, side - wand, wand, wand));
             const qreal radius = badge.rect.height() / 2.0;
             const qreal ring = std::max(1.0, side / 16.0);
