@@ -51,9 +51,13 @@ public:
         m_pane = new ActionPane(m_state, this);
         // Applications of a desktop without any installed: a fixed, telling list.
         m_pane->model().setAppsLookup([](const QString &) {
-            return QList<OpenWithApp>{{QStringLiteral("text-editor.desktop"), QStringLiteral("Text Editor")},
-                                      {QStringLiteral("notes.desktop"), QStringLiteral("Notes & Tasks")},
-                                      {QStringLiteral("office.desktop"), QStringLiteral("Office Writer")}};
+            return QList<OpenWithApp>{
+                {QStringLiteral("text-editor.desktop"), QStringLiteral("Text Editor"),
+                 QStringLiteral(". GThemedIcon text-editor text-editor-symbolic")},
+                {QStringLiteral("notes.desktop"), QStringLiteral("Notes & Tasks"),
+                 QStringLiteral("x-office-calendar-symbolic")},
+                {QStringLiteral("office.desktop"), QStringLiteral("Office Writer"),
+                 QStringLiteral("x-office-document-symbolic")}};
         });
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -143,10 +147,11 @@ QList<Shot> actionShots()
                      if (!button)
                          return;
                      QMenu *menu = button->appMenu();
-                     const QPoint below = button->mapTo(&shot, QPoint(0, button->height() + 4));
+                     // Where the button opens it: under the row, at its left edge.
+                     const QPoint below = button->mapTo(&shot, QPoint(0, button->height()));
                      menu->setParent(&shot, Qt::Widget);
                      menu->adjustSize();
-                     menu->move(below.x() + 20, std::min(below.y(), shot.height() - menu->height() - 8));
+                     menu->move(below.x(), std::min(below.y(), shot.height() - menu->height() - 8));
                      menu->show();
                      menu->raise();
                  }),

@@ -153,7 +153,7 @@ QWidget *trayIcons(const Context &)
     auto *column = new QVBoxLayout(strip);
     auto *icons = new QHBoxLayout;
     for (const int count : {0, 3, 120}) {
-        for (const int side : {22, 32, 64}) {
+        for (const int side : {16, 22, 32, 48}) {
             auto *label = new QLabel(strip);
             label->setPixmap(badgedIcon(count).pixmap(side, side));
             icons->addWidget(label);

@@ -227,7 +227,7 @@ QList<Text> textsOf(const QWidget *w)
 // The edge Fusion (or the kit's control style) draws around a check box or radio button.
 QColor controlEdge(const QWidget *w)
 {
-    if (qobject_cast<const Kit::ControlStyle *>(w->style()))
+    if (Kit::controlStyleOf(w->style()))
         return Kit::controlEdge(w->palette());
     return w->palette().color(QPalette::Active, QPalette::Window).darker(140).lighter(110);
 }

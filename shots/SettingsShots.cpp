@@ -175,10 +175,10 @@ struct Holder
 class WindowShot : private std::unique_ptr<Holder>, public SettingsWindow
 {
 public:
-    WindowShot(std::unique_ptr<Holder> holder, int tab)
+    WindowShot(std::unique_ptr<Holder> holder, const QString &page)
         : std::unique_ptr<Holder>(std::move(holder)), SettingsWindow(get()->services)
     {
-        tabs()->setCurrentIndex(tab);
+        showPage(page);
     }
     Holder &holder() { return *get(); }
 };
@@ -215,14 +215,20 @@ std::unique_ptr<Holder> holder(const Context &context, Holder::Options options =
     return std::make_unique<Holder>(context, options);
 }
 
-Shot windowShot(const QString &state, int tab, const std::function<void(const Context &)> &prepare = {})
+// The settings window on the page of that object name; a page it lacks is not built.
+Shot windowShot(const QString &state, const QString &page, const std::function<void(const Context &)> &prepare = {})
 {
     return {QStringLiteral("settings"), state,
-            [tab, prepare](const Context &context) -> QWidget * {
+            [page, prepare](const Context &context) -> QWidget * {
                 auto h = holder(context);
                 if (prepare)
                     prepare(context);
-                return new WindowShot(std::move(h), tab);
+                auto *window = new WindowShot(std::move(h), page);
+                if (!window->currentPage() || window->currentPage()->objectName() != page) {
+                    delete window;
+                    return nullptr;
+                }
+                return window;
             },
             {},
             SettingsWindow::fixedSize};
@@ -456,20 +462,20 @@ Shot collaborationFull()
 QList<Shot> settingsShots()
 {
     QList<Shot> shots{
-        windowShot(QStringLiteral("general"), 0),
+        windowShot(QStringLiteral("general"), QStringLiteral("generalSettings")),
         generalFull(),
         generalScanning(),
         generalClearFailed(),
         generalUnwatched(),
-        windowShot(QStringLiteral("ai"), 1),
-        windowShot(QStringLiteral("collaboration"), 2,
+        windowShot(QStringLiteral("ai"), QStringLiteral("aiSettings")),
+        windowShot(QStringLiteral("collaboration"), QStringLiteral("collaborationSettings"),
                    [](const Context &) {
                        QFile::remove(MarovelPaths::roots());
                        Defaults::shared().setValue(QStringLiteral("showAICollaboration"), true);
                    }),
         collaborationFull(),
-        windowShot(QStringLiteral("explore"), 2),
-        windowShot(QStringLiteral("about"), 3),
+        windowShot(QStringLiteral("explore"), QStringLiteral("exploreSettings")),
+        windowShot(QStringLiteral("about"), QStringLiteral("aboutSettings")),
     };
     shots += aiShots();
     return shots;

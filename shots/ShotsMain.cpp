@@ -183,7 +183,8 @@ int main(int argc, char **argv)
     previousHandler = qInstallMessageHandler(quietHandler);
     Kit::prepareIconTheme();
     QApplication app(argc, argv);
-    QApplication::setStyle(new Kit::ControlStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    Kit::installApplicationStyle();
     Kit::ensureIconTheme();
 
     const QString root = QString::fromStdString(home);

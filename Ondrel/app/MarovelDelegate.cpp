@@ -23,7 +23,7 @@ void MarovelDelegate::prepare()
     // Render mode draws the onboarding pictures and ends the process here: a running
     // Marovel never hears of it and keeps its crash marker.
     OnboardingRenderer::runIfRequested();
-    Kit::installControlStyle();
+    Kit::installApplicationStyle();
     Kit::ensureIconTheme();
     Kit::followInterfaceLanguageInQt();
 }

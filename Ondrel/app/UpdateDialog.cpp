@@ -2,8 +2,11 @@
 
 #include "Localization.h"
 #include "Updater.h"
+#include "kit/Icons.h"
 #include "kit/Style.h"
+#include "kit/Widgets.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +18,10 @@ UpdateDialog::UpdateDialog(Updater &updater, std::function<void(const QUrl &)> o
     : QDialog(parent),
       m_updater(updater),
       m_openPage(std::move(openPage)),
+      m_icon(new QLabel(this)),
       m_headline(new QLabel(this)),
       m_detail(new QLabel(this)),
+      m_busy(new Kit::Spinner(16, this)),
       m_notes(new QPlainTextEdit(this)),
       m_download(new QPushButton(this)),
       m_close(new QPushButton(this))
@@ -27,7 +32,14 @@ UpdateDialog::UpdateDialog(Updater &updater, std::function<void(const QUrl &)> o
     m_notes->setObjectName(QStringLiteral("updateNotes"));
     m_download->setObjectName(QStringLiteral("updateDownload"));
     m_close->setObjectName(QStringLiteral("updateClose"));
-    setMinimumWidth(420);
+    m_busy->setObjectName(QStringLiteral("updateBusy"));
+    m_icon->setObjectName(QStringLiteral("updateIcon"));
+    setFixedWidth(dialogWidth);
+
+    const QIcon appIcon = QApplication::windowIcon().isNull() ? Kit::icon(QStringLiteral("wand.and.stars"))
+                                                              : QApplication::windowIcon();
+    m_icon->setPixmap(appIcon.pixmap(iconSide, iconSide));
+    m_icon->setFixedSize(iconSide, iconSide);
 
     // Feed texts are data: never markup.
     for (QLabel *label : {m_headline, m_detail}) {
@@ -43,19 +55,36 @@ UpdateDialog::UpdateDialog(Updater &updater, std::function<void(const QUrl &)> o
     m_notes->setMinimumHeight(140);
 
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(Kit::Space::normal);
     buttons->addStretch(1);
     buttons->addWidget(m_download);
     buttons->addWidget(m_close);
+    // The icon on the left, the texts (and the busy indicator or the notes) beside it.
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(Kit::Space::normal);
+    texts->addWidget(m_headline);
+    texts->addWidget(m_detail);
+    texts->addWidget(m_busy, 0, Qt::AlignLeft);
+    texts->addWidget(m_notes, 1);
+    auto *body = new QHBoxLayout;
+    body->setSpacing(Kit::Space::wide);
+    body->addWidget(m_icon, 0, Qt::AlignTop);
+    body->addLayout(texts, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(Kit::Space::margin, Kit::Space::margin, Kit::Space::margin, Kit::Space::margin);
-    layout->setSpacing(Kit::Space::normal);
-    layout->addWidget(m_headline);
-    layout->addWidget(m_detail);
-    layout->addWidget(m_notes, 1);
+    layout->setSpacing(Kit::Space::wide);
+    layout->addLayout(body, 1);
     layout->addLayout(buttons);
 
     m_close->setDefault(true);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        if (m_updater.state() == Updater::State::checking) {
+            m_updater.cancel();
+            reject();
+        } else {
+            accept();
+        }
+    });
     connect(m_download, &QPushButton::clicked, this, [this] {
         const QUrl page = UpdateFeed::safePage(m_updater.release().page.toString());
         if (!page.isEmpty() && m_openPage)
@@ -82,7 +111,7 @@ void UpdateDialog::refresh()
     const UpdateRelease &release = m_updater.release();
     setWindowTitle(L("检查更新"));
     m_download->setText(L("前往下载页"));
-    m_close->setText(L("好"));
+    m_close->setText(state == State::checking ? L("取消") : L("好"));
     QString headline;
     QString detail;
     switch (state) {
@@ -114,5 +143,6 @@ void UpdateDialog::refresh()
     if (newer)
         m_notes->setPlainText(release.notes);
     m_download->setVisible(newer && !release.page.isEmpty());
+    m_busy->setVisible(state == State::checking);
     adjustSize();
 }

@@ -192,6 +192,7 @@ void Updater::check()
     m_body.clear();
     m_tooBig = false;
     m_timedOut = false;
+    m_cancelled = false;
     m_release = {};
     m_failure.clear();
     QNetworkRequest request(m_feed);
@@ -216,10 +217,22 @@ void Updater::check()
     setState(State::checking);
 }
 
+void Updater::cancel()
+{
+    if (m_state != State::checking || !m_reply)
+        return;
+    m_cancelled = true;
+    m_reply->abort(); // finishes the reply, which reports the cancelled check
+}
+
 void Updater::finish(QNetworkReply *reply)
 {
     m_timer->stop();
     reply->deleteLater();
+    if (m_cancelled) {
+        m_body.clear();
+        return setState(State::idle);
+    }
     if (m_tooBig)
         return fail(L("更新源的内容超过 1 MiB，已拒绝。"));
     if (m_timedOut)

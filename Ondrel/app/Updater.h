@@ -59,6 +59,8 @@ public:
 
     // Starts a check; a check already running goes on. Without a feed: noFeed at once.
     void check();
+    // Stops a running check: the state goes back to idle, with no failure to report.
+    void cancel();
 
     State state() const { return m_state; }
     QString currentVersion() const { return m_current; }
@@ -89,4 +91,5 @@ private:
     QByteArray m_body;
     bool m_tooBig = false;
     bool m_timedOut = false;
+    bool m_cancelled = false;
 };

@@ -84,7 +84,7 @@ QList<App> forFileNamed(const QString &path)
 {
     QList<App> apps;
     for (const QString &id : forFile(path))
-        apps << App{id, displayName(id)};
+        apps << App{id, displayName(id), iconName(id)};
     return apps;
 }
 

@@ -16,13 +16,16 @@
 // nothing. Launching returns at once; the application starts in the background.
 namespace Applications {
 
-// An application able to open a file: its desktop-file id and display name.
+// An application able to open a file: its desktop-file id, display name and icon (GIO's
+// text of it: a theme name, a file path or a serialised list of names; see Kit::appIcon).
 struct App
 {
     QString id;
     QString name;
+    QString icon;
 
-    bool operator==(const App &) const = default;
+    // The same application: the icon is how it looks, not which one it is.
+    bool operator==(const App &other) const { return id == other.id && name == other.name; }
 };
 
 // The applications that can open files of the MIME type, each once (by id), sorted by

@@ -15,6 +15,7 @@
 #include "action/ScenarioCard.h"
 #include "action/SingleItemView.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QFileInfo>
 #include <QVBoxLayout>
@@ -280,6 +281,51 @@ TEST(SingleItemView, TheFileHeroAsksOnceAndKeepsAnswersForTheirFile)
     EXPECT_EQ(model.proposedURL(), a);
     EXPECT_EQ(engine.models().last(), "llama3:8b");
     Defaults::shared().remove(Namer::preferredModelKey);
+}
+
+// The scenario card's offer and a naming answer with another name never stand side by
+// side as two equal accept buttons: the card's leads, the answer stays readable and can
+// still be taken; a kept name does not contradict the card.
+TEST(SingleItemView, TheCardsOfferLeadsAndTheNamingAnswerStepsBack)
+{
+    ScopedLanguage language("zh-Hans");
+    const QString folder = makeTree("offers", {"scan.pdf"});
+    const QString scan = folder + "/scan.pdf";
+    BrowserState state;
+    enter(state, folder);
+    ScenarioMatch invoice;
+    invoice.kind = ScenarioKind::invoice;
+    invoice.conf = ScenarioMatch::Conf::high;
+    invoice.recognized = QStringLiteral("Acme 的发票 ¥1,280.00");
+    invoice.base = QStringLiteral("Acme_发票");
+    invoice.datePrefix = QStringLiteral("2024-03-01");
+    invoice.renameReady = true;
+    state.scenarioCache().insert(scan, invoice);
+    PaneWindow w(state);
+    ActionPaneModel &model = w.pane->model();
+    select(state, {scan});
+    ASSERT_TRUE(w.showsItem(scan));
+    ASSERT_TRUE(waitFor([&] { return w.shown("acceptSuggestion"); }));
+    const auto answer = [&](const QString &name, bool changed, const QString &reason = {}) {
+        model.setProposal(Proposal{scan, "scan.pdf", name, "high", reason, changed});
+        model.setProposedURL(scan);
+        QTest::qWait(50);
+    };
+
+    answer("scan.pdf", false, QStringLiteral("内容是乱码，保留原名"));
+    EXPECT_FALSE(w.shown("proposalKept")) << "a kept name under a card that offers one";
+    EXPECT_TRUE(w.shown("acceptSuggestion"));
+
+    answer("Other name.pdf", true);
+    EXPECT_TRUE(w.shown("acceptSuggestion"));
+    EXPECT_FALSE(w.shown("applyProposal")) << "two accept buttons with different names";
+    EXPECT_TRUE(w.shown("proposalNewName"));
+    ASSERT_TRUE(w.shown("takeProposal"));
+    EXPECT_EQ(w.find<QAbstractButton>("takeProposal")->text(), "改用此名");
+
+    // Taken from there on request.
+    w.find<QAbstractButton>("takeProposal")->click();
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(folder + "/Other name.pdf"); }));
 }
 
 TEST(SingleItemView, ClosingWhileAskingDropsTheAnswer)

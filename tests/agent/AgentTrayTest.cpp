@@ -10,6 +10,8 @@
 #include "agent/PopoverPlacement.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QWidget>
@@ -88,6 +90,46 @@ TEST(TrayBadge, TextAfterTheSymbol)
     EXPECT_EQ(badgeText(12), " 12");
     EXPECT_EQ(badgeText(0), "");
     EXPECT_EQ(badgeText(-1), "");
+}
+
+// Pixels of an icon drawn at `side` that are not transparent, outside `outside`.
+int inkPixels(const QIcon &icon, int side, const QRect &outside = {})
+{
+    const QImage image = icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qAlpha(image.pixel(x, y)) > 128 && !outside.contains(x, y);
+    return ink;
+}
+
+TEST(TrayBadge, FitsInsideTheIconAtEverySizeAndLeavesTheWandVisible)
+{
+    for (const int side : {16, 22, 32, 48}) {
+        const int wand = inkPixels(badgedIcon(0), side);
+        ASSERT_GT(wand, 0) << side;
+        for (const int count : {1, 7, 42, 120, 100000}) {
+            const TrayBadge badge = trayBadge(side, count);
+            const std::string where = std::to_string(side) + " px, " + std::to_string(count);
+            ASSERT_FALSE(badge.rect.isEmpty()) << where;
+            EXPECT_TRUE(QRect(0, 0, side, side).contains(badge.rect)) << where;
+            EXPECT_LE(badge.rect.width(), side * 3 / 4) << where;
+            if (!badge.text.isEmpty()) {
+                EXPECT_GE(badge.font.pixelSize(), 8) << where;
+                EXPECT_LE(QFontMetrics(badge.font).horizontalAdvance(badge.text), badge.rect.width()) << where;
+            }
+            // The badge is drawn where it says, and most of the wand is still there.
+            const QImage image = badgedIcon(count).pixmap(side, side).toImage();
+            EXPECT_GT(qAlpha(image.pixel(badge.rect.center())), 200) << where;
+            EXPECT_GE(inkPixels(badgedIcon(count), side, badge.rect.adjusted(-2, -2, 2, 2)), wand / 3) << where;
+        }
+    }
+    // A dot at 16 px; a count where it is readable.
+    EXPECT_TRUE(trayBadge(16, 3).text.isEmpty());
+    EXPECT_EQ(trayBadge(22, 3).text, "3");
+    EXPECT_EQ(trayBadge(32, 42).text, "42");
+    EXPECT_EQ(trayBadge(48, 120).text, "99+");
+    EXPECT_TRUE(trayBadge(48, 0).rect.isEmpty());
 }
 
 TEST_F(Tray, SetupMakesOneItemThatFollowsTheCount)

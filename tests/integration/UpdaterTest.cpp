@@ -164,6 +164,44 @@ TEST(Updater, WithoutAFeedNothingIsFetched)
               L("Marovel 的更新随安装它的软件包一起提供。"));
 }
 
+// While the check runs the dialog shows it is busy and offers Cancel, which stops the
+// check without a failure; every state has the same icon and width.
+TEST(UpdateDialog, ACheckUnderWayShowsItIsBusyAndCanBeCancelled)
+{
+    Loopback::Server stalled([](const Loopback::Request &) {
+        Loopback::Reply reply = xml(feed(item("1.0")));
+        reply.mode = Loopback::Reply::Mode::stall;
+        return reply;
+    });
+    Updater updater(QUrl(stalled.url(QStringLiteral("/feed.xml"))), QStringLiteral("0.6.9"));
+    UpdateDialog dialog(updater, [](const QUrl &) {});
+    dialog.show();
+    updater.check();
+    auto *busy = dialog.findChild<QWidget *>(QStringLiteral("updateBusy"));
+    auto *close = dialog.findChild<QPushButton *>(QStringLiteral("updateClose"));
+    auto *icon = dialog.findChild<QLabel *>(QStringLiteral("updateIcon"));
+    ASSERT_TRUE(busy && close && icon);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(close->text(), L("取消"));
+    EXPECT_FALSE(icon->pixmap().isNull());
+    const int width = dialog.width();
+
+    close->click();
+    EXPECT_TRUE(waitFor([&] { return updater.state() == Updater::State::idle; }));
+    EXPECT_TRUE(updater.failure().isEmpty()) << "a cancelled check is no failure";
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    // Once it has answered, the same dialog says OK and turns no more.
+    Updater answered(QUrl(), QStringLiteral("0.6.9"));
+    UpdateDialog done(answered, [](const QUrl &) {});
+    answered.check();
+    done.show();
+    EXPECT_FALSE(done.findChild<QWidget *>(QStringLiteral("updateBusy"))->isVisible());
+    EXPECT_EQ(done.findChild<QPushButton *>(QStringLiteral("updateClose"))->text(), L("好"));
+    EXPECT_EQ(done.width(), width);
+}
+
 TEST(UpdateDialog, ShowsNotesAsPlainTextAndOpensOnlyWebPages)
 {
     QByteArray link = "https://marovel.example/download";

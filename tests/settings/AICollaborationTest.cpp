@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,24 @@ TEST_F(Collaboration, TheServerIsFoundBesideAnInstalledApplicationOrInTheBuildTr
     auto page = makePage(store, cases[3].expected);
     EXPECT_TRUE(child<QLabel>(page.get(), "mcpConfiguration")->text().contains(cases[3].expected.path));
     EXPECT_TRUE(child(page.get(), "serverMissing")->isVisible());
+}
+
+// The flow's steps are numbered by their badges only, in either language.
+TEST_F(Collaboration, TheFlowStepsAreNumberedOnce)
+{
+    CollaborationStore store;
+    const std::pair<const char *, QString> firstSteps[] = {{"zh-Hans", QStringLiteral("用户授权工作区")},
+                                                           {"en", QStringLiteral("You authorise workspaces")}};
+    for (const auto &[language, firstStep] : firstSteps) {
+        Loc::shared().setOverride(QString::fromLatin1(language));
+        auto page = makePage(store);
+        QStringList texts;
+        for (const QLabel *label : page->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(firstStep)) << language << ": " << texts.join(u'|').toStdString();
+        EXPECT_FALSE(texts.join(u'\n').contains(QRegularExpression(QStringLiteral("(^|\\n)\\d\\. "))))
+            << language;
+    }
 }
 
 TEST_F(Collaboration, ThePromptIsCopiedInTheInterfaceLanguage)

@@ -63,6 +63,25 @@ TEST_F(Window, ShowsItsTabsInOrderAndTheCollaborationTabFollowsItsSwitch)
     EXPECT_FALSE(collaboration->isChecked());
 }
 
+// Pages are found by name, so the collaboration page coming and going moves none.
+TEST_F(Window, ShowsAPageByItsNameWhateverPagesComeBeforeIt)
+{
+    Services services;
+    SettingsWindow window(services.services());
+    for (const bool collaboration : {false, true}) {
+        Defaults::shared().setValue("showAICollaboration", collaboration);
+        for (const char *name : {"generalSettings", "aiSettings", "integrationSettings", "exploreSettings",
+                                 "aboutSettings"}) {
+            EXPECT_TRUE(window.showPage(QString::fromLatin1(name)));
+            ASSERT_TRUE(window.currentPage());
+            EXPECT_EQ(window.currentPage()->objectName(), QString::fromLatin1(name)) << collaboration;
+        }
+        EXPECT_EQ(window.showPage(QStringLiteral("collaborationSettings")), collaboration);
+    }
+    Defaults::shared().setValue("showAICollaboration", false);
+    EXPECT_FALSE(window.showPage(QStringLiteral("noSuchPage")));
+}
+
 TEST_F(Window, ANewLanguageBuildsEveryPageAfreshAndShowsTheGeneralPage)
 {
     Defaults::shared().setValue("showAICollaboration", true);

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
@@ -323,6 +324,13 @@ TEST(TopBar, SegmentsFilterAndInspectorToggle)
     auto *layoutBox = w.find<QWidget>(QStringLiteral("layoutSegment"));
     QList<QToolButton *> layoutButtons = layoutBox->findChildren<QToolButton *>();
     ASSERT_EQ(layoutButtons.size(), 4);
+    // The two segments stand side by side: no picture of one may show in the other.
+    QSet<QString> modeSymbols;
+    for (const QToolButton *button : modes->findChildren<QToolButton *>())
+        modeSymbols << button->property(Kit::symbolProperty).toString();
+    for (const QToolButton *button : layoutButtons)
+        EXPECT_FALSE(modeSymbols.contains(button->property(Kit::symbolProperty).toString()))
+            << button->property(Kit::symbolProperty).toString().toStdString();
     layoutButtons.at(1)->click();
     settle();
     EXPECT_EQ(layouts.count(), 1);

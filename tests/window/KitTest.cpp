@@ -1,7 +1,9 @@
 // The visual kit: icons by symbol name, colours in both palettes, text roles, eliding
 // labels, mnemonic escaping and re-translation.
 #include "WindowTestSupport.h"
+#include "kit/AppIcon.h"
 #include "kit/Icons.h"
+#include "kit/MenuStyle.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
 
@@ -13,13 +15,18 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -89,6 +96,83 @@ TEST(Kit, EverySymbolOfTheSourcesResolvesToAVisibleIconOffscreen)
         EXPECT_GT(inkOf(icon).alpha(), 100) << name.toStdString() << " draws nothing";
     }
     EXPECT_TRUE(Kit::icon(QStringLiteral("no.such.symbol")).isNull());
+}
+
+// What a symbol is drawn with: its theme icon's name, or its own drawing's content.
+QString glyphOf(const QString &symbol)
+{
+    const QString theme = Kit::themeNameOf(symbol);
+    if (!theme.isEmpty())
+        return theme;
+    QFile drawing(QStringLiteral(":/kit/icons/%1.svg").arg(symbol));
+    return drawing.open(QIODevice::ReadOnly) ? QString::fromUtf8(drawing.readAll()) : QString();
+}
+
+TEST(Kit, NoTwoMeaningsShareOneGlyph)
+{
+    // Symbols that are forms of one sign (outlined and filled, one "done" mark).
+    const QList<QSet<QString>> sameMeaning = {
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("exclamationmark.triangle.fill")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("checkmark.seal.fill")},
+    };
+    const QStringList symbols = Kit::knownSymbols();
+    EXPECT_EQ(QSet<QString>(symbols.cbegin(), symbols.cend()).size(), symbols.size())
+        << "a symbol is listed twice, and only its last icon is used";
+    QHash<QString, QSet<QString>> byGlyph;
+    for (const QString &symbol : symbols) {
+        const QString glyph = glyphOf(symbol);
+        ASSERT_FALSE(glyph.isEmpty()) << symbol.toStdString() << " has no drawing";
+        byGlyph[glyph] << symbol;
+    }
+    for (auto it = byGlyph.cbegin(); it != byGlyph.cend(); ++it) {
+        if (it->size() > 1) {
+            QStringList names(it->cbegin(), it->cend());
+            names.sort();
+            EXPECT_TRUE(sameMeaning.contains(*it)) << "one glyph for " << names.join(u", ").toStdString();
+        }
+    }
+}
+
+// Applications' icons as GIO writes them: a theme name, a list of names, a file.
+TEST(Kit, ApplicationIconsResolveFromGiosText)
+{
+    EXPECT_FALSE(Kit::appIcon(QStringLiteral("folder-symbolic")).isNull());
+    EXPECT_FALSE(Kit::appIcon(QStringLiteral(". GThemedIcon no-such-app folder-symbolic")).isNull());
+    EXPECT_TRUE(Kit::appIcon(QStringLiteral(". GThemedIcon no-such-app")).isNull());
+    EXPECT_TRUE(Kit::appIcon(QStringLiteral("/no/such/icon.png")).isNull());
+    EXPECT_TRUE(Kit::appIcon({}).isNull());
+    EXPECT_FALSE(Kit::appIcon(QStringLiteral("/usr/share/icons/Adwaita/scalable/places/folder-symbolic.svg")).isNull());
+}
+
+// Menus: no empty icon column where no item has an icon, and an edge on dark palettes.
+TEST(Kit, MenusKeepNoEmptyIconColumnAndShowTheirEdgeOnDark)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    Kit::MenuStyle menuStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const auto widthOf = [](QStyle *style, bool withIcon) {
+        QMenu menu;
+        menu.setStyle(style);
+        menu.addAction(QStringLiteral("Open"));
+        QAction *copy = menu.addAction(QStringLiteral("Copy Path"));
+        if (withIcon)
+            copy->setIcon(Kit::icon(QStringLiteral("doc.on.doc")));
+        return menu.sizeHint().width();
+    };
+    EXPECT_LE(widthOf(&menuStyle, false), widthOf(fusion.get(), false) - 15) << "an empty icon column is kept";
+    EXPECT_EQ(widthOf(&menuStyle, true), widthOf(fusion.get(), true)) << "a menu with icons keeps their column";
+
+    ScopedPalette dark(Kit::darkPalette());
+    QMenu menu;
+    menu.setStyle(&menuStyle);
+    menu.setPalette(Kit::darkPalette());
+    menu.addAction(QStringLiteral("Open"));
+    menu.addAction(QStringLiteral("Copy Path"));
+    menu.resize(menu.sizeHint());
+    const QImage image = menu.grab().toImage();
+    const QColor edge = image.pixelColor(0, image.height() / 2);
+    const QColor inside = image.pixelColor(4, image.height() / 2);
+    EXPECT_GT(std::abs(edge.lightnessF() - inside.lightnessF()), 0.2)
+        << "edge " << edge.name().toStdString() << " on " << inside.name().toStdString();
 }
 
 TEST(Kit, ThemeIconsComeThroughAdwaitaEvenWithoutADesktopTheme)

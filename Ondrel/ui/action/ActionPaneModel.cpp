@@ -349,7 +349,7 @@ QList<OpenWithApp> ActionPaneModel::lookUpApps(const QString &path)
 {
     QList<OpenWithApp> apps;
     for (const QString &id : appsForURL(path))
-        apps << OpenWithApp{id, Applications::displayName(id)};
+        apps << OpenWithApp{id, Applications::displayName(id), Applications::iconName(id)};
     return apps;
 }
 

@@ -16,13 +16,16 @@
 class BrowserState;
 class PaneState;
 
-// An application able to open the selected file: its desktop-file id and display name.
+// An application able to open the selected file: its desktop-file id, display name and
+// GIO's text of its icon.
 struct OpenWithApp
 {
     QString id;
     QString name;
+    QString icon;
 
-    bool operator==(const OpenWithApp &) const = default;
+    // The same application: the icon is how it looks, not which one it is.
+    bool operator==(const OpenWithApp &other) const { return id == other.id && name == other.name; }
 };
 
 // The state of one action pane: what it loaded for the selected item (applications,

@@ -9,6 +9,7 @@ class ActionPaneModel;
 class BrainStatusFeed;
 class BrowserState;
 class QLabel;
+class QToolButton;
 class ReadingRow;
 namespace Kit {
 class Card;
@@ -21,6 +22,10 @@ class WrappingText;
 // reading row while the request runs; then, for the selected file, the proposed name
 // under the naming-tier header with a one-click apply, or a note that the name was kept.
 // Otherwise it takes no space. Sends no telemetry.
+//
+// While the scenario card above offers a name, that offer leads: the proposal stays
+// readable but is taken only through a quieter "改用此名", and a kept name says nothing
+// (the card has a name to offer).
 class NamingResult : public QWidget
 {
     Q_OBJECT
@@ -30,6 +35,9 @@ public:
 
     // The item the single-item view shows now; called whenever another item is shown.
     void setItem(const FileItem &item);
+
+    // Whether the scenario card above offers a name now.
+    void setCardOffersName(bool offers);
 
     // Takes the shown proposal: "hasAcceptedRename", the rename, the proposal cleared.
     void applyProposal();
@@ -42,6 +50,7 @@ private:
     ActionPaneModel &m_model;
     FileItem m_item;
     bool m_queued = false;
+    bool m_cardOffersName = false;
     BrainStatusFeed *m_brain;
 
     ReadingRow *m_reading;
@@ -51,4 +60,5 @@ private:
     Kit::NamingTierHeader *m_header;
     Kit::WrappingText *m_newName;
     ActionButton *m_applyButton;
+    QToolButton *m_takeButton; // the quiet form of apply, beside the card's offer
 };

@@ -2,6 +2,7 @@
 
 #include "BrowserState.h"
 #include "Localization.h"
+#include "kit/AppIcon.h"
 #include "kit/Icons.h"
 #include "kit/Widgets.h"
 
@@ -47,7 +48,7 @@ void OpenWithButton::rebuildMenu()
     const QList<OpenWithApp> &apps = m_model.apps();
     for (qsizetype i = 0; i < apps.size() && i < ActionPaneModel::openWithLimit; ++i) {
         const OpenWithApp app = apps.at(i);
-        QAction *action = m_menu->addAction(Kit::escapeMnemonic(app.name.isEmpty() ? app.id : app.name));
+        QAction *action = m_menu->addAction(Kit::appIcon(app.icon), Kit::escapeMnemonic(app.name.isEmpty() ? app.id : app.name));
         action->setObjectName(QStringLiteral("openWithApp"));
         action->setData(app.id);
         connect(action, &QAction::triggered, this, [this, id = app.id] {
@@ -55,6 +56,13 @@ void OpenWithButton::rebuildMenu()
                 m_model.state().openWith(m_path, id);
         });
     }
+}
+
+// The menu opens as wide as the row it belongs to.
+void OpenWithButton::resizeEvent(QResizeEvent *event)
+{
+    QToolButton::resizeEvent(event);
+    m_menu->setMinimumWidth(width());
 }
 
 QSize OpenWithButton::sizeHint() const

@@ -284,6 +284,7 @@ void ScenarioCard::apply()
     setVisible(thinking || showCard);
     if (!showCard) {
         noteOffer(false, {});
+        setOffersName(false);
         return;
     }
     applyCard(*match, ScenarioOffer::make(*match, m_item.name));
@@ -354,6 +355,13 @@ void ScenarioCard::applyCard(const ScenarioMatch &match, const ScenarioOffer &of
     m_fileButton->setTint(tint);
 
     noteOffer(offering, offer);
+    setOffersName(offering || editing);
+}
+
+void ScenarioCard::setOffersName(bool offers)
+{
+    if (std::exchange(m_offersName, offers) != offers)
+        emit offersNameChanged(offers);
 }
 
 void ScenarioCard::noteOffer(bool visible, const ScenarioOffer &offer)

@@ -41,6 +41,9 @@ public:
     // The item the single-item view shows now; called whenever another item is shown.
     void setItem(const FileItem &item);
 
+    // True while the card shows its offer of a name (or its editor of it).
+    bool offersName() const { return m_offersName; }
+
     // The actions of the card's buttons, in the order their steps run.
     void accept();
     void edit();
@@ -48,7 +51,11 @@ public:
     void cancel();
     void applySuggestion();
 
+signals:
+    void offersNameChanged(bool offers);
+
 private:
+    void setOffersName(bool offers);
     void bind();
     void scheduleApply();
     void apply();
@@ -65,6 +72,7 @@ private:
     // The item this card asked to rename while that rename runs: its offer stays hidden
     // until the rename fails (then it is offered again) or the item changes.
     QString m_renaming;
+    bool m_offersName = false;
 
     ReadingRow *m_reading;
     Kit::Card *m_card;

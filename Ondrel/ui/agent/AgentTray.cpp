@@ -68,33 +68,89 @@ QString badgeText(int count)
     return count < 1 ? QString() : u' ' + QString::number(count);
 }
 
+namespace {
+
+// The badge's share of the icon: at most this wide, so the wand stays recognisable.
+constexpr double badgeMaxWidth = 0.75;
+constexpr double badgeHeight = 0.5;
+// Below this the icon has room for a dot only.
+constexpr int smallestCountSide = 20;
+// From this size on "99+" has room.
+constexpr int largeSide = 40;
+
+} // namespace
+
+TrayBadge trayBadge(int side, int count)
+{
+    if (count < 1 || side < 1)
+        return {};
+    TrayBadge badge;
+    if (side < smallestCountSide) {
+        const int dot = std::max(5, side * 7 / 16);
+        badge.rect = QRect(side - dot, 0, dot, dot);
+        return badge;
+    }
+    badge.font = QApplication::font();
+    badge.font.setBold(true);
+    const int height = int(side * badgeHeight);
+    badge.font.setPixelSize(std::max(8, height * 3 / 5));
+    const QFontMetrics metrics(badge.font);
+    const int maxWidth = int(side * badgeMaxWidth);
+    const int padding = std::max(2, height / 10);
+    // Three characters cover too much of a small wand.
+    QStringList candidates;
+    if (count <= 99)
+        candidates << QString::number(count);
+    else if (side >= largeSide)
+        candidates << QStringLiteral("99+");
+    if (count > 9)
+        candidates << QStringLiteral("9+");
+    for (const QString &text : std::as_const(candidates)) {
+        const int width = std::max(height, metrics.horizontalAdvance(text) + 2 * padding);
+        if (width <= maxWidth) {
+            badge.text = text;
+            badge.rect = QRect(side - width, 0, width, height);
+            return badge;
+        }
+    }
+    badge.rect = QRect(side - height, 0, height, height); // a dot where no text fits
+    return badge;
+}
+
 QIcon badgedIcon(int count)
 {
     const QIcon symbol = Kit::icon(QStringLiteral("wand.and.stars"));
-    const QColor badge = Kit::tint(Kit::Tint::red, QApplication::palette());
+    const QColor fill = Kit::tint(Kit::Tint::red, QApplication::palette());
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64}) {
         QPixmap picture(side, side);
         picture.fill(Qt::transparent);
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
-        symbol.paint(&painter, picture.rect());
-        if (count > 0) {
-            // A round badge in the upper right corner, wide enough for the digits.
-            const QString digits = count > 99 ? QStringLiteral("99+") : QString::number(count);
-            QFont font = QApplication::font();
-            font.setBold(true);
-            font.setPixelSize(std::max(7, side * 9 / 20));
-            const QFontMetrics metrics(font);
-            const int height = std::max(8, side * 3 / 5);
-            const int width = std::max(height, metrics.horizontalAdvance(digits) + height / 2);
-            const QRect pill(side - width, 0, width, height);
+        const TrayBadge badge = trayBadge(side, count);
+        if (badge.rect.isEmpty()) {
+            symbol.paint(&painter, picture.rect());
+        } else {
+            // Beside a count the wand steps back to the lower left; the badge takes the
+            // corner it leaves, cut out of the wand by a clear ring so the two never blur
+            // together. A dot is small enough to leave the wand its full size.
+            const int wand = badge.text.isEmpty() ? side : side * 13 / 16;
+            symbol.paint(&painter, QRect(0, side - wand, wand, wand));
+            const qreal radius = badge.rect.height() / 2.0;
+            const qreal ring = std::max(1.0, side / 16.0);
+            QPainterPath outline;
+            outline.addRoundedRect(QRectF(badge.rect).adjusted(-ring, -ring, ring, ring), radius + ring, radius + ring);
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            painter.fillPath(outline, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             QPainterPath path;
-            path.addRoundedRect(pill, height / 2.0, height / 2.0);
-            painter.fillPath(path, badge);
-            painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(pill, Qt::AlignCenter, digits);
+            path.addRoundedRect(QRectF(badge.rect), radius, radius);
+            painter.fillPath(path, fill);
+            if (!badge.text.isEmpty()) {
+                painter.setFont(badge.font);
+                painter.setPen(Qt::white);
+                painter.drawText(badge.rect, Qt::AlignCenter, badge.text);
+            }
         }
         painter.end();
         icon.addPixmap(picture);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -57,6 +58,17 @@ private:
 // The text added after the symbol for a number of pending proposals: empty below 1,
 // otherwise a space and the number (" 3").
 QString badgeText(int count);
+// The count's badge on the tray icon of `side` pixels: where it goes (the top right
+// corner, inside the icon, leaving most of the wand free) and what it says: the number,
+// "99+" or "9+" where the number does not fit, and no text (a plain dot) where not even
+// that fits. Nothing below a count of 1.
+struct TrayBadge
+{
+    QRect rect;
+    QString text;
+    QFont font;
+};
+TrayBadge trayBadge(int side, int count);
 // The agent's symbol with the number of pending proposals painted on it (none below 1).
 QIcon badgedIcon(int count);
 // The tray item's tooltip for that number.

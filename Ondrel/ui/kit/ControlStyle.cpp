@@ -1,10 +1,12 @@
 #include "ControlStyle.h"
 
+#include "MenuStyle.h"
 #include "Style.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleFactory>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -61,11 +63,25 @@ QSize ControlStyle::sizeFromContents(ContentsType type, const QStyleOption *opti
     return size;
 }
 
-void installControlStyle()
+void installApplicationStyle()
 {
-    if (qobject_cast<ControlStyle *>(QApplication::style()))
+    if (qobject_cast<MenuStyle *>(QApplication::style()))
         return;
-    QApplication::setStyle(new ControlStyle);
+    // A fresh copy of the platform's style under both layers: the current one belongs to
+    // the application, which deletes it when the new style takes its place.
+    QStyle *platform = QStyleFactory::create(QApplication::style()->name());
+    QApplication::setStyle(new MenuStyle(new ControlStyle(platform)));
+}
+
+const ControlStyle *controlStyleOf(const QStyle *style)
+{
+    while (style) {
+        if (const auto *control = qobject_cast<const ControlStyle *>(style))
+            return control;
+        const auto *proxy = qobject_cast<const QProxyStyle *>(style);
+        style = proxy ? proxy->baseStyle() : nullptr;
+    }
+    return nullptr;
 }
 
 } // namespace Kit

@@ -28,7 +28,10 @@ private:
     bool isFusion() const;
 };
 
-// Installs the control style on the application (once; a later call keeps it).
-void installControlStyle();
+// Installs the application's style (once; a later call keeps it): the platform's style
+// with ControlStyle's corrections and MenuStyle's menus on top.
+void installApplicationStyle();
+// The ControlStyle among `style` and the styles it wraps, if any.
+const ControlStyle *controlStyleOf(const QStyle *style);
 
 } // namespace Kit

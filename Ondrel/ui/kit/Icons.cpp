@@ -1,5 +1,7 @@
 #include "Icons.h"
 
+#include "AppIcon.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -9,111 +11,124 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace Kit {
 
 namespace {
 
-// Symbol name → freedesktop icon name; an empty name means Marovel's own drawing in
-// :/kit/icons/<symbol>.svg. Later windows add the names they use.
+struct SymbolEntry
+{
+    const char *symbol;
+    const char *themeName; // empty: Marovel's own drawing in :/kit/icons/<symbol>.svg
+};
+
+// Symbol name → freedesktop icon name. Each symbol once; two symbols share a theme icon
+// only when they mean the same thing (a filled and an outlined form of one sign).
+constexpr SymbolEntry symbolEntries[] = {
+    {"chevron.left", "go-previous-symbolic"},
+    {"chevron.right", "go-next-symbolic"},
+    {"chevron.up", "go-up-symbolic"},
+    {"chevron.down", "pan-down-symbolic"},
+    {"chevron.compact.right", "pan-end-symbolic"},
+    {"arrow.clockwise", "view-refresh-symbolic"},
+    {"arrow.uturn.backward", "edit-undo-symbolic"},
+    {"magnifyingglass", "system-search-symbolic"},
+    {"list.bullet", "view-list-bullet-symbolic"},
+    {"square.grid.2x2", "view-grid-symbolic"},
+    {"sidebar.right", "sidebar-show-right-symbolic"},
+    {"info.circle", "help-about-symbolic"},
+    // The scenario card: the kinds of document, the lock of sensitive files, filing.
+    {"creditcard", "auth-smartcard-symbolic"},
+    {"building.columns", "x-office-spreadsheet-symbolic"},
+    {"airplane", "airplane-mode-symbolic"},
+    {"doc.richtext", "format-text-rich-symbolic"},
+    {"camera.viewfinder", "applets-screenshooter-symbolic"},
+    {"person.text.rectangle", "user-info-symbolic"},
+    {"shippingbox", "system-software-install-symbolic"},
+    {"signature", "text-editor-symbolic"},
+    {"doc.text", "x-office-document-symbolic"},
+    {"doc", "text-x-generic-symbolic"},
+    {"lock.fill", "changes-prevent-symbolic"},
+    {"folder.badge.gearshape", "folder-drag-accept-symbolic"},
+    {"clock", "document-open-recent-symbolic"},
+    {"folder", "folder-symbolic"},
+    {"folder.badge.plus", "folder-new-symbolic"},
+    {"xmark", "window-close-symbolic"},
+    {"exclamationmark.triangle", "dialog-warning-symbolic"},
+    {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
+    {"checkmark.circle.fill", "emblem-default-symbolic"},
+    {"checkmark.seal.fill", "emblem-default-symbolic"},
+    {"gearshape", "emblem-system-symbolic"},
+    {"eye", "view-reveal-symbolic"},
+    {"eye.slash", "view-conceal-symbolic"},
+    {"terminal", "utilities-terminal-symbolic"},
+    {"pencil", "document-edit-symbolic"},
+    {"archivebox", "package-x-generic-symbolic"},
+    {"doc.on.doc", "edit-copy-symbolic"},
+    {"arrow.up.forward.app", "folder-open-symbolic"},
+    // Open with another application: a choice of applications.
+    {"square.and.arrow.up.on.square", "preferences-desktop-apps-symbolic"},
+    {"pin.fill", "view-pin-symbolic"},
+    {"person.2.badge.gearshape", "system-users-symbolic"},
+    // The system integration page.
+    {"macwindow.on.rectangle", "computer-symbolic"},
+    {"cloud", "weather-overcast-symbolic"},
+    {"network", "network-server-symbolic"},
+    {"externaldrive", "drive-harddisk-symbolic"},
+    {"eject", "media-eject-symbolic"},
+    {"checkmark", "object-select-symbolic"},
+    {"trash", "user-trash-symbolic"},
+    // The places of locIcon(), by their freedesktop names; applications also stand for
+    // the applications menu the install banner adds Marovel to.
+    {"user-home", "user-home-symbolic"},
+    {"user-desktop", "user-desktop-symbolic"},
+    {"folder-documents", "folder-documents-symbolic"},
+    {"folder-download", "folder-download-symbolic"},
+    {"applications-other", "view-app-grid-symbolic"},
+    {"lock.shield", "security-high-symbolic"},
+    {"list.clipboard", "edit-paste-symbolic"},
+    {"clock.arrow.circlepath", "document-revert-symbolic"},
+    {"calendar.badge.clock", "x-office-calendar-symbolic"},
+    {"note.text", "accessories-text-editor-symbolic"},
+    {"exclamationmark.circle.fill", "emblem-important-symbolic"},
+    {"xmark.circle", "action-unavailable-symbolic"},
+    // No theme icon fits these: own drawings.
+    {"xmark.circle.fill", ""}, // clear a field, remove a tag, a failure
+    {"folder.badge.person.crop", ""},
+    {"doc.text.below.ecg", ""}, // a receipt
+    {"arrow.right", ""},
+    {"square", ""},
+    {"rectangle.split.2x1", ""},
+    {"rectangle.split.3x1", ""},
+    {"rectangle.split.2x2", ""},
+    {"hand.tap", ""},
+    {"arrow.down.circle", ""},
+    {"arrow.down.circle.fill", ""},
+    {"archivebox.fill", ""},
+    {"brain", ""},
+    {"sparkles", ""},
+    {"wand.and.stars", ""},
+    {"doc.text.magnifyingglass", ""},
+    {"text.magnifyingglass", ""},
+    {"square.stack.3d.up", ""},
+    {"square.stack.3d.up.fill", ""},
+    {"sparkle.magnifyingglass", ""},
+    {"questionmark.folder", ""},
+    {"arrow.up.right.square", ""},
+    {"trash.slash.fill", ""},
+    {"arrow.down.doc", ""},
+};
+
 const QHash<QString, QString> &symbolTable()
 {
-    static const QHash<QString, QString> table{
-        {QStringLiteral("chevron.left"), QStringLiteral("go-previous-symbolic")},
-        {QStringLiteral("chevron.right"), QStringLiteral("go-next-symbolic")},
-        {QStringLiteral("chevron.up"), QStringLiteral("go-up-symbolic")},
-        {QStringLiteral("chevron.compact.right"), QStringLiteral("pan-end-symbolic")},
-        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
-        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo-symbolic")},
-        {QStringLiteral("magnifyingglass"), QStringLiteral("system-search-symbolic")},
-        {QStringLiteral("list.bullet"), QStringLiteral("view-list-bullet-symbolic")},
-        {QStringLiteral("square.grid.2x2"), QStringLiteral("view-grid-symbolic")},
-        {QStringLiteral("rectangle.split.2x1"), QStringLiteral("view-dual-symbolic")},
-        {QStringLiteral("sidebar.right"), QStringLiteral("sidebar-show-right-symbolic")},
-        {QStringLiteral("info.circle"), QStringLiteral("help-about-symbolic")},
-        // The scenario card: the kinds of document, the lock of sensitive files, filing.
-        {QStringLiteral("doc.text.below.ecg"), QStringLiteral("x-office-document-symbolic")},
-        {QStringLiteral("creditcard"), QStringLiteral("auth-smartcard-symbolic")},
-        {QStringLiteral("building.columns"), QStringLiteral("x-office-spreadsheet-symbolic")},
-        {QStringLiteral("airplane"), QStringLiteral("airplane-mode-symbolic")},
-        {QStringLiteral("doc.richtext"), QStringLiteral("format-text-rich-symbolic")},
-        {QStringLiteral("camera.viewfinder"), QStringLiteral("applets-screenshooter-symbolic")},
-        {QStringLiteral("person.text.rectangle"), QStringLiteral("user-info-symbolic")},
-        {QStringLiteral("shippingbox"), QStringLiteral("package-x-generic-symbolic")},
-        {QStringLiteral("signature"), QStringLiteral("document-edit-symbolic")},
-        {QStringLiteral("doc"), QStringLiteral("text-x-generic-symbolic")},
-        {QStringLiteral("lock.fill"), QStringLiteral("changes-prevent-symbolic")},
-        {QStringLiteral("folder.badge.gearshape"), QStringLiteral("folder-drag-accept-symbolic")},
-        {QStringLiteral("clock"), QStringLiteral("document-open-recent-symbolic")},
-        {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
-        {QStringLiteral("folder.badge.plus"), QStringLiteral("folder-new-symbolic")},
-        {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
-        {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear-symbolic")},
-        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning-symbolic")},
-        {QStringLiteral("checkmark.circle"), QStringLiteral("emblem-ok-symbolic")},
-        {QStringLiteral("doc.text"), QStringLiteral("text-x-generic-symbolic")},
-        {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
-        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},
-        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning-symbolic")},
-        {QStringLiteral("eye.slash"), QStringLiteral("view-conceal-symbolic")},
-        {QStringLiteral("arrow.right"), QStringLiteral("go-next-symbolic")},
-        {QStringLiteral("chevron.down"), QStringLiteral("pan-down-symbolic")},
-        {QStringLiteral("terminal"), QStringLiteral("utilities-terminal-symbolic")},
-        {QStringLiteral("pencil"), QStringLiteral("document-edit-symbolic")},
-        {QStringLiteral("archivebox"), QStringLiteral("package-x-generic-symbolic")},
-        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
-        {QStringLiteral("arrow.up.forward.app"), QStringLiteral("folder-open-symbolic")},
-        {QStringLiteral("arrow.up.right.square"), QStringLiteral("document-open-symbolic")},
-        {QStringLiteral("eye"), QStringLiteral("view-reveal-symbolic")},
-        {QStringLiteral("square.and.arrow.up.on.square"), QStringLiteral("system-run-symbolic")},
-        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("emblem-ok-symbolic")},
-        {QStringLiteral("pin.fill"), QStringLiteral("view-pin-symbolic")},
-        {QStringLiteral("clock"), QStringLiteral("document-open-recent-symbolic")},
-        {QStringLiteral("person.2.badge.gearshape"), QStringLiteral("system-users-symbolic")},
-        {QStringLiteral("macwindow.on.rectangle"), QStringLiteral("user-desktop-symbolic")},
-        {QStringLiteral("folder.badge.person.crop"), QStringLiteral("folder-publicshare-symbolic")},
-        {QStringLiteral("cloud"), QStringLiteral("weather-overcast-symbolic")},
-        {QStringLiteral("network"), QStringLiteral("network-server-symbolic")},
-        {QStringLiteral("externaldrive"), QStringLiteral("drive-harddisk-symbolic")},
-        {QStringLiteral("eject"), QStringLiteral("media-eject-symbolic")},
-        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
-        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
-        // The places of locIcon(), by their freedesktop names.
-        {QStringLiteral("user-home"), QStringLiteral("user-home-symbolic")},
-        {QStringLiteral("user-desktop"), QStringLiteral("user-desktop-symbolic")},
-        {QStringLiteral("folder-documents"), QStringLiteral("folder-documents-symbolic")},
-        {QStringLiteral("folder-download"), QStringLiteral("folder-download-symbolic")},
-        {QStringLiteral("applications-other"), QStringLiteral("applications-system-symbolic")},
-        {QStringLiteral("lock.shield"), QStringLiteral("security-high-symbolic")},
-        {QStringLiteral("lock.fill"), QStringLiteral("changes-prevent-symbolic")},
-        {QStringLiteral("list.clipboard"), QStringLiteral("edit-paste-symbolic")},
-        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent-symbolic")},
-        {QStringLiteral("camera.viewfinder"), QStringLiteral("camera-photo-symbolic")},
-        {QStringLiteral("calendar.badge.clock"), QStringLiteral("x-office-calendar-symbolic")},
-        {QStringLiteral("note.text"), QStringLiteral("accessories-text-editor-symbolic")},
-        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("emblem-default-symbolic")},
-        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("emblem-important-symbolic")},
-        {QStringLiteral("xmark.circle"), QStringLiteral("action-unavailable-symbolic")},
-        // No theme icon fits these: own drawings.
-        {QStringLiteral("hand.tap"), QString()},
-        {QStringLiteral("arrow.down.circle"), QString()},
-        {QStringLiteral("arrow.down.circle.fill"), QString()},
-        {QStringLiteral("archivebox.fill"), QString()},
-        {QStringLiteral("brain"), QString()},
-        {QStringLiteral("sparkles"), QString()},
-        {QStringLiteral("wand.and.stars"), QString()},
-        {QStringLiteral("doc.text.magnifyingglass"), QString()},
-        {QStringLiteral("text.magnifyingglass"), QString()},
-        {QStringLiteral("square"), QString()},
-        {QStringLiteral("rectangle.split.3x1"), QString()},
-        {QStringLiteral("square.stack.3d.up"), QString()},
-        {QStringLiteral("square.stack.3d.up.fill"), QString()},
-        {QStringLiteral("sparkle.magnifyingglass"), QString()},
-        {QStringLiteral("questionmark.folder"), QString()},
-        {QStringLiteral("arrow.up.right.square"), QString()},
-        {QStringLiteral("trash.slash.fill"), QString()},
-        {QStringLiteral("arrow.down.doc"), QString()},
-    };
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> names;
+        for (const SymbolEntry &entry : symbolEntries)
+            names.insert(QString::fromLatin1(entry.symbol), QString::fromLatin1(entry.themeName));
+        return names;
+    }();
     return table;
 }
 
@@ -246,10 +261,35 @@ QIcon icon(const QString &symbol, const QColor &colour)
     return QIcon(new TintedIconEngine(source, colour, symbol));
 }
 
+QIcon appIcon(const QString &gioIcon)
+{
+    const QString text = gioIcon.trimmed();
+    if (text.isEmpty())
+        return {};
+    if (text.startsWith(u'/') || text.startsWith(QLatin1String("file://"))) {
+        const QString path = text.startsWith(u'/') ? text : QUrl(text).toLocalFile();
+        return QFileInfo::exists(path) ? QIcon(path) : QIcon();
+    }
+    static const bool themeReady = (ensureIconTheme(), true);
+    Q_UNUSED(themeReady);
+    QStringList names{text};
+    static const QString themed = QStringLiteral(". GThemedIcon ");
+    if (text.startsWith(themed))
+        names = text.mid(themed.size()).split(u' ', Qt::SkipEmptyParts);
+    else if (text.startsWith(u'.'))
+        return {}; // another serialised kind (emblems, bytes): none drawn
+    for (const QString &name : std::as_const(names)) {
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return {};
+}
+
 QStringList knownSymbols()
 {
-    QStringList names = symbolTable().keys();
-    names.sort();
+    QStringList names;
+    for (const SymbolEntry &entry : symbolEntries)
+        names << QString::fromLatin1(entry.symbol);
     return names;
 }
 

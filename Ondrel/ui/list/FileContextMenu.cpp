@@ -8,6 +8,8 @@
 #include "PaneState.h"
 #include "Store.h"
 #include "WhenReady.h"
+#include "kit/AppIcon.h"
+#include "kit/Icons.h"
 #include "kit/Style.h"
 #include "preview/QuickLook.h"
 
@@ -112,9 +114,10 @@ QMenu *build(BrowserState &state, const FileItem &item, QWidget *parent)
         const auto fill = [with, add, path](const QList<Applications::App> &apps) {
             with->clear();
             for (const Applications::App &app : apps) {
-                add(with, QStringLiteral("ctxApp"), Kit::escapeMnemonic(app.name),
-                    [path, id = app.id](BrowserState &s) { s.openWith(path, id); })
-                    ->setData(app.id);
+                QAction *action = add(with, QStringLiteral("ctxApp"), Kit::escapeMnemonic(app.name),
+                                      [path, id = app.id](BrowserState &s) { s.openWith(path, id); });
+                action->setData(app.id);
+                action->setIcon(Kit::appIcon(app.icon));
             }
             with->setEnabled(!apps.isEmpty());
         };

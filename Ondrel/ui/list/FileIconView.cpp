@@ -159,7 +159,15 @@ QMenu *FileIconView::cellMenu(int row)
 
 void FileIconView::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = cellMenu(indexAt(event->pos()).row());
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid() || index.row() >= m_model->items().size())
+        return;
+    // As in other file managers, the menu's item is marked before the menu shows: it
+    // becomes the selection unless it is part of it already.
+    if (!selectionModel()->isSelected(index))
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    QMenu *menu = cellMenu(index.row());
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -20,7 +20,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <array>
 
 namespace {
 
@@ -28,12 +32,60 @@ constexpr int listRowHeight = 22;
 
 struct ColumnWidth
 {
-    int width;
-    int minimum;
+    int width;   // as wide as this when the pane has room
+    int minimum; // never narrower while shown
 };
-// Name, suggestion, size, kind, date.
+// Name, suggestion, size, kind, date. The name takes whatever room the others leave.
 constexpr ColumnWidth columnWidths[FileListModel::ColumnCount] = {
-    {300, 150}, {240, 120}, {78, 56}, {150, 64}, {140, 100}};
+    {300, 90}, {240, 100}, {78, 56}, {150, 64}, {140, 84}};
+// Which columns give way, in turn, when the pane cannot show every column at its minimum.
+constexpr int dropOrder[] = {FileListModel::DateColumn, FileListModel::SizeColumn, FileListModel::SuggestionColumn};
+
+// The widths of the columns in `available` pixels, 0 for a column left out: every column
+// but the name at its preferred width, the name taking the rest; when the name would be
+// narrower than its minimum the others shrink toward theirs, and when even that is too
+// wide, columns are left out in dropOrder.
+std::array<int, FileListModel::ColumnCount> fitColumns(int available, const std::array<bool, FileListModel::ColumnCount> &wanted,
+                                                       const std::array<int, FileListModel::ColumnCount> &preferred)
+{
+    std::array<bool, FileListModel::ColumnCount> shown = wanted;
+    std::array<int, FileListModel::ColumnCount> widths{};
+    const int name = FileListModel::NameColumn;
+    for (int dropped = 0;; ++dropped) {
+        int others = 0;
+        int othersLeast = 0;
+        for (int c = 0; c < FileListModel::ColumnCount; ++c) {
+            if (c == name || !shown[c])
+                continue;
+            others += preferred[c];
+            othersLeast += columnWidths[c].minimum;
+        }
+        const int nameLeast = columnWidths[name].minimum;
+        if (available - others >= nameLeast) { // everything at its preferred width
+            for (int c = 0; c < FileListModel::ColumnCount; ++c)
+                widths[c] = c == name ? available - others : shown[c] ? preferred[c] : 0;
+            return widths;
+        }
+        if (available - othersLeast >= nameLeast || dropped == int(std::size(dropOrder))) {
+            // The others give up the same share of what they have above their minimum.
+            const int room = std::max(0, available - nameLeast - othersLeast);
+            const int spare = others - othersLeast;
+            int used = 0;
+            for (int c = 0; c < FileListModel::ColumnCount; ++c) {
+                if (c == name || !shown[c]) {
+                    widths[c] = 0;
+                    continue;
+                }
+                const int extra = spare > 0 ? (preferred[c] - columnWidths[c].minimum) * room / spare : 0;
+                widths[c] = columnWidths[c].minimum + extra;
+                used += widths[c];
+            }
+            widths[name] = std::max(nameLeast, available - used);
+            return widths;
+        }
+        shown[dropOrder[dropped]] = false;
+    }
+}
 
 bool isCopyPathKey(const QKeyEvent *event)
 {
@@ -81,11 +133,15 @@ FileListView::FileListView(BrowserState &state, PaneState *pane, QWidget *parent
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    header->setStretchLastSection(true);
+    header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    for (int column = 0; column < FileListModel::ColumnCount; ++column)
+    for (int column = 0; column < FileListModel::ColumnCount; ++column) {
+        m_preferredWidths[column] = columnWidths[column].width;
         header->resizeSection(column, columnWidths[column].width);
+    }
     header->setMinimumSectionSize(columnWidths[FileListModel::SizeColumn].minimum);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(header, &QHeaderView::sectionResized, this, &FileListView::columnResizedByUser);
 
     m_model->setPane(pane);
     m_selection = new SelectionLink(this, m_model, [this] { activate(); });
@@ -207,9 +263,56 @@ void FileListView::afterReset()
 
 void FileListView::afterUpdate()
 {
-    setColumnHidden(FileListModel::SuggestionColumn, !m_model->hasSuggestions());
+    fitColumns();
     showSortIndicator();
     openRenameEditor();
+}
+
+// The columns share the pane's width: no sideways scrolling, the name taking what the
+// others leave (see fitColumns above).
+void FileListView::fitColumns()
+{
+    if (m_fitting)
+        return;
+    std::array<bool, FileListModel::ColumnCount> wanted;
+    wanted.fill(true);
+    wanted[FileListModel::SuggestionColumn] = m_model->hasSuggestions();
+    const std::array<int, FileListModel::ColumnCount> widths
+        = ::fitColumns(viewport()->width(), wanted, m_preferredWidths);
+    const QScopedValueRollback<bool> fitting(m_fitting, true);
+    for (int column = 0; column < FileListModel::ColumnCount; ++column) {
+        setColumnHidden(column, widths[column] == 0);
+        if (widths[column] > 0 && columnWidth(column) != widths[column])
+            setColumnWidth(column, widths[column]);
+    }
+}
+
+// A column the user drags keeps its new width as its preferred one; dragging the name's
+// edge moves the border between the name and the column after it.
+void FileListView::columnResizedByUser(int column, int oldWidth, int newWidth)
+{
+    if (m_fitting || column < 0 || column >= FileListModel::ColumnCount)
+        return;
+    if (column == FileListModel::NameColumn) {
+        for (int next = column + 1; next < FileListModel::ColumnCount; ++next) {
+            if (!isColumnHidden(next)) {
+                m_preferredWidths[next] = std::max(columnWidths[next].minimum,
+                                                   m_preferredWidths[next] - (newWidth - oldWidth));
+                break;
+            }
+        }
+    } else {
+        m_preferredWidths[column] = std::max(columnWidths[column].minimum, newWidth);
+    }
+    QTimer::singleShot(0, this, &FileListView::fitColumns);
+}
+
+// The viewport narrows when the window does and when the vertical scroll bar appears.
+bool FileListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return QTableView::viewportEvent(event);
 }
 
 QStringList FileListView::selectedPaths() const

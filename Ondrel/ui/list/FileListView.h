@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <QTableView>
 
+#include "FileListModel.h"
 #include "InlineRenameView.h"
+
+#include <array>
 
 class BrowserState;
 class FileListModel;
@@ -47,6 +50,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     FileListModel *renameModel() const override { return m_model; }
     void makeRenameCellCurrent(const QModelIndex &name) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
@@ -60,6 +64,8 @@ private:
     void rememberTopRow();
     void afterReset();
     void afterUpdate();
+    void fitColumns();
+    void columnResizedByUser(int column, int oldWidth, int newWidth);
 
     BrowserState &m_state;
     FileListModel *m_model;
@@ -67,4 +73,6 @@ private:
     SelectionLink *m_selection = nullptr;
     QString m_topPath;     // the top row before a reset, to keep the scroll position
     int m_topOffset = 0;
+    std::array<int, FileListModel::ColumnCount> m_preferredWidths{}; // by column, as the user last set them
+    bool m_fitting = false;
 };

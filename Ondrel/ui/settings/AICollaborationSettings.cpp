@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -242,7 +243,10 @@ void AICollaborationSettings::buildFlow()
         auto *row = new QHBoxLayout;
         row->setSpacing(Kit::Space::normal);
         row->addWidget(new StepBadge(++number, section));
-        row->addWidget(Kit::plainLabel(step, section), 1);
+        // The badge shows the number; the text's own "1. " would repeat it.
+        static const QRegularExpression number(QStringLiteral("^\\d+\\.\\s*"));
+        QString text = step;
+        row->addWidget(Kit::plainLabel(text.remove(number), section), 1);
         section->addRow(row);
     }
 }

@@ -62,6 +62,22 @@ void SettingsWindow::build()
     m_tabs->setCurrentIndex(0);
 }
 
+bool SettingsWindow::showPage(const QString &name)
+{
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (m_tabs->widget(i)->objectName() == name) {
+            m_tabs->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QWidget *SettingsWindow::currentPage() const
+{
+    return m_tabs->currentWidget();
+}
+
 // Escape reaches the window only when the focused control has no use for it (an open
 // list of a combo box, for one, closes first).
 void SettingsWindow::keyPressEvent(QKeyEvent *event)

@@ -23,6 +23,11 @@ public:
     explicit SettingsWindow(SettingsServices services, QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return m_tabs; }
+    // Shows the page whose object name is `name` ("aboutSettings"); false when there is
+    // none (the collaboration page while it is hidden).
+    bool showPage(const QString &name);
+    // The page shown now.
+    QWidget *currentPage() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

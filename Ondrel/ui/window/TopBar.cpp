@@ -36,7 +36,7 @@ QWidget *segment(QButtonGroup *group, const QStringList &symbols, QWidget *paren
 
 const QStringList layoutSymbols = {QStringLiteral("square"), QStringLiteral("rectangle.split.2x1"),
                                    QStringLiteral("rectangle.split.3x1"),
-                                   QStringLiteral("square.grid.2x2")};
+                                   QStringLiteral("rectangle.split.2x2")};
 
 } // namespace
 
