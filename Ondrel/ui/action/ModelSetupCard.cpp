@@ -124,9 +124,7 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     connect(m_start, &ActionButton::clicked, this, [this] { m_download.start(); });
     connect(m_retry, &QPushButton::clicked, this, [this] {
         // What is there when the button is back is the attempt's outcome.
-        m_retrying.begin(L("正在重试…"));
-        m_download.start();
-        m_retrying.finish();
+        m_retrying.run(L("正在重试…"), [this] { m_download.start(); });
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_download.cancel(); });
     connect(m_feed, &BrainStatusFeed::changed, this, &ModelSetupCard::refresh);

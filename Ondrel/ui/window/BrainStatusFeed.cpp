@@ -26,6 +26,13 @@ LocalBrain::Status BrainStatusFeed::current() const
     return LocalBrain::status(m_ollamaUp, m_download.state());
 }
 
+QString BrainStatusFeed::failureLine(const LocalBrain::Status &status) const
+{
+    const int attempts = m_download.attempts();
+    return attempts > 1 ? L("本地大脑准备失败（第 %lld 次尝试）：%@", qlonglong(attempts), status.message)
+                        : L("本地大脑准备失败：%@", status.message);
+}
+
 void BrainStatusFeed::schedule()
 {
     if (std::exchange(m_queued, true))

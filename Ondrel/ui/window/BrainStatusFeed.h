@@ -22,6 +22,9 @@ public:
     void setOllamaUp(bool up);
     // The status now, from the engines on this machine and the download.
     LocalBrain::Status current() const;
+    // A failed status as one line; after a retry it names the attempt, so that a failure
+    // that repeats is seen to be a new one.
+    QString failureLine(const LocalBrain::Status &status) const;
 
 signals:
     void changed();
