@@ -231,10 +231,10 @@ TEST_F(AI, TheLocalModelRowsFollowTheDownloadFromTheMirror)
     const QString message = ModelDownload::shared().state().message;
     EXPECT_FALSE(message.isEmpty());
     ASSERT_TRUE(waitFor([&] { return visible(page.get(), "retryBrain"); }));
-    const QString line = L("本地大脑准备失败（第 %lld 次尝试）：%@", qlonglong(ModelDownload::shared().attempts()), message);
-    EXPECT_EQ(status(page.get(), "brainStatus")->text(), line);
+    const qlonglong attempt = ModelDownload::shared().attempts();
+    EXPECT_EQ(status(page.get(), "brainStatus")->text(), L("本地大脑准备失败（第 %lld 次尝试）：%@", attempt, message));
     EXPECT_EQ(status(page.get(), "brainStatus")->symbol(), "xmark.circle.fill");
-    EXPECT_EQ(status(page.get(), "modelFailed")->text(), line);
+    EXPECT_EQ(status(page.get(), "modelFailed")->text(), L("第 %lld 次尝试也没有成功。%@", attempt, message));
     EXPECT_TRUE(visible(page.get(), "retryModel"));
 
     // "重试" starts the same default download again.

@@ -188,8 +188,7 @@ void ModelSetupCard::apply(const LocalBrain::Status &status)
         setTint(Kit::Tint::orange, cardFill);
         const QString how = L("本地大脑没能准备好，原因见窗口上方。联网后点「重试」下载它，或按说明手动放入模型文件，就能得到更好的名字。");
         // After a retry, the attempt's number tells that this failure is a new one.
-        const int attempts = m_download.attempts();
-        m_failedText->setText(attempts > 1 ? L("第 %lld 次尝试也没有成功。%@", qlonglong(attempts), how) : how);
+        m_failedText->setText(m_feed->againLine(how));
         break;
     }
     case Kind::ready: break;

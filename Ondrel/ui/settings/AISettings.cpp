@@ -326,7 +326,7 @@ void AISettings::showFacts(const Facts &facts)
     m_modelRetry->setVisible(failed);
     if (failed)
         m_modelFailed->set(QStringLiteral("exclamationmark.triangle"), Kit::Tint::orange,
-                           m_feed->failureLine({StatusKind::failed, 0, false, download.message, download.detail}));
+                           m_feed->againLine(download.message));
     // The system's own text, as a detail.
     m_status->setToolTip(status.kind == StatusKind::failed ? status.detail : QString());
     m_modelFailed->setToolTip(failed ? download.detail : QString());

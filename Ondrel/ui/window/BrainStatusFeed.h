@@ -25,6 +25,9 @@ public:
     // A failed status as one line; after a retry it names the attempt, so that a failure
     // that repeats is seen to be a new one.
     QString failureLine(const LocalBrain::Status &status) const;
+    // A failure's text where the window has already said what failed: after a retry,
+    // prefixed by the attempt's number.
+    QString againLine(const QString &text) const;
 
 signals:
     void changed();
