@@ -87,9 +87,11 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         m_popover = new AgentPopover(*m_agent, this);
         m_popover->setFrameShape(QFrame::StyledPanel);
-        column->addWidget(m_popover, 0, Qt::AlignTop);
-        column->addStretch(1);
+        column->addWidget(m_popover);
     }
+
+    // As the popover's window is sized: its width, as tall as what it shows.
+    QSize sizeHint() const override { return m_popover->contentSize(); }
 
     ~AgentShot() override
     {
@@ -141,7 +143,7 @@ Shot popover(const QString &state, bool enabled, int files)
                 return new AgentShot(context.fixture, enabled, files);
             },
             [](QWidget *widget) { return static_cast<AgentShot *>(widget)->ready(); },
-            {AgentPopover::fixedWidth, AgentPopover::maxHeight}};
+            {AgentPopover::fixedWidth, 0}};
 }
 
 // The tray icon at the sizes tray hosts use, with no count, a count and a large count,

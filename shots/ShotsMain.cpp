@@ -241,6 +241,8 @@ int main(int argc, char **argv)
                 }
                 const bool ready = waitUntil([&] { return !shot.ready || shot.ready(widget); }, 10000);
                 QCoreApplication::processEvents();
+                if (shot.size.height() <= 0) // what arrived while getting ready takes its room
+                    widget->resize(shot.size.width(), widget->sizeHint().height());
                 if (!ready) {
                     failures << QStringLiteral("%1 (%2, %3): not ready within 10 s").arg(name, language, theme);
                 } else if (QString(language) == u"en") {

@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "Localization.h"
+#include "ReplyAbort.h"
 #include "SystemError.h"
 
 #include <QCoreApplication>
@@ -184,9 +185,8 @@ void Updater::check()
         m_timer = new QTimer(this);
         m_timer->setSingleShot(true);
         connect(m_timer, &QTimer::timeout, this, [this] {
-            m_timedOut = true;
-            if (m_reply)
-                m_reply->abort();
+            // A reply that failed meanwhile reports its own failure.
+            m_timedOut = m_reply && ReplyAbort::abortRunning(m_reply);
         });
     }
     m_body.clear();
@@ -202,14 +202,16 @@ void Updater::check()
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxFeedBytes) {
             m_tooBig = true;
-            reply->abort();
+            ReplyAbort::abortRunning(reply);
         }
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (!reply->isOpen()) // ended above: Qt still tells of the data it had
+            return;
         m_body += reply->readAll();
         if (m_body.size() > maxFeedBytes) {
             m_tooBig = true;
-            reply->abort();
+            ReplyAbort::abortRunning(reply);
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });

@@ -9,6 +9,7 @@
 #include "NamingTemplate.h"
 #include "OwnChanges.h"
 #include "ScenarioDetection.h"
+#include "SystemError.h"
 #include "Telemetry.h"
 #include "WhenReady.h"
 
@@ -310,11 +311,12 @@ void WatchAgent::notifyBadge()
         m_hooks.badge(int(m_pending.size()));
 }
 
-void WatchAgent::setError(const QUuid &id, const QString &text)
+void WatchAgent::setError(const QUuid &id, const QString &text, const QString &detail)
 {
     for (Item &item : m_pending) {
         if (item.id == id) {
             item.lastError = text;
+            item.lastErrorDetail = detail;
             emit itemChanged(id);
             return;
         }
@@ -355,7 +357,14 @@ void WatchAgent::accept(const Item &proposal)
     } catch (const FileOpsError &error) {
         if (!destinationWasSeen)
             m_seen.remove(destinationKey);
-        setError(item.id, L("移动失败：%@", error.description()));
+        // The cause in the interface language; the operation's own text, which may be the
+        // system's, is the detail. A cause without a sentence of its own says only that
+        // the move failed: its detail would be the system's text again.
+        const SystemError cause = SystemError::fromErrno(error.code());
+        const QString reason = cause.cause() == SystemError::Cause::Other
+                                   ? SystemError::reasonOf(SystemError::Cause::Other)
+                                   : cause.advice();
+        setError(item.id, L("移动失败：%@", reason), error.description());
         Telemetry::track(Telemetry::Event::fileFiled(item.kind, false));
         return;
     }

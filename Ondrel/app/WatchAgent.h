@@ -41,7 +41,8 @@ public:
         QString recognized; // what the detector recognised in the file
         QString kind;       // raw value of the document kind
         QString kindLabel;  // its display label
-        std::optional<QString> lastError; // the text of the last failed accept
+        std::optional<QString> lastError; // the last failed accept, in the interface language
+        QString lastErrorDetail;          // its system's or file operation's own text
 
         bool operator==(const Item &other) const;
     };
@@ -147,7 +148,7 @@ private:
     void propose(const QString &path, const ScenarioMatch &match);
     void setPending(const QList<Item> &items);
     void notifyBadge();
-    void setError(const QUuid &id, const QString &text);
+    void setError(const QUuid &id, const QString &text, const QString &detail = {});
     void recordRename(const QString &from, const QString &to);
 
     Options m_options;

@@ -4,6 +4,7 @@
 #include "LocalLLM.h"
 #include "Resettable.h"
 #include "Localization.h"
+#include "ReplyAbort.h"
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "TextUtil.h"
@@ -78,7 +79,7 @@ public:
                 reply->setProperty("writeError", error.advice());
                 reply->setProperty("writeDetail", error.detail());
                 file->close();
-                reply->abort();
+                ReplyAbort::abortRunning(reply);
                 return;
             }
             *written += chunk.size();
@@ -104,7 +105,8 @@ public:
                     m_finished(generation, 3, writeError, reply->property("writeDetail").toString(), temporary);
                 return;
             }
-            const QByteArray rest = reply->readAll();
+            // A reply ended by its idle time-out is closed: nothing is left to read.
+            const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
             bool ok = file->write(rest) == rest.size() && file->flush();
             if (ok && !rest.isEmpty()) {
                 *written += rest.size();
@@ -150,13 +152,14 @@ public:
         });
     }
 
-    // Ends every running transfer; their files are removed, nothing is reported.
+    // Ends every running transfer; their files are removed, nothing is reported. A transfer
+    // that failed at the same moment reports its failure once, to no one.
     void abortAll()
     {
         const QList<QNetworkReply *> replies = m_running.keys();
         m_running.clear();
         for (QNetworkReply *reply : replies)
-            reply->abort();
+            ReplyAbort::abortAndDelete(reply);
     }
 
 private:

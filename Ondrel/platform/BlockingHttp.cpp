@@ -62,7 +62,9 @@ Response send(const Request &request)
         response.status = status.toInt();
     response.transportOk = response.status.has_value()
                            && (response.error == QNetworkReply::NoError || isStatusError(response.error));
-    response.body = reply->readAll();
+    // A request ended by its time-out is closed: nothing is left to read.
+    if (reply->isOpen())
+        response.body = reply->readAll();
     delete reply;
     return response;
 }

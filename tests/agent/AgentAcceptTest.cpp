@@ -6,6 +6,7 @@
 #include "Defaults.h"
 #include "FileOps.h"
 #include "Localization.h"
+#include "SystemError.h"
 #include "MarovelCore.h"
 #include "TestSupport.h"
 #include "UndoLog.h"
@@ -205,7 +206,10 @@ TEST_F(AgentAccept, AFailedMoveKeepsTheProposalWithItsErrorAndARetrySucceeds)
 
     agent->accept(agent->pending().first());
     ASSERT_EQ(agent->pending().size(), 1);
-    EXPECT_EQ(agent->pending().first().lastError, QStringLiteral("移动失败：Permission denied"));
+    // The cause in the interface language; the system's own text only as the detail.
+    EXPECT_EQ(agent->pending().first().lastError,
+              L("移动失败：%@", SystemError::fromErrno(EACCES).advice()));
+    EXPECT_EQ(agent->pending().first().lastErrorDetail, QStringLiteral("Permission denied"));
     EXPECT_EQ(itemChanged.count(), 1);
     EXPECT_TRUE(QFileInfo::exists(m_folder + "/a.txt"));
     ASSERT_TRUE(server.waitForHits(1));

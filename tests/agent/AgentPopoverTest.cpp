@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "FileOps.h"
 #include "Localization.h"
+#include "SystemError.h"
 #include "TestSupport.h"
 #include "WatchAgent.h"
 #include "agent/AgentPopover.h"
@@ -197,8 +198,11 @@ TEST_F(Popover, AFailedAcceptShowsItsErrorAndOffersARetry)
     failing->findChild<QPushButton *>("acceptButton")->click();
     ASSERT_TRUE(waitFor([&] { return failing->findChild<QLabel *>("rowError")->isVisible(); }));
     auto *error = failing->findChild<QLabel *>("rowError");
-    EXPECT_EQ(error->text(), "移动失败：<b>denied</b> on a read-only disk");
+    // The cause in the interface language; the system's text, never as markup, is the
+    // detail of the tooltip.
+    EXPECT_EQ(error->text(), L("移动失败：%@", SystemError::fromErrno(EACCES).advice()));
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(error->toolTip().endsWith("\n<b>denied</b> on a read-only disk")) << error->toolTip().toStdString();
     EXPECT_EQ(failing->findChild<QPushButton *>("acceptButton")->text(), "重试");
     EXPECT_TRUE(failing->findChild<QPushButton *>("dismissButton")->isVisible());
     QWidget *other = rows(popover).last();

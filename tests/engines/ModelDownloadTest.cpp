@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -521,3 +522,66 @@ TEST(ModelDownload, TelemetryGoesToTheUsageService)
 }
 
 } // namespace
+
+namespace {
+
+QStringList networkWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void keepNetworkWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && (message.contains("QNetworkReply") || message.contains("QIODevice")))
+        networkWarnings << message;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// Qt's warnings about replies, gathered while it lives.
+struct NetworkWarnings
+{
+    NetworkWarnings()
+    {
+        networkWarnings.clear();
+        previousHandler = qInstallMessageHandler(&keepNetworkWarning);
+    }
+    ~NetworkWarnings() { qInstallMessageHandler(previousHandler); }
+    QStringList list() const { return networkWarnings; }
+};
+
+} // namespace
+
+// A cancel that meets a transfer as it fails, and a transfer that ends by its idle
+// time-out, each report their end once: Qt says nothing of a failure handled twice or of
+// a read from an ended reply. The cancel lands at moments spread over the failure's
+// arrival, so some land before the failure, some while it is being delivered.
+TEST(ModelDownload, FailuresMetByACancelOrATimeOutAreHandledOnce)
+{
+    NetworkWarnings warnings;
+    Fixture f;
+    ModelDownload::ModelFile refused = f.file({});
+    refused.urls = {QStringLiteral("http://127.0.0.1:9/model.gguf")};
+    for (int round = 0; round < 400; ++round) {
+        f.download.start(refused);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.nsecsElapsed() < (round % 40) * 50000)
+            QCoreApplication::processEvents();
+        f.download.cancel();
+    }
+    f.download.start(refused);
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.download.state().kind, State::Kind::failed);
+
+    f.mirrors.server.setHandler([&](const Request &r) {
+        Reply reply = f.mirrors.answer(r);
+        reply.mode = Reply::Mode::stall; // half the model, then nothing
+        return reply;
+    });
+    f.download.setTransferTimeout(200);
+    f.download.start(f.file({"/good"}));
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.download.state().kind, State::Kind::failed);
+    QTest::qWait(100);
+    EXPECT_EQ(f.leftovers(), QStringList());
+    EXPECT_EQ(warnings.list(), QStringList());
+}

@@ -149,4 +149,30 @@ TEST_F(ModelStateJourney, AProbeShowsItWorksAndItsOutcome)
     EXPECT_TRUE(after.startsWith(L("未检测到"))) << after.toStdString();
 }
 
+// The settings page's own retry, as the banner's: it shows that it works, on the button and
+// in the status line, then the outcome as a new attempt though the cause is the same.
+TEST_F(ModelStateJourney, TheSettingsPageRetryShowsItWorksAndItsOutcome)
+{
+    launch({folder(QStringLiteral("Docs"))});
+    ASSERT_FALSE(bannerFailure().isEmpty()) << "the download did not fail in the banner";
+    QWidget *page = openSettingsTab(L("智能助手"));
+    ASSERT_TRUE(page) << "no AI settings page";
+    auto *retry = page->findChild<QAbstractButton *>(QStringLiteral("retryBrain"));
+    auto *status = page->findChild<SettingsForm::StatusLabel *>(QStringLiteral("brainStatus"));
+    ASSERT_TRUE(retry && status);
+    ASSERT_TRUE(waitFor([&] { return retry->isVisible(); }, 5000)) << "the page offers no retry";
+    const QString before = status->text();
+    EXPECT_TRUE(before.contains(L("连接被拒绝"))) << before.toStdString();
+
+    click(centre(retry));
+    EXPECT_TRUE(waitFor([&] { return retry->text() == L("正在重试…") && !retry->isEnabled(); }, 300))
+        << "the page's retry does not show that it works";
+    EXPECT_EQ(status->text(), L("正在重试…")) << "the status line still shows the old failure";
+    ASSERT_TRUE(waitFor([&] { return retry->isEnabled() && retry->text() == L("重试"); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return status->text() != L("正在重试…"); }, 2000));
+    const QString after = status->text();
+    EXPECT_NE(after, before) << "the outcome looks like nothing happened";
+    EXPECT_TRUE(after.contains(L("连接被拒绝"))) << after.toStdString();
+}
+
 } // namespace

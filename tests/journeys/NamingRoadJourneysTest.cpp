@@ -351,6 +351,18 @@ TEST_F(NamingRoadJourney, TheWatchPopoverFitsItsContentOnScreen)
     ASSERT_TRUE(enable);
     EXPECT_LE(popover->frameGeometry().bottom() - globalRect(enable).bottom(), 40)
         << "blank space below the content";
+
+    // Switched on with nothing to propose: the short note, as tall as it is, still inside
+    // the screen.
+    auto *toggle = popover->findChild<QAbstractButton *>(QStringLiteral("agentSwitch"));
+    ASSERT_TRUE(toggle);
+    click(centre(toggle));
+    auto *note = popover->findChild<QLabel *>(QStringLiteral("idleNote"));
+    ASSERT_TRUE(waitFor([&] { return note && note->isVisible(); }, 3000)) << "the popover did not turn to watching";
+    settle(100);
+    expectAllOnScreen(popover);
+    EXPECT_LE(popover->frameGeometry().bottom() - globalRect(note).bottom(), 40)
+        << "blank space below the watching note: popover " << popover->height() << " px tall";
     press(Qt::Key_Escape);
 }
 

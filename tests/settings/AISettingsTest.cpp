@@ -223,16 +223,18 @@ TEST_F(AI, TheLocalModelRowsFollowTheDownloadFromTheMirror)
     EXPECT_EQ(ModelDownload::shared().state(), State::idle());
     EXPECT_FALSE(visible(page.get(), "modelProgress"));
 
-    // Every mirror fails: the message is shown as it is, with a retry in both places.
+    // Every mirror fails: the message is shown in the window's failure line (which names
+    // the attempt after the first), with a retry in both places.
     setModelFile({mirror.url("/missing")});
     click(child<QPushButton>(page.get(), "prepareBrain"));
     ASSERT_TRUE(waitFor([&] { return ModelDownload::shared().state().kind == State::Kind::failed; }));
     const QString message = ModelDownload::shared().state().message;
     EXPECT_FALSE(message.isEmpty());
     ASSERT_TRUE(waitFor([&] { return visible(page.get(), "retryBrain"); }));
-    EXPECT_EQ(status(page.get(), "brainStatus")->text(), message);
+    const qlonglong attempt = ModelDownload::shared().attempts();
+    EXPECT_EQ(status(page.get(), "brainStatus")->text(), L("本地大脑准备失败（第 %lld 次尝试）：%@", attempt, message));
     EXPECT_EQ(status(page.get(), "brainStatus")->symbol(), "xmark.circle.fill");
-    EXPECT_EQ(status(page.get(), "modelFailed")->text(), message);
+    EXPECT_EQ(status(page.get(), "modelFailed")->text(), L("第 %lld 次尝试也没有成功。%@", attempt, message));
     EXPECT_TRUE(visible(page.get(), "retryModel"));
 
     // "重试" starts the same default download again.

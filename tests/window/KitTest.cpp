@@ -6,6 +6,7 @@
 #include "kit/MenuStyle.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
+#include "kit/WrappingText.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -297,6 +298,7 @@ TEST(Kit, ElidingLabelShowsDataLiterallyAndTellsTheFullTextOnlyWhenCut)
     label.resize(60, label.height());
     EXPECT_TRUE(label.isElided());
     EXPECT_EQ(label.toolTip(), name);
+    EXPECT_EQ(label.accessibleName(), name) << "assistive technology reads the name cut";
     // A plain-text label would have to be told; a QLabel reading this as rich text shows "x".
     QLabel *plain = Kit::plainLabel(name);
     EXPECT_EQ(plain->textFormat(), Qt::PlainText);
@@ -327,6 +329,30 @@ TEST(Kit, AFieldKeepsItsHeightAndWidthWhenItsClearButtonAppears)
     QCoreApplication::processEvents();
     EXPECT_EQ(row.sizeHint(), empty);
     EXPECT_EQ(field->geometry(), fieldBefore);
+}
+
+// Texts offered for acceptance (a proposed name) are read whole by assistive technology
+// however they are shown, and follow their text; a name given on purpose stays.
+TEST(Kit, CutOrWrappedTextsAreNamedByTheirWholeText)
+{
+    const QString proposed = QStringLiteral("Acme_Widgets_Inc_Quarterly_Board_Report_Q1_2024_Final_Version.pdf");
+    Kit::ElidingLabel label;
+    Kit::WrappingText wrapping;
+    for (QWidget *widget : {static_cast<QWidget *>(&label), static_cast<QWidget *>(&wrapping)}) {
+        const auto setText = [&](const QString &text) {
+            if (widget == &label)
+                label.setText(text);
+            else
+                wrapping.setText(text);
+        };
+        setText(proposed);
+        EXPECT_EQ(widget->accessibleName(), proposed);
+        setText(QStringLiteral("Globex.pdf"));
+        EXPECT_EQ(widget->accessibleName(), QStringLiteral("Globex.pdf"));
+        widget->setAccessibleName(QStringLiteral("Proposed name"));
+        setText(proposed);
+        EXPECT_EQ(widget->accessibleName(), QStringLiteral("Proposed name"));
+    }
 }
 
 TEST(Kit, AmpersandsFromDataAreNoMnemonics)

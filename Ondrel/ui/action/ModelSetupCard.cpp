@@ -123,9 +123,7 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     connect(m_start, &ActionButton::clicked, this, [this] { m_download.start(); });
     connect(m_retry, &QPushButton::clicked, this, [this] {
         // What is there when the button is back is the attempt's outcome.
-        m_retrying.begin(L("正在重试…"));
-        m_download.start();
-        m_retrying.finish();
+        m_retrying.run(L("正在重试…"), [this] { m_download.start(); });
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_download.cancel(); });
     connect(m_feed, &BrainStatusFeed::changed, this, &ModelSetupCard::refresh);
@@ -192,8 +190,7 @@ void ModelSetupCard::apply(const LocalBrain::Status &status)
         setTint(Kit::Tint::orange, cardFill);
         const QString how = L("本地大脑没能准备好，原因见窗口上方。联网后点「重试」下载它，或按说明手动放入模型文件，就能得到更好的名字。");
         // After a retry, the attempt's number tells that this failure is a new one.
-        const int attempts = m_download.attempts();
-        m_failedText->setText(attempts > 1 ? L("第 %lld 次尝试也没有成功。%@", qlonglong(attempts), how) : how);
+        m_failedText->setText(m_feed->againLine(how));
         break;
     }
     case Kind::ready: break;

@@ -148,7 +148,11 @@ public:
         Kit::name(m_newName, item.newName, true);
         m_errorLine->setVisible(item.lastError.has_value());
         m_error->setText(item.lastError.value_or(QString()));
-        m_error->setToolTip(item.lastError.value_or(QString()));
+        // The whole text, and the system's own words as the detail below it.
+        QString tip = item.lastError.value_or(QString());
+        if (!item.lastErrorDetail.isEmpty())
+            tip += u'\n' + item.lastErrorDetail;
+        m_error->setToolTip(tip);
         m_dismiss->setText(L("忽略"));
         m_accept->setText(item.lastError ? L("重试") : L("采用"));
     }
@@ -350,7 +354,7 @@ void AgentPopover::apply()
         fitToContent();
 }
 
-QSize AgentPopover::contentSize()
+QSize AgentPopover::contentSize() const
 {
     ensurePolished();
     layout()->activate();

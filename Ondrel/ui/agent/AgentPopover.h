@@ -42,7 +42,7 @@ public:
     Branch branch() const { return m_branch; }
     // Its size laid out for what it shows now: the fixed width, as tall as the content
     // needs within the height limit.
-    QSize contentSize();
+    QSize contentSize() const;
     // Moves the shown popover's frame inside the available area of its screen, wherever
     // the window manager put it.
     void keepOnScreen();

@@ -22,6 +22,7 @@ ElidingLabel::ElidingLabel(QWidget *parent) : ElidingLabel(QString(), parent) {}
 ElidingLabel::ElidingLabel(const QString &text, QWidget *parent) : QFrame(parent), m_text(text)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setAccessibleName(text);
     updateElision();
 }
 
@@ -29,6 +30,9 @@ void ElidingLabel::setText(const QString &text)
 {
     if (text == m_text)
         return;
+    // Read whole by assistive technology however it is cut, unless named otherwise.
+    if (accessibleName().isEmpty() || accessibleName() == m_text)
+        setAccessibleName(text);
     m_text = text;
     updateGeometry();
     updateElision();

@@ -36,6 +36,18 @@ void WorkingButton::finish()
         end();
 }
 
+void WorkingButton::run(const QString &workingText, const std::function<void()> &work)
+{
+    begin(workingText);
+    work();
+    finish();
+}
+
+QString WorkingButton::workingText() const
+{
+    return m_working ? m_button->text() : QString();
+}
+
 void WorkingButton::end()
 {
     m_working = false;

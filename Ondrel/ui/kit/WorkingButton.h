@@ -22,7 +22,12 @@ public:
     void begin(const QString &workingText);
     // The outcome is known: shown() follows once the least time has passed.
     void finish();
+    // For work whose outcome is known when it returns (a start that fails at once, or is
+    // then running): begin, the work, finish.
+    void run(const QString &workingText, const std::function<void()> &work);
     bool isWorking() const { return m_working; }
+    // What the button says while it works.
+    QString workingText() const;
 
 private:
     void end();

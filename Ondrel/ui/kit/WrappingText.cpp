@@ -40,6 +40,9 @@ void WrappingText::setText(const QString &text)
 {
     if (text == m_text && !document()->isEmpty())
         return;
+    // Its accessible name is the text, unless it was named otherwise.
+    if (accessibleName().isEmpty() || accessibleName() == m_text)
+        setAccessibleName(text);
     m_text = text;
     setPlainText(text);
     setToolTip(m_maximumLines > 0 ? text : QString());

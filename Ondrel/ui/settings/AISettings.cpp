@@ -23,11 +23,6 @@ using DownloadKind = ModelDownload::State::Kind;
 
 namespace {
 
-void startModel()
-{
-    ModelDownload::shared().start();
-}
-
 QString preferredModel()
 {
     return Defaults::shared().string(Namer::preferredModelKey, Namer::defaultModel);
@@ -116,8 +111,26 @@ QPushButton *AISettings::upgradeButton(const char *name, QWidget *parent)
     button->setFlat(true);
     button->setAutoDefault(false);
     Kit::setLinkLook(button);
-    connect(button, &QPushButton::clicked, this, &startModel);
+    startsModel(button, L("正在准备本地大脑…"));
     return button;
+}
+
+void AISettings::startsModel(QPushButton *button, const QString &workingText)
+{
+    auto starting = std::make_unique<Kit::WorkingButton>(button, [this] { refresh(); });
+    connect(button, &QPushButton::clicked, this, [starting = starting.get(), workingText] {
+        starting->run(workingText, [] { ModelDownload::shared().start(); });
+    });
+    m_modelStarts.push_back(std::move(starting));
+}
+
+const Kit::WorkingButton *AISettings::startingModel() const
+{
+    for (const auto &starting : m_modelStarts) {
+        if (starting->isWorking())
+            return starting.get();
+    }
+    return nullptr;
 }
 
 void AISettings::buildBrainSection()
@@ -129,10 +142,10 @@ void AISettings::buildBrainSection()
     m_prepare->setObjectName(QStringLiteral("prepareBrain"));
     m_retry = new QPushButton(L("重试"), section);
     m_retry->setObjectName(QStringLiteral("retryBrain"));
-    for (QPushButton *button : {m_prepare, m_retry}) {
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, &startModel);
-    }
+    m_prepare->setAutoDefault(false);
+    m_retry->setAutoDefault(false);
+    startsModel(m_prepare, L("正在准备本地大脑…"));
+    startsModel(m_retry, L("正在重试…"));
     auto *statusRow = new QHBoxLayout;
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_prepare, 0, Qt::AlignTop);
@@ -208,7 +221,7 @@ void AISettings::buildAdvancedSection()
     m_modelRetry = new QPushButton(L("重试"), m_advanced);
     m_modelRetry->setObjectName(QStringLiteral("retryModel"));
     m_modelRetry->setAutoDefault(false);
-    connect(m_modelRetry, &QPushButton::clicked, this, &startModel);
+    startsModel(m_modelRetry, L("正在重试…"));
     auto *failedRow = new QHBoxLayout;
     failedRow->addWidget(m_modelFailed, 1);
     failedRow->addWidget(m_modelRetry, 0, Qt::AlignTop);
@@ -251,6 +264,17 @@ AISettings::Facts AISettings::currentFacts() const
 
 void AISettings::refresh()
 {
+    if (const Kit::WorkingButton *starting = startingModel()) {
+        // Until the button is back the page says that it works, even when the attempt
+        // fails at once; the outcome follows.
+        m_status->set(QStringLiteral("brain"), Kit::Tint::purple, starting->workingText());
+        m_status->setToolTip({});
+        m_status->setVisible(true);
+        m_preparing.row->setVisible(false);
+        if (m_modelFailed->isVisibleTo(this))
+            m_modelFailed->set(QStringLiteral("brain"), Kit::Tint::purple, starting->workingText());
+        return;
+    }
     showFacts(currentFacts());
 }
 
@@ -269,7 +293,7 @@ void AISettings::showFacts(const Facts &facts)
         m_status->set(QStringLiteral("exclamationmark.circle.fill"), Kit::Tint::orange, L("本地大脑还没准备好"));
         break;
     case StatusKind::failed:
-        m_status->set(QStringLiteral("xmark.circle.fill"), Kit::Tint::red, status.message);
+        m_status->set(QStringLiteral("xmark.circle.fill"), Kit::Tint::red, m_feed->failureLine(status));
         break;
     case StatusKind::preparing: break;
     }
@@ -300,7 +324,8 @@ void AISettings::showFacts(const Facts &facts)
     m_modelFailed->setVisible(failed);
     m_modelRetry->setVisible(failed);
     if (failed)
-        m_modelFailed->set(QStringLiteral("exclamationmark.triangle"), Kit::Tint::orange, download.message);
+        m_modelFailed->set(QStringLiteral("exclamationmark.triangle"), Kit::Tint::orange,
+                           m_feed->againLine(download.message));
     // The system's own text, as a detail.
     m_status->setToolTip(status.kind == StatusKind::failed ? status.detail : QString());
     m_modelFailed->setToolTip(failed ? download.detail : QString());

@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <memory>
+#include <vector>
 
 class BrainStatusFeed;
 class OllamaProbe;
@@ -60,6 +61,10 @@ private:
     ProgressRow progressRow(const char *name, QWidget *parent);
     static void showProgress(const ProgressRow &row, const ModelDownload::State &download, bool brain);
     QPushButton *upgradeButton(const char *name, QWidget *parent);
+    // Makes `button` start the model's download, saying `workingText` until its outcome shows.
+    void startsModel(QPushButton *button, const QString &workingText);
+    // The button of the download's start that is still showing that it works, or null.
+    const Kit::WorkingButton *startingModel() const;
     void buildBrainSection();
     void buildAdvancedSection();
     void showConnection();
@@ -91,4 +96,6 @@ private:
     SettingsForm::StatusLabel *m_modelFailed;
     QPushButton *m_modelRetry;
     QPushButton *m_modelUpgrade;
+    // Prepare, retry and upgrade: each shows that it works, then the outcome.
+    std::vector<std::unique_ptr<Kit::WorkingButton>> m_modelStarts;
 };

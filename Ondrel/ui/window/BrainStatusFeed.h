@@ -22,6 +22,12 @@ public:
     void setOllamaUp(bool up);
     // The status now, from the engines on this machine and the download.
     LocalBrain::Status current() const;
+    // A failed status as one line; after a retry it names the attempt, so that a failure
+    // that repeats is seen to be a new one.
+    QString failureLine(const LocalBrain::Status &status) const;
+    // A failure's text where the window has already said what failed: after a retry,
+    // prefixed by the attempt's number.
+    QString againLine(const QString &text) const;
 
 signals:
     void changed();

@@ -80,9 +80,7 @@ ModelDownloadBanner::ModelDownloadBanner(QWidget *parent)
     connect(m_retry, &QPushButton::clicked, this, [this] {
         // The attempt's state follows at once (running, or failed again): what is there
         // when the button is back is the outcome.
-        m_retrying.begin(L("正在重试…"));
-        ModelDownload::shared().start();
-        m_retrying.finish();
+        m_retrying.run(L("正在重试…"), [] { ModelDownload::shared().start(); });
     });
     connect(m_feed, &BrainStatusFeed::changed, this, &ModelDownloadBanner::refresh);
     refresh();
@@ -128,10 +126,7 @@ void ModelDownloadBanner::apply(const LocalBrain::Status &status)
     }
     if (failed) {
         setTint(Kit::Tint::orange, 0.1);
-        // After a retry, the attempt's number tells that this failure is a new one.
-        const int attempts = ModelDownload::shared().attempts();
-        m_failedText->setText(attempts > 1 ? L("本地大脑准备失败（第 %lld 次尝试）：%@", qlonglong(attempts), status.message)
-                                           : L("本地大脑准备失败：%@", status.message));
+        m_failedText->setText(m_feed->failureLine(status));
         // The system's own text is a detail: the label's tooltip shows it when the
         // label's own (full text of an elided line) does not.
         m_failed->setToolTip(status.detail);
