@@ -6,7 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <memory>
+#include <string>
 #include <unordered_set>
 
 namespace {
@@ -51,12 +53,18 @@ int tokenize(Fts5Tokenizer *, void *context, int, const char *text, int length,
     // Rows are found by which pairs they hold, not where or how often (the table keeps no
     // positions), so each distinct pair is handed over once: far less work for the index.
     std::unordered_set<quint64> seen;
-    seen.reserve(size_t(length / 6));
     int previousStart = -1; // start of the previous code point when it was CJK
     char32_t previous = 0;
     for (int at = 0; at < length;) {
+        if (bytes[at] < 0x80) { // no CJK code point is a single byte
+            previousStart = -1;
+            ++at;
+            continue;
+        }
         char32_t c = 0;
         const int size = decode(bytes, length, at, &c);
+        if (seen.empty())
+            seen.reserve(size_t(length / 6));
         if (ContentIndexQuery::isCJKCodePoint(c)) {
             if (previousStart >= 0 && seen.insert((quint64(previous) << 32) | c).second) {
                 const int rc = token(context, 0, text + previousStart, at + size - previousStart,
@@ -123,10 +131,64 @@ int forwardWord(void *context, int flags, const char *token, int length, int sta
     return call->token(call->context, flags, token, length, start, end);
 }
 
+bool isAscii(const char *text, int length)
+{
+    unsigned char any = 0;
+    for (int i = 0; i < length; ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    return any < 0x80;
+}
+
+// For each byte: 0 outside tokens, 1 for a digit or lower-case letter, 2 for an upper-case one.
+constexpr std::array<unsigned char, 256> asciiClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int c = '0'; c <= '9'; ++c)
+        classes[c] = 1;
+    for (int c = 'a'; c <= 'z'; ++c)
+        classes[c] = 1;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        classes[c] = 2;
+    return classes;
+}();
+
+// The tokens unicode61 gives for a text of ASCII only: every run of letters and digits,
+// folded to lower case, with its byte offsets. Most documents and queries are ASCII, and
+// this loop reads them several times faster (index writes, snippets, highlights).
+int tokenizeAscii(void *context, const char *text, int length,
+                  int (*token)(void *, int, const char *, int, int, int))
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    std::string folded;
+    for (int at = 0; at < length;) {
+        if (asciiClasses[bytes[at]] == 0) {
+            ++at;
+            continue;
+        }
+        const int start = at;
+        unsigned char upper = 0;
+        for (; at < length && asciiClasses[bytes[at]] != 0; ++at)
+            upper |= asciiClasses[bytes[at]] & 2;
+        const char *word = text + start;
+        if (upper) {
+            folded.assign(word, size_t(at - start));
+            for (char &c : folded)
+                if (c >= 'A' && c <= 'Z')
+                    c = char(c + ('a' - 'A'));
+            word = folded.data();
+        }
+        const int rc = token(context, 0, word, at - start, start, at);
+        if (rc != SQLITE_OK)
+            return rc == SQLITE_DONE ? SQLITE_OK : rc; // as unicode61 ends on SQLITE_DONE
+    }
+    return SQLITE_OK;
+}
+
 int tokenizeWords(Fts5Tokenizer *tokenizer, void *context, int flags, const char *text, int length,
                   int (*token)(void *, int, const char *, int, int, int))
 {
     auto *words = reinterpret_cast<Words *>(tokenizer);
+    if (isAscii(text, length)) // no token of an ASCII text starts with a CJK code point
+        return tokenizeAscii(context, text, length, token);
     if (flags & FTS5_TOKENIZE_QUERY) // a query's tokens are looked up as they are
         return words->inner.xTokenize(words->instance, context, flags, text, length, token);
     WordsCall call{context, token};

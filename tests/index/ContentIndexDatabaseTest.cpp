@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <string>
+#include <vector>
+
 using namespace IndexTest;
 
 namespace {
@@ -425,4 +428,78 @@ TEST_F(IndexDatabase, EveryCallRunsOnTheDatabasesOneWorkerThread)
     } catch (const ContentIndexError &error) {
         EXPECT_EQ(error.message(), "数据库连接已关闭");
     }
+}
+
+namespace {
+
+struct Token
+{
+    std::string text;
+    int start;
+    int end;
+    bool operator==(const Token &) const = default;
+};
+
+// The tokens a registered tokenizer gives for `text`, as a document's.
+std::vector<Token> tokensOf(sqlite3 *db, const char *name, const char **arguments, int argumentCount,
+                            const std::string &text)
+{
+    fts5_api *api = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr);
+    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    void *userData = nullptr;
+    fts5_tokenizer methods{};
+    Fts5Tokenizer *tokenizer = nullptr;
+    if (!api || api->xFindTokenizer(api, name, &userData, &methods) != SQLITE_OK ||
+        methods.xCreate(userData, arguments, argumentCount, &tokenizer) != SQLITE_OK)
+        return {{"no tokenizer", -1, -1}};
+    std::vector<Token> tokens;
+    methods.xTokenize(tokenizer, &tokens, FTS5_TOKENIZE_DOCUMENT, text.data(), int(text.size()),
+                      [](void *context, int, const char *token, int length, int start, int end) {
+                          static_cast<std::vector<Token> *>(context)->push_back({std::string(token, size_t(length)), start, end});
+                          return SQLITE_OK;
+                      });
+    methods.xDelete(tokenizer);
+    return tokens;
+}
+
+} // namespace
+
+// The word tokenizer reads ASCII texts on a path of its own; its tokens, offsets included,
+// must be exactly unicode61's, or ranks and snippets would change.
+TEST(WordTokenizer, GivesUnicode61sTokensForAsciiTexts)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    ASSERT_TRUE(CjkBigramTokenizer::registerOn(db));
+    std::vector<std::string> texts = {
+        "", " ", "Invoice", "  The Grand-Hotel, room 101; TOTAL: 99.50 USD\n\tpaid_in_full ",
+        "a", "Z9z", "end.", "x\x01y\x7f" "Q", "O'Brien's e-mail: x@y.org (2024/05/06)",
+    };
+    std::string every; // each ASCII character between letters
+    for (int c = 1; c < 128; ++c)
+        every += std::string("ab") + char(c) + "Cd";
+    texts.push_back(every);
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (int i = 0; i < 64; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += char(1 + (seed >> 16) % 127);
+        }
+        texts.push_back(text);
+    }
+    const char *arguments[] = {"remove_diacritics", "2"};
+    for (const std::string &text : texts) {
+        const auto expected = tokensOf(db, "unicode61", arguments, 2, text);
+        EXPECT_EQ(tokensOf(db, CjkBigramTokenizer::wordsName, nullptr, 0, text), expected) << text;
+    }
+    // A text with one non-ASCII character goes to unicode61 whole: the token runs on.
+    const auto mixed = tokensOf(db, CjkBigramTokenizer::wordsName, nullptr, 0, "caf\xc3\xa9s open");
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_EQ(mixed[0], (Token{"cafes", 0, 6}));
+    sqlite3_close(db);
 }
