@@ -6,10 +6,8 @@
 
 #include <sqlite3.h>
 
-#include <array>
 #include <memory>
-#include <string>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -37,6 +35,49 @@ int decode(const unsigned char *text, int length, int at, char32_t *codePoint)
     return count;
 }
 
+// The distinct pairs met in one text, as (first << 32 | second) keys, never 0: open
+// addressing in one table, so that a pair costs no allocation of its own.
+class PairSet
+{
+public:
+    // Whether `key` was new.
+    bool insert(quint64 key)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        if (!place(m_slots, key))
+            return false;
+        ++m_count;
+        return true;
+    }
+
+private:
+    static bool place(std::vector<quint64> &table, quint64 key)
+    {
+        const size_t mask = table.size() - 1;
+        for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+            if (table[i] == key)
+                return false;
+            if (table[i] == 0) {
+                table[i] = key;
+                return true;
+            }
+        }
+    }
+
+    void grow()
+    {
+        std::vector<quint64> bigger(std::max<size_t>(256, m_slots.size() * 2), 0);
+        for (quint64 key : m_slots)
+            if (key != 0)
+                place(bigger, key);
+        m_slots.swap(bigger);
+    }
+
+    std::vector<quint64> m_slots;
+    size_t m_count = 0;
+};
+
 int create(void *, const char **, int, Fts5Tokenizer **out)
 {
     static char instance; // stateless: any non-null handle will do
@@ -52,7 +93,7 @@ int tokenize(Fts5Tokenizer *, void *context, int, const char *text, int length,
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     // Rows are found by which pairs they hold, not where or how often (the table keeps no
     // positions), so each distinct pair is handed over once: far less work for the index.
-    std::unordered_set<quint64> seen;
+    PairSet seen;
     int previousStart = -1; // start of the previous code point when it was CJK
     char32_t previous = 0;
     for (int at = 0; at < length;) {
@@ -63,10 +104,8 @@ int tokenize(Fts5Tokenizer *, void *context, int, const char *text, int length,
         }
         char32_t c = 0;
         const int size = decode(bytes, length, at, &c);
-        if (seen.empty())
-            seen.reserve(size_t(length / 6));
         if (ContentIndexQuery::isCJKCodePoint(c)) {
-            if (previousStart >= 0 && seen.insert((quint64(previous) << 32) | c).second) {
+            if (previousStart >= 0 && seen.insert((quint64(previous) << 32) | c)) {
                 const int rc = token(context, 0, text + previousStart, at + size - previousStart,
                                      previousStart, at + size);
                 if (rc != SQLITE_OK)
@@ -131,64 +170,10 @@ int forwardWord(void *context, int flags, const char *token, int length, int sta
     return call->token(call->context, flags, token, length, start, end);
 }
 
-bool isAscii(const char *text, int length)
-{
-    unsigned char any = 0;
-    for (int i = 0; i < length; ++i)
-        any |= static_cast<unsigned char>(text[i]);
-    return any < 0x80;
-}
-
-// For each byte: 0 outside tokens, 1 for a digit or lower-case letter, 2 for an upper-case one.
-constexpr std::array<unsigned char, 256> asciiClasses = [] {
-    std::array<unsigned char, 256> classes{};
-    for (int c = '0'; c <= '9'; ++c)
-        classes[c] = 1;
-    for (int c = 'a'; c <= 'z'; ++c)
-        classes[c] = 1;
-    for (int c = 'A'; c <= 'Z'; ++c)
-        classes[c] = 2;
-    return classes;
-}();
-
-// The tokens unicode61 gives for a text of ASCII only: every run of letters and digits,
-// folded to lower case, with its byte offsets. Most documents and queries are ASCII, and
-// this loop reads them several times faster (index writes, snippets, highlights).
-int tokenizeAscii(void *context, const char *text, int length,
-                  int (*token)(void *, int, const char *, int, int, int))
-{
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    std::string folded;
-    for (int at = 0; at < length;) {
-        if (asciiClasses[bytes[at]] == 0) {
-            ++at;
-            continue;
-        }
-        const int start = at;
-        unsigned char upper = 0;
-        for (; at < length && asciiClasses[bytes[at]] != 0; ++at)
-            upper |= asciiClasses[bytes[at]] & 2;
-        const char *word = text + start;
-        if (upper) {
-            folded.assign(word, size_t(at - start));
-            for (char &c : folded)
-                if (c >= 'A' && c <= 'Z')
-                    c = char(c + ('a' - 'A'));
-            word = folded.data();
-        }
-        const int rc = token(context, 0, word, at - start, start, at);
-        if (rc != SQLITE_OK)
-            return rc == SQLITE_DONE ? SQLITE_OK : rc; // as unicode61 ends on SQLITE_DONE
-    }
-    return SQLITE_OK;
-}
-
 int tokenizeWords(Fts5Tokenizer *tokenizer, void *context, int flags, const char *text, int length,
                   int (*token)(void *, int, const char *, int, int, int))
 {
     auto *words = reinterpret_cast<Words *>(tokenizer);
-    if (isAscii(text, length)) // no token of an ASCII text starts with a CJK code point
-        return tokenizeAscii(context, text, length, token);
     if (flags & FTS5_TOKENIZE_QUERY) // a query's tokens are looked up as they are
         return words->inner.xTokenize(words->instance, context, flags, text, length, token);
     WordsCall call{context, token};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -468,38 +469,39 @@ std::vector<Token> tokensOf(sqlite3 *db, const char *name, const char **argument
 
 } // namespace
 
-// The word tokenizer reads ASCII texts on a path of its own; its tokens, offsets included,
-// must be exactly unicode61's, or ranks and snippets would change.
-TEST(WordTokenizer, GivesUnicode61sTokensForAsciiTexts)
+// The pair tokenizer hands over each distinct pair of adjacent CJK characters once, at its
+// first place, however many distinct pairs a text holds (thousands here, so its set of
+// pairs seen grows several times) and whatever stands between them.
+TEST(PairTokenizer, GivesEachDistinctPairOnceAtItsFirstPlace)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(":memory:", &db);
     ASSERT_TRUE(CjkBigramTokenizer::registerOn(db));
-    std::vector<std::string> texts = {
-        "", " ", "Invoice", "  The Grand-Hotel, room 101; TOTAL: 99.50 USD\n\tpaid_in_full ",
-        "a", "Z9z", "end.", "x\x01y\x7f" "Q", "O'Brien's e-mail: x@y.org (2024/05/06)",
-    };
-    std::string every; // each ASCII character between letters
-    for (int c = 1; c < 128; ++c)
-        every += std::string("ab") + char(c) + "Cd";
-    texts.push_back(every);
-    std::uint32_t seed = 12345;
-    for (int round = 0; round < 200; ++round) {
-        std::string text;
-        for (int i = 0; i < 64; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            text += char(1 + (seed >> 16) % 127);
-        }
-        texts.push_back(text);
+    QString text;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint r = (seed >> 16) % 300;
+        text += r < 10 ? QString(QChar(u" ,a1"[r % 4])) : QString(QChar(char16_t(0x4E00 + r)));
     }
-    const char *arguments[] = {"remove_diacritics", "2"};
-    for (const std::string &text : texts) {
-        const auto expected = tokensOf(db, "unicode61", arguments, 2, text);
-        EXPECT_EQ(tokensOf(db, CjkBigramTokenizer::wordsName, nullptr, 0, text), expected) << text;
+    text += QStringLiteral("，一帆风顺 abc 顺一");
+    const QByteArray utf8 = text.toUtf8();
+
+    std::vector<Token> expected;
+    std::set<std::pair<char32_t, char32_t>> seen;
+    const QList<uint> codePoints = text.toUcs4();
+    int offset = 0;
+    int previousOffset = -1;
+    for (qsizetype i = 0; i < codePoints.size(); ++i) {
+        const int size = QString::fromUcs4(reinterpret_cast<const char32_t *>(&codePoints[i]), 1).toUtf8().size();
+        const bool cjk = codePoints[i] >= 0x2E80 && codePoints[i] <= 0x9FFF;
+        if (cjk && previousOffset >= 0 && seen.insert({codePoints[i - 1], codePoints[i]}).second)
+            expected.push_back({utf8.mid(previousOffset, offset + size - previousOffset).toStdString(),
+                                previousOffset, offset + size});
+        previousOffset = cjk ? offset : -1;
+        offset += size;
     }
-    // A text with one non-ASCII character goes to unicode61 whole: the token runs on.
-    const auto mixed = tokensOf(db, CjkBigramTokenizer::wordsName, nullptr, 0, "caf\xc3\xa9s open");
-    ASSERT_EQ(mixed.size(), 2u);
-    EXPECT_EQ(mixed[0], (Token{"cafes", 0, 6}));
+    ASSERT_GT(expected.size(), 2000u);
+    EXPECT_EQ(tokensOf(db, CjkBigramTokenizer::pairsName, nullptr, 0, utf8.toStdString()), expected);
     sqlite3_close(db);
 }
