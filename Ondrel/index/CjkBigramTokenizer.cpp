@@ -7,7 +7,7 @@
 #include <sqlite3.h>
 
 #include <memory>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -35,6 +35,49 @@ int decode(const unsigned char *text, int length, int at, char32_t *codePoint)
     return count;
 }
 
+// The distinct pairs met in one text, as (first << 32 | second) keys, never 0: open
+// addressing in one table, so that a pair costs no allocation of its own.
+class PairSet
+{
+public:
+    // Whether `key` was new.
+    bool insert(quint64 key)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        if (!place(m_slots, key))
+            return false;
+        ++m_count;
+        return true;
+    }
+
+private:
+    static bool place(std::vector<quint64> &table, quint64 key)
+    {
+        const size_t mask = table.size() - 1;
+        for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+            if (table[i] == key)
+                return false;
+            if (table[i] == 0) {
+                table[i] = key;
+                return true;
+            }
+        }
+    }
+
+    void grow()
+    {
+        std::vector<quint64> bigger(std::max<size_t>(256, m_slots.size() * 2), 0);
+        for (quint64 key : m_slots)
+            if (key != 0)
+                place(bigger, key);
+        m_slots.swap(bigger);
+    }
+
+    std::vector<quint64> m_slots;
+    size_t m_count = 0;
+};
+
 int create(void *, const char **, int, Fts5Tokenizer **out)
 {
     static char instance; // stateless: any non-null handle will do
@@ -50,15 +93,19 @@ int tokenize(Fts5Tokenizer *, void *context, int, const char *text, int length,
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     // Rows are found by which pairs they hold, not where or how often (the table keeps no
     // positions), so each distinct pair is handed over once: far less work for the index.
-    std::unordered_set<quint64> seen;
-    seen.reserve(size_t(length / 6));
+    PairSet seen;
     int previousStart = -1; // start of the previous code point when it was CJK
     char32_t previous = 0;
     for (int at = 0; at < length;) {
+        if (bytes[at] < 0x80) { // no CJK code point is a single byte
+            previousStart = -1;
+            ++at;
+            continue;
+        }
         char32_t c = 0;
         const int size = decode(bytes, length, at, &c);
         if (ContentIndexQuery::isCJKCodePoint(c)) {
-            if (previousStart >= 0 && seen.insert((quint64(previous) << 32) | c).second) {
+            if (previousStart >= 0 && seen.insert((quint64(previous) << 32) | c)) {
                 const int rc = token(context, 0, text + previousStart, at + size - previousStart,
                                      previousStart, at + size);
                 if (rc != SQLITE_OK)

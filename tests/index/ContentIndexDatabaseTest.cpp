@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 using namespace IndexTest;
 
 namespace {
@@ -425,4 +429,79 @@ TEST_F(IndexDatabase, EveryCallRunsOnTheDatabasesOneWorkerThread)
     } catch (const ContentIndexError &error) {
         EXPECT_EQ(error.message(), "数据库连接已关闭");
     }
+}
+
+namespace {
+
+struct Token
+{
+    std::string text;
+    int start;
+    int end;
+    bool operator==(const Token &) const = default;
+};
+
+// The tokens a registered tokenizer gives for `text`, as a document's.
+std::vector<Token> tokensOf(sqlite3 *db, const char *name, const char **arguments, int argumentCount,
+                            const std::string &text)
+{
+    fts5_api *api = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr);
+    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    void *userData = nullptr;
+    fts5_tokenizer methods{};
+    Fts5Tokenizer *tokenizer = nullptr;
+    if (!api || api->xFindTokenizer(api, name, &userData, &methods) != SQLITE_OK ||
+        methods.xCreate(userData, arguments, argumentCount, &tokenizer) != SQLITE_OK)
+        return {{"no tokenizer", -1, -1}};
+    std::vector<Token> tokens;
+    methods.xTokenize(tokenizer, &tokens, FTS5_TOKENIZE_DOCUMENT, text.data(), int(text.size()),
+                      [](void *context, int, const char *token, int length, int start, int end) {
+                          static_cast<std::vector<Token> *>(context)->push_back({std::string(token, size_t(length)), start, end});
+                          return SQLITE_OK;
+                      });
+    methods.xDelete(tokenizer);
+    return tokens;
+}
+
+} // namespace
+
+// The pair tokenizer hands over each distinct pair of adjacent CJK characters once, at its
+// first place, however many distinct pairs a text holds (thousands here, so its set of
+// pairs seen grows several times) and whatever stands between them.
+TEST(PairTokenizer, GivesEachDistinctPairOnceAtItsFirstPlace)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    ASSERT_TRUE(CjkBigramTokenizer::registerOn(db));
+    QString text;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint r = (seed >> 16) % 300;
+        text += r < 10 ? QString(QChar(u" ,a1"[r % 4])) : QString(QChar(char16_t(0x4E00 + r)));
+    }
+    text += QStringLiteral("，一帆风顺 abc 顺一");
+    const QByteArray utf8 = text.toUtf8();
+
+    std::vector<Token> expected;
+    std::set<std::pair<char32_t, char32_t>> seen;
+    const QList<uint> codePoints = text.toUcs4();
+    int offset = 0;
+    int previousOffset = -1;
+    for (qsizetype i = 0; i < codePoints.size(); ++i) {
+        const int size = QString::fromUcs4(reinterpret_cast<const char32_t *>(&codePoints[i]), 1).toUtf8().size();
+        const bool cjk = codePoints[i] >= 0x2E80 && codePoints[i] <= 0x9FFF;
+        if (cjk && previousOffset >= 0 && seen.insert({codePoints[i - 1], codePoints[i]}).second)
+            expected.push_back({utf8.mid(previousOffset, offset + size - previousOffset).toStdString(),
+                                previousOffset, offset + size});
+        previousOffset = cjk ? offset : -1;
+        offset += size;
+    }
+    ASSERT_GT(expected.size(), 2000u);
+    EXPECT_EQ(tokensOf(db, CjkBigramTokenizer::pairsName, nullptr, 0, utf8.toStdString()), expected);
+    sqlite3_close(db);
 }
