@@ -6,9 +6,12 @@
 //                                                longest-stall-ms pages longest-gap-ms",
 //                                                the gap counting the time the GUI thread
 //                                                waited for a processor too
+// With MAROVEL_STALL_TRACE set, scroll also prints to standard error the GUI thread's call
+// stacks during its longest stalls (StallSampler).
 #include "BrowserState.h"
 #include "HeifFixture.h"
 #include "PaneState.h"
+#include "StallSampler.h"
 #include "ThumbnailRequests.h"
 #include "list/FileIconView.h"
 
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -145,10 +149,15 @@ int scroll(const QString &folder)
     QElapsedTimer beat;
     beat.start();
     qint64 lastBeat = 0, lastQueued = 0, longestStall = 0, longestGap = 0;
+    std::optional<StallSampler> sampler;
+    if (qEnvironmentVariableIsSet("MAROVEL_STALL_TRACE"))
+        sampler.emplace(std::chrono::milliseconds(12));
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(2);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (sampler)
+            sampler->beat();
         const qint64 now = beat.nsecsElapsed(), queued = runQueueWait();
         longestGap = std::max(longestGap, now - lastBeat);
         longestStall = std::max(longestStall, now - lastBeat - (queued - lastQueued));
@@ -186,6 +195,8 @@ int scroll(const QString &folder)
     std::printf("%.1f %.1f %.1f %.2f %d %.2f\n", wallMs, cpuMs(RUSAGE_SELF) - cpuStart,
                 cpuMs(RUSAGE_CHILDREN) - childrenStart, beyondBeat(longestStall), pages,
                 beyondBeat(longestGap));
+    if (sampler)
+        sampler->report(stderr, 1000);
     return 0;
 }
 

@@ -7,6 +7,8 @@
 # (the window's first paint not counted, nor time the thread waited for a processor while
 # other programs had them).
 # Wall and CPU time (the process, and the thumbnailer programs it ran) are reported.
+# MAROVEL_STALL_TRACE=1 in the environment prints the GUI thread's stacks during its
+# longest stalls to standard error.
 source "$(dirname "$0")/lib.bash"
 set -euo pipefail
 build=${1:?build folder}
@@ -22,6 +24,7 @@ export QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 
 echo "thumbs: icon grid over $count mixed files, scrolled top to end"
+bench_load
 video=
 if bench_require ffmpeg ffmpegthumbnailer; then
   video="$work/clip.mp4"

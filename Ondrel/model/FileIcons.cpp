@@ -1,5 +1,6 @@
 #include "FileIcons.h"
 
+#include "FileTypeSniff.h"
 #include "WhenReady.h"
 #include "WorkerPools.h"
 
@@ -100,7 +101,7 @@ QString FileIcons::readContentType(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile())
         return mimes.mimeTypeForName(QStringLiteral("application/octet-stream")).name();
-    return mimes.mimeTypeForFile(info, QMimeDatabase::MatchContent).name();
+    return FileTypeSniff::ofFile(path, true).name();
 }
 
 QString FileIcons::typeOf(const QString &path, bool isDir)

@@ -1,6 +1,7 @@
 #include "ThumbnailCache.h"
 
 #include "FileItem.h"
+#include "FileTypeSniff.h"
 #include "HeifImage.h"
 #include "SharedThumbnails.h"
 #include "SystemThumbnailers.h"
@@ -34,9 +35,15 @@ constexpr int maxPixels = 4096;
 
 QThreadPool &pool()
 {
-    // Kept for the whole run; idle threads end after the pool's expiry time.
-    static QThreadPool *instance =
-        WorkerPools::lifelong(QStringLiteral("Thumbnails"), qMax(2, QThread::idealThreadCount() / 2));
+    // Kept for the whole run, and so are its threads: a request starts its thread on the
+    // caller's thread (the GUI thread, for a view), and starting one there took up to tens
+    // of milliseconds on a busy machine after a pause in scrolling had let them expire.
+    static QThreadPool *instance = [] {
+        QThreadPool *pool =
+            WorkerPools::lifelong(QStringLiteral("Thumbnails"), qMax(2, QThread::idealThreadCount() / 2));
+        pool->setExpiryTimeout(-1);
+        return pool;
+    }();
     return *instance;
 }
 
@@ -158,7 +165,7 @@ QImage ThumbnailCache::generate(const QString &path, int pixels, const std::func
     if (pixels < 1 || !QFileInfo(path).isFile())
         return {};
     pixels = qMin(pixels, maxPixels);
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const QMimeType type = FileTypeSniff::ofFile(path);
     if (type.inherits(QStringLiteral("application/pdf")) || startsWithPdfHeader(path))
         return pdf(path, pixels);
     if (type.inherits(QStringLiteral("image/svg+xml")) ||

@@ -1,5 +1,7 @@
 #include "SharedThumbnails.h"
 
+#include "FileTypeSniff.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -142,7 +144,7 @@ bool writeAtomically(const QString &target, QImage image, const QString &path, c
     image.setText(QStringLiteral("Thumb::URI"), SharedThumbnails::uri(path));
     image.setText(QStringLiteral("Thumb::MTime"), mtimeText(info));
     image.setText(QStringLiteral("Thumb::Size"), QString::number(info.size()));
-    image.setText(QStringLiteral("Thumb::Mimetype"), QMimeDatabase().mimeTypeForFile(info).name());
+    image.setText(QStringLiteral("Thumb::Mimetype"), FileTypeSniff::ofFile(path).name());
     image.setText(QStringLiteral("Software"), QStringLiteral("Marovel"));
     QTemporaryFile temporary(folder + QStringLiteral("/marovel-XXXXXX.png")); // created 0600
     if (!temporary.open())

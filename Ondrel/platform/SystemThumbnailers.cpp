@@ -1,5 +1,7 @@
 #include "SystemThumbnailers.h"
 
+#include "FileTypeSniff.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -259,7 +261,7 @@ QImage SystemThumbnailers::run(const Entry &entry, const QString &path, int pixe
 
 QImage SystemThumbnailers::thumbnail(const QString &path, int pixels, const std::function<bool()> &cancelled)
 {
-    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    const QString type = FileTypeSniff::ofFile(path).name();
     const std::optional<Entry> entry = forMimeType(type);
     return entry ? run(*entry, path, pixels, cancelled) : QImage();
 }
