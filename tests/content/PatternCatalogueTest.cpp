@@ -125,7 +125,8 @@ struct Pair
     QList<int> groups;
     QStringList tokens;
     QStringList examples;
-    bool capitalisedStart = false; // the rewritten form is searched with capitalisedMatches()
+    // How the rewritten form is searched.
+    ContentPatterns::Search search = ContentPatterns::Search::plain;
 };
 
 QStringList pickedCapitalised(const QString &source, const QString &text, int group)
@@ -142,9 +143,18 @@ void expectSameMatches(const Pair &pair, int samples = 3000)
     for (int i = 0; i < samples; ++i) {
         const QString text = randomText(random, pair.tokens, pair.examples);
         const QStringList expected = picked(pair.plain, pair.options, text, pair.groups);
-        const QStringList actual = pair.capitalisedStart
-                                       ? pickedCapitalised(pair.rewritten, text, pair.groups.first())
-                                       : picked(pair.rewritten, pair.options, text, pair.groups);
+        QStringList actual;
+        switch (pair.search) {
+        case ContentPatterns::Search::plain:
+            actual = picked(pair.rewritten, pair.options, text, pair.groups);
+            break;
+        case ContentPatterns::Search::capitalisedStart:
+            actual = pickedCapitalised(pair.rewritten, text, pair.groups.first());
+            break;
+        case ContentPatterns::Search::beforeTaxNumber:
+            actual = ContentPatterns::namesBeforeTaxNumber(text, pair.groups.first());
+            break;
+        }
         withMatches += !expected.isEmpty();
         ASSERT_EQ(actual, expected) << pair.name << " on \"" << text.toStdString() << '"';
     }
@@ -192,6 +202,14 @@ TEST(PatternCatalogue, ChinesePatternsMatchTheirPlainForms)
                        R"(([\u4e00-\u9fa5][\u4e00-\u9fa5A-Za-z0-9（）()·&]{3,39})\s*(?:统一社会信用代码|纳税人识别号))",
                        fixedSource(Id::nameBeforeTaxNumber), Rx::CaseInsensitive, {0, 1}, names,
                        {"北京某某科技有限公司 纳税人识别号", "上海甲乙丙丁统一社会信用代码"}});
+    // The search that tries only the starts within a name's reach of a label, group 1 of
+    // each match, including names that reach past one label to the next.
+    expectSameMatches({"names before tax number",
+                       R"(([\u4e00-\u9fa5][\u4e00-\u9fa5A-Za-z0-9（）()·&]{3,39})\s*(?:统一社会信用代码|纳税人识别号))",
+                       fixedSource(Id::nameBeforeTaxNumber), Rx::CaseInsensitive, {1}, names,
+                       {"北京某某科技有限公司 纳税人识别号", "上海甲乙丙丁统一社会信用代码",
+                        "甲乙丙丁纳税人识别号统一社会信用代码", "中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中纳税人识别号"},
+                       ContentPatterns::Search::beforeTaxNumber});
     expectSameMatches({"name after label",
                        R"(名称[：:]\s*([\u4e00-\u9fa5][\u4e00-\u9fa5A-Za-z0-9（）()·&]{3,39}))",
                        fixedSource(Id::nameAfterLabel), Rx::CaseInsensitive, {0, 1}, names,
@@ -212,7 +230,8 @@ TEST(PatternCatalogue, EnglishNamePatternsMatchTheirPlainForms)
          QStringLiteral(R"(\b([A-Z]%1*(?:\s+[A-Z]%1*){0,4}[,\s]\s*(?:Inc\.?|LLC|L\.L\.C\.?|Ltd\.?|Limited|Corp\.?|Corporation|Co\.|GmbH|PLC|LLP|Pty\s+Ltd|AG|N\.V\.|B\.V\.)))")
              .arg(w),
          fixedSource(Id::enOrgs), Rx::NoOptions, {1}, tokens,
-         {"Acme Corp, Inc.", "Foo Bar LLC", "J.P. Morgan Co.", "x.Acme Ltd"}, true});
+         {"Acme Corp, Inc.", "Foo Bar LLC", "J.P. Morgan Co.", "x.Acme Ltd"},
+         ContentPatterns::Search::capitalisedStart});
 
     const QStringList institution{"First", "National", "Bank", "of", "the", "and", "Acme", " ",
                                   "\t", ",", ".", "A", "b", "-", "\n", "Credit", "Union", "x",
@@ -225,7 +244,7 @@ TEST(PatternCatalogue, EnglishNamePatternsMatchTheirPlainForms)
     expectSameMatches({"institution anywhere", R"(\b)" + core,
                        ContentPatterns::institutionAnywhere(tail), Rx::NoOptions, {1}, institution,
                        {"First National Bank of Omaha", "Acme Credit Union, N.A.", "The Bank\n"},
-                       true});
+                       ContentPatterns::Search::capitalisedStart});
     expectSameMatches({"institution on a line", R"(^[ \t]*)" + core + R"([ \t]*$)",
                        ContentPatterns::institutionOnLine(tail), Rx::AnchorsMatchLines, {0, 1},
                        institution, {"First National Bank of Omaha\n", "\nAcme Bank, N.A. \n"}});
