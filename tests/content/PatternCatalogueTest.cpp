@@ -268,6 +268,32 @@ TEST(PatternCatalogue, MonthNameDatesMatchTheirPlainForm)
     }
 }
 
+TEST(PatternCatalogue, DateLabelPatternsMatchTheirPlainForms)
+{
+    const QStringList tokens{"2024", "-", "03", "年", "3", "月", " ", "\t", "\n", ".", ",", "x",
+                             "Wed", "Wednesday", "Sat", "ſat", "Mon.", "Date", "Due", "Received",
+                             "Period Start", "Birth", "到期日", "有效期", "  ", "1", "Statement"};
+    for (const QString &anchor : {QString(), QStringLiteral("Statement Period")}) {
+        const QString plain =
+            ContentPatterns::anchorPrefix(anchor) + R"((20\d{2})[-/.年](\d{1,2})[-/.月])";
+        expectSameMatches({"year and month", plain, ContentPatterns::yearMonth(anchor),
+                           Rx::CaseInsensitive, {0, 1, 2}, tokens,
+                           {"2024-03-", "Statement Period: 2024年3月", "Wed, 2024.03.",
+                            "x Statement Period Saturday 2024/3/"}});
+    }
+    const QString plainLabels =
+        R"((?:\b(?:Due\s+Date|Date\s+Due|Payment\s+Due(?:\s+Date)?|Due(?:\s+(?:on|by))?|Pay\s+by|)"
+        R"(Booked(?:\s+on)?|Booking\s+Date|Date\s+of\s+Booking|Printed(?:\s+on)?|Print\s+Date|)"
+        R"(Date\s+Printed|Date\s+Received|Paid\s+(?:until|through|thru)|Valid\s+(?:until|through|thru|to)|)"
+        R"(Expir(?:es|y\s+Date|y|ation\s+Date)|Date\s+of\s+Expiry|Date\s+of\s+Birth|Birth\s*Date|DOB|)"
+        R"(Born(?:\s+on)?|Start\s+Date|Period\s+Start)\b|(?m:^[ \t]*Received[ \t]*$)|)"
+        R"(到期还款日|最后还款日|还款日|到期日|截止日期|付款期限|打印日期|打印时间|预订日期|预订时间|)"
+        R"(有效期至|有效期限|有效期|出生日期|出生|起始日期|开始日期))";
+    expectSameMatches({"excluded date labels", plainLabels, ContentPatterns::excludedDateLabels(),
+                       Rx::CaseInsensitive, {0}, tokens,
+                       {"due date", "  Received \n", "Valid thru", "dob", "出生日期", "ſtart Date"}});
+}
+
 TEST(PatternCatalogue, AddressCommaMatchesItsPlainForm)
 {
     expectSameMatches({"address comma", R"(,\s*\d)", fixedSource(Id::orgAddressComma),
