@@ -170,4 +170,6 @@ awk -v om="$(col big-marovel 1)" -v oc="$(col big-marovel 3)" -v rm="$(col big-p
 }'
 goal "100,000 files against pcmanfm-qt" "$(round_ratio "$work/big-marovel" "$work/big-pcmanfm" 1)" 0.8
 goal "100,000 files against find" "$(round_ratio "$work/big-marovel" "$work/big-find" 1)" 1.2
+printf 'startup: 100,000 files, CPU time (median of per-round ratios): %.2f of pcmanfm-qt'"'"'s, %.2f of find'"'"'s\n' \
+  "$(round_ratio "$work/big-marovel" "$work/big-pcmanfm" 3)" "$(round_ratio "$work/big-marovel" "$work/big-find" 3)"
 exit $status

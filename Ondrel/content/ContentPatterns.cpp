@@ -471,8 +471,10 @@ QString numericDate(const QString &prefix)
 
 QString excludedDateLabels()
 {
+    // The look-ahead lets the alternatives be tried only where one of their first
+    // characters stands or a line begins.
     return QStringLiteral(
-        R"((?:\b(?:Due\s+Date|Date\s+Due|Payment\s+Due(?:\s+Date)?|Due(?:\s+(?:on|by))?|Pay\s+by|)"
+        R"((?=[DPBVES到最还截付打预有出起开]|(?m:^))(?:\b(?:Due\s+Date|Date\s+Due|Payment\s+Due(?:\s+Date)?|Due(?:\s+(?:on|by))?|Pay\s+by|)"
         R"(Booked(?:\s+on)?|Booking\s+Date|Date\s+of\s+Booking|Printed(?:\s+on)?|Print\s+Date|)"
         R"(Date\s+Printed|Date\s+Received|Paid\s+(?:until|through|thru)|Valid\s+(?:until|through|thru|to)|)"
         R"(Expir(?:es|y\s+Date|y|ation\s+Date)|Date\s+of\s+Expiry|Date\s+of\s+Birth|Birth\s*Date|DOB|)"
@@ -489,7 +491,13 @@ QString dateRangeSeparator()
 
 QString yearMonth(const QString &anchor)
 {
-    return anchorPrefix(anchor) + QStringLiteral(R"((20\d{2})[-/.年](\d{1,2})[-/.月])");
+    // anchorPrefix() with its runs taken whole where a digit must follow them: giving back
+    // a non-digit or a letter of the weekday's tail never lets the year begin, so a run of
+    // non-digits is read once from each start instead of once per length. The weekday is
+    // only tried where a run of signs ends at one of its first letters.
+    return anchor
+           + QStringLiteral(R"((?:[^0-9]{0,10}+|(?=[^0-9A-Za-z]{0,4}[MTWFSſ])[^0-9A-Za-z]{0,4}(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun)[a-z]{0,6}+\.?,?[ \t]*+))")
+           + QStringLiteral(R"((20\d{2})[-/.年](\d{1,2})[-/.月])");
 }
 
 QString lineAfterAnchor(const QString &anchor)
@@ -599,18 +607,89 @@ QStringList capitalisedMatches(const Rx::Pattern &pattern, const QString &text, 
     return found;
 }
 
+namespace {
+
+bool isIdeograph(QChar c)
+{
+    return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fa5;
+}
+
+// A character of the name's class, and the two that case folding adds to its letters
+// (long s, Kelvin sign): more is harmless, it only widens the starts tried.
+bool isNameChar(QChar c)
+{
+    return isIdeograph(c) || isAsciiAlnum(c) || QStringView(u"（）()·&ſ\u212A").contains(c);
+}
+
+} // namespace
+
+QStringList namesBeforeTaxNumber(const QString &text, int group, bool *hitLimit)
+{
+    // The longest name the pattern takes, and the labels a match ends in.
+    constexpr qsizetype longestName = 40;
+    static const QString labels[] = {QStringLiteral("统一社会信用代码"), QStringLiteral("纳税人识别号")};
+    const Rx::Pattern &pattern = get(Id::nameBeforeTaxNumber);
+    QStringList found;
+    Rx::Matcher match(pattern, text);
+    qsizetype from = 0;  // the end of the last match
+    qsizetype tried = 0; // the starts before this one were tried
+    qsizetype searchFrom = 0;
+    while (true) {
+        // The next label.
+        qsizetype label = -1;
+        for (const QString &word : labels) {
+            const qsizetype at = text.indexOf(word, searchFrom);
+            if (at >= 0 && (label < 0 || at < label))
+                label = at;
+        }
+        if (label < 0)
+            break;
+        searchFrom = label + 1;
+        // The name ends where the blanks before the label begin (QChar::isSpace() takes in
+        // every blank the pattern's \\s does), and runs back over characters of its class.
+        qsizetype nameEnd = label;
+        while (nameEnd > 0 && text[nameEnd - 1].isSpace())
+            --nameEnd;
+        qsizetype runStart = nameEnd;
+        while (runStart > 0 && nameEnd - runStart < longestName && isNameChar(text[runStart - 1]))
+            --runStart;
+        for (qsizetype start = std::max({from, tried, runStart}); start < label; ++start) {
+            if (!isIdeograph(text[start]))
+                continue; // a name begins with an ideograph
+            if (match.matchAt(start)) {
+                if (auto value = match.group(group))
+                    found << *value;
+                from = std::max(match.end(), start + 1);
+                start = from - 1;
+            } else if (match.hitLimit()) {
+                break;
+            }
+        }
+        if (match.hitLimit())
+            break;
+        tried = std::max({tried, label, from});
+    }
+    if (hitLimit)
+        *hitLimit = match.hitLimit();
+    return found;
+}
+
 Rx::ScanResult scan(const Entry &entry, const QString &text)
 {
     const Rx::Pattern pattern(entry.source, entry.options);
-    if (!entry.capitalisedStart)
+    if (entry.search == Search::plain)
         return Rx::scan(pattern, text);
     Rx::ScanResult result;
     result.valid = pattern.isValid();
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = Rx::threadCpuSeconds();
     bool hitLimit = false;
-    result.matches = capitalisedMatches(pattern, text, 0, &hitLimit).size();
+    result.matches = entry.search == Search::capitalisedStart
+                         ? capitalisedMatches(pattern, text, 0, &hitLimit).size()
+                         : namesBeforeTaxNumber(text, 0, &hitLimit).size();
     result.hitLimit = hitLimit;
+    result.cpuSeconds = Rx::threadCpuSeconds() - cpuStart;
     result.seconds = timer.nsecsElapsed() / 1e9;
     return result;
 }
@@ -620,7 +699,9 @@ QList<Entry> catalogue()
     QList<Entry> list;
     for (const Fixed &row : fixedTable)
         list << Entry{QString::fromLatin1(row.name), QString::fromUtf16(row.source), row.options,
-                      row.id == Id::enOrgs};
+                      row.id == Id::enOrgs                ? Search::capitalisedStart
+                      : row.id == Id::nameBeforeTaxNumber ? Search::beforeTaxNumber
+                                                          : Search::plain};
 
     // Dates: anywhere, and after an anchor of each script.
     const QStringList prefixes{QString(), anchorPrefix(QStringLiteral("Invoice Date")),
@@ -655,7 +736,7 @@ QList<Entry> catalogue()
         list << Entry{QStringLiteral("institution.onLine.") + name, institutionOnLine(tail),
                       Rx::AnchorsMatchLines}
              << Entry{QStringLiteral("institution.anywhere.") + name, institutionAnywhere(tail),
-                      NoOptions, true};
+                      NoOptions, Search::capitalisedStart};
     }
     return list;
 }

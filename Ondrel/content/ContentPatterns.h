@@ -185,12 +185,25 @@ QString travelTail();
 QStringList capitalisedMatches(const Rx::Pattern &pattern, const QString &text, int group,
                                bool *hitLimit = nullptr);
 
+// Group `group` of every match of nameBeforeTaxNumber: what Rx::allGroups() gives. A match
+// ends in a tax-number label, with a name of at most 40 characters and blanks between, so
+// only the starts within that reach before a label are tried; a plain search reads up to
+// 40 characters from every ideograph of the text and tries each length against the labels.
+QStringList namesBeforeTaxNumber(const QString &text, int group, bool *hitLimit = nullptr);
+
+// How the readers search with a pattern.
+enum class Search {
+    plain,            // Rx::allMatches()
+    capitalisedStart, // capitalisedMatches()
+    beforeTaxNumber,  // namesBeforeTaxNumber()
+};
+
 struct Entry
 {
     QString name;
     QString source;
     Rx::Options options = Rx::NoOptions;
-    bool capitalisedStart = false; // searched with capitalisedMatches()
+    Search search = Search::plain;
 };
 
 // The fixed patterns and the patterns built around the anchors and tails the readers use:

@@ -249,7 +249,7 @@ Parties invoiceParties(const QString &text)
         withoutLabels(Rx::allGroups(ContentPatterns::get(Id::sellerByRole), text, 1)).value(0);
 
     // A Chinese invoice prints the buyer's block before the seller's.
-    const QStringList a = withoutLabels(Rx::allGroups(ContentPatterns::get(Id::nameBeforeTaxNumber), text, 1));
+    const QStringList a = withoutLabels(ContentPatterns::namesBeforeTaxNumber(text, 1));
     QStringList list = a;
     if (a.size() < 2) {
         const QStringList b = withoutLabels(Rx::allGroups(ContentPatterns::get(Id::nameAfterLabel), text, 1));

@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <ctime>
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -413,17 +415,26 @@ QString preparedSource(const QString &source)
     return out;
 }
 
+double threadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 ScanResult scan(const Pattern &pattern, const QString &text, int stepLimit)
 {
     ScanResult result;
     result.valid = pattern.isValid();
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = threadCpuSeconds();
     Matcher m(pattern, text, stepLimit);
     while (m.find())
         ++result.matches;
     result.hitLimit = m.hitLimit();
     result.error = m.error();
+    result.cpuSeconds = threadCpuSeconds() - cpuStart;
     result.seconds = timer.nsecsElapsed() / 1e9;
     return result;
 }

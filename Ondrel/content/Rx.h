@@ -144,8 +144,12 @@ struct ScanResult
     bool valid = false;     // the pattern compiled
     bool hitLimit = false;  // a search reached the step limit or the backtracking stack
     QString error;          // the engine's error when a search failed
-    double seconds = 0;
+    double seconds = 0;     // wall time
+    double cpuSeconds = 0;  // CPU time of the searching thread, which load does not inflate
 };
 ScanResult scan(const Pattern &pattern, const QString &text, int stepLimit = 0);
+
+// CPU time of the calling thread so far, in seconds.
+double threadCpuSeconds();
 
 } // namespace Rx

@@ -125,7 +125,8 @@ struct Pair
     QList<int> groups;
     QStringList tokens;
     QStringList examples;
-    bool capitalisedStart = false; // the rewritten form is searched with capitalisedMatches()
+    // How the rewritten form is searched.
+    ContentPatterns::Search search = ContentPatterns::Search::plain;
 };
 
 QStringList pickedCapitalised(const QString &source, const QString &text, int group)
@@ -142,9 +143,18 @@ void expectSameMatches(const Pair &pair, int samples = 3000)
     for (int i = 0; i < samples; ++i) {
         const QString text = randomText(random, pair.tokens, pair.examples);
         const QStringList expected = picked(pair.plain, pair.options, text, pair.groups);
-        const QStringList actual = pair.capitalisedStart
-                                       ? pickedCapitalised(pair.rewritten, text, pair.groups.first())
-                                       : picked(pair.rewritten, pair.options, text, pair.groups);
+        QStringList actual;
+        switch (pair.search) {
+        case ContentPatterns::Search::plain:
+            actual = picked(pair.rewritten, pair.options, text, pair.groups);
+            break;
+        case ContentPatterns::Search::capitalisedStart:
+            actual = pickedCapitalised(pair.rewritten, text, pair.groups.first());
+            break;
+        case ContentPatterns::Search::beforeTaxNumber:
+            actual = ContentPatterns::namesBeforeTaxNumber(text, pair.groups.first());
+            break;
+        }
         withMatches += !expected.isEmpty();
         ASSERT_EQ(actual, expected) << pair.name << " on \"" << text.toStdString() << '"';
     }
@@ -192,6 +202,14 @@ TEST(PatternCatalogue, ChinesePatternsMatchTheirPlainForms)
                        R"(([\u4e00-\u9fa5][\u4e00-\u9fa5A-Za-z0-9（）()·&]{3,39})\s*(?:统一社会信用代码|纳税人识别号))",
                        fixedSource(Id::nameBeforeTaxNumber), Rx::CaseInsensitive, {0, 1}, names,
                        {"北京某某科技有限公司 纳税人识别号", "上海甲乙丙丁统一社会信用代码"}});
+    // The search that tries only the starts within a name's reach of a label, group 1 of
+    // each match, including names that reach past one label to the next.
+    expectSameMatches({"names before tax number",
+                       R"(([\u4e00-\u9fa5][\u4e00-\u9fa5A-Za-z0-9（）()·&]{3,39})\s*(?:统一社会信用代码|纳税人识别号))",
+                       fixedSource(Id::nameBeforeTaxNumber), Rx::CaseInsensitive, {1}, names,
+                       {"北京某某科技有限公司 纳税人识别号", "上海甲乙丙丁统一社会信用代码",
+                        "甲乙丙丁纳税人识别号统一社会信用代码", "中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中纳税人识别号"},
+                       ContentPatterns::Search::beforeTaxNumber});
     expectSameMatches({"name after label",
                        R"(名称[：:]\s*([\u4e00-\u9fa5][\u4e00-\u9fa5A-Za-z0-9（）()·&]{3,39}))",
                        fixedSource(Id::nameAfterLabel), Rx::CaseInsensitive, {0, 1}, names,
@@ -212,7 +230,8 @@ TEST(PatternCatalogue, EnglishNamePatternsMatchTheirPlainForms)
          QStringLiteral(R"(\b([A-Z]%1*(?:\s+[A-Z]%1*){0,4}[,\s]\s*(?:Inc\.?|LLC|L\.L\.C\.?|Ltd\.?|Limited|Corp\.?|Corporation|Co\.|GmbH|PLC|LLP|Pty\s+Ltd|AG|N\.V\.|B\.V\.)))")
              .arg(w),
          fixedSource(Id::enOrgs), Rx::NoOptions, {1}, tokens,
-         {"Acme Corp, Inc.", "Foo Bar LLC", "J.P. Morgan Co.", "x.Acme Ltd"}, true});
+         {"Acme Corp, Inc.", "Foo Bar LLC", "J.P. Morgan Co.", "x.Acme Ltd"},
+         ContentPatterns::Search::capitalisedStart});
 
     const QStringList institution{"First", "National", "Bank", "of", "the", "and", "Acme", " ",
                                   "\t", ",", ".", "A", "b", "-", "\n", "Credit", "Union", "x",
@@ -225,7 +244,7 @@ TEST(PatternCatalogue, EnglishNamePatternsMatchTheirPlainForms)
     expectSameMatches({"institution anywhere", R"(\b)" + core,
                        ContentPatterns::institutionAnywhere(tail), Rx::NoOptions, {1}, institution,
                        {"First National Bank of Omaha", "Acme Credit Union, N.A.", "The Bank\n"},
-                       true});
+                       ContentPatterns::Search::capitalisedStart});
     expectSameMatches({"institution on a line", R"(^[ \t]*)" + core + R"([ \t]*$)",
                        ContentPatterns::institutionOnLine(tail), Rx::AnchorsMatchLines, {0, 1},
                        institution, {"First National Bank of Omaha\n", "\nAcme Bank, N.A. \n"}});
@@ -247,6 +266,32 @@ TEST(PatternCatalogue, MonthNameDatesMatchTheirPlainForm)
                            Rx::CaseInsensitive, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, tokens,
                            {"March 5, 2024", "5th Mar 24", "Date: Sept. 5th, 2024", "12MAR24"}});
     }
+}
+
+TEST(PatternCatalogue, DateLabelPatternsMatchTheirPlainForms)
+{
+    const QStringList tokens{"2024", "-", "03", "年", "3", "月", " ", "\t", "\n", ".", ",", "x",
+                             "Wed", "Wednesday", "Sat", "ſat", "Mon.", "Date", "Due", "Received",
+                             "Period Start", "Birth", "到期日", "有效期", "  ", "1", "Statement"};
+    for (const QString &anchor : {QString(), QStringLiteral("Statement Period")}) {
+        const QString plain =
+            ContentPatterns::anchorPrefix(anchor) + R"((20\d{2})[-/.年](\d{1,2})[-/.月])";
+        expectSameMatches({"year and month", plain, ContentPatterns::yearMonth(anchor),
+                           Rx::CaseInsensitive, {0, 1, 2}, tokens,
+                           {"2024-03-", "Statement Period: 2024年3月", "Wed, 2024.03.",
+                            "x Statement Period Saturday 2024/3/"}});
+    }
+    const QString plainLabels =
+        R"((?:\b(?:Due\s+Date|Date\s+Due|Payment\s+Due(?:\s+Date)?|Due(?:\s+(?:on|by))?|Pay\s+by|)"
+        R"(Booked(?:\s+on)?|Booking\s+Date|Date\s+of\s+Booking|Printed(?:\s+on)?|Print\s+Date|)"
+        R"(Date\s+Printed|Date\s+Received|Paid\s+(?:until|through|thru)|Valid\s+(?:until|through|thru|to)|)"
+        R"(Expir(?:es|y\s+Date|y|ation\s+Date)|Date\s+of\s+Expiry|Date\s+of\s+Birth|Birth\s*Date|DOB|)"
+        R"(Born(?:\s+on)?|Start\s+Date|Period\s+Start)\b|(?m:^[ \t]*Received[ \t]*$)|)"
+        R"(到期还款日|最后还款日|还款日|到期日|截止日期|付款期限|打印日期|打印时间|预订日期|预订时间|)"
+        R"(有效期至|有效期限|有效期|出生日期|出生|起始日期|开始日期))";
+    expectSameMatches({"excluded date labels", plainLabels, ContentPatterns::excludedDateLabels(),
+                       Rx::CaseInsensitive, {0}, tokens,
+                       {"due date", "  Received \n", "Valid thru", "dob", "出生日期", "ſtart Date"}});
 }
 
 TEST(PatternCatalogue, AddressCommaMatchesItsPlainForm)
