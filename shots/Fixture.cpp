@@ -88,6 +88,25 @@ QStringList create(const QString &folder)
     return names;
 }
 
+QStringList shownData(const QString &root)
+{
+    return {
+        // The temporary home's path in the crumbs.
+        QStringLiteral("tmp"), QDir(root).dirName(), QStringLiteral("fixture"),
+        // Folders the states make or name.
+        QStringLiteral("Old scans"), QStringLiteral("Inbox"), QStringLiteral("Documents"),
+        QStringLiteral("Downloads"), QStringLiteral("Desktop"), QStringLiteral("Archive"),
+        QStringLiteral("empty-state"),
+        // What the fixture's invoice says.
+        QStringLiteral("Example Trading Ltd"), QStringLiteral("Example_Trading"), QStringLiteral("EUR"),
+        // Applications a file opens with, from their desktop files.
+        QStringLiteral("Text Editor"), QStringLiteral("Notes & Tasks"), QStringLiteral("Office Writer"),
+        // Companies and titles of the made-up proposals.
+        QStringLiteral("Globex Corporation"), QStringLiteral("Acme Widgets Inc"), QStringLiteral("Acme"),
+        QStringLiteral("Castavet Attention Is All You Need"),
+    };
+}
+
 QStringList favorites()
 {
     return {QDir::homePath()};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ShotChecks.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,8 @@ struct Shot
     std::function<bool(QWidget *)> ready = {};
     // The picture's size; a height of 0 takes the widget's own height (bars, banners).
     QSize size = {1280, 800};
+    // Faults of the checks this state accepts, each with the reason it is right.
+    QList<Checks::Waiver> waivers = {};
 };
 
 // Every state, in the order they are rendered. Each area adds its own list here.
