@@ -97,6 +97,10 @@ QStringList shownData(const QString &root)
         QStringLiteral("Old scans"), QStringLiteral("Inbox"), QStringLiteral("Documents"),
         QStringLiteral("Downloads"), QStringLiteral("Desktop"), QStringLiteral("Archive"),
         QStringLiteral("empty-state"),
+        // Messages of the system and its libraries, quoted after the interface's own
+        // sentence as they come.
+        QStringLiteral("disk I/O error"), QStringLiteral("database disk image is malformed"),
+        QStringLiteral("Permission denied"), QStringLiteral("Host 127.0.0.1 refused the connection"),
         // What the fixture's invoice says.
         QStringLiteral("Example Trading Ltd"), QStringLiteral("Example_Trading"), QStringLiteral("EUR"),
         // Applications a file opens with, from their desktop files.

@@ -47,13 +47,16 @@ public:
             m_afterListing(m_state, *m_view);
             m_afterListing = nullptr;
         }
-        return true;
+        if (!m_touched.isValid())
+            m_touched.start();
+        return readingSettled(this, m_touched);
     }
 
 private:
     BrowserState m_state;
     ContentView *m_view = nullptr;
     Step m_afterListing;
+    QElapsedTimer m_touched;
 };
 
 Shot listShot(const QString &state, ViewMode mode, ListWindow::Step afterListing)
@@ -103,9 +106,20 @@ void showMenu(QMenu *menu, ContentView &view, const QPoint &at)
         return;
     menu->setParent(&view, Qt::Widget);
     menu->adjustSize();
-    menu->move(at);
+    // Kept inside the window, as a popup is kept on the screen.
+    menu->move(std::clamp(at.x(), 0, std::max(0, view.width() - menu->width())),
+               std::clamp(at.y(), 0, std::max(0, view.height() - menu->height())));
     menu->show();
     menu->raise();
+}
+
+int rowNamed(const QAbstractItemModel *model, const QString &name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(Qt::DisplayRole).toString() == name)
+            return row;
+    }
+    return 0;
 }
 
 PaneColumn *firstColumn(ContentView &view)
@@ -133,8 +147,9 @@ QList<Shot> listShots()
                  }),
         listShot(QStringLiteral("list-row-menu"), ViewMode::List,
                  [](BrowserState &, ContentView &view) {
+                     // The same file in every language, whatever order the names sort in.
                      FileListView *list = firstColumn(view)->list();
-                     const int row = 2;
+                     const int row = rowNamed(list->fileModel(), QStringLiteral("notes.txt"));
                      const QRect cell = list->visualRect(list->fileModel()->index(row, 0));
                      showMenu(list->rowMenu(row), view,
                               list->viewport()->mapTo(&view, cell.center() + QPoint(40, 0)));
@@ -154,8 +169,9 @@ QList<Shot> listShots()
                      FileIconView *grid = firstColumn(view)->grid();
                      if (!grid)
                          return;
-                     const QRect cell = grid->visualRect(grid->fileModel()->index(1, 0));
-                     QMenu *menu = grid->cellMenu(1);
+                     const int row = rowNamed(grid->fileModel(), QStringLiteral("notes.txt"));
+                     const QRect cell = grid->visualRect(grid->fileModel()->index(row, 0));
+                     QMenu *menu = grid->cellMenu(row);
                      showMenu(menu, view, grid->viewport()->mapTo(&view, cell.center()));
                      if (menu) {
                          if (auto *tags = menu->findChild<QMenu *>(QStringLiteral("ctxTags")))

@@ -339,7 +339,7 @@ Shot generalUnwatched()
             },
             [](QWidget *widget) {
                 auto *note = find<QLabel>(widget, "indexWatchLimit");
-                if (!note || !note->isVisible())
+                if (!note || !note->isVisible() || static_cast<WindowShot *>(widget)->holder().index->isIndexing())
                     return false;
                 find<QScrollArea>(widget, "generalSettings")->ensureWidgetVisible(note, 0, 120);
                 return true;

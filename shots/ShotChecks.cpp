@@ -44,7 +44,7 @@ QString describe(const QWidget *w)
     if (!w->objectName().isEmpty())
         return text + u'#' + w->objectName();
     for (const QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
-        if (!up->objectName().isEmpty())
+        if (!up->objectName().isEmpty() && !up->objectName().startsWith(QStringLiteral("qt_")))
             return text + QStringLiteral(" in ") + QString::fromLatin1(up->metaObject()->className()) + u'#'
                    + up->objectName();
     }
@@ -312,7 +312,7 @@ bool showsName(const QWidget *w)
         QStringLiteral("infoName"),    QStringLiteral("demoOldName"),    QStringLiteral("demoNewName"),
         QStringLiteral("quickLookName"), QStringLiteral("proposalNewName"), QStringLiteral("folderName"),
         QStringLiteral("rootName"),    QStringLiteral("workspaceName"),  QStringLiteral("volumeOpen"),
-        QStringLiteral("tagRow"),      QStringLiteral("mcpConfiguration"),
+        QStringLiteral("tagRow"),      QStringLiteral("mcpConfiguration"), QStringLiteral("resultName"),
     };
     return names.contains(w->objectName());
 }
@@ -431,10 +431,9 @@ QList<Fault> overflows(QWidget *root)
             const QRect g = w->geometry();
             const bool wider = g.left() < inner.left() || g.right() > inner.right();
             const bool taller = g.top() < inner.top() || g.bottom() > inner.bottom();
-            const bool across = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
-                                && area->horizontalScrollBar()->maximum() > 0;
-            const bool down = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
-                              && area->verticalScrollBar()->maximum() > 0;
+            // Without a bar shown, the wheel still scrolls an area with a range.
+            const bool across = area->horizontalScrollBar()->maximum() > 0;
+            const bool down = area->verticalScrollBar()->maximum() > 0;
             if ((!wider || across) && (!taller || down))
                 continue;
             faults << Fault{QStringLiteral("outside"), describe(w),
@@ -479,7 +478,15 @@ QList<Fault> strayScript(QWidget *root, const Variant &variant)
         if (text.isEmpty() || showsName(w))
             continue;
         if (chinese) {
-            const QStringList stray = Kit::strayLatinWords(text, variant.dataTexts);
+            // File names the interface proposes or quotes ("2024-03-01_Invoice.pdf").
+            static const QRegularExpression fileName(
+                QStringLiteral("[^\\s：:“”「」（）()，、]+\\.[A-Za-z][A-Za-z0-9]{1,4}(?![A-Za-z0-9])"));
+            QStringList names = variant.dataTexts;
+            std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+            QString rest = text;
+            for (const QString &name : std::as_const(names))
+                rest.replace(name, QStringLiteral(" "));
+            const QStringList stray = Kit::strayLatinWords(rest.replace(fileName, QStringLiteral(" ")));
             if (!stray.isEmpty())
                 faults << Fault{QStringLiteral("latin"), describe(w),
                                 quoted(text) + QStringLiteral(" shows ") + stray.join(QStringLiteral(", "))};

@@ -2,6 +2,7 @@
 
 #include "ShotChecks.h"
 
+#include <QElapsedTimer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,11 @@ struct Shot
     // Faults of the checks this state accepts, each with the reason it is right.
     QList<Checks::Waiver> waivers = {};
 };
+
+// True once no pane of `root` is still reading a file's content, `since` (when the state's
+// last touches were made) at least a moment ago, so that reading started by them is
+// seen: the pictures of one state then agree whichever variant read faster.
+bool readingSettled(QWidget *root, const QElapsedTimer &since);
 
 // Every state, in the order they are rendered. Each area adds its own list here.
 QList<Shot> all();

@@ -15,6 +15,7 @@
 #include "Localization.h"
 #include "ModelDownload.h"
 #include "Namer.h"
+#include "Onboarding.h"
 #include "ShotChecks.h"
 #include "Shots.h"
 #include "kit/Icons.h"
@@ -100,6 +101,17 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
         return;
     if (previousHandler)
         previousHandler(type, context, message);
+}
+
+// Every picture starts from the same one-time flags: past onboarding and its first-win
+// banner, as a returning user; a state about them sets them again in its setup.
+void resetOneTimeFlags()
+{
+    Defaults &defaults = Defaults::shared();
+    defaults.setValue(QString::fromLatin1(OnboardingKeys::completed), true);
+    defaults.setValue(QString::fromLatin1(OnboardingKeys::firstWinBannerShown), true);
+    defaults.remove(QString::fromLatin1(OnboardingKeys::sampleDemoRan));
+    defaults.remove(QString::fromLatin1(OnboardingKeys::hasAcceptedRename));
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms)
@@ -192,6 +204,7 @@ int main(int argc, char **argv)
                 const QString variant = QStringLiteral("%1-%2").arg(QString::fromLatin1(language), QString::fromLatin1(theme));
                 const QString where = QStringLiteral("%1 (%2, %3)").arg(name, language, theme);
                 const QString picture = QStringLiteral("%1/%2/%3-%4.png").arg(options.out, shot.area, shot.state, variant);
+                resetOneTimeFlags();
                 QWidget *widget = shot.setup(context);
                 if (!widget) {
                     failures << name + QStringLiteral(": not built");

@@ -66,7 +66,9 @@ public:
             m_afterListing(m_state);
             m_afterListing = nullptr;
         }
-        return true;
+        if (!m_touched.isValid())
+            m_touched.start();
+        return readingSettled(this, m_touched);
     }
 
     // True once the active pane's listing has failed.
@@ -80,6 +82,7 @@ private:
     BrowserState m_state;
     ContentView *m_view = nullptr;
     Step m_afterListing;
+    QElapsedTimer m_touched;
 };
 
 Shot content(const QString &state, PaneLayout layout, ShotWindow::Step afterListing = {})
