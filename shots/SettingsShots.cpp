@@ -245,7 +245,7 @@ bool fitted(QWidget *widget, bool ready)
 {
     if (ready) {
         QCoreApplication::processEvents();
-        widget->resize(widget->width(), widget->sizeHint().height());
+        widget->setFixedHeight(widget->sizeHint().height());
         QCoreApplication::processEvents();
     }
     return ready;

@@ -114,6 +114,13 @@ void resetOneTimeFlags()
     defaults.remove(QString::fromLatin1(OnboardingKeys::hasAcceptedRename));
 }
 
+// The height a widget takes at a width: wrapped texts make it depend on the width.
+int naturalHeight(QWidget *widget, int width)
+{
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                       : widget->sizeHint().height();
+}
+
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
     QDeadlineTimer deadline(ms);
@@ -210,15 +217,15 @@ int main(int argc, char **argv)
                     failures << name + QStringLiteral(": not built");
                     continue;
                 }
-                const int height = shot.size.height() > 0 ? shot.size.height()
-                                                          : widget->sizeHint().height();
+                const int height = shot.size.height() > 0 ? shot.size.height() : naturalHeight(widget, shot.size.width());
                 widget->resize(shot.size.width(), height);
                 widget->show();
                 if (shot.size.height() <= 0) { // shown parts settle their height first
                     QCoreApplication::processEvents();
                     if (widget->layout())
                         widget->layout()->activate();
-                    widget->resize(shot.size.width(), widget->sizeHint().height());
+                    // A window's layout sets its minimum height without regard to wrapping.
+                    widget->setFixedHeight(naturalHeight(widget, shot.size.width()));
                 }
                 const bool ready = waitUntil([&] { return !shot.ready || shot.ready(widget); }, 10000);
                 // Changes made by the last turn post their layout requests: let them land.
