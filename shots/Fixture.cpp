@@ -96,7 +96,9 @@ QStringList shownData(const QString &root)
         // Folders the states make or name.
         QStringLiteral("Old scans"), QStringLiteral("Inbox"), QStringLiteral("Documents"),
         QStringLiteral("Downloads"), QStringLiteral("Desktop"), QStringLiteral("Archive"),
-        QStringLiteral("empty-state"),
+        QStringLiteral("empty-state"), QStringLiteral("deep"), QStringLiteral("level"), QStringLiteral("folders"),
+        QStringLiteral("Projects"), QStringLiteral("Receipts"), QStringLiteral("Taxes"), QStringLiteral("links"),
+        QStringLiteral("notes link"),
         // Messages of the system and its libraries, quoted after the interface's own
         // sentence as they come.
         QStringLiteral("disk I/O error"), QStringLiteral("database disk image is malformed"),

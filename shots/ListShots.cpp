@@ -10,6 +10,8 @@
 #include "window/ContentView.h"
 #include "window/PaneColumn.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -43,6 +45,11 @@ public:
     {
         if (m_state.activePane()->items().isEmpty())
             return false;
+        // The view takes the listing on a later turn: touches wait for it.
+        if (!m_listed.isValid())
+            m_listed.start();
+        if (m_listed.elapsed() < 200)
+            return false;
         if (m_afterListing) {
             m_afterListing(m_state, *m_view);
             m_afterListing = nullptr;
@@ -56,14 +63,27 @@ private:
     BrowserState m_state;
     ContentView *m_view = nullptr;
     Step m_afterListing;
+    QElapsedTimer m_listed;
     QElapsedTimer m_touched;
 };
 
-Shot listShot(const QString &state, ViewMode mode, ListWindow::Step afterListing)
+// A folder beside the fixture holding a folder, a file and a link to the file.
+QString linksFolder(const Context &context)
+{
+    const QString folder = QDir::cleanPath(context.fixture + QStringLiteral("/../links"));
+    QDir().mkpath(folder + QStringLiteral("/Projects"));
+    QFile file(folder + QStringLiteral("/notes.txt"));
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write("x\n");
+    QFile::link(folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/notes link.txt"));
+    return folder;
+}
+
+Shot listShot(const QString &state, ViewMode mode, ListWindow::Step afterListing, bool links = false)
 {
     return {QStringLiteral("list"), state,
-            [mode, afterListing](const Context &context) -> QWidget * {
-                return new ListWindow(context.fixture, mode, afterListing);
+            [mode, afterListing, links](const Context &context) -> QWidget * {
+                return new ListWindow(links ? linksFolder(context) : context.fixture, mode, afterListing);
             },
             [](QWidget *widget) { return static_cast<ListWindow *>(widget)->ready(); }};
 }
@@ -127,6 +147,16 @@ PaneColumn *firstColumn(ContentView &view)
     return view.columns().isEmpty() ? nullptr : view.columns().first();
 }
 
+// Opens the row menu of the file `name` (the same file in every language, whatever order
+// the names sort in) beside its row.
+void showRowMenu(ContentView &view, const QString &name)
+{
+    FileListView *list = firstColumn(view)->list();
+    const int row = rowNamed(list->fileModel(), name);
+    const QRect cell = list->visualRect(list->fileModel()->index(row, 0));
+    showMenu(list->rowMenu(row), view, list->viewport()->mapTo(&view, cell.center() + QPoint(40, 0)));
+}
+
 } // namespace
 
 QList<Shot> listShots()
@@ -146,14 +176,12 @@ QList<Shot> listShots()
                      }
                  }),
         listShot(QStringLiteral("list-row-menu"), ViewMode::List,
-                 [](BrowserState &, ContentView &view) {
-                     // The same file in every language, whatever order the names sort in.
-                     FileListView *list = firstColumn(view)->list();
-                     const int row = rowNamed(list->fileModel(), QStringLiteral("notes.txt"));
-                     const QRect cell = list->visualRect(list->fileModel()->index(row, 0));
-                     showMenu(list->rowMenu(row), view,
-                              list->viewport()->mapTo(&view, cell.center() + QPoint(40, 0)));
-                 }),
+                 [](BrowserState &, ContentView &view) { showRowMenu(view, QStringLiteral("notes.txt")); }),
+        // The menus of a folder's row and of a link's row.
+        listShot(QStringLiteral("folder-row-menu"), ViewMode::List,
+                 [](BrowserState &, ContentView &view) { showRowMenu(view, QStringLiteral("Projects")); }, true),
+        listShot(QStringLiteral("link-row-menu"), ViewMode::List,
+                 [](BrowserState &, ContentView &view) { showRowMenu(view, QStringLiteral("notes link.txt")); }, true),
         listShot(QStringLiteral("grid"), ViewMode::Icon,
                  [](BrowserState &state, ContentView &) { selectNamed(state, QStringLiteral("photo")); }),
         listShot(QStringLiteral("grid-rename"), ViewMode::Icon,
