@@ -520,8 +520,12 @@ QList<Fault> contrast([[maybe_unused]] QWidget *root, [[maybe_unused]] const QSt
 {
     QList<Fault> faults;
 #ifdef SHOTS_HAVE_CONTRAST
-    for (const QString &text : contrastFaults(root, where))
+    // Each line starts with `where`, which the report of every fault gives already.
+    for (QString text : contrastFaults(root, where)) {
+        if (text.startsWith(where))
+            text = text.mid(where.size()).remove(QRegularExpression(QStringLiteral("^[:\\s]+")));
         faults << Fault{QStringLiteral("contrast"), QString(), text};
+    }
 #endif
     return faults;
 }
