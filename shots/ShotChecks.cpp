@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+
+#include <typeinfo>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleOptionButton>
@@ -386,7 +388,12 @@ QList<Fault> cutTexts(QWidget *root, const Variant &variant)
         if (auto *label = qobject_cast<QLabel *>(w)) {
             add(w, label->text(), labelCut(label));
         } else if (auto *push = qobject_cast<QPushButton *>(w)) {
-            add(w, push->text(), pushButtonCut(push));
+            // A subclass may draw and elide its own label within its own padding: the
+            // width it asks for is then what its label needs. Names from data may elide.
+            std::optional<QString> cut = pushButtonCut(push);
+            if (!cut && typeid(*push) != typeid(QPushButton) && !isData(push->text(), variant) && !showsName(w))
+                cut = hintCut(w, withoutMnemonic(push->text()));
+            add(w, push->text(), cut);
         } else if (auto *tool = qobject_cast<QToolButton *>(w)) {
             if (tool->toolButtonStyle() != Qt::ToolButtonIconOnly && !tool->text().isEmpty()
                 && !(tool->toolButtonStyle() == Qt::ToolButtonFollowStyle && !tool->icon().isNull()))
@@ -545,6 +552,10 @@ Structure structure(QWidget *root)
             scrollBar = scrollBar || up->objectName() == u"qt_scrollarea_hcontainer"
                         || up->objectName() == u"qt_scrollarea_vcontainer" || qobject_cast<const QScrollBar *>(up);
         if (scrollBar)
+            continue;
+        // A row that moves commands into a menu when short of room keeps fewer of them
+        // where a language's labels are longer.
+        if (w->parentWidget() && w->parentWidget()->property("collapsesByWidth").toBool())
             continue;
         QString path;
         for (const QWidget *up = w; up && up != root; up = up->parentWidget()) {

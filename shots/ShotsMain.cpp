@@ -104,9 +104,12 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 }
 
 // Every picture starts from the same one-time flags: past onboarding and its first-win
-// banner, as a returning user; a state about them sets them again in its setup.
+// banner, as a returning user; a state about them sets them again in its setup. No model
+// download has been tried yet.
 void resetOneTimeFlags()
 {
+    if (ModelDownload *download = ModelDownload::sharedIfMade())
+        download->resetAttempts();
     Defaults &defaults = Defaults::shared();
     defaults.setValue(QString::fromLatin1(OnboardingKeys::completed), true);
     defaults.setValue(QString::fromLatin1(OnboardingKeys::firstWinBannerShown), true);
