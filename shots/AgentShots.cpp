@@ -53,7 +53,9 @@ public:
     AgentShot(const QString &fixture, bool enabled, int files) : m_files(files)
     {
         static int serial = 0;
-        m_folder = QStringLiteral("%1/agent-inbox-%2").arg(fixture).arg(++serial);
+        // A fresh folder for each picture, named the same in all of them, beside the
+        // fixture folder whose listing other states show.
+        m_folder = QDir::cleanPath(QStringLiteral("%1/../agent/%2/Inbox").arg(fixture).arg(++serial));
         QDir().mkpath(m_folder);
         Defaults::shared().setValue(QStringLiteral("watchedFolderPaths"), QStringList{m_folder});
         Defaults::shared().setValue(QStringLiteral("agentEnabled"), enabled);

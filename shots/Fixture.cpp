@@ -88,6 +88,31 @@ QStringList create(const QString &folder)
     return names;
 }
 
+QStringList shownData(const QString &root)
+{
+    return {
+        // The temporary home's path in the crumbs.
+        QStringLiteral("tmp"), QDir(root).dirName(), QStringLiteral("fixture"),
+        // Folders the states make or name.
+        QStringLiteral("Old scans"), QStringLiteral("Inbox"), QStringLiteral("Documents"),
+        QStringLiteral("Downloads"), QStringLiteral("Desktop"), QStringLiteral("Archive"),
+        QStringLiteral("empty-state"), QStringLiteral("deep"), QStringLiteral("level"), QStringLiteral("folders"),
+        QStringLiteral("Projects"), QStringLiteral("Receipts"), QStringLiteral("Taxes"), QStringLiteral("links"),
+        QStringLiteral("notes link"),
+        // Messages of the system and its libraries, quoted after the interface's own
+        // sentence as they come.
+        QStringLiteral("disk I/O error"), QStringLiteral("database disk image is malformed"),
+        QStringLiteral("Permission denied"), QStringLiteral("Host 127.0.0.1 refused the connection"),
+        // What the fixture's invoice says.
+        QStringLiteral("Example Trading Ltd"), QStringLiteral("Example_Trading"), QStringLiteral("EUR"),
+        // Applications a file opens with, from their desktop files.
+        QStringLiteral("Text Editor"), QStringLiteral("Notes & Tasks"), QStringLiteral("Office Writer"),
+        // Companies and titles of the made-up proposals.
+        QStringLiteral("Globex Corporation"), QStringLiteral("Acme Widgets Inc"), QStringLiteral("Acme"),
+        QStringLiteral("Castavet Attention Is All You Need"),
+    };
+}
+
 QStringList favorites()
 {
     return {QDir::homePath()};

@@ -11,6 +11,11 @@ namespace Shots::Fixture {
 // empty list when a file could not be written.
 QStringList create(const QString &folder);
 
+// Texts the states show from data rather than from the interface: the temporary home's
+// folders, folders and workspaces the states create, what the fixture's files say, the
+// applications, companies and names of the made-up examples.
+QStringList shownData(const QString &root);
+
 // The favourites a window starts with in the tool's temporary home, which has no desktop,
 // documents or downloads folder: the home folder.
 QStringList favorites();

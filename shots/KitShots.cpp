@@ -216,7 +216,10 @@ QWidget *gallery(const Context &context)
 
 QList<Shot> kitShots()
 {
-    return {{QStringLiteral("kit"), QStringLiteral("gallery"), gallery}};
+    return {{QStringLiteral("kit"), QStringLiteral("gallery"), gallery, {}, {1280, 800},
+             {{QStringLiteral("latin"), QString(),
+               QStringLiteral("the gallery labels each sample with the name developers look it up by: "
+                              "the symbol, text role or tint")}}}};
 }
 
 } // namespace Shots

@@ -10,6 +10,8 @@
 #include "window/ContentView.h"
 #include "window/PaneColumn.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -43,24 +45,45 @@ public:
     {
         if (m_state.activePane()->items().isEmpty())
             return false;
+        // The view takes the listing on a later turn: touches wait for it.
+        if (!m_listed.isValid())
+            m_listed.start();
+        if (m_listed.elapsed() < 200)
+            return false;
         if (m_afterListing) {
             m_afterListing(m_state, *m_view);
             m_afterListing = nullptr;
         }
-        return true;
+        if (!m_touched.isValid())
+            m_touched.start();
+        return readingSettled(this, m_touched);
     }
 
 private:
     BrowserState m_state;
     ContentView *m_view = nullptr;
     Step m_afterListing;
+    QElapsedTimer m_listed;
+    QElapsedTimer m_touched;
 };
 
-Shot listShot(const QString &state, ViewMode mode, ListWindow::Step afterListing)
+// A folder beside the fixture holding a folder, a file and a link to the file.
+QString linksFolder(const Context &context)
+{
+    const QString folder = QDir::cleanPath(context.fixture + QStringLiteral("/../links"));
+    QDir().mkpath(folder + QStringLiteral("/Projects"));
+    QFile file(folder + QStringLiteral("/notes.txt"));
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write("x\n");
+    QFile::link(folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/notes link.txt"));
+    return folder;
+}
+
+Shot listShot(const QString &state, ViewMode mode, ListWindow::Step afterListing, bool links = false)
 {
     return {QStringLiteral("list"), state,
-            [mode, afterListing](const Context &context) -> QWidget * {
-                return new ListWindow(context.fixture, mode, afterListing);
+            [mode, afterListing, links](const Context &context) -> QWidget * {
+                return new ListWindow(links ? linksFolder(context) : context.fixture, mode, afterListing);
             },
             [](QWidget *widget) { return static_cast<ListWindow *>(widget)->ready(); }};
 }
@@ -103,14 +126,35 @@ void showMenu(QMenu *menu, ContentView &view, const QPoint &at)
         return;
     menu->setParent(&view, Qt::Widget);
     menu->adjustSize();
-    menu->move(at);
+    // Kept inside the window, as a popup is kept on the screen.
+    menu->move(std::clamp(at.x(), 0, std::max(0, view.width() - menu->width())),
+               std::clamp(at.y(), 0, std::max(0, view.height() - menu->height())));
     menu->show();
     menu->raise();
+}
+
+int rowNamed(const QAbstractItemModel *model, const QString &name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(Qt::DisplayRole).toString() == name)
+            return row;
+    }
+    return 0;
 }
 
 PaneColumn *firstColumn(ContentView &view)
 {
     return view.columns().isEmpty() ? nullptr : view.columns().first();
+}
+
+// Opens the row menu of the file `name` (the same file in every language, whatever order
+// the names sort in) beside its row.
+void showRowMenu(ContentView &view, const QString &name)
+{
+    FileListView *list = firstColumn(view)->list();
+    const int row = rowNamed(list->fileModel(), name);
+    const QRect cell = list->visualRect(list->fileModel()->index(row, 0));
+    showMenu(list->rowMenu(row), view, list->viewport()->mapTo(&view, cell.center() + QPoint(40, 0)));
 }
 
 } // namespace
@@ -132,13 +176,12 @@ QList<Shot> listShots()
                      }
                  }),
         listShot(QStringLiteral("list-row-menu"), ViewMode::List,
-                 [](BrowserState &, ContentView &view) {
-                     FileListView *list = firstColumn(view)->list();
-                     const int row = 2;
-                     const QRect cell = list->visualRect(list->fileModel()->index(row, 0));
-                     showMenu(list->rowMenu(row), view,
-                              list->viewport()->mapTo(&view, cell.center() + QPoint(40, 0)));
-                 }),
+                 [](BrowserState &, ContentView &view) { showRowMenu(view, QStringLiteral("notes.txt")); }),
+        // The menus of a folder's row and of a link's row.
+        listShot(QStringLiteral("folder-row-menu"), ViewMode::List,
+                 [](BrowserState &, ContentView &view) { showRowMenu(view, QStringLiteral("Projects")); }, true),
+        listShot(QStringLiteral("link-row-menu"), ViewMode::List,
+                 [](BrowserState &, ContentView &view) { showRowMenu(view, QStringLiteral("notes link.txt")); }, true),
         listShot(QStringLiteral("grid"), ViewMode::Icon,
                  [](BrowserState &state, ContentView &) { selectNamed(state, QStringLiteral("photo")); }),
         listShot(QStringLiteral("grid-rename"), ViewMode::Icon,
@@ -154,8 +197,9 @@ QList<Shot> listShots()
                      FileIconView *grid = firstColumn(view)->grid();
                      if (!grid)
                          return;
-                     const QRect cell = grid->visualRect(grid->fileModel()->index(1, 0));
-                     QMenu *menu = grid->cellMenu(1);
+                     const int row = rowNamed(grid->fileModel(), QStringLiteral("notes.txt"));
+                     const QRect cell = grid->visualRect(grid->fileModel()->index(row, 0));
+                     QMenu *menu = grid->cellMenu(row);
                      showMenu(menu, view, grid->viewport()->mapTo(&view, cell.center()));
                      if (menu) {
                          if (auto *tags = menu->findChild<QMenu *>(QStringLiteral("ctxTags")))

@@ -251,7 +251,7 @@ bool fitted(QWidget *widget, bool ready)
 {
     if (ready) {
         QCoreApplication::processEvents();
-        widget->resize(widget->width(), widget->sizeHint().height());
+        widget->setFixedHeight(widget->sizeHint().height());
         QCoreApplication::processEvents();
     }
     return ready;
@@ -345,7 +345,7 @@ Shot generalUnwatched()
             },
             [](QWidget *widget) {
                 auto *note = find<QLabel>(widget, "indexWatchLimit");
-                if (!note || !note->isVisible())
+                if (!note || !note->isVisible() || static_cast<WindowShot *>(widget)->holder().index->isIndexing())
                     return false;
                 find<QScrollArea>(widget, "generalSettings")->ensureWidgetVisible(note, 0, 120);
                 return true;

@@ -1,6 +1,16 @@
 #include "Shots.h"
 
+#include <QWidget>
+
 namespace Shots {
+
+bool readingSettled(QWidget *root, const QElapsedTimer &since)
+{
+    if (!since.isValid() || since.elapsed() < 300)
+        return false;
+    const QWidget *reading = root->findChild<QWidget *>(QStringLiteral("readingRow"));
+    return !reading || !reading->isVisibleTo(root);
+}
 
 QList<Shot> all()
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ShotChecks.h"
+
+#include <QElapsedTimer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -31,7 +34,14 @@ struct Shot
     std::function<bool(QWidget *)> ready = {};
     // The picture's size; a height of 0 takes the widget's own height (bars, banners).
     QSize size = {1280, 800};
+    // Faults of the checks this state accepts, each with the reason it is right.
+    QList<Checks::Waiver> waivers = {};
 };
+
+// True once no pane of `root` is still reading a file's content, `since` (when the state's
+// last touches were made) at least a moment ago, so that reading started by them is
+// seen: the pictures of one state then agree whichever variant read faster.
+bool readingSettled(QWidget *root, const QElapsedTimer &since);
 
 // Every state, in the order they are rendered. Each area adds its own list here.
 QList<Shot> all();

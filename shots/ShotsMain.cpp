@@ -1,33 +1,35 @@
 // marovel-shots: renders every state of the state table in Chinese and English, on the
 // light and dark palettes, into <out>/<area>/<state>-<language>-<theme>.png, offscreen,
 // in a temporary home with a fixture folder, telemetry off and no network beyond a closed
-// loopback port. Exits non-zero naming each state that could not be rendered.
+// loopback port. Before each picture, checks what a person would see as broken (texts cut,
+// widgets overflowing or covering each other, words in the other language, variants of
+// one state that differ); exits non-zero naming each state that could not be rendered or
+// has a fault its row in the state table does not waive with a reason.
 //
 //   marovel-shots --out DIR     render into DIR
 //   marovel-shots --check       render into a temporary folder and remove it (CTest)
 //   marovel-shots ... --only S  only the states whose "area/state" contains S
-#include "ContrastCheck.h"
+//   marovel-shots ... --no-checks  pictures only
 #include "Defaults.h"
 #include "Fixture.h"
 #include "Localization.h"
 #include "ModelDownload.h"
 #include "Namer.h"
+#include "Onboarding.h"
+#include "ShotChecks.h"
 #include "Shots.h"
 #include "kit/ControlStyle.h"
 #include "kit/Icons.h"
 #include "kit/Style.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLayout>
-#include <QLabel>
 #include <QStyleFactory>
 #include <QTcpServer>
+#include <QWidget>
 #include <QThread>
-
-#include "kit/Widgets.h"
 
 #include <clocale>
 #include <cstdio>
@@ -42,11 +44,12 @@ struct Options
     QString out;
     bool check = false;
     QString only;
+    bool checks = true;
 };
 
 void usage()
 {
-    std::fprintf(stderr, "usage: marovel-shots (--out DIR | --check) [--only TEXT]\n");
+    std::fprintf(stderr, "usage: marovel-shots (--out DIR | --check) [--only TEXT] [--no-checks]\n");
 }
 
 // Temporary home and XDG folders under the system temporary folder, before Qt reads them.
@@ -90,42 +93,6 @@ quint16 closedPort()
     return port;
 }
 
-bool hasHan(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.script() == QChar::Script_Han)
-            return true;
-    return false;
-}
-
-// In English, a visible text with Chinese characters that is not data is a key that
-// was never translated.
-QStringList untranslatedTexts(QWidget *root, const QStringList &data)
-{
-    QStringList found;
-    const auto check = [&](const QString &text) {
-        if (text.isEmpty() || !hasHan(text))
-            return;
-        for (const QString &d : data)
-            if (text.contains(d))
-                return;
-        found << text;
-    };
-    for (QWidget *w : root->findChildren<QWidget *>()) {
-        if (!w->isVisibleTo(root))
-            continue;
-        if (auto *label = qobject_cast<QLabel *>(w))
-            check(label->text());
-        else if (auto *button = qobject_cast<QAbstractButton *>(w))
-            check(button->text());
-        else if (auto *eliding = qobject_cast<Kit::ElidingLabel *>(w))
-            check(eliding->text());
-        check(w->toolTip());
-        check(w->accessibleName());
-    }
-    return found;
-}
-
 // The offscreen platform says so for every window shown; nothing to act on.
 QtMessageHandler previousHandler = nullptr;
 
@@ -135,6 +102,27 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
         return;
     if (previousHandler)
         previousHandler(type, context, message);
+}
+
+// Every picture starts from the same one-time flags: past onboarding and its first-win
+// banner, as a returning user; a state about them sets them again in its setup. No model
+// download has been tried yet.
+void resetOneTimeFlags()
+{
+    if (ModelDownload *download = ModelDownload::sharedIfMade())
+        download->resetAttempts();
+    Defaults &defaults = Defaults::shared();
+    defaults.setValue(QString::fromLatin1(OnboardingKeys::completed), true);
+    defaults.setValue(QString::fromLatin1(OnboardingKeys::firstWinBannerShown), true);
+    defaults.remove(QString::fromLatin1(OnboardingKeys::sampleDemoRan));
+    defaults.remove(QString::fromLatin1(OnboardingKeys::hasAcceptedRename));
+}
+
+// The height a widget takes at a width: wrapped texts make it depend on the width.
+int naturalHeight(QWidget *widget, int width)
+{
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                       : widget->sizeHint().height();
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms)
@@ -160,6 +148,8 @@ int main(int argc, char **argv)
             options.out = QString::fromLocal8Bit(argv[++i]);
         else if (arg == u"--check")
             options.check = true;
+        else if (arg == u"--no-checks")
+            options.checks = false;
         else if (arg == u"--only" && i + 1 < argc)
             options.only = QString::fromLocal8Bit(argv[++i]);
         else {
@@ -208,6 +198,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "marovel-shots: cannot write the fixture folder\n");
         return 2;
     }
+    context.dataTexts += Shots::Fixture::shownData(root);
 
     const std::pair<const char *, QPalette> themes[] = {{"light", Kit::lightPalette()},
                                                         {"dark", Kit::darkPalette()}};
@@ -217,53 +208,57 @@ int main(int argc, char **argv)
         const QString name = shot.area + u'/' + shot.state;
         if (!options.only.isEmpty() && !name.contains(options.only))
             continue;
+        QMap<QString, Shots::Checks::Structure> structures;
         for (const char *language : {"zh-Hans", "en"}) {
             Loc::shared().setOverride(QString::fromLatin1(language));
             for (const auto &[theme, palette] : themes) {
                 QApplication::setPalette(palette);
-                const QString picture = QStringLiteral("%1/%2/%3-%4-%5.png")
-                                            .arg(options.out, shot.area, shot.state,
-                                                 QString::fromLatin1(language), QString::fromLatin1(theme));
+                const QString variant = QStringLiteral("%1-%2").arg(QString::fromLatin1(language), QString::fromLatin1(theme));
+                const QString where = QStringLiteral("%1 (%2, %3)").arg(name, language, theme);
+                const QString picture = QStringLiteral("%1/%2/%3-%4.png").arg(options.out, shot.area, shot.state, variant);
+                resetOneTimeFlags();
                 QWidget *widget = shot.setup(context);
                 if (!widget) {
                     failures << name + QStringLiteral(": not built");
                     continue;
                 }
-                const int height = shot.size.height() > 0 ? shot.size.height()
-                                                          : widget->sizeHint().height();
+                const int height = shot.size.height() > 0 ? shot.size.height() : naturalHeight(widget, shot.size.width());
                 widget->resize(shot.size.width(), height);
                 widget->show();
                 if (shot.size.height() <= 0) { // shown parts settle their height first
                     QCoreApplication::processEvents();
                     if (widget->layout())
                         widget->layout()->activate();
-                    widget->resize(shot.size.width(), widget->sizeHint().height());
+                    // A window's layout sets its minimum height without regard to wrapping.
+                    widget->setFixedHeight(naturalHeight(widget, shot.size.width()));
                 }
                 const bool ready = waitUntil([&] { return !shot.ready || shot.ready(widget); }, 10000);
                 QCoreApplication::processEvents();
                 if (shot.size.height() <= 0) // what arrived while getting ready takes its room
                     widget->resize(shot.size.width(), widget->sizeHint().height());
-                if (!ready) {
-                    failures << QStringLiteral("%1 (%2, %3): not ready within 10 s").arg(name, language, theme);
-                } else if (QString(language) == u"en") {
-                    const QStringList raw = untranslatedTexts(widget, context.dataTexts);
-                    if (!raw.isEmpty())
-                        failures << QStringLiteral("%1 (en, %2): untranslated: %3").arg(name, theme, raw.join(u" | "));
-                }
                 // Changes made by the last turn post their layout requests: let them land.
                 QCoreApplication::processEvents();
-                if (ready)
-                    failures << contrastFaults(widget, QStringLiteral("%1 (%2, %3)").arg(name, language, theme));
+                QCoreApplication::processEvents();
+                if (!ready) {
+                    failures << where + QStringLiteral(": not ready within 10 s");
+                } else if (options.checks) {
+                    const Shots::Checks::Variant checked{QString::fromLatin1(language), context.dataTexts};
+                    for (const auto &fault : Shots::Checks::unwaived(Shots::Checks::all(widget, where, checked), shot.waivers))
+                        failures << QStringLiteral("%1: %2: %3 %4").arg(where, fault.check, fault.widget, fault.text);
+                    structures[variant] = Shots::Checks::structure(widget);
+                }
                 const QImage image = widget->grab().toImage();
                 QDir().mkpath(QFileInfo(picture).path());
                 if (image.isNull() || !image.save(picture))
-                    failures << QStringLiteral("%1 (%2, %3): picture not written").arg(name, language, theme);
+                    failures << where + QStringLiteral(": picture not written");
                 else
                     ++rendered;
                 delete widget;
                 QCoreApplication::processEvents();
             }
         }
+        for (const auto &fault : Shots::Checks::unwaived(Shots::Checks::structureDifferences(structures), shot.waivers))
+            failures << QStringLiteral("%1: %2: %3 %4").arg(name, fault.check, fault.widget, fault.text);
     }
 
     if (!options.check)

@@ -9,6 +9,8 @@
 #include "window/ContentView.h"
 #include "window/ModelDownloadBanner.h"
 
+#include <QDir>
+#include <QFile>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -66,7 +68,9 @@ public:
             m_afterListing(m_state);
             m_afterListing = nullptr;
         }
-        return true;
+        if (!m_touched.isValid())
+            m_touched.start();
+        return readingSettled(this, m_touched);
     }
 
     // True once the active pane's listing has failed.
@@ -80,6 +84,7 @@ private:
     BrowserState m_state;
     ContentView *m_view = nullptr;
     Step m_afterListing;
+    QElapsedTimer m_touched;
 };
 
 Shot content(const QString &state, PaneLayout layout, ShotWindow::Step afterListing = {})
@@ -99,6 +104,33 @@ Shot folderGone()
                 return new ShotWindow(context.fixture + QStringLiteral("/Old scans"), PaneLayout::Single, {});
             },
             [](QWidget *widget) { return static_cast<ShotWindow *>(widget)->failed(); }};
+}
+
+// A folder beside the fixture, made with `children` (names ending in "/" are folders).
+QString sideFolder(const Context &context, const QString &path, const QStringList &children)
+{
+    const QString folder = QDir::cleanPath(context.fixture + QStringLiteral("/../") + path);
+    QDir().mkpath(folder);
+    for (const QString &child : children) {
+        if (child.endsWith(u'/')) {
+            QDir().mkpath(folder + u'/' + child);
+        } else {
+            QFile file(folder + u'/' + child);
+            if (!file.exists() && file.open(QIODevice::WriteOnly))
+                file.write("x\n");
+        }
+    }
+    return folder;
+}
+
+Shot contentAt(const QString &state, const std::function<QString(const Context &)> &folder,
+               ShotWindow::Step afterListing = {})
+{
+    return {QStringLiteral("window"), state,
+            [folder, afterListing](const Context &context) -> QWidget * {
+                return new ShotWindow(folder(context), PaneLayout::Single, afterListing);
+            },
+            [](QWidget *widget) { return static_cast<ShotWindow *>(widget)->ready(); }};
 }
 
 // Selects the first `count` files of the active pane.
@@ -148,6 +180,33 @@ QList<Shot> windowShots()
                     state.setStatus(L("路径不存在或不是文件夹"));
                     selectFiles(state, 1);
                 }),
+        // A filter no name matches: the pane says so instead of standing empty.
+        content(QStringLiteral("filter-no-match"), PaneLayout::Single,
+                [](BrowserState &state) { state.setFilterText(QStringLiteral("zzqx")); }),
+        // The crumbs at the file system's root and 41 folders down.
+        contentAt(QStringLiteral("crumbs-root"), [](const Context &) { return QStringLiteral("/"); }),
+        contentAt(QStringLiteral("crumbs-deep"),
+                  [](const Context &context) {
+                      QStringList levels;
+                      for (int i = 1; i <= 41; ++i)
+                          levels << QStringLiteral("level %1").arg(i);
+                      return sideFolder(context, QStringLiteral("deep/") + levels.join(u'/'), {QStringLiteral("notes.txt")});
+                  }),
+        // Folders only, three of them selected.
+        contentAt(QStringLiteral("multi-folders"),
+                  [](const Context &context) {
+                      return sideFolder(context, QStringLiteral("folders"),
+                                        {QStringLiteral("Projects/"), QStringLiteral("Receipts/"), QStringLiteral("Taxes/"),
+                                         QStringLiteral("notes.txt")});
+                  },
+                  [](BrowserState &state) {
+                      QSet<QString> folders;
+                      for (const FileItem &item : state.activePane()->displayed()) {
+                          if (item.isDir)
+                              folders.insert(item.path);
+                      }
+                      state.activePane()->setSelection(folders);
+                  }),
         banner(QStringLiteral("banner-42"), {Kind::preparing, 0.425, false, {}}),
         banner(QStringLiteral("banner-verifying"), {Kind::preparing, 0, true, {}}),
         banner(QStringLiteral("banner-failed"),

@@ -601,8 +601,7 @@ void ModelDownload::shutDown()
 
 void ModelDownload::reset()
 {
-    cancel();
-    m_attempts = 0;
+    resetAttempts();
     m_file = defaultFile();
     m_freeSpace = freeBytesFor;
     m_telemetry = [](const Telemetry::Event &event) { Telemetry::track(event); };

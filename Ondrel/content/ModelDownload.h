@@ -78,6 +78,13 @@ public:
     QString sourceLabel() const { return m_sourceLabel; }
     // How many attempts start() began in this process: a retry's failure tells its number.
     int attempts() const { return m_attempts; }
+    // Cancels and counts attempts from zero again, as in a fresh process: for the
+    // screenshot tool, whose pictures each start from the same state.
+    void resetAttempts()
+    {
+        cancel();
+        m_attempts = 0;
+    }
     ModelFile modelFile() const { return m_file; }
 
     // The model file every caller downloads: ModelFile::default3B() unless replaced. Tests

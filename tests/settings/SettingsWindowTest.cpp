@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -104,7 +105,10 @@ TEST_F(Window, ANewLanguageBuildsEveryPageAfreshAndShowsTheGeneralPage)
     ASSERT_TRUE(waitFor([&] {
         return std::all_of(old.cbegin(), old.cend(), [](const QPointer<QWidget> &page) { return page.isNull(); });
     }));
-    EXPECT_EQ(titles(tabs), (QStringList{"General", "AI Assistant", "AI Collaboration", "System Integration", "Explore", "About"}));
+    EXPECT_EQ(titles(tabs), (QStringList{"General", "AI Assistant", "AI Collaboration", "Integration", "Explore", "About"}));
+    // Every page is reachable at a glance: no tab behind scroll arrows.
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(tabs->tabBar()->rect().contains(tabs->tabBar()->tabRect(i))) << tabs->tabText(i).toStdString();
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(tabs->currentWidget()->objectName(), "generalSettings");
     EXPECT_EQ(window.windowTitle(), "Settings");

@@ -183,6 +183,12 @@ TEST(Sidebar, AFreshWindowShowsOnlyTheAlwaysShownSectionsAndTheTrashLast)
     EXPECT_TRUE(b.state.showConnectServer());
     EXPECT_EQ(b.state.activePane()->current(), home);
     EXPECT_TRUE(b.state.activePane()->back().isEmpty());
+
+    // With no favourite left, their header goes too: no header stands over no rows.
+    b.state.setFavorites({});
+    b.rebuilt();
+    EXPECT_EQ(b.rows(), (QStringList{u"§协作工作区"_qs, u"将当前文件夹授权给协作"_qs, u"§位置"_qs,
+                                     u"连接服务器…"_qs, u"废纸篓"_qs}));
 }
 
 TEST(Sidebar, ShowsEverySectionInOrderWhenEachHasRows)

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace BrowserTest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -126,7 +128,10 @@ TEST(AIBar, ShowsAndEnablesEachControlAsTheWindowStateSays)
         EXPECT_TRUE(b.button("batchRename")->isVisible() && b.button("batchRename")->isEnabled())
             << "batch rename is offered even while an analysis runs";
         EXPECT_EQ(b.progress()->isVisible(), c.scanning);
-        EXPECT_EQ(b.progress()->width(), 100);
+        EXPECT_LE(b.progress()->width(), 100);
+        if (c.scanning) {
+            EXPECT_GE(b.progress()->width(), 40) << "the progress bar gives up width, down to a short bar";
+        }
         if (c.scanning) {
             EXPECT_EQ(b.progress()->value(), b.progress()->maximum() / 4);
         }
@@ -267,7 +272,7 @@ TEST(AIBar, SpeaksEnglishAfterALanguageSwitch)
     EXPECT_EQ(b.datePrefix()->text(), "Date Prefix");
 }
 
-TEST(AIBar, StaysOneRowOfTheSameHeightAtAnyWidthAndKeepsEveryLabel)
+TEST(AIBar, StaysOneRowOfTheSameHeightAtAnyWidthWithEveryLabelWhole)
 {
     ScopedLanguage en(QStringLiteral("en"));
     Bar b(folder(QStringLiteral("narrow")));
@@ -288,17 +293,38 @@ TEST(AIBar, StaysOneRowOfTheSameHeightAtAnyWidthAndKeepsEveryLabel)
         b.apply();
         ASSERT_EQ(b.bar->width(), width);
         EXPECT_EQ(b.bar->height(), idleHeight);
-        const int middle = b.button("batchRename")->geometry().center().y();
+        const int middle = b.button("applyRenames")->geometry().center().y();
         int right = 0;
+        QStringList inMenu;
+        QPushButton *more = b.button("aiBarMore");
+        if (more->isVisible()) {
+            QTest::mouseClick(more, Qt::LeftButton);
+            auto *menu = b.bar->findChild<QMenu *>(QStringLiteral("aiBarMoreMenu"));
+            for (const QAction *action : menu->actions())
+                inMenu << action->text();
+            menu->close();
+        }
         for (const char *name : names) {
             const QPushButton *button = b.button(name);
+            if (!button->isVisible()) {
+                EXPECT_TRUE(inMenu.contains(button->text()) || inMenu.contains(u"Undo AI rename"_s))
+                    << name << " is neither in the row nor in the menu";
+                continue;
+            }
             const QRect rect = button->geometry();
-            EXPECT_FALSE(button->text().isEmpty()) << name << " lost its label";
+            EXPECT_GE(rect.width(), button->sizeHint().width()) << name << " is cut";
             EXPECT_LE(std::abs(rect.center().y() - middle), 1) << name << " is on another row";
-            EXPECT_GE(rect.left(), right) << name << " covers the command before it";
+            EXPECT_GE(rect.left(), right) << name << " covers the control before it";
             EXPECT_LE(rect.right(), b.bar->width()) << name << " is cut off";
             right = rect.right();
         }
+        EXPECT_TRUE(b.button("applyRenames")->isVisible()) << "applying always stays in the row";
+        if (b.datePrefix()->isVisible()) {
+            EXPECT_GE(b.datePrefix()->width(), b.datePrefix()->sizeHint().width()) << "the date switch is cut";
+        } else {
+            EXPECT_TRUE(inMenu.contains(b.datePrefix()->text())) << "the date switch is neither in the row nor in the menu";
+        }
+        EXPECT_LE(b.progress()->geometry().right(), more->isVisible() ? more->x() : b.button("clearSuggestions")->x());
     }
 
     // With room, every command says all; the undo button names its step.
@@ -314,5 +340,5 @@ TEST(AIBar, StaysOneRowOfTheSameHeightAtAnyWidthAndKeepsEveryLabel)
     b.apply();
     EXPECT_EQ(b.button("undoStep")->text(), "Undo");
     EXPECT_EQ(b.button("undoStep")->toolTip(), "Undo AI rename");
-    EXPECT_EQ(b.button("organizeFolder")->text(), "Organise Folder") << "the label stays while scanning";
+    EXPECT_TRUE(b.button("aiBarMore")->isVisible()) << "the commands that have no room are in the menu";
 }

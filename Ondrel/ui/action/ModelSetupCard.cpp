@@ -195,5 +195,7 @@ void ModelSetupCard::apply(const LocalBrain::Status &status)
     }
     case Kind::ready: break;
     }
+    // The wrapped texts' heights follow the part now shown, not the one shown before.
+    layout()->invalidate();
     emit statusApplied();
 }

@@ -11,9 +11,10 @@ const QStringList &latinAllowList()
     static const QStringList words{
         // Product and maker names.
         QStringLiteral("Marovel"), QStringLiteral("Pellory"), QStringLiteral("Ollama"),
+        QStringLiteral("Norvik"), QStringLiteral("Merrowick"), QStringLiteral("Tallowen"),
         QStringLiteral("Qwen"), QStringLiteral("Linux"), QStringLiteral("Office"),
         QStringLiteral("VS"), QStringLiteral("Code"), QStringLiteral("GVfs"), QStringLiteral("WebDAV"),
-        QStringLiteral("arXiv"), QStringLiteral("Unicode"),
+        QStringLiteral("arXiv"), QStringLiteral("Unicode"), QStringLiteral("ModelScope"),
         // Units.
         QStringLiteral("B"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"),
         QStringLiteral("TB"), QStringLiteral("KiB"), QStringLiteral("MiB"), QStringLiteral("GiB"),
@@ -26,7 +27,8 @@ const QStringList &latinAllowList()
         QStringLiteral("URL"), QStringLiteral("FTP"), QStringLiteral("SFTP"), QStringLiteral("SMB"),
         QStringLiteral("NFS"), QStringLiteral("AFP"), QStringLiteral("ZIP"), QStringLiteral("JSON"),
         QStringLiteral("ISO"), QStringLiteral("UUID"), QStringLiteral("ID"), QStringLiteral("sha"),
-        QStringLiteral("GGUF"), QStringLiteral("App"), QStringLiteral("stdio"),
+        QStringLiteral("GGUF"), QStringLiteral("App"), QStringLiteral("stdio"), QStringLiteral("PNG"),
+        QStringLiteral("JPEG"), QStringLiteral("Tar"), QStringLiteral("gzip"),
     };
     return words;
 }

@@ -134,9 +134,11 @@ void Sidebar::rebuild()
     const int scrolled = verticalScrollBar()->value();
     clear();
 
-    QTreeWidgetItem *favorites = section(QStringLiteral("收藏"));
-    for (const QString &path : m_state.favorites())
-        row(favorites, Row::Favorite, path, displayName(path), locIcon(path));
+    if (const QStringList paths = m_state.favorites(); !paths.isEmpty()) {
+        QTreeWidgetItem *favorites = section(QStringLiteral("收藏"));
+        for (const QString &path : paths)
+            row(favorites, Row::Favorite, path, displayName(path), locIcon(path));
+    }
 
     Store &store = Store::shared();
     if (const QStringList pins = store.pinnedPaths(); !pins.isEmpty()) {

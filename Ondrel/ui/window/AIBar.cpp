@@ -11,13 +11,10 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHelpEvent>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyleOptionButton>
-#include <QStylePainter>
-#include <QToolTip>
 #include <QTimer>
 
 #include <utility>
@@ -31,66 +28,19 @@ constexpr int barPadding = 7;
 } // namespace
 
 // A command of the bar: as wide as its icon and label (not the style's minimum width for
-// text buttons). Once compressible it may be narrower than that and elides its label,
-// which it then shows whole as its tooltip; it never drops it.
+// text buttons), and never narrower, so its label is always whole.
 class BarButton : public QPushButton
 {
 public:
     using QPushButton::QPushButton;
 
-    QSize sizeHint() const override { return hintFor(text()); }
-    QSize minimumSizeHint() const override
+    QSize sizeHint() const override
     {
-        return m_compressible ? hintFor(text().left(1) + ellipsis) : sizeHint();
-    }
-    void setCompressible(bool on)
-    {
-        if (on != m_compressible) {
-            m_compressible = on;
-            updateGeometry();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        option.text = shownText();
-        painter.drawControl(QStyle::CE_PushButton, option);
-    }
-    bool event(QEvent *event) override
-    {
-        // An elided label is told whole as the tooltip.
-        if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && shownText() != text()) {
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
-                               QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&")), this);
-            return true;
-        }
-        return QPushButton::event(event);
-    }
-
-private:
-    static constexpr QChar ellipsis = u'\u2026';
-
-    int iconRoom() const { return icon().isNull() ? 0 : iconSize().width() + Kit::Space::tight; }
-    int padding() const { return 2 * Kit::Space::normal; }
-    QSize hintFor(const QString &label) const
-    {
-        const int width = fontMetrics().horizontalAdvance(label) + iconRoom() + padding();
+        const int iconRoom = icon().isNull() ? 0 : iconSize().width() + Kit::Space::tight;
+        const int width = fontMetrics().horizontalAdvance(text()) + iconRoom + 2 * Kit::Space::normal;
         return {width, QPushButton::sizeHint().height()};
     }
-    QString shownText() const
-    {
-        const int room = width() - iconRoom() - padding();
-        if (fontMetrics().horizontalAdvance(text()) <= room)
-            return text();
-        const QString elided = fontMetrics().elidedText(text(), Qt::ElideRight, room);
-        return elided.isEmpty() ? QString(ellipsis) : elided;
-    }
-
-    bool m_compressible = false;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
 namespace {
@@ -117,9 +67,13 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
       m_progress(new Kit::ProgressLine(this)),
       m_clear(barButton(QStringLiteral("clearSuggestions"), this)),
       m_undo(barButton(QStringLiteral("undoStep"), this, QStringLiteral("arrow.uturn.backward"))),
-      m_apply(barButton(QStringLiteral("applyRenames"), this, QStringLiteral("checkmark.circle")))
+      m_apply(barButton(QStringLiteral("applyRenames"), this, QStringLiteral("checkmark.circle"))),
+      m_more(barButton(QStringLiteral("aiBarMore"), this)),
+      m_moreMenu(new QMenu(this))
 {
     setObjectName(QStringLiteral("aiBar"));
+    // Which of its commands the row holds depends on the width of each language's labels.
+    setProperty("collapsesByWidth", true);
     // As wide as the window gives, and always one row as tall as its tallest control can
     // be in any state: nothing below it moves when a button comes or goes.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -130,7 +84,17 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
     m_progress->setObjectName(QStringLiteral("scanProgress"));
     m_progress->setRange(0, progressSteps);
     m_progress->setTextVisible(false);
-    m_progress->setFixedWidth(100);
+    // The progress bar is the one control that gives up width, down to a short bar.
+    m_progress->setMinimumWidth(40);
+    m_progress->setMaximumWidth(100);
+    m_progress->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_more->setText(QStringLiteral("\u22EF"));
+    m_more->hide();
+    m_moreMenu->setObjectName(QStringLiteral("aiBarMoreMenu"));
+    connect(m_more, &QPushButton::clicked, this, [this] {
+        fillMoreMenu();
+        m_moreMenu->popup(m_more->mapToGlobal(m_more->rect().bottomLeft()));
+    });
 
     // The commands that act on proposals sit at the trailing edge.
     m_rows = new QHBoxLayout(this);
@@ -143,6 +107,7 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
         m_rows->addWidget(button);
     m_rows->addWidget(m_progress);
     m_rows->addStretch(1);
+    m_rows->addWidget(m_more);
     for (BarButton *button : trailing())
         m_rows->addWidget(button);
 
@@ -152,6 +117,8 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
         m_batchRename->setText(L("批量改名"));
         m_clear->setText(L("清除建议"));
         m_progress->setAccessibleName(L("整理进度"));
+        m_more->setAccessibleName(L("更多命令"));
+        m_more->setToolTip(L("更多命令"));
         apply();
         keepHeight();
     });
@@ -214,15 +181,20 @@ void AIBar::apply()
     const PaneState *pane = m_state.activePaneIfAny();
     const qsizetype selectedFiles = pane ? pane->selectedFileURLs().size() : 0;
     m_organizeSelected->setText(L("整理选中(%lld)", qint64(selectedFiles)));
-    m_organizeSelected->setVisible(selectedFiles > 0);
+    m_wanted.clear();
+    m_wanted << m_datePrefix << m_organizeFolder << m_batchRename << m_apply;
+    if (selectedFiles > 0)
+        m_wanted << m_organizeSelected;
     m_organizeSelected->setEnabled(!scanning);
 
     m_progress->setVisible(scanning);
+
     m_progress->setValue(qRound(qBound(0.0, m_state.progress(), 1.0) * progressSteps));
 
-    m_clear->setVisible(m_state.suggestedCount() >= 1);
-
-    m_undo->setVisible(!m_state.undoStack().isEmpty());
+    if (m_state.suggestedCount() >= 1)
+        m_wanted << m_clear;
+    if (!m_state.undoStack().isEmpty())
+        m_wanted << m_undo;
 
     const int accepted = m_state.acceptCount();
     m_apply->setText(L("应用改名(%lld)", qint64(accepted)));
@@ -243,38 +215,64 @@ QList<BarButton *> AIBar::trailing() const
 void AIBar::keepHeight()
 {
     int tallest = 0;
-    for (const QWidget *control : findChildren<QWidget *>())
-        tallest = std::max(tallest, control->sizeHint().height());
+    for (const QWidget *control : findChildren<QWidget *>()) {
+        if (!control->isWindow())
+            tallest = std::max(tallest, control->sizeHint().height());
+    }
     setFixedHeight(tallest + 2 * barPadding);
+}
+
+QList<QWidget *> AIBar::dropOrder() const
+{
+    return {m_batchRename, m_datePrefix, m_clear, m_organizeSelected, m_undo, m_organizeFolder};
 }
 
 void AIBar::fit()
 {
-    // One row at any width: first the undo button names its step only while there is room,
-    // then the trailing commands give up width, then the leading ones. Labels elide; none
-    // is dropped.
+    // One row at any width, every label whole: first the undo button names its step only
+    // while there is room, then the progress bar shortens, then the commands least often
+    // needed move into the "more" menu, one by one. Applying always stays in the row.
     const QString undo = L("撤销%@", m_state.undoName());
     m_undo->setText(Kit::escapeMnemonic(undo)); // the step's name is data: "&" is no mnemonic
     m_undo->setAccessibleName(undo);
     m_undo->setToolTip({});
-    for (BarButton *button : leading() + trailing())
-        button->setCompressible(false);
-    const auto fits = [this](bool compressed) {
+    m_dropped.clear();
+    for (QWidget *control : dropOrder() + QList<QWidget *>{m_apply})
+        control->setVisible(m_wanted.contains(control));
+    m_more->hide();
+    const auto fits = [this] {
         m_rows->invalidate();
-        return (compressed ? m_rows->minimumSize() : m_rows->sizeHint()).width() <= width();
+        return m_rows->minimumSize().width() <= width();
     };
-    if (fits(false))
+    if (fits())
         return;
     m_undo->setText(L("撤销"));
     m_undo->setToolTip(undo);
-    if (fits(false))
+    if (fits())
         return;
-    for (BarButton *button : trailing())
-        button->setCompressible(true);
-    if (fits(true))
-        return;
-    for (BarButton *button : leading())
-        button->setCompressible(true);
+    m_more->show();
+    for (QWidget *control : dropOrder()) {
+        if (!control->isVisibleTo(this))
+            continue;
+        control->hide();
+        m_dropped << control;
+        if (fits())
+            return;
+    }
+}
+
+void AIBar::fillMoreMenu()
+{
+    m_moreMenu->clear();
+    for (QWidget *control : std::as_const(m_dropped)) {
+        auto *button = static_cast<QAbstractButton *>(control);
+        // The undo command says its step in full here; "&" in a name is no mnemonic.
+        const QString text = button == m_undo ? Kit::escapeMnemonic(L("撤销%@", m_state.undoName())) : button->text();
+        QAction *action = m_moreMenu->addAction(text, button, &QAbstractButton::click);
+        action->setEnabled(button->isEnabled());
+        action->setCheckable(button->isCheckable());
+        action->setChecked(button->isChecked());
+    }
 }
 
 void AIBar::resizeEvent(QResizeEvent *event)

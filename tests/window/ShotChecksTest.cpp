@@ -1,0 +1,106 @@
+// The checks `make shots` runs before each picture: each finds the fault it is for on a
+// small window, and says nothing when the window is right.
+#include "ShotChecks.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace Shots::Checks;
+
+namespace {
+
+QStringList checksOf(const QList<Fault> &faults)
+{
+    QStringList checks;
+    for (const Fault &fault : faults)
+        checks << fault.check + u' ' + fault.widget;
+    return checks;
+}
+
+const Variant english{QStringLiteral("en"), {QStringLiteral("notes.txt")}};
+const Variant chinese{QStringLiteral("zh-Hans"), {QStringLiteral("notes.txt")}};
+
+} // namespace
+
+TEST(ShotChecks, FindTextThatDoesNotFitAndNothingWhereItFits)
+{
+    QWidget window;
+    window.resize(400, 200);
+    auto *cut = new QLabel(QStringLiteral("A sentence far too long for forty pixels"), &window);
+    cut->setObjectName(QStringLiteral("cut"));
+    cut->setGeometry(0, 0, 40, 20);
+    auto *wrapped = new QLabel(QStringLiteral("A sentence that wraps onto three or four lines here"), &window);
+    wrapped->setObjectName(QStringLiteral("wrappedShort"));
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(0, 30, 80, 16);
+    auto *fits = new QLabel(QStringLiteral("Fits"), &window);
+    fits->setObjectName(QStringLiteral("fits"));
+    fits->setGeometry(0, 60, 200, 30);
+    auto *button = new QPushButton(QStringLiteral("Organise the whole folder"), &window);
+    button->setObjectName(QStringLiteral("narrowButton"));
+    button->setGeometry(0, 100, 50, 30);
+    window.show();
+
+    EXPECT_EQ(checksOf(cutTexts(&window, english)),
+              (QStringList{u"cut QLabel#cut"_qs, u"cut QLabel#wrappedShort"_qs, u"cut QPushButton#narrowButton"_qs}));
+}
+
+TEST(ShotChecks, FindAChildReachingOutOfItsParentAndSiblingsLaidOverEachOther)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto *outside = new QWidget(&window);
+    outside->setObjectName(QStringLiteral("outside"));
+    outside->setGeometry(150, 10, 100, 20);
+    auto *row = new QWidget(&window);
+    row->setGeometry(0, 40, 200, 40);
+    auto *layout = new QHBoxLayout(row);
+    auto *a = new QLabel(QStringLiteral("a"), row);
+    a->setObjectName(QStringLiteral("a"));
+    auto *b = new QLabel(QStringLiteral("b"), row);
+    layout->addWidget(a);
+    layout->addWidget(b);
+    window.show();
+    layout->activate();
+    EXPECT_EQ(checksOf(overflows(&window)), QStringList{u"outside QWidget#outside"_qs});
+
+    b->setGeometry(a->geometry().translated(4, 0)); // as a squeezed layout leaves them
+    EXPECT_EQ(checksOf(overflows(&window)), (QStringList{u"outside QWidget#outside"_qs, u"overlap QLabel#a"_qs}));
+}
+
+TEST(ShotChecks, FindWordsOfTheOtherLanguageButNotNamesOrAllowedWords)
+{
+    QWidget window;
+    auto *label = new QLabel(QStringLiteral("已打开 notes.txt，用 PDF 和 AI"), &window);
+    label->setObjectName(QStringLiteral("allowed"));
+    window.show();
+    EXPECT_TRUE(strayScript(&window, chinese).isEmpty());
+
+    label->setText(QStringLiteral("正在 loading 文件"));
+    EXPECT_EQ(checksOf(strayScript(&window, chinese)), QStringList{u"latin QLabel#allowed"_qs});
+
+    label->setText(QStringLiteral("Open 文件"));
+    EXPECT_EQ(checksOf(strayScript(&window, english)), QStringList{u"han QLabel#allowed"_qs});
+}
+
+TEST(ShotChecks, FindVariantsOfOneStateThatShowDifferentWidgetsAndHonourWaivers)
+{
+    QWidget light;
+    new QLabel(QStringLiteral("x"), &light);
+    light.show();
+    QWidget dark;
+    new QLabel(QStringLiteral("x"), &dark);
+    auto *banner = new QWidget(&dark);
+    banner->setObjectName(QStringLiteral("banner"));
+    dark.show();
+
+    EXPECT_TRUE(structureDifferences({{u"en-light"_qs, structure(&light)}, {u"en-light2"_qs, structure(&light)}}).isEmpty());
+    const QList<Fault> faults = structureDifferences({{u"en-dark"_qs, structure(&dark)}, {u"en-light"_qs, structure(&light)}});
+    EXPECT_EQ(checksOf(faults), QStringList{u"structure QWidget#banner"_qs});
+
+    EXPECT_TRUE(unwaived(faults, {{u"structure"_qs, u"banner"_qs, u"shown once by design"_qs}}).isEmpty());
+    EXPECT_EQ(unwaived(faults, {{u"structure"_qs, u"banner"_qs, QString()}}).size(), 1) << "a waiver needs its reason";
+}
