@@ -24,6 +24,7 @@
 #include "kit/Widgets.h"
 #include "kit/WrappingText.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
@@ -217,15 +218,17 @@ TEST_F(Road, SelectProposeTakeRecordAndUndo)
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("invoice.pdf")));
     ASSERT_NO_FATAL_FAILURE(expectInvoiceCard());
 
-    // The hero asks for a name; the rules answer.
+    // The hero asks for a name; the rules answer. The invoice card offers its own name, so
+    // the answer's name is taken on request rather than by a second accept button.
     auto *hero = find<ActionButton>("heroButton");
     ASSERT_TRUE(hero);
     hero->click();
-    ASSERT_TRUE(waitFor([&] { return visible("applyProposal"); }, 30000)) << "no proposal";
+    ASSERT_TRUE(waitFor([&] { return visible("takeProposal"); }, 30000)) << "no proposal";
+    EXPECT_FALSE(visible("applyProposal"));
     const QString proposed = find<Kit::WrappingText>("proposalNewName")->text();
     EXPECT_NE(proposed, "invoice.pdf");
     EXPECT_TRUE(proposed.endsWith(u".pdf")) << proposed.toStdString();
-    find<ActionButton>("applyProposal")->click();
+    find<QAbstractButton>("takeProposal")->click();
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(proposed)); }));
     ASSERT_TRUE(waitFor([&] { return !m_window->state().undoStack().isEmpty(); })); // the rename's end
     EXPECT_FALSE(QFileInfo::exists(path("invoice.pdf")));
