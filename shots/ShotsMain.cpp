@@ -233,12 +233,13 @@ int main(int argc, char **argv)
                     widget->setFixedHeight(naturalHeight(widget, shot.size.width()));
                 }
                 const bool ready = waitUntil([&] { return !shot.ready || shot.ready(widget); }, 10000);
-                QCoreApplication::processEvents();
-                if (shot.size.height() <= 0) // what arrived while getting ready takes its room
-                    widget->resize(shot.size.width(), widget->sizeHint().height());
                 // Changes made by the last turn post their layout requests: let them land.
                 QCoreApplication::processEvents();
                 QCoreApplication::processEvents();
+                if (shot.size.height() <= 0) { // what arrived while getting ready takes its room
+                    widget->setFixedHeight(naturalHeight(widget, shot.size.width()));
+                    QCoreApplication::processEvents();
+                }
                 if (!ready) {
                     failures << where + QStringLiteral(": not ready within 10 s");
                 } else if (options.checks) {

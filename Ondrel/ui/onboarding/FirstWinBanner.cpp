@@ -4,6 +4,7 @@
 #include "ProminentButton.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,11 +19,14 @@ FirstWinBanner::FirstWinBanner(std::function<void()> onTry, std::function<void()
 
     auto *sparkles = new Kit::SymbolView(QStringLiteral("sparkles"), 18, this);
     sparkles->setTint(Kit::Tint::cobalt);
-    // One line each; a narrow window elides them and shows the whole text as a tooltip.
+    // The title on one line (a narrow window elides it and shows it whole as a tooltip); the
+    // note says what will happen, so it wraps rather than lose its end.
     auto *title = new Kit::ElidingLabel(this);
     title->setObjectName(QStringLiteral("firstWinTitle"));
     Kit::setTextRole(title, Kit::TextRole::callout);
-    auto *note = new Kit::ElidingLabel(this);
+    auto *note = new QLabel(this);
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::PlainText);
     note->setObjectName(QStringLiteral("firstWinNote"));
     Kit::setTextRole(note, Kit::TextRole::caption);
     Kit::setTextLevel(note, Kit::Level::secondary);
