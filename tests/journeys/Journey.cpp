@@ -8,7 +8,9 @@
 #include "ModelDownload.h"
 #include "Namer.h"
 #include "PaneState.h"
+#include "SettingsLauncher.h"
 #include "TestSupport.h"
+#include "settings/SettingsWindow.h"
 #include "window/PaneColumn.h"
 
 #include <QAbstractButton>
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -321,6 +325,26 @@ bool Journey::waitFor(const std::function<bool()> &done, int ms)
         QTest::qWait(10);
     }
     return true;
+}
+
+QWidget *Journey::openSettingsTab(const QString &tab)
+{
+    window().activateWindow();
+    if (!QTest::qWaitForWindowActive(&window()))
+        return nullptr;
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    if (!waitFor([] { return SettingsLauncher::window() && SettingsLauncher::window()->isVisible(); }, 5000))
+        return nullptr;
+    auto *tabs = SettingsLauncher::window()->findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
+    QTabBar *bar = tabs ? tabs->tabBar() : nullptr;
+    for (int i = 0; bar && i < bar->count(); ++i) {
+        if (bar->tabText(i).remove(u'&') == tab) {
+            click(bar->mapToGlobal(bar->tabRect(i).center()));
+            settle(100);
+            return tabs->currentWidget();
+        }
+    }
+    return nullptr;
 }
 
 void Journey::settle(int ms)

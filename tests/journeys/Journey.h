@@ -61,6 +61,9 @@ protected:
     QPoint sidebarRow(const QString &text) const;
     // Waits until pane `pane` (the active one when not given) shows `path`.
     bool arrivedAt(const QString &path, int pane = -1) const;
+    // Opens the settings window with Ctrl+, and clicks its tab titled `tab`; the tab's page,
+    // or null when the window or the tab is not there.
+    QWidget *openSettingsTab(const QString &tab);
     // The widget under a global point, as the window system would deliver a click.
     static QWidget *widgetAt(QPoint global);
     // Waits until a shown top-level window has been placed where the pointer finds it.

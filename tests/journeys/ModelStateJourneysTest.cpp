@@ -13,8 +13,6 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -36,27 +34,6 @@ protected:
         if (SettingsLauncher::window())
             SettingsLauncher::window()->close();
         Journey::TearDown();
-    }
-
-    // Opens the settings window with Ctrl+, and shows its tab titled `tab`.
-    QWidget *openSettingsTab(const QString &tab)
-    {
-        window().activateWindow();
-        if (!QTest::qWaitForWindowActive(&window()))
-            return nullptr;
-        press(Qt::Key_Comma, Qt::ControlModifier);
-        if (!waitFor([] { return SettingsLauncher::window() && SettingsLauncher::window()->isVisible(); }, 5000))
-            return nullptr;
-        auto *tabs = SettingsLauncher::window()->findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
-        QTabBar *bar = tabs ? tabs->tabBar() : nullptr;
-        for (int i = 0; bar && i < bar->count(); ++i) {
-            if (bar->tabText(i).remove(u'&') == tab) {
-                click(bar->mapToGlobal(bar->tabRect(i).center()));
-                settle(100);
-                return tabs->currentWidget();
-            }
-        }
-        return nullptr;
     }
 };
 

@@ -34,8 +34,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -211,28 +209,6 @@ protected:
         QAbstractItemView *view = list();
         const QModelIndex index = view->indexAt(view->viewport()->mapFromGlobal(row)).siblingAtColumn(column);
         return view->viewport()->mapToGlobal(view->visualRect(index).center());
-    }
-
-    // Opens the settings window with Ctrl+, and shows its tab titled `tab`.
-    QWidget *openSettingsTab(const QString &tab)
-    {
-        window().activateWindow();
-        if (!QTest::qWaitForWindowActive(&window()))
-            return nullptr;
-        press(Qt::Key_Comma, Qt::ControlModifier);
-        if (!waitFor([] { return SettingsLauncher::window() && SettingsLauncher::window()->isVisible(); }, 5000))
-            return nullptr;
-        QWidget *settings = SettingsLauncher::window();
-        auto *tabs = settings->findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
-        QTabBar *bar = tabs ? tabs->tabBar() : nullptr;
-        for (int i = 0; bar && i < bar->count(); ++i) {
-            if (bar->tabText(i).remove(u'&') == tab) {
-                click(bar->mapToGlobal(bar->tabRect(i).center()));
-                settle(100);
-                return tabs->currentWidget();
-            }
-        }
-        return nullptr;
     }
 
     // Every visible button of the popover lies inside its frame, and the frame on screen.
