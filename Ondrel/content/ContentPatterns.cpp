@@ -566,13 +566,22 @@ bool isNameWordChar(QChar c)
 
 } // namespace
 
+QString legalForm()
+{
+    return QString::fromUtf16(LEGAL_FORM);
+}
+
 QStringList capitalisedMatches(const Rx::Pattern &pattern, const QString &text, int group,
-                               bool *hitLimit)
+                               const QString &tail, bool *hitLimit)
 {
     static const Rx::Pattern boundary(QStringLiteral(R"(\b)"), Rx::NoOptions);
     QStringList found;
     Rx::Matcher match(pattern, text);
     Rx::Matcher atBoundary(boundary, text);
+    // Searched ignoring case, which finds every place a case-sensitive tail matches too.
+    const Rx::Pattern tailPattern(tail, Rx::CaseInsensitive);
+    Rx::Matcher tailMatch(tailPattern, text);
+    qsizetype tailAt = -1; // where the first tail at or after the last start begins
     const qsizetype n = text.size();
     qsizetype from = 0;
     while (from < n) {
@@ -585,6 +594,24 @@ QStringList capitalisedMatches(const Rx::Pattern &pattern, const QString &text, 
             ++start;
         if (start >= n)
             break;
+        if (!tail.isEmpty()) {
+            if (tailAt < start) {
+                if (!tailMatch.findFrom(start))
+                    break; // no tail from here on: no match either
+                tailAt = tailMatch.start();
+            }
+            // What a match holds before its tail; the letters case folding adds
+            // (long s, Kelvin sign) may stand in a tail.
+            qsizetype reach = start;
+            while (reach < tailAt
+                   && (isNameWordChar(text[reach]) || text[reach].isSpace()
+                       || QStringView(u",ſ\u212A").contains(text[reach])))
+                ++reach;
+            if (reach < tailAt) {
+                from = reach + 1; // every start before `reach` is cut off from the tail too
+                continue;
+            }
+        }
         if (!atBoundary.matchAt(start)) {
             from = start + 1;
             continue;
@@ -674,6 +701,83 @@ QStringList namesBeforeTaxNumber(const QString &text, int group, bool *hitLimit)
     return found;
 }
 
+namespace {
+
+// The organisation words, as the pattern lists them.
+const QStringList &orgWords()
+{
+    static const QStringList words = [] {
+        QString alternation = QString::fromUtf16(ORG_WORDS);
+        alternation = alternation.mid(3).chopped(1); // drop "(?:" and ")"
+        return alternation.split(u'|');
+    }();
+    return words;
+}
+
+// The first position at or after `from` where an organisation word begins, or -1.
+qsizetype nextOrgWord(const QString &text, qsizetype from)
+{
+    const QStringView view(text);
+    for (qsizetype at = from; at < view.size(); ++at) {
+        if (!isIdeograph(view[at]))
+            continue; // every organisation word is written in ideographs
+        for (const QString &word : orgWords()) {
+            if (word[0] == view[at] && view.mid(at).startsWith(word))
+                return at;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+QStringList namesWithOrgWord(const QString &text, int group, bool *hitLimit)
+{
+    // The name before the organisation word is 2 to 30 characters long.
+    constexpr qsizetype shortestName = 2;
+    constexpr qsizetype longestName = 30;
+    const Rx::Pattern &pattern = get(Id::nameWithOrgWord);
+    QStringList found;
+    Rx::Matcher match(pattern, text);
+    qsizetype from = 0;  // the end of the last match
+    qsizetype tried = 0; // the starts before this one were tried
+    // The pattern's look-ahead: no match starts where more than 36 ideographs follow.
+    constexpr qsizetype longestIdeographRun = 36;
+    qsizetype ideographsEnd = 0; // where the run of ideographs of the last start ends
+    for (qsizetype word = nextOrgWord(text, 0); word >= 0; word = nextOrgWord(text, word + 1)) {
+        // A match that takes this word starts in the run of name characters before it.
+        const qsizetype first = std::max(from, tried);
+        qsizetype runStart = word;
+        while (runStart > first && word - runStart < longestName && isNameChar(text[runStart - 1]))
+            --runStart;
+        for (qsizetype start = std::max(first, runStart); start <= word - shortestName; ++start) {
+            if (start >= ideographsEnd) {
+                ideographsEnd = start;
+                while (ideographsEnd < text.size() && isIdeograph(text[ideographsEnd]))
+                    ++ideographsEnd;
+            }
+            if (ideographsEnd - start > longestIdeographRun) {
+                start = ideographsEnd - longestIdeographRun - 1;
+                continue;
+            }
+            if (match.matchAt(start)) {
+                if (auto value = match.group(group))
+                    found << *value;
+                from = std::max(match.end(), start + 1);
+                start = from - 1;
+            } else if (match.hitLimit()) {
+                break;
+            }
+        }
+        if (match.hitLimit())
+            break;
+        tried = std::max({tried, word - shortestName + 1, from});
+    }
+    if (hitLimit)
+        *hitLimit = match.hitLimit();
+    return found;
+}
+
 Rx::ScanResult scan(const Entry &entry, const QString &text)
 {
     const Rx::Pattern pattern(entry.source, entry.options);
@@ -685,9 +789,19 @@ Rx::ScanResult scan(const Entry &entry, const QString &text)
     timer.start();
     const double cpuStart = Rx::threadCpuSeconds();
     bool hitLimit = false;
-    result.matches = entry.search == Search::capitalisedStart
-                         ? capitalisedMatches(pattern, text, 0, &hitLimit).size()
-                         : namesBeforeTaxNumber(text, 0, &hitLimit).size();
+    switch (entry.search) {
+    case Search::plain:
+        break;
+    case Search::capitalisedStart:
+        result.matches = capitalisedMatches(pattern, text, 0, entry.tail, &hitLimit).size();
+        break;
+    case Search::beforeTaxNumber:
+        result.matches = namesBeforeTaxNumber(text, 0, &hitLimit).size();
+        break;
+    case Search::withOrgWord:
+        result.matches = namesWithOrgWord(text, 0, &hitLimit).size();
+        break;
+    }
     result.hitLimit = hitLimit;
     result.cpuSeconds = Rx::threadCpuSeconds() - cpuStart;
     result.seconds = timer.nsecsElapsed() / 1e9;
@@ -701,7 +815,9 @@ QList<Entry> catalogue()
         list << Entry{QString::fromLatin1(row.name), QString::fromUtf16(row.source), row.options,
                       row.id == Id::enOrgs                ? Search::capitalisedStart
                       : row.id == Id::nameBeforeTaxNumber ? Search::beforeTaxNumber
-                                                          : Search::plain};
+                      : row.id == Id::nameWithOrgWord     ? Search::withOrgWord
+                                                          : Search::plain,
+                      row.id == Id::enOrgs ? legalForm() : QString()};
 
     // Dates: anywhere, and after an anchor of each script.
     const QStringList prefixes{QString(), anchorPrefix(QStringLiteral("Invoice Date")),
@@ -736,7 +852,7 @@ QList<Entry> catalogue()
         list << Entry{QStringLiteral("institution.onLine.") + name, institutionOnLine(tail),
                       Rx::AnchorsMatchLines}
              << Entry{QStringLiteral("institution.anywhere.") + name, institutionAnywhere(tail),
-                      NoOptions, Search::capitalisedStart};
+                      NoOptions, Search::capitalisedStart, tail};
     }
     return list;
 }

@@ -182,8 +182,14 @@ QString travelTail();
 // name-word characters the first word reaches the same end of the run and the rest of the
 // match is the same, so the search tries only the first start of each run; a plain search
 // would read a run like "A.A.A.A…" once for each of its capitals.
+// `tail`, when given, is a part every match ends in (a legal form, an institution word):
+// a start is tried only when the tail occurs after it with nothing between that such a
+// match cannot hold (it holds name-word characters, blanks and commas only), so a long
+// text of capitals without a tail costs one pass.
 QStringList capitalisedMatches(const Rx::Pattern &pattern, const QString &text, int group,
-                               bool *hitLimit = nullptr);
+                               const QString &tail = {}, bool *hitLimit = nullptr);
+// The legal forms an English company name ends in ("Inc.", "GmbH", "Pty Ltd").
+QString legalForm();
 
 // Group `group` of every match of nameBeforeTaxNumber: what Rx::allGroups() gives. A match
 // ends in a tax-number label, with a name of at most 40 characters and blanks between, so
@@ -191,11 +197,18 @@ QStringList capitalisedMatches(const Rx::Pattern &pattern, const QString &text, 
 // 40 characters from every ideograph of the text and tries each length against the labels.
 QStringList namesBeforeTaxNumber(const QString &text, int group, bool *hitLimit = nullptr);
 
+// Group `group` of every match of nameWithOrgWord: what Rx::allGroups() gives. A match is
+// a name of 2 to 30 characters and then an organisation word, so only the starts within
+// that reach before an organisation word are tried; a plain search reads up to 30
+// characters from every letter of the text and tries every organisation word after each.
+QStringList namesWithOrgWord(const QString &text, int group, bool *hitLimit = nullptr);
+
 // How the readers search with a pattern.
 enum class Search {
     plain,            // Rx::allMatches()
     capitalisedStart, // capitalisedMatches()
     beforeTaxNumber,  // namesBeforeTaxNumber()
+    withOrgWord,      // namesWithOrgWord()
 };
 
 struct Entry
@@ -204,6 +217,8 @@ struct Entry
     QString source;
     Rx::Options options = Rx::NoOptions;
     Search search = Search::plain;
+    // For capitalisedStart: the tail every match ends in, see capitalisedMatches().
+    QString tail = {};
 };
 
 // The fixed patterns and the patterns built around the anchors and tails the readers use:

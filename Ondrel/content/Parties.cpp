@@ -206,7 +206,8 @@ QStringList enOrgs(const QString &text)
 {
     QStringList names;
     for (const QString &candidate :
-         ContentPatterns::capitalisedMatches(ContentPatterns::get(Id::enOrgs), text, 1)) {
+         ContentPatterns::capitalisedMatches(ContentPatterns::get(Id::enOrgs), text, 1,
+                                             ContentPatterns::legalForm())) {
         const QString name = cleanOrgName(candidate);
         if (!name.isEmpty())
             names << name;
@@ -261,7 +262,7 @@ Parties invoiceParties(const QString &text)
     if (list.size() >= 2)
         return Parties{list[0], list[1]};
 
-    const QStringList c = withoutLabels(Rx::allGroups(ContentPatterns::get(Id::nameWithOrgWord), text, 1));
+    const QStringList c = withoutLabels(ContentPatterns::namesWithOrgWord(text, 1));
     // The company heading the page: a line of its own among the first two, or the name
     // its own form's title begins with ("某某五金店销售单").
     const auto letterhead = [&](const QString &buyer) {
@@ -343,7 +344,7 @@ QString enInstitution(const QString &text, const QString &tail)
             return name;
     }
     const auto anywhere = Rx::compiled(ContentPatterns::institutionAnywhere(tail));
-    for (const QString &candidate : ContentPatterns::capitalisedMatches(*anywhere, text, 1)) {
+    for (const QString &candidate : ContentPatterns::capitalisedMatches(*anywhere, text, 1, tail)) {
         const QString name = accepted(candidate);
         if (!name.isEmpty())
             return name;

@@ -155,6 +155,20 @@ bool Matcher::matchAt(qsizetype position)
     return m_impl->matched;
 }
 
+bool Matcher::findFrom(qsizetype position)
+{
+    if (!m_impl->matcher || position < 0 || position > m_impl->text.size())
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    m_impl->done = false;
+    m_impl->matched = m_impl->matcher->find(position, status);
+    if (U_FAILURE(status))
+        return m_impl->fail(status);
+    if (!m_impl->matched)
+        m_impl->done = true;
+    return m_impl->matched;
+}
+
 int Matcher::groupCount() const
 {
     return m_impl->matcher ? m_impl->matcher->groupCount() : 0;

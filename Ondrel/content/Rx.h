@@ -101,6 +101,8 @@ public:
     // A match that starts exactly at `position`; look-behinds and `\b` see the text before
     // it. A later find() goes on after this match.
     bool matchAt(qsizetype position);
+    // The first match that starts at or after `position`. A later find() goes on after it.
+    bool findFrom(qsizetype position);
 
     // Of the current match: its groups laid out like groups(), one group's text (none when
     // it took no part), and where it starts and ends.

@@ -127,11 +127,15 @@ struct Pair
     QStringList examples;
     // How the rewritten form is searched.
     ContentPatterns::Search search = ContentPatterns::Search::plain;
+    // For capitalisedStart: the tail the search is given.
+    QString tail = {};
 };
 
-QStringList pickedCapitalised(const QString &source, const QString &text, int group)
+QStringList pickedCapitalised(const QString &source, const QString &text, int group,
+                              const QString &tail)
 {
-    return ContentPatterns::capitalisedMatches(Rx::Pattern(source, Rx::NoOptions), text, group);
+    return ContentPatterns::capitalisedMatches(Rx::Pattern(source, Rx::NoOptions), text, group,
+                                               tail);
 }
 
 void expectSameMatches(const Pair &pair, int samples = 3000)
@@ -149,10 +153,13 @@ void expectSameMatches(const Pair &pair, int samples = 3000)
             actual = picked(pair.rewritten, pair.options, text, pair.groups);
             break;
         case ContentPatterns::Search::capitalisedStart:
-            actual = pickedCapitalised(pair.rewritten, text, pair.groups.first());
+            actual = pickedCapitalised(pair.rewritten, text, pair.groups.first(), pair.tail);
             break;
         case ContentPatterns::Search::beforeTaxNumber:
             actual = ContentPatterns::namesBeforeTaxNumber(text, pair.groups.first());
+            break;
+        case ContentPatterns::Search::withOrgWord:
+            actual = ContentPatterns::namesWithOrgWord(text, pair.groups.first());
             break;
         }
         withMatches += !expected.isEmpty();
@@ -218,6 +225,15 @@ TEST(PatternCatalogue, ChinesePatternsMatchTheirPlainForms)
                        R"(([\u4e00-\u9fa5（）()A-Za-z]{2,30}?(?:有限公司|股份有限公司|有限责任公司|个体工商户|集团|中心|事务所|研究院|酒店|宾馆|饭店|超市|药房|门市部|经营部|服务部|商行|商店|公司|厂|店|社|行|部))(?![\u4e00-\u9fa5]))",
                        fixedSource(Id::nameWithOrgWord), Rx::CaseInsensitive, {0, 1}, names,
                        {"北京某某科技有限公司 ", "某某酒店A", "中国银行行"}});
+    // The search that tries only the starts within a name's reach of an organisation word,
+    // group 1 of each match; the long run of ideographs holds no match, the letters that
+    // case folding adds may stand in a name.
+    expectSameMatches({"names with organisation word",
+                       R"(([\u4e00-\u9fa5（）()A-Za-z]{2,30}?(?:有限公司|股份有限公司|有限责任公司|个体工商户|集团|中心|事务所|研究院|酒店|宾馆|饭店|超市|药房|门市部|经营部|服务部|商行|商店|公司|厂|店|社|行|部))(?![\u4e00-\u9fa5]))",
+                       fixedSource(Id::nameWithOrgWord), Rx::CaseInsensitive, {1}, names,
+                       {"北京某某科技有限公司 ", "某某酒店A", "中国银行行", "ſK商行 ",
+                        "Acme(中国)有限公司\n", "中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中中店 "},
+                       ContentPatterns::Search::withOrgWord});
 }
 
 TEST(PatternCatalogue, EnglishNamePatternsMatchTheirPlainForms)
@@ -232,11 +248,19 @@ TEST(PatternCatalogue, EnglishNamePatternsMatchTheirPlainForms)
          fixedSource(Id::enOrgs), Rx::NoOptions, {1}, tokens,
          {"Acme Corp, Inc.", "Foo Bar LLC", "J.P. Morgan Co.", "x.Acme Ltd"},
          ContentPatterns::Search::capitalisedStart});
+    // The same search, trying only starts that reach a legal form.
+    expectSameMatches(
+        {"company before its legal form",
+         QStringLiteral(R"(\b([A-Z]%1*(?:\s+[A-Z]%1*){0,4}[,\s]\s*(?:Inc\.?|LLC|L\.L\.C\.?|Ltd\.?|Limited|Corp\.?|Corporation|Co\.|GmbH|PLC|LLP|Pty\s+Ltd|AG|N\.V\.|B\.V\.)))")
+             .arg(w),
+         fixedSource(Id::enOrgs), Rx::NoOptions, {1}, tokens,
+         {"Acme Corp, Inc.", "Foo Bar LLC", "J.P. Morgan Co.", "x.Acme Ltd", "A B C D E F G Inc"},
+         ContentPatterns::Search::capitalisedStart, ContentPatterns::legalForm()});
 
     const QStringList institution{"First", "National", "Bank", "of", "the", "and", "Acme", " ",
                                   "\t", ",", ".", "A", "b", "-", "\n", "Credit", "Union", "x",
                                   "N.A", "bank", "é", "3", "First National Bank", " Bank",
-                                  " of ", "Credit Union", " N.A.", "Acme Bank"};
+                                  " of ", "Credit Union", " N.A.", "Acme Bank", "Ban\u212A"};
     const QString tail = ContentPatterns::bankTail();
     const QString core =
         QStringLiteral(R"(([A-Z]%1*(?:[ \t]+(?:of|the|and|[A-Z]%1*)){0,4}(?:[ \t]*,)?[ \t]+(?i:%2)\b(?:[ \t]*,?[ \t]*[A-Z]%1*){0,2}\.?))")
@@ -245,6 +269,11 @@ TEST(PatternCatalogue, EnglishNamePatternsMatchTheirPlainForms)
                        ContentPatterns::institutionAnywhere(tail), Rx::NoOptions, {1}, institution,
                        {"First National Bank of Omaha", "Acme Credit Union, N.A.", "The Bank\n"},
                        ContentPatterns::Search::capitalisedStart});
+    expectSameMatches({"institution before its tail", R"(\b)" + core,
+                       ContentPatterns::institutionAnywhere(tail), Rx::NoOptions, {1}, institution,
+                       {"First National Bank of Omaha", "Acme Credit Union, N.A.", "The Bank\n",
+                        "A B C D E F Bank"},
+                       ContentPatterns::Search::capitalisedStart, tail});
     expectSameMatches({"institution on a line", R"(^[ \t]*)" + core + R"([ \t]*$)",
                        ContentPatterns::institutionOnLine(tail), Rx::AnchorsMatchLines, {0, 1},
                        institution, {"First National Bank of Omaha\n", "\nAcme Bank, N.A. \n"}});
