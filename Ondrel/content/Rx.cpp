@@ -24,6 +24,109 @@ const QString &boundaryTest()
     return text;
 }
 
+// Before what surely starts with a word character a boundary only asks that a word
+// character follows and none precedes: one alternative instead of two, the cheap
+// look-ahead first.
+const QString &boundaryBeforeWord()
+{
+    static const QString w = QString::fromUtf16(wordClass);
+    static const QString text = QStringLiteral("(?=%1)(?<!%1)").arg(w);
+    return text;
+}
+
+// Where the group opened at `open` ends (after its ")"), or -1.
+qsizetype groupEnd(const QString &source, qsizetype open)
+{
+    int depth = 0;
+    int setDepth = 0; // sets nest: [\w--[\p{Han}]]
+    for (qsizetype i = open; i < source.size(); ++i) {
+        const QChar c = source[i];
+        if (c == u'\\') {
+            ++i;
+        } else if (c == u'[') {
+            ++setDepth;
+        } else if (setDepth > 0) {
+            setDepth -= c == u']';
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')' && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+// Whether the quantifier at `at`, if there is one, lets what precedes it match nothing.
+bool allowsNone(const QString &source, qsizetype at)
+{
+    if (at >= source.size())
+        return false;
+    const QChar q = source[at];
+    return q == u'?' || q == u'*'
+           || (q == u'{' && at + 1 < source.size() && source[at + 1] == u'0');
+}
+
+bool startsWithWordChar(const QString &source, qsizetype i, qsizetype stop);
+
+// True when every alternative of the group's body [from, to) starts with a word character.
+bool everyAlternativeStartsWithWordChar(const QString &source, qsizetype from, qsizetype to)
+{
+    int depth = 0;
+    int setDepth = 0;
+    qsizetype alternative = from;
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = source[i];
+        if (c == u'\\') {
+            ++i;
+        } else if (c == u'[') {
+            ++setDepth;
+        } else if (setDepth > 0) {
+            setDepth -= c == u']';
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u'|' && depth == 0) {
+            if (!startsWithWordChar(source, alternative, i))
+                return false;
+            alternative = i + 1;
+        }
+    }
+    return startsWithWordChar(source, alternative, to);
+}
+
+// True when whatever the pattern matches from `i` (up to `stop`) surely begins with an
+// ASCII letter or digit, or an inline group of such alternatives; false when unsure.
+bool startsWithWordChar(const QString &source, qsizetype i, qsizetype stop)
+{
+    if (i >= stop)
+        return false;
+    const QChar c = source[i];
+    if (c.isLetterOrNumber() && c.unicode() < 0x80)
+        return !allowsNone(source, i + 1);
+    if (c == u'\\' && i + 1 < stop && source[i + 1] == u'd')
+        return !allowsNone(source, i + 2);
+    if (c != u'(')
+        return false;
+    const qsizetype end = groupEnd(source, i);
+    if (end < 0 || end > stop || allowsNone(source, end))
+        return false;
+    // The group's body: plain and non-capturing groups, with or without inline flags;
+    // never a look-around, whose text is not what the match starts with.
+    qsizetype body = i + 1;
+    if (body < end && source[body] == u'?') {
+        const qsizetype colon = source.indexOf(u':', body);
+        if (colon < 0 || colon >= end)
+            return false;
+        for (qsizetype k = body + 1; k < colon; ++k) {
+            if (!QStringView(u"imsx-").contains(source[k]))
+                return false;
+        }
+        body = colon + 1;
+    }
+    return everyAlternativeStartsWithWordChar(source, body, end - 1);
+}
+
 const QString &nonBoundaryTest()
 {
     static const QString w = QString::fromUtf16(wordClass);
@@ -398,7 +501,7 @@ QString preparedSource(const QString &source)
                 out += c;
                 out += d;
             } else if (d == u'b') {
-                out += boundaryTest();
+                out += startsWithWordChar(source, i + 1, n) ? boundaryBeforeWord() : boundaryTest();
             } else if (d == u'B') {
                 out += nonBoundaryTest();
             } else if (QStringView(u"sSdDwW").contains(d)) {

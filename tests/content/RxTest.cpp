@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <random>
 
 namespace {
 
@@ -108,6 +109,56 @@ TEST(Rx, PreparedSourceLeavesClassesQuotesAndEscapedBackslashesAlone)
     EXPECT_FALSE(Rx::matches(R"(\Bab)", "ab"));
     EXPECT_EQ(Rx::preparedSource(R"(\s\d)"), QString(R"([\s][\d])"));
     EXPECT_EQ(Rx::preparedSource(R"([\s\b])"), QString(R"([\s\b])"));
+}
+
+// Before what surely starts with a word character a boundary is prepared as one look-ahead
+// and one look-behind; every match must stay what the full boundary test gives, wherever the
+// word may start or may not ("A?" "(?:a|)" "(?=a)").
+TEST(Rx, BoundaryBeforeAWordMatchesLikeTheFullBoundary)
+{
+    const QString w = R"([\w--[\p{Han}\p{Hiragana}\p{Katakana}]])";
+    const QString full = QStringLiteral("(?:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(w);
+    const struct
+    {
+        QString pattern;
+        Rx::Options options;
+        bool shortened; // whether the boundary becomes one look-behind
+    } cases[] = {
+        {R"(\bInc)", Rx::NoOptions, true},
+        {R"(\bbank)", Rx::CaseInsensitive, true}, // the Kelvin sign and long s fold in
+        {R"(\b(?:AED|CHF)(?![A-Za-z]))", Rx::CaseInsensitive, true},
+        {R"(\b(?-i:(?:AED|CHF)))", Rx::CaseInsensitive, true},
+        {R"(\b(\d{1,2})(JAN|FEB))", Rx::NoOptions, true},
+        {R"(\b(?:a|b[x)]|c)\d)", Rx::NoOptions, true},
+        {R"(\bA?b)", Rx::NoOptions, false},
+        {R"(\bA?\.)", Rx::NoOptions, false},
+        {R"(\b(?:a|\.)x)", Rx::NoOptions, false},
+        {R"(\bA?\.)", Rx::NoOptions, false},
+        {R"(\b(?:a|\.)x)", Rx::NoOptions, false},
+        {R"(\b(?:a|)b)", Rx::NoOptions, false},
+        {R"(\b(?:ab)*c)", Rx::NoOptions, false},
+        {R"(\b(?=a)\w)", Rx::NoOptions, false},
+        {R"(\b[a-z]+)", Rx::NoOptions, false},
+        {R"(\b\.x)", Rx::NoOptions, false},
+        {R"(x\b)", Rx::NoOptions, false},
+    };
+    const QStringList tokens{"a", "b", "c", "x", "A", "AED", "chf", "Inc", "bank", "ban\u212A",
+                             "ſ", "1", "12", "JAN", "FEB", " ", ".", "中", "é", "_", ")", "\n"};
+    std::mt19937 random(5);
+    for (const auto &c : cases) {
+        QString expanded = c.pattern;
+        expanded.replace(QStringLiteral(R"(\b)"), full);
+        EXPECT_EQ(!Rx::preparedSource(c.pattern).contains(QStringLiteral("(?:(?<=")), c.shortened)
+            << c.pattern.toStdString();
+        for (int i = 0; i < 400; ++i) {
+            QString text;
+            for (int k = random() % 12; k > 0; --k)
+                text += tokens[random() % tokens.size()];
+            ASSERT_EQ(Rx::allMatches(c.pattern, text, c.options),
+                      Rx::allMatches(expanded, text, c.options))
+                << c.pattern.toStdString() << " on \"" << text.toStdString() << '"';
+        }
+    }
 }
 
 TEST(Rx, LongRunsOfSpacesAndDigitsDoNotExhaustTheEngine)
