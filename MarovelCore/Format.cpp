@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QMap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -151,6 +152,15 @@ QList<std::pair<int, char>> signature(const QString &format)
     for (auto it = byIndex.cbegin(); it != byIndex.cend(); ++it)
         result.append({it.key(), it.value()});
     return result;
+}
+
+qint64 percentOf(double fraction)
+{
+    if (!std::isfinite(fraction))
+        return 0;
+    // The small allowance keeps binary fractions such as 0.29 (28.999… × 100) at 29.
+    const double percent = std::floor(std::clamp(fraction, 0.0, 1.0) * 100 + 1e-9);
+    return qint64(percent);
 }
 
 } // namespace Format

@@ -38,4 +38,8 @@ QString apply(const QString &format, const FormatArgs &args);
 // kind is '@', 'd' or 'f'. Two formats with equal signatures take the same arguments.
 QList<std::pair<int, char>> signature(const QString &format);
 
+// A fraction 0 … 1 as a whole percentage, cut (0.999 gives 99), never rounded up; a
+// fraction that is not a finite number counts as 0, and the result stays within 0 … 100.
+qint64 percentOf(double fraction);
+
 } // namespace Format

@@ -1,6 +1,6 @@
 #include "LocalBrain.h"
 
-#include "DisplayHelpers.h"
+#include "Format.h"
 #include "LocalLLM.h"
 #include "Localization.h"
 #include "SystemModel.h"
@@ -40,7 +40,7 @@ QString label(const Status &status)
     case Status::Kind::preparing: {
         if (status.indeterminate)
             return L("本地大脑准备中…");
-        return L("本地大脑准备中 %lld%%…", percentOf(status.progress));
+        return L("本地大脑准备中 %lld%%…", Format::percentOf(status.progress));
     }
     case Status::Kind::failed: return L("本地大脑准备失败");
     case Status::Kind::notReady: break;

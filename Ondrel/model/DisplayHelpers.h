@@ -11,9 +11,6 @@
 // "1 B", "1.5 KB", "1.0 TB" (base 1024, one decimal from KB up, always a "." decimal
 // point); a count below 1 gives "".
 QString sizeStr(qint64 bytes);
-// A fraction 0 … 1 as a whole percentage, cut (0.999 gives 99), never rounded up; a
-// fraction that is not a finite number counts as 0, and the result stays within 0 … 100.
-qint64 percentOf(double fraction);
 // Every date and count shown to the user goes through these, in the interface language's
 // locale (never the system's): dates as numbers only, times to the minute.
 // "yyyy-MM-dd HH:mm" in local time; the placeholder date of the listing gives "".

@@ -1,5 +1,6 @@
 // The pure helpers of the window: the crumbs of a pane's path and the one percentage.
 #include "DisplayHelpers.h"
+#include "Format.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "window/Crumbs.h"
@@ -81,7 +82,7 @@ TEST(Percent, CutsNeverRoundsAndTreatsNonNumbersAsZero)
         {inf, 0},    {-inf, 0},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(percentOf(c.fraction), c.percent) << c.fraction;
+        EXPECT_EQ(Format::percentOf(c.fraction), c.percent) << c.fraction;
 }
 
 } // namespace

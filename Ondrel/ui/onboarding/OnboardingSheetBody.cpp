@@ -495,7 +495,7 @@ void OnboardingSheetBody::applyBrain()
     case Kind::needsSetup: m_brainCard->setTint(Kit::Tint::gray, 0.08); break;
     }
 
-    m_percent->setText(L("正在下载 %lld%%", percentOf(brain.frac)));
+    m_percent->setText(L("正在下载 %lld%%", Format::percentOf(brain.frac)));
     m_source->setText(L("来源 %@", brain.source));
     m_progress->setValue(brain.frac);
     m_mb->setText(L("已下 %lld MB · 下载在后台继续，可以直接进下一步", brain.mb));

@@ -95,7 +95,7 @@ void AISettings::showProgress(const ProgressRow &row, const ModelDownload::State
 {
     if (download.kind == DownloadKind::downloading) {
         SettingsForm::setFraction(row.bar, download.fraction);
-        const qint64 percent = percentOf(download.fraction);
+        const qint64 percent = Format::percentOf(download.fraction);
         row.label->setText(brain ? L("正在准备本地大脑…%lld%%", percent) : L("下载中 %lld%%", percent));
     } else {
         row.bar->setRange(0, 0); // busy

@@ -123,7 +123,7 @@ void ContentIndexSection::apply()
     SettingsForm::setFraction(m_progress, m_index.progress());
     const std::optional<int> count = m_index.indexedCount();
     if (indexing)
-        m_status->setText(L("正在建立索引… %lld%%", percentOf(m_index.progress())));
+        m_status->setText(L("正在建立索引… %lld%%", Format::percentOf(m_index.progress())));
     else if (count)
         m_status->setText(L("已索引 %lld 个文件", Count(*count)));
     else

@@ -118,7 +118,7 @@ void ModelDownloadBanner::apply(const LocalBrain::Status &status)
         setTint(Kit::Tint::purple, 0.1);
         m_preparingText->setText(status.indeterminate
                                      ? L("下载完成，正在校验完整性…")
-                                     : L("正在准备本地大脑… %lld%%（约 2GB，仅一次）", percentOf(status.progress)));
+                                     : L("正在准备本地大脑… %lld%%（约 2GB，仅一次）", Format::percentOf(status.progress)));
         // While the file is verified nobody knows how long it takes: the bar sweeps.
         m_progress->setRange(0, status.indeterminate ? 0 : progressSteps);
         const double fraction = std::isfinite(status.progress) ? std::clamp(status.progress, 0.0, 1.0) : 0.0;

@@ -62,7 +62,7 @@ void ModelStatusView::apply(const LocalBrain::Status &status)
     switch (status.kind) {
     case Kind::preparing:
         m_preparingText->setText(status.indeterminate ? L("准备中…")
-                                                      : L("准备中 %lld%%", percentOf(status.progress)));
+                                                      : L("准备中 %lld%%", Format::percentOf(status.progress)));
         m_preparing->setAccessibleName(m_preparingText->text());
         break;
     case Kind::ready:
