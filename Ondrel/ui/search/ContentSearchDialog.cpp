@@ -2,6 +2,7 @@
 
 #include "ContentSearchResultRow.h"
 #include "DisplayHelpers.h"
+#include "Format.h"
 #include "Localization.h"
 #include "Opener.h"
 #include "IndexFutures.h"
@@ -293,15 +294,6 @@ bool ContentSearchDialog::isSearching() const
     return m_debounce.isActive() || m_outstanding.value(trimmedQuery()) > 0;
 }
 
-qint64 ContentSearchDialog::percentOf(double progress)
-{
-    if (!std::isfinite(progress))
-        return 0;
-    // The tiny allowance keeps 0.29 × 100 = 28.999… from showing 28.
-    const double percent = std::floor(progress * 100.0 + 1e-9);
-    return qint64(std::clamp(percent, 0.0, 100.0));
-}
-
 QString ContentSearchDialog::trimmedQuery() const
 {
     return m_field->text().trimmed();
@@ -338,7 +330,7 @@ void ContentSearchDialog::applyIndexState()
     const bool indexing = m_source.isIndexing();
     m_progress->setVisible(indexing);
     if (indexing) {
-        const qint64 percent = percentOf(m_source.progress());
+        const qint64 percent = Format::percentOf(m_source.progress());
         const double fraction = std::isfinite(m_source.progress()) ? m_source.progress() : 0.0;
         m_progress->setValue(qRound(std::clamp(fraction, 0.0, 1.0) * 1000));
         m_status->setText(L("正在建立索引… %lld%%", percent));

@@ -51,9 +51,6 @@ public:
     // A search of the text in the field is waiting for its pause or its answer.
     bool isSearching() const;
 
-    // The whole percent of an indexing progress: truncated, 0 … 100, 0 when not a number.
-    static qint64 percentOf(double progress);
-
     // Closing drops the searches under way and empties the sheet for its next showing.
     void done(int result) override;
 
