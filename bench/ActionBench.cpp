@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     runUntil([&] { return !state.activePane()->items().isEmpty(); });
     const QList<FileItem> shown = state.activePane()->displayed();
     for (int i = 0; i <= steps && i < shown.size(); ++i)
-        state.scenarioCache().insert(shown.at(i).path, ScenarioMatch{});
+        state.scenarios().insert(shown.at(i).path, ScenarioMatch{});
     drain();
 
     const std::vector<double> pane = step(view, steps, [&](const QString &path) {

@@ -73,12 +73,12 @@ QString pathOf(BrowserState &state, const QString &name)
 
 void propose(BrowserState &state)
 {
-    state.setSuggestion(pathOf(state, QStringLiteral("Invoice 2024-03-01.pdf")),
+    state.naming().setSuggestion(pathOf(state, QStringLiteral("Invoice 2024-03-01.pdf")),
                         QStringLiteral("2024-03-01_Example Trading_发票_128.00EUR.pdf"));
-    state.setSuggestion(pathOf(state, QStringLiteral("notes.txt")), QStringLiteral("Shopping list.txt"));
-    state.setSuggestion(pathOf(state, QStringLiteral("会议纪要.txt")), QStringLiteral("2024-03-01_会议纪要.txt"));
-    state.setAccept(pathOf(state, QStringLiteral("Invoice 2024-03-01.pdf")), true);
-    state.setAccept(pathOf(state, QStringLiteral("notes.txt")), true);
+    state.naming().setSuggestion(pathOf(state, QStringLiteral("notes.txt")), QStringLiteral("Shopping list.txt"));
+    state.naming().setSuggestion(pathOf(state, QStringLiteral("会议纪要.txt")), QStringLiteral("2024-03-01_会议纪要.txt"));
+    state.naming().setAccept(pathOf(state, QStringLiteral("Invoice 2024-03-01.pdf")), true);
+    state.naming().setAccept(pathOf(state, QStringLiteral("notes.txt")), true);
     state.pushUndo(L("AI 改名"), OpKind::Rename, {}, Reversal::MoveBack, Recording::None);
 }
 

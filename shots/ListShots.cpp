@@ -107,8 +107,8 @@ void suggest(BrowserState &state)
     for (const auto &[prefix, suggestion] : names) {
         if (const FileItem *item = named(state, QString::fromUtf8(prefix))) {
             const QString path = item->path;
-            state.setSuggestion(path, QString::fromUtf8(suggestion));
-            state.setAccept(path, true);
+            state.naming().setSuggestion(path, QString::fromUtf8(suggestion));
+            state.naming().setAccept(path, true);
         }
     }
 }

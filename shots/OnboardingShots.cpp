@@ -34,7 +34,7 @@ Shot sheet(const QString &state, OnboardingStep step, std::function<Brain()> bra
     return {QStringLiteral("onboarding"), state,
             [step, brain, sampleRan](const Context &) -> QWidget * {
                 auto *body = new OnboardingSheetBody;
-                body->setState({step, true, brain(), sampleRan});
+                body->setState({step, brain(), sampleRan});
                 return body;
             },
             {},
@@ -105,7 +105,7 @@ public:
             // A file whose reading never ends while the picture is taken.
             const QString file = run + QStringLiteral("/scan.pdf");
             m_held.start();
-            m_state.scenarioInFlight().insert(file, m_held.future());
+            m_state.scenarios().hold(file, m_held.future());
             pane->demo().load({file});
         } else if (demo != Demo::none) {
             const QString samples = run + QStringLiteral("/samples");

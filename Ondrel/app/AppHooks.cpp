@@ -52,7 +52,6 @@ void AppHooks::reveal(const QStringList &paths)
             files.insert(FileItem::identityPath(info.absoluteFilePath()));
     }
     if (!folder.isEmpty()) {
-        m_active->scenarioCache().clear();
         select(folder, files);
     }
     activate();
@@ -71,7 +70,6 @@ void AppHooks::openExternal(const QStringList &paths)
         const QFileInfo info(path);
         if (!info.exists())
             continue;
-        m_active->scenarioCache().clear();
         PaneState *pane = m_active->activePane();
         if (info.isDir()) {
             QObject::disconnect(m_reveal);

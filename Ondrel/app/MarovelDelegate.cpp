@@ -70,6 +70,8 @@ void MarovelDelegate::didFinishLaunching()
         if (tray)
             tray->togglePopoverAt(window);
     };
+    // The local content index serves every window: it starts once, when the user switched it on.
+    ContentIndex::shared().startIfNeeded();
 }
 
 void MarovelDelegate::open(const QStringList &paths, Origin origin)
@@ -119,8 +121,6 @@ void MarovelDelegate::serveFileManagerRequests()
 void MarovelDelegate::didBecomeActive()
 {
     Integration::reassertIfWanted();
-    if (BrowserState *state = AppHooks::shared().active())
-        state->checkFDA();
 }
 
 bool MarovelDelegate::keepsRunningWithoutWindows() const

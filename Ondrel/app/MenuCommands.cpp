@@ -226,10 +226,7 @@ void MenuCommands::build()
     add(go, QStringLiteral("openSelection"), QStringLiteral("打开"), [&s] { s.openSelection(); },
         {keys(Qt::ALT | Qt::Key_Down)});
     go->addSeparator();
-    add(go, QStringLiteral("home"), QStringLiteral("个人"), [&s] {
-        s.scenarioCache().clear();
-        s.activePane()->go(QDir::homePath(), true);
-    });
+    add(go, QStringLiteral("home"), QStringLiteral("个人"), [&s] { s.activePane()->go(QDir::homePath(), true); });
     add(go, QStringLiteral("goToFolder"), QStringLiteral("前往文件夹…"), [&s] { s.setShowGoTo(true); },
         {keys(Qt::CTRL | Qt::Key_L), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G)});
     add(go, QStringLiteral("connectServer"), QStringLiteral("连接服务器…"),

@@ -37,6 +37,3 @@ QList<Volume> BrowserState::cloudDrives() const
     return Applications::cloudDrives();
 }
 
-void BrowserState::openFDASettings()
-{
-}

@@ -199,6 +199,11 @@ void BrowserState::paste(bool forceMove)
 
 void BrowserState::rename(const QString &path, const QString &name)
 {
+    renameItem(path, name, true);
+}
+
+void BrowserState::renameItem(const QString &path, const QString &name, bool announceSuccess)
+{
     const QString trimmed = name.trimmed();
     if (invalidName(trimmed)) {
         setStatus(L("名字不合法（不能含 / 或 :）"));
@@ -210,7 +215,7 @@ void BrowserState::rename(const QString &path, const QString &name)
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }
-    renameInPlace(path, trimmed, true);
+    renameInPlace(path, trimmed, announceSuccess);
 }
 
 void BrowserState::commitRename()
@@ -220,11 +225,13 @@ void BrowserState::commitRename()
     const QString path = m_editingRename;
     const QString trimmed = m_renameText.trimmed();
     setEditingRename({});
-    if (invalidName(trimmed) || sameName(trimmed, QFileInfo(path).fileName())) {
+    // Leaving the editor blank or unchanged is no rename; anything else goes the one way,
+    // with its failures said in full.
+    if (trimmed.isEmpty() || sameName(trimmed, QFileInfo(path).fileName())) {
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }
-    renameInPlace(path, trimmed, false);
+    renameItem(path, trimmed, false);
 }
 
 void BrowserState::renameInPlace(const QString &path, const QString &name, bool announce)
@@ -235,11 +242,10 @@ void BrowserState::renameInPlace(const QString &path, const QString &name, bool 
         QString failure;
     };
     const QString source = FileItem::identityPath(path);
-    const bool started = runFileJob(this, [source, name, announce](const FileJob &job) {
-        // The inline editor's failures are short: the row shows which item it was.
-        const QString taken = announce ? L("已存在同名文件：%@", name) : L("已存在同名");
+    const bool started = runFileJob(this, [source, name](const FileJob &job) {
+        const QString taken = L("已存在同名文件：%@", name);
         if (!FileSystem::exists(source))
-            return Outcome{{}, announce ? L("原文件已不在（可能已移动/改名），请刷新") : L("重命名失败")};
+            return Outcome{{}, L("原文件已不在（可能已移动/改名），请刷新")};
         const QString dir = FileItem::identityPath(QFileInfo(source).path());
         if (FileSystem::exists(dir + u'/' + name))
             return Outcome{{}, taken};
@@ -248,7 +254,7 @@ void BrowserState::renameInPlace(const QString &path, const QString &name, bool 
         } catch (const FileOpsError &error) {
             if (error.code() == EEXIST)
                 return Outcome{{}, taken};
-            return Outcome{{}, announce ? L("重命名失败：%@", error.description()) : L("重命名失败")};
+            return Outcome{{}, L("重命名失败：%@", error.description())};
         }
     }, [this, source, name, announce](const Outcome &outcome) {
         if (outcome.renamed.isEmpty()) {
@@ -329,7 +335,6 @@ void BrowserState::newFolderWithSelection()
         if (!outcome.pairs.isEmpty())
             pushUndo(L("移动"), OpKind::Move, outcome.pairs, Reversal::MoveBack);
         if (!outcome.folder.isEmpty()) {
-            m_scenarioCache.clear();
             activePane()->go(outcome.folder, true);
         }
         // After entering the new folder, which replaces the status of the folder left.

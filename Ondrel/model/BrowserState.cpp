@@ -2,7 +2,6 @@
 
 #include "FileJobs.h"
 
-#include "ContentIndex.h"
 #include "CoreError.h"
 #include "Defaults.h"
 #include "DisplayHelpers.h"
@@ -13,6 +12,7 @@
 #include "Namer.h"
 #include "Opener.h"
 #include "OwnChanges.h"
+#include "PaneDemo.h"
 #include "PaneState.h"
 #include "Store.h"
 #include "Telemetry.h"
@@ -35,7 +35,7 @@ QString homeFolder()
 
 } // namespace
 
-BrowserState::BrowserState(QObject *parent) : QObject(parent)
+BrowserState::BrowserState(QObject *parent) : QObject(parent), m_scenarios(new ScenarioCache(*this)), m_naming(new NamingRuns(*this))
 {
     // Queued: the pane shows its new folder first, as the onboarding's sample demo expects.
     connect(this, &BrowserState::sampleDemoDirChanged, this, &BrowserState::runSampleDemoStep,
@@ -62,8 +62,6 @@ void BrowserState::setCutSet(const QSet<QString> &paths) { assign(m_cutSet, path
 void BrowserState::setFavorites(const QStringList &paths) { assign(m_favorites, paths, &BrowserState::favoritesChanged); }
 void BrowserState::setShowInspector(bool show) { assign(m_showInspector, show, &BrowserState::showInspectorChanged); }
 void BrowserState::setStatus(const QString &text) { assign(m_status, text, &BrowserState::statusChanged); }
-void BrowserState::setHasFDA(bool granted) { assign(m_hasFDA, granted, &BrowserState::hasFDAChanged); }
-void BrowserState::setFdaBannerDismissed(bool dismissed) { assign(m_fdaBannerDismissed, dismissed, &BrowserState::fdaBannerDismissedChanged); }
 void BrowserState::setSampleDemoDir(const QString &path) { assign(m_sampleDemoDir, path, &BrowserState::sampleDemoDirChanged); }
 void BrowserState::setOllamaUp(bool up) { assign(m_ollamaUp, up, &BrowserState::ollamaUpChanged); }
 void BrowserState::setScanning(bool scanning) { assign(m_scanning, scanning, &BrowserState::scanningChanged); }
@@ -91,6 +89,16 @@ void BrowserState::setPanes(const QList<PaneState *> &panes)
     }
     emit panesChanged();
     updateDerived();
+}
+
+void BrowserState::watchForScenarios(PaneState *pane)
+{
+    // Scenarios found for another folder's files are of no use there, and a file that
+    // changed is read again.
+    connect(pane, &PaneState::currentChanged, m_scenarios, &ScenarioCache::clear);
+    connect(pane, &PaneState::itemsChanged, m_scenarios, [this, pane] {
+        m_scenarios->forgetChanged(pane->items());
+    });
 }
 
 void BrowserState::setActiveIndex(int index)
@@ -133,7 +141,9 @@ int BrowserState::forgetUndoOf(const QSet<QString> &gone)
 
 PaneState *BrowserState::makePane(const QString &folder)
 {
-    return new PaneState(folder, this);
+    auto *pane = new PaneState(folder, this);
+    watchForScenarios(pane);
+    return pane;
 }
 
 PaneState *BrowserState::activePane()
@@ -352,8 +362,6 @@ void BrowserState::performUndo()
 
 void BrowserState::bootstrap()
 {
-    checkFDA();
-
     // Favourites: home, then the desktop, documents and downloads folders that exist.
     QStringList favorites{homeFolder()};
     for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
@@ -393,20 +401,11 @@ void BrowserState::bootstrap()
         pane->go(pane->current(), false);
     }
     recheckModel();
-    // The local content index starts when the user switched it on.
-    ContentIndex::shared().startIfNeeded();
 }
 
 void BrowserState::refreshVolumes()
 {
     setVolumes(VolumeMonitor::shared().volumes());
-}
-
-void BrowserState::checkFDA()
-{
-    // Linux has no such gate: access counts as granted. The event is sent on every call.
-    setHasFDA(true);
-    Telemetry::track(Telemetry::Event::permissionState(true));
 }
 
 void BrowserState::recheckModel()
@@ -511,7 +510,6 @@ QSet<QString> BrowserState::foldersOf(const QList<Pair> &pairs)
 
 void BrowserState::enter(const QString &folder)
 {
-    m_scenarioCache.clear();
     activePane()->go(folder, true);
 }
 
@@ -570,4 +568,18 @@ QStringList BrowserState::targets(const QString &path)
             paths << selected;
     }
     return paths;
+}
+
+void BrowserState::runSampleDemoStep()
+{
+    if (m_sampleDemoDir.isEmpty())
+        return;
+    const QString dir = FileItem::identityPath(m_sampleDemoDir);
+    for (PaneState *pane : std::as_const(m_panes)) {
+        if (pane->current() == dir) {
+            setSampleDemoDir({});
+            pane->demo().loadSamples(dir);
+            return;
+        }
+    }
 }

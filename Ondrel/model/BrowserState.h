@@ -4,8 +4,9 @@
 #include "DemoItem.h"
 #include "FileIcons.h"
 #include "FileItem.h"
+#include "NamingRuns.h"
 #include "PaneLayout.h"
-#include "ScenarioMatch.h"
+#include "ScenarioCache.h"
 #include "ThumbnailCache.h"
 #include "UndoLog.h"
 #include "UndoRecorder.h"
@@ -91,10 +92,6 @@ public:
     // leaving the folder.
     const QString &status() const { return m_status; }
     void setStatus(const QString &text);
-    bool hasFDA() const { return m_hasFDA; }
-    void setHasFDA(bool granted);
-    bool fdaBannerDismissed() const { return m_fdaBannerDismissed; }
-    void setFdaBannerDismissed(bool dismissed);
     // The folder of the sample demo once one was made; empty before.
     const QString &sampleDemoDir() const { return m_sampleDemoDir; }
     void setSampleDemoDir(const QString &path);
@@ -125,10 +122,9 @@ public:
     // Icons by MIME type name.
     const QHash<QString, QIcon> &iconCache() const { return m_icons.cache(); }
     // Applications able to open a file, by lower-case extension.
-    QHash<QString, QList<Applications::App>> &appsCache() { return m_appsCache; }
-    QHash<QString, ScenarioMatch> &scenarioCache() { return m_scenarioCache; }
-    QHash<QString, QFuture<ScenarioMatch>> &scenarioInFlight() { return m_scenarioInFlight; }
-    int &preReadGen() { return m_preReadGen; }
+    const QHash<QString, QList<Applications::App>> &appsCache() const { return m_appsCache; }
+    // The scenarios of the files; forgotten when a pane navigates or a file changes.
+    ScenarioCache &scenarios() { return *m_scenarios; }
 
     // --- Derived values ------------------------------------------------------------------
     // The active pane; with no panes, one pane on the home folder is made first (neither
@@ -167,7 +163,6 @@ public:
 
     // --- Start-up, layout and navigation ------------------------------------------------
     void bootstrap();
-    void checkFDA();
     void recheckModel();
     void setLayout(PaneLayout layout);
     void setActivePane(int index);
@@ -195,47 +190,9 @@ public:
     // of that folder once it is listed (items elsewhere are left out).
     void showInPane(const QStringList &paths);
 
-    // --- Naming: organising, scenarios, filing, applying proposals -------------------------
-    // Pre-reads the scenarios of the active pane's folder after each of its listings when
-    // "preReadEnabled" is set: one file at a time at low priority, cached files skipped,
-    // abandoned when a newer pre-read starts.
-    void preReadCurrentFolder();
-    // Asks the naming decision about the active pane's eligible files (organizeURLs with
-    // no download), three at a time, and writes the proposals into the pane's items.
-    void organize();
-    void organizeURLs(const QStringList &paths, bool allowDownload);
-    // Stops the running organise: nothing new starts, finished proposals are written.
-    void cancelOrganize();
-    // The file's scenario, detected once per window (cache, and one shared detection per
-    // path in flight) from the file's shared reading (FileReadings). Finishes on the GUI
-    // thread; cancelled when this state is destroyed. A file that cannot be read finishes
-    // as unknown, is not cached, and the status line says why.
-    QFuture<ScenarioMatch> scenario(const QString &path);
-    // The name of the first folder of the active pane that contains a keyword (case
-    // ignored); none for no keywords.
-    std::optional<QString> existingBucket(const QStringList &keywords) const;
-    // Moves the file into `folder` (relative to the active pane's folder, made safe and
-    // created when missing) under `finalName` (empty: its own name), never overwriting.
-    void fileScenario(const QString &path, const QString &folder, const QString &finalName);
-    void setAccept(const QString &path, bool on);
-    void setSuggestion(const QString &path, const QString &name);
-    void clearSuggestions();
-    void applyBatchRule(const QString &find, const QString &replace, const QString &prefix,
-                        bool addSeq);
-    // Renames every ticked suggestion of the active pane, one file after another off the
-    // GUI thread, as one undoable step.
-    void applyRenames();
-    // Stops the running apply before its next file.
-    void cancelApply();
-    // Rule-based proposals for up to twelve sample files, one after another.
-    QFuture<QList<DemoItem>> demoProposals(const QStringList &paths);
-    void applyDemo(const QList<DemoItem> &items);
-    // Opens a new, empty sample folder in the active pane and marks it as the folder whose
-    // empty state fills it with sample files and runs the demo. That happens once, soon
-    // after, for the pane then in the folder (see sampleDemoDir).
-    void startSampleDemo();
-    // Whether `name` may replace `currentName` without leaving the folder or hiding the file.
-    static bool acceptableName(const QString &name, const QString &currentName);
+    // --- Naming ----------------------------------------------------------------------------
+    // Organising, proposals, batch rules, applying, filing and the sample demo.
+    NamingRuns &naming() { return *m_naming; }
 
     // --- Clipboard, rename and new folder (BrowserClipboard.cpp) ------------------------
     // The clipboard holds file URLs as text/uri-list plus the "copy"/"cut" list other file
@@ -247,7 +204,8 @@ public:
     void copyPath();
     void paste(bool forceMove = false);
     // Renames one item within its folder, never over an existing name; the outcome is in
-    // `status`. commitRename() applies the inline editor's text the same way, quietly.
+    // `status`. commitRename() applies the inline editor's text the same way, saying
+    // nothing on success (and nothing for a blank or unchanged text).
     void rename(const QString &path, const QString &name);
     void commitRename();
     // Makes an untitled folder and opens the inline editor on it.
@@ -295,8 +253,6 @@ public:
     void openInTerminal(const QString &folder);
     // The online-account folders GIO reports, by display name; read anew each time.
     QList<Volume> cloudDrives() const;
-    // Linux has no disk-access gate to open settings for: does nothing.
-    void openFDASettings();
 
     // --- Servers, volumes and favourites (BrowserVolumes.cpp) -----------------------------
     // The address as it is remembered: trimmed, "smb://" put in front when it has no
@@ -310,8 +266,6 @@ public:
     void connectToServer(const QString &address, const QString &user = {}, const QString &password = {});
     // Panes on the volume go home first; then eject, else unmount, else `umount`.
     void ejectVolume(const QString &path);
-    // Linux has no such folder: always empty.
-    QString iCloudURL() const { return {}; }
     void addFavorite(const QString &path);
     void removeFavorite(const QString &path);
 
@@ -330,8 +284,6 @@ signals:
     void tagFilterChanged();
     void showInspectorChanged();
     void statusChanged();
-    void hasFDAChanged();
-    void fdaBannerDismissedChanged();
     void sampleDemoDirChanged();
     void ollamaUpChanged();
     void scanningChanged();
@@ -384,6 +336,7 @@ private:
 
     PaneState *makePane(const QString &folder);
     void setPanes(const QList<PaneState *> &panes);
+    void watchForScenarios(PaneState *pane);
     void setUndoStack(const QList<UndoStep> &stack);
     // Drops every undo pair whose item is one of `gone` or lies inside one, and the steps
     // left with no pair; returns how many steps lost a pair.
@@ -413,8 +366,6 @@ private:
     QString m_tagFilter;
     bool m_showInspector = false;
     QString m_status;
-    bool m_hasFDA = true;
-    bool m_fdaBannerDismissed = false;
     QString m_sampleDemoDir;
     bool m_ollamaUp = false;
     bool m_scanning = false;
@@ -432,24 +383,14 @@ private:
     FileIcons m_icons;
     QHash<QString, QList<Applications::App>> m_appsCache;
     AppsLookup m_appsLookup = &Applications::forFileNamed;
-    QHash<QString, ScenarioMatch> m_scenarioCache;
-    QHash<QString, QFuture<ScenarioMatch>> m_scenarioInFlight;
-    int m_preReadGen = 0;
-    struct OrganizeRun;
-    struct ApplyRun;
-    std::shared_ptr<OrganizeRun> m_organizeRun;
-    std::shared_ptr<ApplyRun> m_applyRun;
-    QFuture<ScenarioMatch> scenarioAt(const QString &path, bool lowPriority);
-    void preReadStep(const QStringList &paths, int index, int generation);
-    void nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run);
-    void finishOrganize(const std::shared_ptr<OrganizeRun> &run);
-    void startApply(const QList<std::pair<QString, QString>> &renames, int invalid,
-                    const QString &stepName, const QString &doneText);
-    void nextApply(const std::shared_ptr<ApplyRun> &run);
+    ScenarioCache *m_scenarios;
+    NamingRuns *m_naming;
+    // Checks the name and renames one item within its folder; a failure is always in
+    // `status`, a success only when `announceSuccess` says so.
+    void renameItem(const QString &path, const QString &name, bool announceSuccess);
     // Renames one item within its folder as a file job, never over an existing name;
     // `announce` says the new name in the status line.
     void renameInPlace(const QString &path, const QString &name, bool announce);
-    void finishApply(const std::shared_ptr<ApplyRun> &run);
     // The pane in the sample folder, if any, takes it: the folder is forgotten and that
     // pane's demo fills it and runs. Otherwise the folder stays marked.
     void runSampleDemoStep();

@@ -32,7 +32,7 @@ OnboardingBrain OnboardingBrain::failed(const QString &reason)
 bool isStepDone(const OnboardingState &state, OnboardingStep step)
 {
     switch (step) {
-    case OnboardingStep::permission: return state.hasFDA;
+    case OnboardingStep::permission: return true;
     case OnboardingStep::brain: return state.brain.isReady();
     case OnboardingStep::firstWin: return state.sampleRan;
     }

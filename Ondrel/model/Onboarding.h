@@ -43,21 +43,20 @@ struct OnboardingBrain
 struct OnboardingState
 {
     OnboardingStep step = OnboardingStep::permission;
-    bool hasFDA = true;
     OnboardingBrain brain;
     bool sampleRan = false;
 
     bool operator==(const OnboardingState &) const = default;
 };
 
-// Whether `step` counts as done in `state`: permission with access, brain with a ready
+// Whether `step` counts as done in `state`: permission always (an account reads its own
+// files without a further grant), brain with a ready
 // engine, firstWin once the sample demo ran. The step bar and its dots show this.
 bool isStepDone(const OnboardingState &state, OnboardingStep step);
 
 // What the sheet's controls call; each does nothing unless set.
 struct OnboardingActions
 {
-    std::function<void()> openFDASettings = [] {};
     std::function<void()> advance = [] {};
     std::function<void()> skip = [] {};
     std::function<void()> retryBrain = [] {};

@@ -15,13 +15,13 @@ QString key(const char *name)
 
 } // namespace
 
-OnboardingDecision decideOnboarding(bool completed, bool forced, bool hasFDA, bool brainReady)
+OnboardingDecision decideOnboarding(bool completed, bool forced, bool brainReady)
 {
     if (forced)
         return OnboardingDecision::show;
     if (completed)
         return OnboardingDecision::nothing;
-    if (hasFDA && brainReady)
+    if (brainReady)
         return OnboardingDecision::completeSilently;
     return OnboardingDecision::show;
 }
@@ -39,7 +39,6 @@ OnboardingController::OnboardingController(BrowserState &state, QObject *parent)
 OnboardingController::OnboardingController(BrowserState &state, ModelDownload &download, QObject *parent)
     : QObject(parent), m_state(state), m_download(download), m_sink(&Telemetry::track)
 {
-    connect(&m_state, &BrowserState::hasFDAChanged, this, &OnboardingController::changed);
     connect(&m_state, &BrowserState::ollamaUpChanged, this, &OnboardingController::changed);
     connect(&m_download, &ModelDownload::stateChanged, this, &OnboardingController::changed);
     connect(&m_download, &ModelDownload::sourceLabelChanged, this, &OnboardingController::changed);
@@ -62,7 +61,7 @@ void OnboardingController::setStep(OnboardingStep step)
 
 OnboardingState OnboardingController::state() const
 {
-    return {m_step, m_state.hasFDA(), brain(), Defaults::shared().boolValue(key(OnboardingKeys::sampleDemoRan))};
+    return {m_step, brain(), Defaults::shared().boolValue(key(OnboardingKeys::sampleDemoRan))};
 }
 
 OnboardingBrain OnboardingController::brain() const
@@ -90,7 +89,6 @@ OnboardingBrain OnboardingController::brainOf(const LocalBrain::Status &status, 
 OnboardingActions OnboardingController::actions()
 {
     OnboardingActions actions;
-    actions.openFDASettings = [this] { m_state.openFDASettings(); };
     actions.advance = [this] { advance(); };
     // Skipping is moving on; the event's flag says whether the step was done.
     actions.skip = actions.advance;
@@ -104,7 +102,7 @@ void OnboardingController::advance()
 {
     switch (m_step) {
     case OnboardingStep::permission:
-        track(OnboardingStep::permission, m_state.hasFDA());
+        track(OnboardingStep::permission, true);
         setStep(OnboardingStep::brain);
         startBrainIfNeeded();
         break;
@@ -122,7 +120,7 @@ void OnboardingController::finish()
 {
     bool done = false;
     switch (m_step) {
-    case OnboardingStep::permission: done = m_state.hasFDA(); break;
+    case OnboardingStep::permission: done = true; break;
     case OnboardingStep::brain: done = brain().isReady(); break;
     case OnboardingStep::firstWin: done = OnboardingFlags::hadFirstWin(); break;
     }
@@ -134,7 +132,7 @@ void OnboardingController::runSample()
 {
     track(OnboardingStep::firstWin, true);
     close();
-    m_state.startSampleDemo();
+    m_state.naming().startSampleDemo();
 }
 
 void OnboardingController::retryBrain()

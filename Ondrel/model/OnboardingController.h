@@ -23,7 +23,7 @@ enum class OnboardingDecision {
 // The decision, from the stored "onboardingCompleted", the developer switches' force, disk
 // access and whether a naming engine is ready. A forced run shows the sheet even when
 // onboarding was completed, so that "-onboardingCompleted YES" and a preview show it too.
-OnboardingDecision decideOnboarding(bool completed, bool forced, bool hasFDA, bool brainReady);
+OnboardingDecision decideOnboarding(bool completed, bool forced, bool brainReady);
 
 // Whether the first-win banner is offered on a change of readiness: only when the engine
 // turned ready (from not ready), the user has had no first success yet and the banner was

@@ -41,7 +41,7 @@ void PaneDemo::load(const QStringList &paths)
     setWorking(true);
     // Decided now: the model may become ready while the proposals are being made.
     setGeneratedWhileBasic(LocalBrain::status(state->ollamaUp()).kind != LocalBrain::Status::Kind::ready);
-    whenReady(state->demoProposals(paths), this, [this, generation](const QList<DemoItem> &proposals) {
+    whenReady(state->naming().demoProposals(paths), this, [this, generation](const QList<DemoItem> &proposals) {
         if (generation != m_generation)
             return;
         setWorking(false);
@@ -74,9 +74,8 @@ void PaneDemo::apply()
     if (!state || state->applying() || first == m_items.cend())
         return;
     const QString folder = QFileInfo(first->path).path();
-    state->applyDemo(m_items);
+    state->naming().applyDemo(m_items);
     end();
-    state->scenarioCache().clear();
     m_pane.go(folder, true);
 }
 

@@ -250,7 +250,7 @@ void PaneState::apply(const Listing &listing, bool preserveSelection)
     setSelection(kept);
     setFreeSpace(listing.freeSpace);
     if (m_owner && m_owner->activePaneIfAny() == this)
-        m_owner->preReadCurrentFolder();
+        m_owner->scenarios().preRead(m_items);
     emit listed();
 }
 

@@ -138,8 +138,9 @@ public:
     {
         m_state.activePane()->setSelection({});
         drain();
-        m_state.scenarioCache().clear();
-        m_state.scenarioInFlight().clear();
+        m_state.scenarios().clear();
+        for (const QString &path : m_state.scenarios().inFlight().keys())
+            m_state.scenarios().forget(path);
         FileReadings::shared().clear();
     }
 
@@ -151,7 +152,7 @@ public:
         return timed([&] {
             if (reference) {
                 const QString model = ActionPaneModel::preferredModel();
-                m_state.scenarioInFlight().insert(path, QtConcurrent::run([path, model] {
+                m_state.scenarios().hold(path, QtConcurrent::run([path, model] {
                     ActionPaneModel::lookUpApps(path);
                     return FileReadings::shared().read(path, model).match;
                 }));

@@ -87,7 +87,7 @@ QStringList CountingLookup::asked() const
 HeldScenario::HeldScenario(BrowserState &state, const QString &path)
 {
     m_promise.reportStarted();
-    state.scenarioInFlight().insert(path, m_promise.future());
+    state.scenarios().hold(path, m_promise.future());
 }
 
 void HeldScenario::finish(const ScenarioMatch &match)

@@ -121,7 +121,7 @@ TEST_F(Loading, ALateResultForTheFormerFileNeverShows)
     ASSERT_TRUE(waitFor([&] { return apps.asked().contains(photo); }));
     select(state, {notes});
     ASSERT_TRUE(waitFor([&] { return model.match().has_value() && !model.apps().isEmpty(); }));
-    EXPECT_EQ(model.match()->kind, state.scenarioCache().value(notes).kind);
+    EXPECT_EQ(model.match()->kind, state.scenarios().cached().value(notes).kind);
     EXPECT_TRUE(idsOf(model.apps()).contains("editor.desktop"));
     const ScenarioMatch notesMatch = *model.match();
     photoApps->open();
@@ -130,8 +130,8 @@ TEST_F(Loading, ALateResultForTheFormerFileNeverShows)
     EXPECT_EQ(model.match(), notesMatch);
 
     // The photo's scenario arrives after the text file's.
-    ASSERT_TRUE(waitFor([&] { return !state.scenarioInFlight().contains(photo); }));
-    state.scenarioCache().remove(photo);
+    ASSERT_TRUE(waitFor([&] { return !state.scenarios().inFlight().contains(photo); }));
+    state.scenarios().forget(photo);
     HeldScenario photoScenario(state, photo);
     select(state, {photo});
     ASSERT_TRUE(waitFor([&] { return model.thinking() && !model.apps().isEmpty(); }));
@@ -267,8 +267,8 @@ TEST_F(Loading, AFailedReadEndsReadingAndSaysWhy)
         reader.setFailure(c.failure);
         select(state, {notes});
         EXPECT_TRUE(waitFor([&] { return !model.thinking(); })) << c.name << ": still reading";
-        EXPECT_FALSE(state.scenarioInFlight().contains(notes)) << c.name;
-        EXPECT_FALSE(state.scenarioCache().contains(notes)) << c.name;
+        EXPECT_FALSE(state.scenarios().inFlight().contains(notes)) << c.name;
+        EXPECT_FALSE(state.scenarios().cached().contains(notes)) << c.name;
         EXPECT_EQ(state.status(), L("无法读取文件“%@”：%@", "notes.txt", c.reason)) << c.name;
         const bool recognised = model.match() && model.match()->kind != ScenarioKind::unknown;
         EXPECT_FALSE(recognised) << c.name;
@@ -287,7 +287,7 @@ TEST_F(Loading, AFailedReadEndsReadingAndSaysWhy)
         EXPECT_TRUE(waitFor([&] { return model.match() && model.match()->kind == ScenarioKind::invoice; }))
             << c.name;
         select(state, {});
-        state.scenarioCache().clear();
+        state.scenarios().clear();
         FileReadings::shared().clear();
     }
 }
@@ -304,7 +304,7 @@ TEST_F(Loading, FoldersUnlistedPathsAndSeveralItemsLookNothingUp)
     EXPECT_FALSE(model.item().has_value());
     QTest::qWait(100);
     EXPECT_TRUE(apps.asked().isEmpty());
-    EXPECT_TRUE(state.scenarioInFlight().isEmpty() && state.scenarioCache().isEmpty());
+    EXPECT_TRUE(state.scenarios().inFlight().isEmpty() && state.scenarios().cached().isEmpty());
     EXPECT_FALSE(model.thinking());
     EXPECT_TRUE(model.apps().isEmpty());
 
@@ -350,7 +350,7 @@ TEST_F(Loading, APathSelectedBeforeItsListingLoadsOnceListed)
     ASSERT_TRUE(waitFor([&] { return model.item() && model.item()->path == renamed; }));
     ASSERT_TRUE(waitFor([&] { return model.match().has_value() && !model.apps().isEmpty(); }));
     EXPECT_TRUE(idsOf(model.apps()).contains("editor.desktop"));
-    EXPECT_TRUE(state.scenarioCache().contains(renamed));
+    EXPECT_TRUE(state.scenarios().cached().contains(renamed));
 }
 
 // Rename offers shown and passed over: one event per offer, with its kind.

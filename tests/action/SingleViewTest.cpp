@@ -300,7 +300,7 @@ TEST(SingleItemView, TheCardsOfferLeadsAndTheNamingAnswerStepsBack)
     invoice.base = QStringLiteral("Acme_发票");
     invoice.datePrefix = QStringLiteral("2024-03-01");
     invoice.renameReady = true;
-    state.scenarioCache().insert(scan, invoice);
+    state.scenarios().insert(scan, invoice);
     PaneWindow w(state);
     ActionPaneModel &model = w.pane->model();
     select(state, {scan});
@@ -357,10 +357,10 @@ TEST(SingleItemView, TheFolderHeroOrganisesTheFolderItEntered)
     PaneWindow w(state);
     select(state, {folder + "/inner"});
     ASSERT_TRUE(w.showsItem(folder + "/inner"));
-    state.scenarioCache().insert(folder + "/outer1.txt", ScenarioMatch{});
+    state.scenarios().insert(folder + "/outer1.txt", ScenarioMatch{});
 
     w.find<ActionButton>("heroButton")->click();
-    EXPECT_TRUE(state.scenarioCache().isEmpty());
+    EXPECT_TRUE(state.scenarios().cached().isEmpty());
     EXPECT_EQ(state.activePane()->current(), folder + "/inner");
     EXPECT_EQ(state.activePane()->back(), QStringList{folder});
     EXPECT_FALSE(state.scanning()) << "nothing is organised before the folder is listed";

@@ -95,7 +95,7 @@ struct Host
     void select(const QString &path, const std::optional<ScenarioMatch> &match = std::nullopt)
     {
         if (match)
-            state.scenarioCache().insert(path, *match);
+            state.scenarios().insert(path, *match);
         state.activePane()->setSelection({path});
         waitFor([&] { return model.item() && model.item()->path == path && !model.thinking() && model.match(); });
         settleView();

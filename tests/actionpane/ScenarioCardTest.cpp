@@ -143,7 +143,7 @@ TEST_F(Card, AcceptRenamesWithTheSuggestionAndReportsOfferAndAcceptance)
     EXPECT_EQ(model().offeredRenameKind(), "invoice");
     EXPECT_EQ(model().offeredRenameURL(), path("scan.pdf"));
 
-    m_host->state.scenarioCache().insert(path(suggestion), ScenarioMatch{}); // nothing to offer there
+    m_host->state.scenarios().insert(path(suggestion), ScenarioMatch{}); // nothing to offer there
     click("acceptSuggestion");
     ASSERT_TRUE(waitFor([&] { return !m_host->state.undoStack().isEmpty(); })); // the rename's end
     EXPECT_TRUE(QFileInfo::exists(path(suggestion)));
@@ -178,7 +178,7 @@ TEST_F(Card, TheEditorsAnswersAndTheirEvents)
         m_host->add(file);
         m_host->select(file, invoice());
         ASSERT_EQ(m_sink.take(1), QStringList{"rename_offered:invoice"}) << c.typed.toStdString();
-        m_host->state.scenarioCache().insert(path(c.finalName), ScenarioMatch{});
+        m_host->state.scenarios().insert(path(c.finalName), ScenarioMatch{});
         typeIntoEditor(c.typed);
         const qsizetype steps = m_host->state.undoStack().size();
         QTest::keyClick(find<QLineEdit>("suggestedEdit"), Qt::Key_Return);
@@ -242,7 +242,7 @@ TEST_F(Card, SkipAndCancelAnswerTheOfferOnce)
 
     // Skip, then accept: the acceptance still counts.
     click("skipSuggestion");
-    m_host->state.scenarioCache().insert(path(suggestion), ScenarioMatch{});
+    m_host->state.scenarios().insert(path(suggestion), ScenarioMatch{});
     click("acceptSuggestion");
     EXPECT_EQ(m_sink.take(2), (QStringList{"rename_rejected:invoice", "rename_accepted:invoice"}));
     EXPECT_TRUE(QFileInfo::exists(path(suggestion)));

@@ -93,7 +93,7 @@ TEST(BrowserJobs, NoWriteStartsOnceQuittingHasBegun)
         {"move into a new folder", [&] { browser.newFolderWithSelection(); }},
         {"trash", [&] { browser.trash({folder + "/a.txt"}); }},
         {"empty trash", [&] { browser.emptyTrash(); }},
-        {"file into a folder", [&] { browser.fileScenario(folder + "/b.txt", "filed", {}); }},
+        {"file into a folder", [&] { browser.naming().fileScenario(folder + "/b.txt", "filed", {}); }},
         {"rename", [&] { browser.rename(folder + "/a.txt", "c.txt"); }},
         {"drop", [&] { browser.dropInto(elsewhere, {folder + "/a.txt"}); }},
         {"undo", [&] { browser.performUndo(); }},

@@ -150,8 +150,9 @@ TEST_F(Windows, RenderModeStopsTheStartUpAfterRegisteringTheWindow)
         {{QStringLiteral("MarovelRenderOnboarding"), TestSupport::root() + QStringLiteral("/shots")}});
     auto *window = MainWindow::openNew();
     EXPECT_EQ(AppHooks::shared().active(), &window->state());
-    // The bootstrap's access check still reports; the launch events never follow it.
-    ASSERT_TRUE(waitFor([&] { return eventTypes().contains("permission_state"); }));
+    // The window's own start-up still runs (its pane lists and watches its folder); the
+    // launch events never follow it.
+    ASSERT_TRUE(waitFor([&] { return window->state().activePane()->watcher() != nullptr; }));
     QTest::qWait(300);
     EXPECT_FALSE(eventTypes().contains("launch"));
     EXPECT_FALSE(eventTypes().contains("daily_active"));

@@ -117,10 +117,16 @@ TEST_F(Apps, TheBrowserLooksUpOnAWorkerAndCachesByExtensionOnly)
     EXPECT_EQ(browser.appsCache().keys(), QStringList{"pdf"});
 
     // The second file of the extension is answered from the cache, at once.
-    browser.appsCache()["pdf"] = {{"cached.desktop", "Cached"}};
+    int lookups = 0;
+    browser.setAppsLookup([&](const QString &) {
+        ++lookups;
+        return QList<Applications::App>{};
+    });
     const auto second = browser.appsFor(dir + "/b.pdf");
     ASSERT_TRUE(second.isFinished());
-    EXPECT_EQ(second.result(), (QList<Applications::App>{{"cached.desktop", "Cached"}}));
+    EXPECT_EQ(second.result(), first.result());
+    EXPECT_EQ(lookups, 0);
+    browser.setAppsLookup(&Applications::forFileNamed);
     // The display helper asks anew every time.
     QStringList ids;
     for (const Applications::App &app : first.result())

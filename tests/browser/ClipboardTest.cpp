@@ -311,25 +311,32 @@ TEST_F(Clipboard, ANameTakenAfterTheCheckIsNotReplaced)
     EXPECT_TRUE(browser.undoStack().isEmpty());
 }
 
-TEST_F(Clipboard, InlineRenameAppliesQuietly)
+TEST_F(Clipboard, InlineRenameAppliesQuietlyButSaysEveryFailure)
 {
     const QString dir = makeTree("clip/inline", {"a.txt", "b.txt"});
     BrowserState browser;
     show(browser, dir);
-    for (const QString &text : {QString(" "), QString("a.txt"), QString("x/y"), QString("x:y")}) {
+    const struct
+    {
+        QString text;
+        QString status; // empty: nothing said
+    } cases[] = {
+        {" ", {}},     // left blank: no rename
+        {"a.txt", {}}, // unchanged
+        {"x/y", L("名字不合法（不能含 / 或 :）")},
+        {"x:y", L("名字不合法（不能含 / 或 :）")},
+        {"b.txt", L("已存在同名文件：%@", "b.txt")},
+    };
+    for (const auto &c : cases) {
+        browser.setStatus({});
         browser.setEditingRename(dir + "/a.txt");
-        browser.setRenameText(text);
+        browser.setRenameText(c.text);
         browser.commitRename();
         settle();
         EXPECT_TRUE(browser.editingRename().isEmpty());
-        EXPECT_TRUE(browser.status().isEmpty()) << text.toStdString();
+        EXPECT_EQ(browser.status(), c.status) << c.text.toStdString();
+        EXPECT_TRUE(QFile::exists(dir + "/a.txt"));
     }
-    browser.setEditingRename(dir + "/a.txt");
-    browser.setRenameText("b.txt");
-    browser.commitRename();
-    settle();
-    EXPECT_EQ(browser.status(), "已存在同名");
-    EXPECT_TRUE(QFile::exists(dir + "/a.txt"));
 
     browser.setEditingRename(dir + "/a.txt");
     browser.setRenameText(" c.txt ");
@@ -343,9 +350,10 @@ TEST_F(Clipboard, InlineRenameAppliesQuietly)
     browser.setRenameText("d.txt");
     browser.commitRename();
     settle();
-    EXPECT_EQ(browser.status(), "重命名失败");
+    const QString gone = L("原文件已不在（可能已移动/改名），请刷新");
+    EXPECT_EQ(browser.status(), gone);
     browser.commitRename(); // no editor open: nothing
-    EXPECT_EQ(browser.status(), "重命名失败");
+    EXPECT_EQ(browser.status(), gone);
 }
 
 TEST_F(Clipboard, NewFolderTakesTheFirstFreeName)

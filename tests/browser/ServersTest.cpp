@@ -147,7 +147,6 @@ TEST_F(Servers, FavoritesHoldEachPlaceOnce)
     browser.removeFavorite("/c");
     browser.removeFavorite("/a");
     EXPECT_EQ(browser.favorites(), QStringList{"/b"});
-    EXPECT_TRUE(browser.iCloudURL().isEmpty());
 }
 
 } // namespace

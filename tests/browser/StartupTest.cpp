@@ -47,7 +47,6 @@ TEST_F(Startup, FirstLaunchOpensOneHomePane)
     EXPECT_EQ(folders(browser), QStringList{QDir::homePath()});
     EXPECT_EQ(browser.activeIndex(), 0);
     EXPECT_EQ(browser.layout(), PaneLayout::Single);
-    EXPECT_TRUE(browser.hasFDA());
     settle();
     EXPECT_EQ(browser.activePane()->watcher() != nullptr, true);
 }
@@ -164,12 +163,12 @@ TEST_F(Startup, GoToPathExpandsTheTildeAndRefusesFiles)
     BrowserState browser;
     PaneState *pane = browser.activePane();
     const QString start = pane->current();
-    browser.scenarioCache().insert("x", ScenarioMatch{});
+    browser.scenarios().insert("x", ScenarioMatch{});
 
     browser.goToPath("~/Docs");
     EXPECT_EQ(pane->current(), docs);
     EXPECT_EQ(pane->back(), QStringList{start});
-    EXPECT_TRUE(browser.scenarioCache().isEmpty());
+    EXPECT_TRUE(browser.scenarios().cached().isEmpty());
 
     browser.goToPath("inner"); // relative to the folder shown
     EXPECT_EQ(pane->current(), docs + "/inner");
@@ -273,15 +272,13 @@ TEST_F(Startup, VolumesFollowTheMonitor)
     EXPECT_TRUE(browser.volumes().at(1).ejectable);
 }
 
-TEST_F(Startup, ModelProbeAndAccessCheckReportTheirAnswers)
+TEST_F(Startup, ModelProbeReportsItsAnswers)
 {
     Loopback::Server ollama([](const Loopback::Request &request) {
         return request.path == "/api/tags" ? Loopback::Reply::json(R"({"models":[]})")
                                            : Loopback::Reply::json({}, 404);
     });
-    Loopback::Server telemetry([](const Loopback::Request &) { return Loopback::Reply::json({}, 204); });
     Defaults::shared().setValue(Namer::endpointKey, ollama.base());
-    qputenv("MAROVEL_TELEMETRY_URL", telemetry.base().toUtf8());
     Namer::resetProbeCache();
 
     BrowserState browser;
@@ -296,17 +293,6 @@ TEST_F(Startup, ModelProbeAndAccessCheckReportTheirAnswers)
     browser.recheckModel();
     ASSERT_TRUE(waitFor([&] { return !browser.ollamaUp(); }));
     EXPECT_FALSE(Namer::ollamaReachableCached());
-
-    browser.checkFDA();
-    browser.checkFDA(); // sent on every call, also when nothing changed
-    ASSERT_TRUE(telemetry.waitForHits(2));
-    for (const Loopback::Request &request : telemetry.requests()) {
-        const QJsonObject event =
-            QJsonDocument::fromJson(request.body).object()["events"].toArray().at(0).toObject();
-        EXPECT_EQ(event["type"].toString(), "permission_state");
-    }
-    EXPECT_TRUE(browser.hasFDA());
-    qputenv("MAROVEL_TELEMETRY_URL", "");
 }
 
 } // namespace

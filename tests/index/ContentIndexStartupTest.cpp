@@ -1,15 +1,15 @@
-#include "BrowserState.h"
 #include "ContentIndex.h"
 #include "Defaults.h"
+#include "MarovelDelegate.h"
 #include "TestSupport.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-// The browser's start-up starts the shared content index when the user switched it on,
+// The application's launch starts the shared content index when the user switched it on,
 // and leaves it alone otherwise.
-TEST(ContentIndexStartup, BootstrapStartsTheIndexWhenEnabled)
+TEST(ContentIndexStartup, TheLaunchStartsTheIndexWhenEnabled)
 {
     const QString root = TestSupport::makeFolder("indexed");
     TestSupport::writeFile(root + "/note.txt", "a note about the lighthouse");
@@ -19,23 +19,23 @@ TEST(ContentIndexStartup, BootstrapStartsTheIndexWhenEnabled)
     int scans = 0;
     QObject::connect(&index, &ContentIndex::isIndexingChanged, [&] { scans += index.isIndexing(); });
 
-    BrowserState browser;
-    browser.bootstrap();
+    MarovelDelegate delegate;
+    delegate.didFinishLaunching();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scans == 1 && !index.isIndexing(); }, 20000));
     EXPECT_EQ(index.indexedCount(), 1);
     EXPECT_TRUE(index.lastIndexedAt().has_value());
     index.stop();
 }
 
-TEST(ContentIndexStartup, BootstrapLeavesASwitchedOffIndexAlone)
+TEST(ContentIndexStartup, TheLaunchLeavesASwitchedOffIndexAlone)
 {
     const QString root = TestSupport::makeFolder("indexed");
     TestSupport::writeFile(root + "/note.txt", "text");
     Defaults::shared().setValue(ContentIndex::pathsKey, QVariantList{root});
     ContentIndex &index = ContentIndex::shared();
     ASSERT_FALSE(index.enabled());
-    BrowserState browser;
-    browser.bootstrap();
+    MarovelDelegate delegate;
+    delegate.didFinishLaunching();
     QTest::qWait(500);
     EXPECT_FALSE(index.isIndexing());
     EXPECT_FALSE(index.lastIndexedAt().has_value());

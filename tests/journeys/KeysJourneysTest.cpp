@@ -3,11 +3,13 @@
 #include "Journey.h"
 
 #include "BrowserState.h"
+#include "Localization.h"
 #include "MainWindow.h"
 #include "Opener.h"
 #include "PaneState.h"
 #include "SettingsLauncher.h"
 #include "TestSupport.h"
+#include "kit/Widgets.h"
 #include "preview/QuickLook.h"
 #include "settings/SettingsWindow.h"
 
@@ -233,6 +235,41 @@ TEST_F(KeysJourney, ANewFolderIsNamedInPlace)
     EXPECT_FALSE(rowCentre(QStringLiteral("Projects")).isNull());
     EXPECT_FALSE(isEditing(list()));
     EXPECT_EQ(activePane().current(), root) << "Return in the editor opened something";
+}
+
+// A name the new folder cannot take is refused in words on the status line: nothing is
+// renamed, and the user learns why.
+TEST_F(KeysJourney, ANewFolderNameThatCannotBeTakenSaysWhy)
+{
+    const QString root = fixture(QStringLiteral("KeysNewFolderRefused"), {});
+    launch({root});
+    ASSERT_TRUE(arrivedAt(root));
+    const auto status = [this] {
+        auto *label = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("statusText")));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+
+    const struct
+    {
+        const char *typed;
+        QString said;
+    } cases[] = {
+        {"x:y", L("名字不合法（不能含 / 或 :）")},
+        {"Bills", L("已存在同名文件：%@", QStringLiteral("Bills"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        click(rowCentre(QStringLiteral("Bills")));
+        press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QLineEdit *field = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (field = nameEditor()) != nullptr; })) << "no name editor for the new folder";
+        const QString made = root + u'/' + field->text();
+        type(QString::fromUtf8(c.typed));
+        press(Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return status() == c.said; })) << status().toStdString();
+        EXPECT_TRUE(QFileInfo(made).isDir()) << "the new folder kept its name";
+        EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Bills")).isDir());
+    }
 }
 
 // A second, slow click on a selected row selects it again and nothing more.

@@ -197,7 +197,7 @@ TEST_F(DropTargets, DraggingRowsOntoAnotherPaneMovesThem)
     QCoreApplication::processEvents();
     FileListView *from = list(0);
     FileListView *to = list(1);
-    state.setSuggestion(left + "/keep.txt", "kept-suggestion.txt");
+    state.naming().setSuggestion(left + "/keep.txt", "kept-suggestion.txt");
     QCoreApplication::processEvents();
     state.activePane()->setSelection({left + "/a.txt", left + "/b.txt"});
 

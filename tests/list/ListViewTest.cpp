@@ -144,8 +144,8 @@ TEST_F(ListView, ASuggestionChangesOneRowAndKeepsScrollAndEditor)
 
     QSignalSpy resets(model(), &QAbstractItemModel::modelReset);
     QSignalSpy changes(model(), &QAbstractItemModel::dataChanged);
-    state.setSuggestion(model()->items().at(120).path, "better.txt");
-    state.setAccept(model()->items().at(120).path, true); // a burst: one update
+    state.naming().setSuggestion(model()->items().at(120).path, "better.txt");
+    state.naming().setAccept(model()->items().at(120).path, true); // a burst: one update
     flush();
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(changes.count(), 1);
@@ -167,7 +167,7 @@ TEST_F(ListView, ASuggestionChangesOneRowAndKeepsScrollAndEditor)
     EXPECT_EQ(model()->rowCount(), 201);
     EXPECT_EQ(model()->items().at(view->rowAt(0)).path, top);
 
-    state.clearSuggestions();
+    state.naming().clearSuggestions();
     flush();
     EXPECT_TRUE(view->isColumnHidden(Column::SuggestionColumn));
 }
@@ -179,7 +179,7 @@ TEST_F(ListView, OrganiseShowsTheSuggestionColumn)
                            "Topic 1 Plans\n\nWe planted tomatoes and beans along the south fence.");
     open(folder);
     EXPECT_TRUE(view->isColumnHidden(Column::SuggestionColumn));
-    state.organize();
+    state.naming().organize();
     ASSERT_TRUE(waitFor([&] { return !state.scanning(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return !view->isColumnHidden(Column::SuggestionColumn); }));
     EXPECT_NE(cell(0, Column::SuggestionColumn), QString(u'\u2014'));
@@ -214,7 +214,7 @@ TEST_F(ListView, HeaderClicksSort)
         {Column::NameColumn, SortKey::Name, false, {"c.txt", "b.txt", "a.txt"}},
         {Column::SuggestionColumn, SortKey::Name, true, {"a.txt", "b.txt", "c.txt"}},
     };
-    state.setSuggestion(folder + "/a.txt", "x"); // shows the suggestion column
+    state.naming().setSuggestion(folder + "/a.txt", "x"); // shows the suggestion column
     flush();
     for (const auto &step : steps) {
         click(step.column);

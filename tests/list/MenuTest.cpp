@@ -234,7 +234,7 @@ TEST_F(FileMenu, OpenWithListsApplicationsByNameLiterally)
 
 TEST_F(FileMenu, OpenWithIsLookedUpOffTheGuiThread)
 {
-    const QString folder = makeTree("menu-apps-thread", {"a.txt", "b.txt"});
+    const QString folder = makeTree("menu-apps-thread", {"a.txt", "b.txt", "c.md"});
     show(state, folder);
     std::atomic<int> lookups = 0;
     std::atomic<bool> onGui = false;
@@ -278,12 +278,11 @@ TEST_F(FileMenu, OpenWithIsLookedUpOffTheGuiThread)
     EXPECT_EQ(lookups, 1);
 
     // A menu closed before the answer comes is not touched by it.
-    state.appsCache().clear();
     gate.lock();
-    menu.reset(menuFor("a.txt"));
+    menu.reset(menuFor("c.md"));
     menu.reset();
     gate.unlock();
-    EXPECT_TRUE(waitFor([&] { return state.appsCache().contains("txt"); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return state.appsCache().contains("md"); }, 5000));
 }
 
 } // namespace

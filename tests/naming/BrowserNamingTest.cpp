@@ -145,7 +145,7 @@ TEST_F(BrowserNaming, ApplyRenamesTickedSuggestionsAsOneUndoableStep)
     // number because d still holds the name when c moves.
     suggest(browser, {{"a.txt", "same.txt"}, {"b.txt", "same.txt"}, {"c.txt", "d.txt"},
                       {"d.txt", "d2.txt"}, {"e.txt", "e.txt"}});
-    browser.setSuggestion(folder + "/f.txt", "never.txt"); // not ticked
+    browser.naming().setSuggestion(folder + "/f.txt", "never.txt"); // not ticked
     applyAndWait(browser);
 
     EXPECT_EQ(names(browser.activePane()->items()),
@@ -220,7 +220,7 @@ TEST_F(BrowserNaming, SuggestionsSurviveARelistingAndARenameElsewhere)
     browser.setLayout(PaneLayout::Dual);
     open(browser, folder);
     suggest(browser, {{"a.txt", "Invoice.txt"}, {"b.txt", "Letter.txt"}});
-    browser.setAccept(folder + "/b.txt", false); // a suggestion the user unticked
+    browser.naming().setAccept(folder + "/b.txt", false); // a suggestion the user unticked
 
     // A file arriving re-lists the folder.
     writeText(folder + "/new.txt", "new");
@@ -274,7 +274,7 @@ TEST_F(BrowserNaming, CancelStopsBeforeTheNextFile)
     suggest(browser, {{"1", "x1"}, {"2", "x2"}, {"3", "x3"}, {"4", "x4"}, {"5", "x5"}});
     QObject::connect(&browser, &BrowserState::progressChanged, &browser, [&] {
         if (browser.progress() >= 0.4)
-            browser.cancelApply();
+            browser.naming().cancelApply();
     });
     applyAndWait(browser);
     EXPECT_EQ(names(browser.activePane()->items()), (QStringList{"3", "4", "5", "x1", "x2"}));
@@ -287,7 +287,7 @@ TEST_F(BrowserNaming, BatchRuleFillsSuggestions)
     const QString folder = makeTree("batch", {"IMG_1.jpg", "a.txt", "b.txt", "sub/", "noext"});
     BrowserState browser;
     open(browser, folder);
-    browser.applyBatchRule("IMG", "Trip", "", false);
+    browser.naming().applyBatchRule("IMG", "Trip", "", false);
     auto suggestionOf = [&](const QString &name) {
         for (const FileItem &item : browser.activePane()->items()) {
             if (item.name == name)
@@ -305,7 +305,7 @@ TEST_F(BrowserNaming, BatchRuleFillsSuggestions)
         }
     }
 
-    browser.applyBatchRule("", "", "2024_", true);
+    browser.naming().applyBatchRule("", "", "2024_", true);
     // Items are listed folders first, then by name (case ignored): a, b, IMG_1, noext.
     EXPECT_EQ(suggestionOf("a.txt"), "2024_a_001.txt");
     EXPECT_EQ(suggestionOf("b.txt"), "2024_b_002.txt");
@@ -313,7 +313,7 @@ TEST_F(BrowserNaming, BatchRuleFillsSuggestions)
     EXPECT_EQ(suggestionOf("noext"), "2024_noext_004");
     EXPECT_EQ(suggestionOf("sub"), "-");
 
-    browser.clearSuggestions();
+    browser.naming().clearSuggestions();
     for (const FileItem &item : browser.activePane()->items()) {
         EXPECT_FALSE(item.suggestion.has_value());
         EXPECT_FALSE(item.accept);
@@ -328,18 +328,82 @@ TEST_F(BrowserNaming, ScenarioIsDetectedOnceAndFindsAnExistingFolder)
     writeText(folder + "/notes.txt", "Garden Plans\n\nWe planted tomatoes and beans along the fence.");
     BrowserState browser;
     open(browser, folder);
-    QFuture<ScenarioMatch> first = browser.scenario(folder + "/notes.txt");
-    QFuture<ScenarioMatch> second = browser.scenario(folder + "/notes.txt");
-    EXPECT_EQ(browser.scenarioInFlight().size(), 1);
+    QFuture<ScenarioMatch> first = browser.scenarios().scenario(folder + "/notes.txt");
+    QFuture<ScenarioMatch> second = browser.scenarios().scenario(folder + "/notes.txt");
+    EXPECT_EQ(browser.scenarios().inFlight().size(), 1);
     ASSERT_TRUE(waitFor([&] { return first.isFinished() && second.isFinished(); }, 60000));
     EXPECT_EQ(first.result(), second.result());
-    EXPECT_TRUE(browser.scenarioCache().contains(folder + "/notes.txt"));
-    EXPECT_TRUE(browser.scenarioInFlight().isEmpty());
+    EXPECT_TRUE(browser.scenarios().cached().contains(folder + "/notes.txt"));
+    EXPECT_TRUE(browser.scenarios().inFlight().isEmpty());
 
-    EXPECT_EQ(browser.existingBucket({"RECEIPT"}), std::optional<QString>("Old Receipts"));
-    EXPECT_EQ(browser.existingBucket({"2024", "old"}), std::optional<QString>("Old Receipts"));
-    EXPECT_EQ(browser.existingBucket({""}), std::nullopt);
-    EXPECT_EQ(browser.existingBucket({}), std::nullopt);
+    EXPECT_EQ(browser.scenarios().existingBucket({"RECEIPT"}), std::optional<QString>("Old Receipts"));
+    EXPECT_EQ(browser.scenarios().existingBucket({"2024", "old"}), std::optional<QString>("Old Receipts"));
+    EXPECT_EQ(browser.scenarios().existingBucket({""}), std::nullopt);
+    EXPECT_EQ(browser.scenarios().existingBucket({}), std::nullopt);
+}
+
+// A scenario stays known while its file is as it was read: a listing that shows another
+// size or modification time drops it, and so does leaving the folder by any way.
+TEST_F(BrowserNaming, AScenarioIsForgottenWhenItsFileChangesOrThePaneMoves)
+{
+    const QString folder = makeTree("scenario-stale", {"inner/"});
+    const QString notes = folder + "/notes.txt";
+    const QString other = folder + "/other.txt";
+    writeText(notes, "Garden Plans\n\nWe planted tomatoes and beans along the fence.");
+    writeText(other, "Kitchen Plans\n\nWe painted the walls.");
+    BrowserState browser;
+    open(browser, folder);
+    PaneState *pane = browser.activePane();
+    const auto detectBoth = [&] {
+        const QFuture<ScenarioMatch> a = browser.scenarios().scenario(notes);
+        const QFuture<ScenarioMatch> b = browser.scenarios().scenario(other);
+        return waitFor([&] { return a.isFinished() && b.isFinished(); }, 60000);
+    };
+    const auto relist = [&] {
+        QSignalSpy listed(pane, &PaneState::listed);
+        pane->rebuild(true);
+        return listed.wait(10000);
+    };
+    const auto touch = [](const QString &path, qint64 msecs) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite)
+               && file.setFileTime(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), QFileDevice::FileModificationTime);
+    };
+
+    const struct
+    {
+        const char *name;
+        std::function<bool()> change;
+    } cases[] = {
+        {"size", [&] {
+             TestSupport::writeFile(notes, "Garden Plans\n\nWe planted tomatoes, beans and peas.");
+             return true;
+         }},
+        {"modification time", [&] { return touch(notes, QFileInfo(notes).lastModified().toMSecsSinceEpoch() - 60000); }},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(detectBoth()) << c.name;
+        ASSERT_TRUE(c.change()) << c.name;
+        ASSERT_TRUE(relist()) << c.name;
+        EXPECT_FALSE(browser.scenarios().cached().contains(notes)) << c.name;
+        EXPECT_TRUE(browser.scenarios().cached().contains(other)) << c.name << ": unchanged, kept";
+    }
+
+    // A listing of the folder as it is keeps what is known.
+    ASSERT_TRUE(detectBoth());
+    ASSERT_TRUE(relist());
+    EXPECT_EQ(browser.scenarios().cached().size(), 2);
+
+    // Every way out of the folder forgets, not only the sidebar's and the menu's.
+    for (const auto &[name, go] : std::initializer_list<std::pair<const char *, std::function<void()>>>{
+             {"into a subfolder", [&] { pane->go(folder + "/inner", true); }},
+             {"back", [&] { pane->goBack(); }},
+             {"up", [&] { pane->goUp(); }}}) {
+        ASSERT_TRUE(detectBoth()) << name;
+        go();
+        settle();
+        EXPECT_TRUE(browser.scenarios().cached().isEmpty()) << name;
+    }
 }
 
 TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
@@ -347,13 +411,13 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
     const QString folder = makeTree("filing", {"r.pdf", "Docs/r.pdf", "s.pdf"});
     BrowserState browser;
     open(browser, folder);
-    browser.fileScenario(folder + "/r.pdf", "Docs//", "");
+    browser.naming().fileScenario(folder + "/r.pdf", "Docs//", "");
     ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/Docs/r 2.pdf"));
     EXPECT_EQ(browser.status(), L("已归入 %@", QStringLiteral("Docs")));
     EXPECT_EQ(browser.undoName(), L("归档"));
 
-    browser.fileScenario(folder + "/s.pdf", "../x/y", "");
+    browser.naming().fileScenario(folder + "/s.pdf", "../x/y", "");
     ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 2; }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/x/y/s.pdf"));
 
@@ -365,7 +429,7 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
     // of its own name, nothing to undo.
     for (const QString &hint : {QString(), QStringLiteral(".."), QStringLiteral("./")}) {
         browser.setStatus({});
-        browser.fileScenario(folder + "/s.pdf", hint, "");
+        browser.naming().fileScenario(folder + "/s.pdf", hint, "");
         ASSERT_TRUE(waitFor([&] { return !browser.status().isEmpty(); }));
         EXPECT_EQ(browser.status(), L("已归入 %@", QStringLiteral("filing"))) << hint.toStdString();
     }
@@ -376,7 +440,7 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
 
     // A destination that cannot be made: the failure text and no step.
     makeFile(folder + "/blocked", 1);
-    browser.fileScenario(folder + "/r.pdf", "blocked/inner", "");
+    browser.naming().fileScenario(folder + "/r.pdf", "blocked/inner", "");
     ASSERT_TRUE(waitFor([&] { return browser.status().startsWith(L("归档失败：%@", QString())); }));
     EXPECT_EQ(browser.undoStack().size(), 1);
 }
@@ -388,7 +452,7 @@ TEST_F(BrowserNaming, UndoingAFilingRemovesOnlyTheFoldersItMade)
     const QString folder = makeTree("filed", {"a.pdf", "b.pdf", "财务/old.pdf"});
     BrowserState browser;
     open(browser, folder);
-    browser.fileScenario(folder + "/a.pdf", "财务/2024-03/发票", "");
+    browser.naming().fileScenario(folder + "/a.pdf", "财务/2024-03/发票", "");
     ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
     ASSERT_TRUE(QFileInfo::exists(folder + "/财务/2024-03/发票/a.pdf"));
     EXPECT_EQ(browser.undoStack().last().createdFolders,
@@ -400,7 +464,7 @@ TEST_F(BrowserNaming, UndoingAFilingRemovesOnlyTheFoldersItMade)
     EXPECT_TRUE(QFileInfo::exists(folder + "/财务/old.pdf"));
 
     // Something put into a made folder meanwhile keeps it (and its parent).
-    browser.fileScenario(folder + "/b.pdf", "Inbox/2024", "");
+    browser.naming().fileScenario(folder + "/b.pdf", "Inbox/2024", "");
     ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
     makeFile(folder + "/Inbox/note.txt", 1);
     browser.performUndo();
@@ -411,7 +475,7 @@ TEST_F(BrowserNaming, UndoingAFilingRemovesOnlyTheFoldersItMade)
 
     // Filing into a folder that exists already creates nothing, so nothing is removed.
     makeTree("filed/Empty", {});
-    browser.fileScenario(folder + "/b.pdf", "Empty", "");
+    browser.naming().fileScenario(folder + "/b.pdf", "Empty", "");
     ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
     EXPECT_TRUE(browser.undoStack().last().createdFolders.isEmpty());
     browser.performUndo();
@@ -425,7 +489,7 @@ TEST_F(BrowserNaming, OrganiseProposesInBatchesAndSummarises)
     BrowserState browser;
     open(browser, folder);
     QSignalSpy statuses(&browser, &BrowserState::statusChanged);
-    browser.organize(); // nothing eligible
+    browser.naming().organize(); // nothing eligible
     EXPECT_FALSE(browser.scanning());
     EXPECT_EQ(statuses.count(), 0);
 
@@ -436,7 +500,7 @@ TEST_F(BrowserNaming, OrganiseProposesInBatchesAndSummarises)
     settle();
     QStringList seen;
     QObject::connect(&browser, &BrowserState::statusChanged, &browser, [&] { seen << browser.status(); });
-    browser.organize();
+    browser.naming().organize();
     EXPECT_TRUE(browser.scanning());
     ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 60000));
     QStringList progress;
@@ -447,7 +511,7 @@ TEST_F(BrowserNaming, OrganiseProposesInBatchesAndSummarises)
     EXPECT_EQ(browser.status(), L("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」", qint64(7), qint64(1)));
 
     // A second run over only the empty file: its count ignores the earlier ticks.
-    browser.organizeURLs({folder + "/empty.txt"}, false);
+    browser.naming().organizeURLs({folder + "/empty.txt"}, false);
     ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 60000));
     EXPECT_EQ(browser.status(), L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(1)));
 
@@ -467,9 +531,9 @@ TEST_F(BrowserNaming, CancelOrganiseKeepsTheFirstBatch)
     open(browser, folder);
     QObject::connect(&browser, &BrowserState::statusChanged, &browser, [&] {
         if (browser.status() == L("分析中… %lld/%lld", qint64(3), qint64(5)))
-            browser.cancelOrganize();
+            browser.naming().cancelOrganize();
     });
-    browser.organize();
+    browser.naming().organize();
     ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 60000));
     EXPECT_EQ(browser.status(), L("已停止分析 %lld/%lld", qint64(3), qint64(5)));
     EXPECT_EQ(browser.acceptCount(), 3);
@@ -486,19 +550,19 @@ TEST_F(BrowserNaming, PreReadOnlyWhenEnabledAndOnlyTheNewest)
     writeText(folder + "/b.txt", "Kitchen Plans\n\nWe painted the walls.");
     BrowserState browser;
     open(browser, folder);
-    browser.preReadCurrentFolder();
+    browser.scenarios().preRead(browser.activePane()->items());
     settle();
-    EXPECT_TRUE(browser.scenarioCache().isEmpty());
-    EXPECT_EQ(browser.preReadGen(), 0);
+    EXPECT_TRUE(browser.scenarios().cached().isEmpty());
+    EXPECT_EQ(browser.scenarios().preReadCount(), 0);
 
     Defaults::shared().setValue("preReadEnabled", true);
-    browser.preReadCurrentFolder();
-    browser.preReadCurrentFolder(); // the first walk stops before its next file
-    EXPECT_EQ(browser.preReadGen(), 2);
-    ASSERT_TRUE(waitFor([&] { return browser.scenarioCache().size() == 2; }, 60000));
+    browser.scenarios().preRead(browser.activePane()->items());
+    browser.scenarios().preRead(browser.activePane()->items()); // the first walk stops before its next file
+    EXPECT_EQ(browser.scenarios().preReadCount(), 2);
+    ASSERT_TRUE(waitFor([&] { return browser.scenarios().cached().size() == 2; }, 60000));
     // Everything cached: a new pre-read has nothing to walk.
-    browser.preReadCurrentFolder();
-    EXPECT_TRUE(browser.scenarioInFlight().isEmpty());
+    browser.scenarios().preRead(browser.activePane()->items());
+    EXPECT_TRUE(browser.scenarios().inFlight().isEmpty());
 }
 
 TEST_F(BrowserNaming, DemoProposesAtMostTwelveAndApplies)
@@ -514,7 +578,7 @@ TEST_F(BrowserNaming, DemoProposesAtMostTwelveAndApplies)
     QStringList paths;
     for (const QString &name : entries)
         paths << folder + "/" + name;
-    QFuture<QList<DemoItem>> demo = browser.demoProposals(paths);
+    QFuture<QList<DemoItem>> demo = browser.naming().demoProposals(paths);
     ASSERT_TRUE(waitFor([&] { return demo.isFinished(); }, 60000));
     const QList<DemoItem> rows = demo.result();
     ASSERT_EQ(rows.size(), 12);
@@ -522,7 +586,7 @@ TEST_F(BrowserNaming, DemoProposesAtMostTwelveAndApplies)
     EXPECT_TRUE(rows.first().accept);
     QList<DemoItem> chosen = rows;
     chosen[1].accept = false;
-    browser.applyDemo(chosen);
+    browser.naming().applyDemo(chosen);
     ASSERT_TRUE(waitFor([&] { return !browser.applying(); }));
     EXPECT_EQ(browser.status(), L("已重命名 %lld 个（可撤销）", Count(11)));
     EXPECT_EQ(browser.undoName(), L("AI 命名"));
@@ -550,7 +614,7 @@ TEST_F(BrowserNaming, OrganiseKeepsThreeProposalsInFlightBatchByBatch)
     QObject::connect(&browser, &BrowserState::progressChanged, &browser,
                      [&] { progress << browser.progress(); });
 
-    browser.organize();
+    browser.naming().organize();
     ASSERT_TRUE(waitFor([&] { return model.inside() >= 3; }, 60000));
     QTest::qWait(300); // a fourth proposal would have reached the model by now
     EXPECT_EQ(model.inside(), 3);
@@ -596,9 +660,9 @@ TEST_F(BrowserNaming, OrganisingNothingEligibleSendsNoTelemetry)
     for (const QString &path : {folder, devFolder}) {
         open(browser, path);
         ASSERT_FALSE(browser.activePane()->items().isEmpty());
-        browser.organize();
+        browser.naming().organize();
     }
-    browser.organizeURLs({}, false);
+    browser.naming().organizeURLs({}, false);
     QTest::qWait(300);
     EXPECT_EQ(server.hits(), 0);
     EXPECT_TRUE(browser.status().isEmpty());
@@ -678,11 +742,11 @@ TEST_F(BrowserNaming, TheScenarioCarriesTheFirstMatchingFolderOfThePane)
     FakeEngines engines;
     BrowserState browser;
     open(browser, folder);
-    QFuture<ScenarioMatch> match = browser.scenario(folder + "/2101.00001.txt");
+    QFuture<ScenarioMatch> match = browser.scenarios().scenario(folder + "/2101.00001.txt");
     ASSERT_TRUE(waitFor([&] { return match.isFinished(); }, 30000));
     ASSERT_EQ(match.result().kind, ScenarioKind::paper);
     EXPECT_EQ(match.result().folderHint, std::optional<QString>("Ab PAPERS"));
-    EXPECT_EQ(browser.scenarioCache().value(folder + "/2101.00001.txt").folderHint,
+    EXPECT_EQ(browser.scenarios().cached().value(folder + "/2101.00001.txt").folderHint,
               std::optional<QString>("Ab PAPERS"));
 }
 
@@ -705,16 +769,19 @@ TEST_F(BrowserNaming, PreReadWalksOnlyTheNewestListingAndSkipsCachedFiles)
     browser.activePane()->go(second, false);
     ASSERT_TRUE(waitFor([&] { return model.inside() == 2; }, 60000));
     model.open();
-    ASSERT_TRUE(waitFor([&] { return browser.scenarioCache().size() == 2; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return browser.scenarios().cached().size() == 2; }, 30000));
     QTest::qWait(300);
     settle();
-    EXPECT_TRUE(browser.scenarioInFlight().isEmpty());
-    EXPECT_EQ(QSet<QString>(browser.scenarioCache().keyBegin(), browser.scenarioCache().keyEnd()),
+    EXPECT_TRUE(browser.scenarios().inFlight().isEmpty());
+    EXPECT_EQ(QSet<QString>(browser.scenarios().cached().keyBegin(), browser.scenarios().cached().keyEnd()),
               (QSet<QString>{first + "/n1.txt", second + "/n9.txt"}));
 
-    // Back in the first folder only the two files not yet read are walked.
+    // Back in the first folder (leaving a folder forgets its scenarios) the walk asks the
+    // model only about the two files not yet read: the first one's reading is kept.
     open(browser, first);
-    ASSERT_TRUE(waitFor([&] { return browser.scenarioCache().size() == 4; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return browser.scenarios().cached().size() == 3; }, 30000));
+    EXPECT_EQ(QSet<QString>(browser.scenarios().cached().keyBegin(), browser.scenarios().cached().keyEnd()),
+              (QSet<QString>{first + "/n1.txt", first + "/n2.txt", first + "/n3.txt"}));
     EXPECT_EQ(model.askedBy(), (QList<int>{1, 9, 2, 3}));
     Defaults::shared().remove("preReadEnabled");
 }
@@ -732,9 +799,9 @@ TEST_F(BrowserNaming, CallersOfOneFileShareOneDetectionAndOneEvent)
     BrowserState browser;
     open(browser, folder);
 
-    QFuture<ScenarioMatch> first = browser.scenario(path);
+    QFuture<ScenarioMatch> first = browser.scenarios().scenario(path);
     ASSERT_TRUE(waitFor([&] { return model.inside() >= 1; }, 60000));
-    QFuture<ScenarioMatch> second = browser.scenario(path);
+    QFuture<ScenarioMatch> second = browser.scenarios().scenario(path);
     QTest::qWait(200);
     EXPECT_EQ(model.inside(), 1);
     model.open();
@@ -742,7 +809,7 @@ TEST_F(BrowserNaming, CallersOfOneFileShareOneDetectionAndOneEvent)
     EXPECT_EQ(first.result(), second.result());
     EXPECT_EQ(first.result().kind, ScenarioKind::paper);
     // Later callers are answered from the cache at once.
-    EXPECT_TRUE(browser.scenario(path).isFinished());
+    EXPECT_TRUE(browser.scenarios().scenario(path).isFinished());
     EXPECT_EQ(model.askedBy().size(), 1);
 
     ASSERT_TRUE(server.waitForHits(1));

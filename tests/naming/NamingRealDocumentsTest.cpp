@@ -170,7 +170,7 @@ TEST_F(NamingRealDocuments, APlaceholderIsReadOnlyWhenTheCallerAllowsTheDownload
     EXPECT_EQ(item.conf, FileItem::noConfidence());
     EXPECT_EQ(item.reason, L("☁︎ 在线文件 · 未下载正文（需要时右键「下载并读内容起名」）"));
 
-    browser.organizeURLs({path}, true);
+    browser.naming().organizeURLs({path}, true);
     ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 60000));
     item = itemNamed(browser, "receipt.txt");
     OnlineOnly::setShared(nullptr);

@@ -44,21 +44,21 @@ protected:
     {
         for (const auto &[from, to] : names) {
             const QString path = browser.activePane()->current() + u'/' + from;
-            browser.setSuggestion(path, to);
-            browser.setAccept(path, true);
+            browser.naming().setSuggestion(path, to);
+            browser.naming().setAccept(path, true);
         }
     }
 
     static void applyAndWait(BrowserState &browser)
     {
-        browser.applyRenames();
+        browser.naming().applyRenames();
         ASSERT_TRUE(waitFor([&] { return !browser.applying(); }));
         settle();
     }
 
     static void organizeAndWait(BrowserState &browser)
     {
-        browser.organize();
+        browser.naming().organize();
         ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 120000));
         settle();
     }

@@ -50,20 +50,19 @@ TEST_F(Onboarding, DecisionTestsTheForceBeforeTheCompletedFlag)
     using D = OnboardingDecision;
     const struct
     {
-        bool completed, forced, fda, ready;
+        bool completed, forced, ready;
         D expected;
     } cases[] = {
-        {false, false, true, true, D::completeSilently}, // all in place: silent
-        {false, false, true, false, D::show},
-        {false, false, false, true, D::show},
-        {true, false, true, false, D::nothing},
-        {true, false, true, true, D::nothing},
-        {true, true, true, true, D::show}, // "-onboardingCompleted YES" or a preview
-        {false, true, true, true, D::show},
+        {false, false, true, D::completeSilently}, // all in place: silent
+        {false, false, false, D::show},
+        {true, false, false, D::nothing},
+        {true, false, true, D::nothing},
+        {true, true, true, D::show}, // "-onboardingCompleted YES" or a preview
+        {false, true, true, D::show},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(decideOnboarding(c.completed, c.forced, c.fda, c.ready), c.expected)
-            << c.completed << c.forced << c.fda << c.ready;
+        EXPECT_EQ(decideOnboarding(c.completed, c.forced, c.ready), c.expected)
+            << c.completed << c.forced << c.ready;
 }
 
 TEST_F(Onboarding, BannerOnlyOnATurnToReadyBeforeAnyFirstWinOrEarlierBanner)
@@ -175,7 +174,6 @@ TEST_F(Onboarding, StepOneIsAlwaysDoneAndSkipMovesOnLikeContinue)
     for (const bool skip : {false, true}) {
         Live live;
         const OnboardingState state = live.controller.state();
-        EXPECT_TRUE(state.hasFDA);
         EXPECT_TRUE(isStepDone(state, OnboardingStep::permission));
         EXPECT_FALSE(isStepDone(state, OnboardingStep::brain));
         EXPECT_FALSE(isStepDone(state, OnboardingStep::firstWin));

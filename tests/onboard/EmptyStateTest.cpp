@@ -248,7 +248,7 @@ TEST_F(EmptyState, OnlyTheLatestLoadSetsTheProposals)
     // The first load waits on a detection the test holds.
     QPromise<ScenarioMatch> held;
     held.start();
-    column.state.scenarioInFlight().insert(folder + "/slow.txt", held.future());
+    column.state.scenarios().hold(folder + "/slow.txt", held.future());
 
     ASSERT_TRUE(column.dropFiles({folder + "/slow.txt"}));
     ASSERT_TRUE(column.dropFiles({folder + "/fast.txt"}));
@@ -270,13 +270,13 @@ TEST_F(EmptyState, TheStaleHintIsDecidedWhenTheLoadStarts)
     Column column(BrowserTest::makeTree("stale-pane", {}));
     QPromise<ScenarioMatch> held;
     held.start();
-    column.state.scenarioInFlight().insert(folder + "/s1.txt", held.future());
+    column.state.scenarios().hold(folder + "/s1.txt", held.future());
 
     ASSERT_TRUE(column.dropFiles({folder + "/s1.txt"})); // basic rules only
     column.state.setOllamaUp(true);                       // ready before the answer
     const ScenarioMatch match = [&] {
         BrowserState other;
-        QFuture<ScenarioMatch> detected = other.scenario(folder + "/s1.txt");
+        QFuture<ScenarioMatch> detected = other.scenarios().scenario(folder + "/s1.txt");
         waitFor([&] { return detected.isFinished(); }, 60000);
         return detected.result();
     }();
@@ -334,7 +334,7 @@ TEST_F(EmptyState, TheSampleButtonFillsANewFolderEachTimeAndKeepsThePane)
 TEST_F(EmptyState, TheSampleDemoFromTheSheetKeepsItsProposalsWhenTheFolderIsRelisted)
 {
     Column column(BrowserTest::makeTree("sheet-pane", {}));
-    column.state.startSampleDemo(); // what the sheet's and the banner's buttons do
+    column.state.naming().startSampleDemo(); // what the sheet's and the banner's buttons do
     const QString folder = column.pane().current();
     // The pane's watcher re-lists the folder once the samples are written; the demo stays.
     ASSERT_TRUE(waitFor([&] { return column.pane().items().size() == 4; }, 60000));

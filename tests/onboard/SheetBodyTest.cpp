@@ -53,7 +53,7 @@ struct SheetBody : testing::Test
     }
     void show(OnboardingStep step, const Brain &brain, bool sampleRan = false)
     {
-        body.setState({step, true, brain, sampleRan});
+        body.setState({step, brain, sampleRan});
     }
 
     OnboardingSheetBody body;
@@ -64,7 +64,6 @@ QStringList *record(OnboardingSheetBody &body)
 {
     auto *calls = new QStringList;
     OnboardingActions actions;
-    actions.openFDASettings = [calls] { *calls << "openFDASettings"; };
     actions.advance = [calls] { *calls << "advance"; };
     actions.skip = [calls] { *calls << "skip"; };
     actions.retryBrain = [calls] { *calls << "retryBrain"; };

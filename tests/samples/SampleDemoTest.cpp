@@ -85,7 +85,7 @@ QList<DemoItem> demoOnFreshSamples(BrowserState &browser, const QString &languag
     const ScopedFolder folder(SampleGen::makeDir());
     browser.activePane()->go(folder.path(), false);
     settle();
-    QFuture<QList<DemoItem>> demo = browser.demoProposals(SampleGen::fill(folder.path()));
+    QFuture<QList<DemoItem>> demo = browser.naming().demoProposals(SampleGen::fill(folder.path()));
     EXPECT_TRUE(waitFor([&] { return demo.isFinished(); }, 120000));
     return demo.isFinished() ? demo.result() : QList<DemoItem>();
 }

@@ -292,12 +292,12 @@ TEST(Sidebar, VolumeRowsOpenTheVolumeAndEjectAllButTheRoot)
     EXPECT_EQ(b.widgetOf<SidebarRow>(plain, "volumeOpen")->text(), displayName(unnamed));
     EXPECT_EQ(b.widgetOf<QToolButton>(plain, "volumeEject")->toolTip(), "推出 ");
 
-    b.state.scenarioCache().insert(folder + QStringLiteral("/a.txt"), {});
+    b.state.scenarios().insert(folder + QStringLiteral("/a.txt"), {});
     QTest::mouseClick(open, Qt::LeftButton);
     settle();
     EXPECT_EQ(b.state.activePane()->current(), stick);
     EXPECT_EQ(b.state.activePane()->back(), QStringList{folder});
-    EXPECT_TRUE(b.state.scenarioCache().isEmpty());
+    EXPECT_TRUE(b.state.scenarios().cached().isEmpty());
 
     QTest::mouseClick(b.widgetOf<QToolButton>(b.find(Row::Volume, stick), "volumeEject"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !ejected.isEmpty(); }));
@@ -372,12 +372,12 @@ TEST(Sidebar, PlaceRowsMoveTheActivePaneAsAStepOfItsHistory)
         settle();
         b.rebuilt();
         const QStringList backBefore = b.state.activePane()->back();
-        b.state.scenarioCache().insert(start + QStringLiteral("/a.txt"), {});
+        b.state.scenarios().insert(start + QStringLiteral("/a.txt"), {});
         b.click(b.find(row.kind));
         settle();
         EXPECT_EQ(b.state.activePane()->current(), row.target);
         EXPECT_EQ(b.state.activePane()->back(), backBefore + QStringList{start});
-        EXPECT_TRUE(b.state.scenarioCache().isEmpty());
+        EXPECT_TRUE(b.state.scenarios().cached().isEmpty());
         b.state.activePane()->goBack();
         settle();
         EXPECT_EQ(b.state.activePane()->current(), start) << "Back returns";

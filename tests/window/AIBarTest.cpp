@@ -107,9 +107,9 @@ TEST(AIBar, ShowsAndEnablesEachControlAsTheWindowStateSays)
             selection << b.path(name);
         b.state.activePane()->setSelection(selection);
         for (const QString &name : c.suggested)
-            b.state.setSuggestion(b.path(name), QStringLiteral("new-") + name);
+            b.state.naming().setSuggestion(b.path(name), QStringLiteral("new-") + name);
         for (const QString &name : c.accepted)
-            b.state.setAccept(b.path(name), true);
+            b.state.naming().setAccept(b.path(name), true);
         if (c.undo)
             b.state.pushUndo(QStringLiteral("重命名"), OpKind::Rename, {}, Reversal::MoveBack, Recording::None);
         b.state.setScanning(c.scanning);
@@ -153,10 +153,10 @@ TEST(AIBar, AppliesAcceptedRenamesAsOneStepThatItsUndoButtonReverts)
 {
     ScopedLanguage zh(QStringLiteral("zh-Hans"));
     Bar b(folder(QStringLiteral("apply")));
-    b.state.setSuggestion(b.path(QStringLiteral("a.txt")), QStringLiteral("alpha.txt"));
-    b.state.setSuggestion(b.path(QStringLiteral("b.txt")), QStringLiteral("beta.txt"));
-    b.state.setAccept(b.path(QStringLiteral("a.txt")), true);
-    b.state.setAccept(b.path(QStringLiteral("b.txt")), true);
+    b.state.naming().setSuggestion(b.path(QStringLiteral("a.txt")), QStringLiteral("alpha.txt"));
+    b.state.naming().setSuggestion(b.path(QStringLiteral("b.txt")), QStringLiteral("beta.txt"));
+    b.state.naming().setAccept(b.path(QStringLiteral("a.txt")), true);
+    b.state.naming().setAccept(b.path(QStringLiteral("b.txt")), true);
     b.apply();
     ASSERT_EQ(b.button("applyRenames")->text(), "应用改名(2)");
 
@@ -185,7 +185,7 @@ TEST(AIBar, AppliesAcceptedRenamesAsOneStepThatItsUndoButtonReverts)
     EXPECT_EQ(b.button("undoStep")->text(), "撤销移动 R&&D");
 
     // Clearing the proposals hides its own button.
-    b.state.setSuggestion(b.path(QStringLiteral("a.txt")), QStringLiteral("x.txt"));
+    b.state.naming().setSuggestion(b.path(QStringLiteral("a.txt")), QStringLiteral("x.txt"));
     b.apply();
     ASSERT_TRUE(b.button("clearSuggestions")->isVisible());
     QTest::mouseClick(b.button("clearSuggestions"), Qt::LeftButton);
@@ -278,8 +278,8 @@ TEST(AIBar, StaysOneRowOfTheSameHeightAtAnyWidthWithEveryLabelWhole)
     Bar b(folder(QStringLiteral("narrow")));
     const int idleHeight = b.bar->height();
     b.state.activePane()->setSelection({b.path(QStringLiteral("a.txt")), b.path(QStringLiteral("b.txt"))});
-    b.state.setSuggestion(b.path(QStringLiteral("a.txt")), QStringLiteral("alpha.txt"));
-    b.state.setAccept(b.path(QStringLiteral("a.txt")), true);
+    b.state.naming().setSuggestion(b.path(QStringLiteral("a.txt")), QStringLiteral("alpha.txt"));
+    b.state.naming().setAccept(b.path(QStringLiteral("a.txt")), true);
     b.state.pushUndo(QStringLiteral("AI rename"), OpKind::Rename, {}, Reversal::MoveBack, Recording::None);
     b.state.setScanning(true);
     b.apply();

@@ -60,12 +60,12 @@ ActionPaneModel::ActionPaneModel(BrowserState &state, QObject *parent)
 
 void ActionPaneModel::redetect()
 {
-    m_state.scenarioCache().clear();
+    m_state.scenarios().clear();
     const std::optional<FileItem> current = item();
     if (!m_match || !current || current->isDir)
         return;
     const int generation = m_loadGen;
-    whenReady(m_state.scenario(current->path), this, [this, generation](const ScenarioMatch &found) {
+    whenReady(m_state.scenarios().scenario(current->path), this, [this, generation](const ScenarioMatch &found) {
         if (generation == m_loadGen)
             setMatch(found);
     });
@@ -245,7 +245,7 @@ void ActionPaneModel::load()
     // the application list.
     const QString path = current->path;
     setThinking(true);
-    whenReady(m_state.scenario(path), this, [this, generation](const ScenarioMatch &found) {
+    whenReady(m_state.scenarios().scenario(path), this, [this, generation](const ScenarioMatch &found) {
         if (generation != m_loadGen)
             return;
         setThinking(false);
@@ -310,7 +310,6 @@ void ActionPaneModel::enterAndOrganize()
     const std::optional<FileItem> current = item();
     if (!current || !current->isDir)
         return;
-    m_state.scenarioCache().clear();
     PaneState *active = m_state.activePane();
     const QString folder = current->path;
     // Organising reads the pane's items: wait for the listing of the folder entered. The
@@ -321,7 +320,7 @@ void ActionPaneModel::enterAndOrganize()
         active, &PaneState::listed, active,
         [window, entered, folder] {
             if (window && entered && entered->current() == folder && window->activePaneIfAny() == entered)
-                window->organize();
+                window->naming().organize();
         },
         Qt::SingleShotConnection);
     active->go(folder, true);

@@ -86,7 +86,7 @@ MultiSelectionView::MultiSelectionView(ActionPaneModel &model, QWidget *parent)
     connect(m_ai, &QAbstractButton::clicked, this, [this] {
         QTimer::singleShot(0, &m_state, [state = QPointer<BrowserState>(&m_state)] {
             if (state)
-                state->organizeURLs(state->activePane()->selectedFileURLs(), false);
+                state->naming().organizeURLs(state->activePane()->selectedFileURLs(), false);
         });
     });
     connect(m_compress, &QAbstractButton::clicked, this, [this] { m_state.compress(m_urls); });

@@ -244,7 +244,7 @@ void ScenarioCard::bind()
         const std::optional<ScenarioMatch> match = m_model.match();
         if (!match || !match->folderHint)
             return;
-        m_state.fileScenario(m_item.path, *match->folderHint, currentOffer().filingFinalName);
+        m_state.naming().fileScenario(m_item.path, *match->folderHint, currentOffer().filingFinalName);
     });
 }
 

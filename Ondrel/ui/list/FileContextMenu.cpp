@@ -149,11 +149,11 @@ QMenu *build(BrowserState &state, const FileItem &item, QWidget *parent)
         if (item.isOnline) {
             add(menu, QStringLiteral("ctxDownloadName"), L("☁︎ 下载并读内容起名"), [path](BrowserState &s) {
                 s.setStatus(L("☁︎ 正在下载在线文件…"));
-                s.organizeURLs({path}, true);
+                s.naming().organizeURLs({path}, true);
             });
         } else {
             add(menu, QStringLiteral("ctxSuggestName"), L("AI 命名建议"),
-                [path](BrowserState &s) { s.organizeURLs({path}, false); });
+                [path](BrowserState &s) { s.naming().organizeURLs({path}, false); });
         }
     }
     QMenu *tags = menu->addMenu(L("标签"));

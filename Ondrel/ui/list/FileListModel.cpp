@@ -243,8 +243,8 @@ bool FileListModel::setData(const QModelIndex &index, const QVariant &value, int
     }
     if (index.column() == SuggestionColumn) {
         const QString trimmed = text.trimmed();
-        m_state.setSuggestion(item.path, trimmed);
-        m_state.setAccept(item.path, !trimmed.isEmpty() && trimmed != item.name);
+        m_state.naming().setSuggestion(item.path, trimmed);
+        m_state.naming().setAccept(item.path, !trimmed.isEmpty() && trimmed != item.name);
         return true;
     }
     return false;

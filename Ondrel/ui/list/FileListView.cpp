@@ -460,7 +460,7 @@ QMenu *FileListView::rowMenu(int row)
                 return;
             const QStringList paths = self->selectedPaths();
             if (!paths.isEmpty())
-                self->m_state.organizeURLs(paths, true);
+                self->m_state.naming().organizeURLs(paths, true);
         });
     }
     menu->addSeparator();

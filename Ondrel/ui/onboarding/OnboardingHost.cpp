@@ -65,7 +65,7 @@ OnboardingHost::OnboardingHost(BrowserState &state, SheetPresenter &sheets, Firs
 
     m_banner.setOnTry([this] {
         setShowFirstWin(false);
-        m_state.startSampleDemo();
+        m_state.naming().startSampleDemo();
     });
     m_banner.setOnDismiss([this] { setShowFirstWin(false); });
     m_banner.setVisible(false);
@@ -87,7 +87,7 @@ void OnboardingHost::decide()
     if (m_state.showOnboarding())
         return;
     const bool ready = LocalBrain::status(m_state.ollamaUp(), m_download.state()).kind == LocalBrain::Status::Kind::ready;
-    switch (decideOnboarding(completed(), OnboardingRenderer::isForced(), m_state.hasFDA(), ready)) {
+    switch (decideOnboarding(completed(), OnboardingRenderer::isForced(), ready)) {
     case OnboardingDecision::nothing: break;
     case OnboardingDecision::completeSilently:
         Defaults::shared().setValue(key(OnboardingKeys::completed), true);

@@ -36,7 +36,7 @@ struct Shot
 QWidget *sheet(OnboardingStep step, const OnboardingBrain &brain)
 {
     auto *body = new OnboardingSheetBody;
-    body->setState({step, true, brain, false});
+    body->setState({step, brain, false});
     return body;
 }
 

@@ -114,7 +114,7 @@ void BatchRenameDialog::retranslate()
 
 void BatchRenameDialog::generate()
 {
-    m_state.applyBatchRule(m_find->text(), m_replace->text(), m_prefix->text(), m_addSeq->isChecked());
+    m_state.naming().applyBatchRule(m_find->text(), m_replace->text(), m_prefix->text(), m_addSeq->isChecked());
     m_state.setShowBatchRename(false);
 }
 

@@ -295,8 +295,6 @@ void Sidebar::activate(QTreeWidgetItem *item)
 
 void Sidebar::navigate(const QString &path)
 {
-    // Scenarios found for another folder's files are of no use there.
-    m_state.scenarioCache().clear();
     m_state.activePane()->go(path, true);
 }
 

@@ -132,12 +132,12 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
     connect(m_datePrefix, &QCheckBox::clicked, this, &AIBar::setDatePrefix);
     connect(&NamingStore::shared(), &NamingStore::templateChanged, this, &AIBar::showDatePrefix);
 
-    connect(m_organizeFolder, &QPushButton::clicked, this, [this] { m_state.organize(); });
+    connect(m_organizeFolder, &QPushButton::clicked, this, [this] { m_state.naming().organize(); });
     connect(m_organizeSelected, &QPushButton::clicked, this, &AIBar::organizeSelected);
     connect(m_batchRename, &QPushButton::clicked, this, [this] { m_state.setShowBatchRename(true); });
-    connect(m_clear, &QPushButton::clicked, this, [this] { m_state.clearSuggestions(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_state.naming().clearSuggestions(); });
     connect(m_undo, &QPushButton::clicked, this, [this] { m_state.performUndo(); });
-    connect(m_apply, &QPushButton::clicked, this, [this] { m_state.applyRenames(); });
+    connect(m_apply, &QPushButton::clicked, this, [this] { m_state.naming().applyRenames(); });
 
     for (auto changed : {&BrowserState::scanningChanged, &BrowserState::progressChanged,
                          &BrowserState::undoStackChanged, &BrowserState::undoNameChanged,
@@ -301,5 +301,5 @@ void AIBar::setDatePrefix(bool on)
 void AIBar::organizeSelected()
 {
     // The selection at the moment of the click, not the one the button was counted for.
-    m_state.organizeURLs(m_state.activePane()->selectedFileURLs(), false);
+    m_state.naming().organizeURLs(m_state.activePane()->selectedFileURLs(), false);
 }

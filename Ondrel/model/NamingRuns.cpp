@@ -1,5 +1,4 @@
-// The browser's naming operations: scenario cache and filing, organising a folder into
-// proposals, and applying proposals, batch rules and the demo.
+#include "NamingRuns.h"
 
 #include "BrowserState.h"
 
@@ -8,16 +7,15 @@
 #include "CoreError.h"
 #include "Defaults.h"
 #include "Extractor.h"
-#include "FileFilter.h"
 #include "FileOps.h"
 #include "FileOpsError.h"
-#include "FileReadings.h"
 #include "FileSystem.h"
 #include "LocalLLM.h"
 #include "Localization.h"
 #include "Namer.h"
 #include "NamingDecision.h"
 #include "NamingTemplate.h"
+#include "NamingWork.h"
 #include "Onboarding.h"
 #include "OwnChanges.h"
 #include "PaneDemo.h"
@@ -26,33 +24,18 @@
 #include "ScenarioDetection.h"
 #include "Telemetry.h"
 #include "WhenReady.h"
-#include "WorkerPools.h"
 
 #include <QFileInfo>
 #include <QPromise>
-#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+using Pair = BrowserState::Pair;
 
 namespace {
 
 constexpr int organizeBatch = 3;
 constexpr int demoLimit = 12;
-const QString preReadKey = QStringLiteral("preReadEnabled");
-
-// Naming work (proposals, detections, filing and renames) runs here, away from the pools
-// of listings and copies.
-QThreadPool &namingPool()
-{
-    static QThreadPool *pool = WorkerPools::lifelong(QStringLiteral("Naming"), 4);
-    return *pool;
-}
-
-QString preferredModel()
-{
-    const QString model = Defaults::shared().value(Namer::preferredModelKey).toString();
-    return model.isEmpty() ? Namer::defaultModel : model;
-}
 
 QString parentOf(const QString &path)
 {
@@ -62,37 +45,6 @@ QString parentOf(const QString &path)
 QString nameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
-}
-
-// The outcome of one detection: the scenario, or why the file could not be read.
-struct Detection
-{
-    std::optional<ScenarioMatch> match;
-    QString error; // empty with a match, or when the failure gave no reason
-};
-
-// Extraction and detection of one file (through the shared readings, so naming the file
-// afterwards reads it no second time), on the calling worker thread; `low` lowers the
-// thread's priority for the time of the work (the pre-read). Whatever fails comes back as
-// the outcome's error, never as an exception that would leave the detection unanswered.
-Detection detectScenario(const QString &path, const QString &model, bool low)
-{
-    QThread *thread = QThread::currentThread();
-    const QThread::Priority before = thread->priority();
-    if (low)
-        thread->setPriority(QThread::LowPriority);
-    Detection outcome;
-    try {
-        outcome.match = FileReadings::shared().read(path, model).match;
-    } catch (const MarovelError &error) {
-        outcome.error = error.description();
-    } catch (const std::exception &error) {
-        outcome.error = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-    }
-    if (low)
-        thread->setPriority(before == QThread::InheritPriority ? QThread::NormalPriority : before);
-    return outcome;
 }
 
 // One rename or filing move done off the GUI thread: the final path, or the error text.
@@ -106,72 +58,13 @@ struct MoveOutcome
 
 } // namespace
 
-// --- Scenario cache and filing ------------------------------------------------------------
+NamingRuns::NamingRuns(BrowserState &state) : QObject(&state), m_state(state) {}
 
-QFuture<ScenarioMatch> BrowserState::scenario(const QString &path)
-{
-    return scenarioAt(path, false);
-}
+NamingRuns::~NamingRuns() = default;
 
-QFuture<ScenarioMatch> BrowserState::scenarioAt(const QString &path, bool lowPriority)
-{
-    if (const auto cached = m_scenarioCache.constFind(path); cached != m_scenarioCache.constEnd())
-        return QtFuture::makeReadyFuture(*cached);
-    if (const auto running = m_scenarioInFlight.constFind(path); running != m_scenarioInFlight.constEnd())
-        return *running;
+// --- Filing ------------------------------------------------------------
 
-    auto promise = std::make_shared<QPromise<ScenarioMatch>>();
-    promise->start();
-    QFuture<ScenarioMatch> shared = promise->future();
-    m_scenarioInFlight.insert(path, shared);
-
-    const QString model = preferredModel();
-    QFuture<Detection> detection = QtConcurrent::run(&namingPool(), [path, model, lowPriority] {
-        return detectScenario(path, model, lowPriority);
-    });
-    whenReady(detection, this, [this, path, promise](const Detection &outcome) {
-        m_scenarioInFlight.remove(path);
-        if (!outcome.match) {
-            // Not kept: selecting the file again tries again. Those waiting get "nothing
-            // recognised", and the status line says why.
-            const QString reason = outcome.error.isEmpty() ? L("意外错误") : outcome.error;
-            qWarning("scenario detection failed for %s: %s", qUtf8Printable(path), qUtf8Printable(reason));
-            setStatus(L("无法读取文件“%@”：%@", nameOf(path), reason));
-            promise->addResult(ScenarioMatch{});
-            promise->finish();
-            return;
-        }
-        ScenarioMatch match = *outcome.match;
-        if (match.kind != ScenarioKind::unknown) {
-            Telemetry::track(Telemetry::Event::scenarioDetected(
-                ScenarioKinds::rawValue(match.kind), ScenarioMatch::rawValue(match.conf), 1));
-        }
-        if (const auto bucket = existingBucket(match.bucketKeywords))
-            match.folderHint = *bucket;
-        m_scenarioCache.insert(path, match);
-        promise->addResult(match);
-        promise->finish();
-    });
-    return shared;
-}
-
-std::optional<QString> BrowserState::existingBucket(const QStringList &keywords) const
-{
-    PaneState *pane = activePaneIfAny();
-    if (!pane || keywords.isEmpty())
-        return std::nullopt;
-    for (const FileItem &item : pane->items()) {
-        if (!item.isDir)
-            continue;
-        for (const QString &keyword : keywords) {
-            if (!keyword.isEmpty() && item.name.contains(keyword, Qt::CaseInsensitive))
-                return item.name;
-        }
-    }
-    return std::nullopt;
-}
-
-bool BrowserState::acceptableName(const QString &name, const QString &currentName)
+bool NamingRuns::acceptableName(const QString &name, const QString &currentName)
 {
     if (name != name.trimmed() || name.isEmpty() || name == u"." || name == u"..")
         return false;
@@ -180,15 +73,15 @@ bool BrowserState::acceptableName(const QString &name, const QString &currentNam
     return !name.startsWith(u'.') || currentName.startsWith(u'.');
 }
 
-void BrowserState::fileScenario(const QString &path, const QString &folder, const QString &finalName)
+void NamingRuns::fileScenario(const QString &path, const QString &folder, const QString &finalName)
 {
     const QString safe = ScenarioDetector::safeFolder(folder);
-    QString destination = activePane()->current();
+    QString destination = m_state.activePane()->current();
     for (const QString &piece : safe.split(u'/', Qt::SkipEmptyParts))
         destination += u'/' + piece;
     const QString name = finalName.trimmed().isEmpty() ? nameOf(path) : finalName.trimmed();
     if (!acceptableName(name, nameOf(path))) {
-        setStatus(L("归档失败：%@", L("名字无效")));
+        m_state.setStatus(L("归档失败：%@", L("名字无效")));
         return;
     }
 
@@ -213,28 +106,28 @@ void BrowserState::fileScenario(const QString &path, const QString &folder, cons
         }
     }, [this, path, shown](const MoveOutcome &outcome) {
         if (outcome.destination.isEmpty()) {
-            setStatus(L("归档失败：%@", outcome.error));
+            m_state.setStatus(L("归档失败：%@", outcome.error));
             return;
         }
         if (outcome.destination == path) {
-            setStatus(L("已归入 %@", shown));
+            m_state.setStatus(L("已归入 %@", shown));
             return;
         }
         Telemetry::track(Telemetry::Event::fileFiled(QStringLiteral("unknown"), true));
         const QList<Pair> pairs{{path, outcome.destination}};
-        refreshFolders(foldersOf(pairs));
+        m_state.refreshFolders(BrowserState::foldersOf(pairs));
         UndoStep step;
         step.name = L("归档");
         step.pairs = pairs;
         step.createdFolders = outcome.createdFolders;
-        pushUndo(std::move(step));
-        setStatus(L("已归入 %@", shown));
+        m_state.pushUndo(std::move(step));
+        m_state.setStatus(L("已归入 %@", shown));
     });
 }
 
 // --- Organising a folder ------------------------------------------------------------------
 
-struct BrowserState::OrganizeRun
+struct NamingRuns::OrganizeRun
 {
     QStringList pending;
     QString model;
@@ -246,58 +139,16 @@ struct BrowserState::OrganizeRun
     QHash<QString, Proposal> results;
 };
 
-namespace {
-
-QStringList eligiblePaths(const QList<FileItem> &items)
+void NamingRuns::organize()
 {
-    QStringList paths;
-    for (const FileItem &item : items) {
-        if (!FileFilter::excludedFromNaming(item.path, item.isDir))
-            paths << item.path;
-    }
-    return paths;
+    organizeURLs(namingCandidates(m_state.activePane()->items()), false);
 }
 
-} // namespace
-
-void BrowserState::preReadCurrentFolder()
-{
-    if (!Defaults::shared().boolValue(preReadKey, false))
-        return;
-    const int generation = ++m_preReadGen;
-    QStringList paths;
-    for (const QString &path : eligiblePaths(activePane()->items())) {
-        if (!m_scenarioCache.contains(path))
-            paths << path;
-    }
-    if (paths.isEmpty())
-        return;
-
-    preReadStep(paths, 0, generation);
-}
-
-// One file at a time: the next starts when the previous one's scenario is in, and the walk
-// ends for good once a newer pre-read has started.
-void BrowserState::preReadStep(const QStringList &paths, int index, int generation)
-{
-    if (index >= paths.size() || m_preReadGen != generation)
-        return;
-    whenReady(scenarioAt(paths.at(index), true), this,
-              [this, paths, index, generation](const ScenarioMatch &) {
-                  preReadStep(paths, index + 1, generation);
-              });
-}
-
-void BrowserState::organize()
-{
-    organizeURLs(eligiblePaths(activePane()->items()), false);
-}
-
-void BrowserState::organizeURLs(const QStringList &paths, bool allowDownload)
+void NamingRuns::organizeURLs(const QStringList &paths, bool allowDownload)
 {
     if (paths.isEmpty())
         return;
-    const QString tier = m_ollamaUp ? QStringLiteral("ollama")
+    const QString tier = m_state.ollamaUp() ? QStringLiteral("ollama")
                          : LocalLLM::activeModelPath() ? QStringLiteral("builtin_qwen")
                                                        : QStringLiteral("regex");
     Telemetry::track(Telemetry::Event::modelUsed(tier, 0));
@@ -308,12 +159,12 @@ void BrowserState::organizeURLs(const QStringList &paths, bool allowDownload)
     run->allowDownload = allowDownload;
     run->total = int(paths.size());
     m_organizeRun = run;
-    setScanning(true);
-    setProgress(0);
+    m_state.setScanning(true);
+    m_state.setProgress(0);
     nextOrganizeBatch(run);
 }
 
-void BrowserState::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
+void NamingRuns::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
 {
     if (run->cancelled)
         return;
@@ -335,17 +186,17 @@ void BrowserState::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
             run->results.insert(result.path, result);
             ++run->finished;
             --run->inFlight;
-            setProgress(double(run->finished) / std::max(run->total, 1));
-            setStatus(L("分析中… %lld/%lld", qint64(run->finished), qint64(run->total)));
+            m_state.setProgress(double(run->finished) / std::max(run->total, 1));
+            m_state.setStatus(L("分析中… %lld/%lld", qint64(run->finished), qint64(run->total)));
             if (run->inFlight == 0)
                 nextOrganizeBatch(run);
         });
     }
 }
 
-void BrowserState::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
+void NamingRuns::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
 {
-    PaneState *pane = activePane();
+    PaneState *pane = m_state.activePane();
     QList<FileItem> items = pane->items();
     int accepted = 0;
     for (FileItem &item : items) {
@@ -362,31 +213,31 @@ void BrowserState::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
     pane->setItems(items);
     if (m_organizeRun == run) {
         m_organizeRun.reset();
-        setScanning(false);
+        m_state.setScanning(false);
     }
     if (run->cancelled)
         return;
     // Counted over this run's files only, so earlier ticks never make "kept" negative.
     const int kept = run->total - accepted;
     if (accepted >= 1)
-        setStatus(L("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」", qint64(accepted), qint64(kept)));
+        m_state.setStatus(L("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」", qint64(accepted), qint64(kept)));
     else if (kept >= 1)
-        setStatus(L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(kept)));
+        m_state.setStatus(L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(kept)));
 }
 
-void BrowserState::cancelOrganize()
+void NamingRuns::cancelOrganize()
 {
     const std::shared_ptr<OrganizeRun> run = m_organizeRun;
     if (!run)
         return;
     run->cancelled = true;
     finishOrganize(run); // writes what has finished, clears `scanning`
-    setStatus(L("已停止分析 %lld/%lld", qint64(run->finished), qint64(run->total)));
+    m_state.setStatus(L("已停止分析 %lld/%lld", qint64(run->finished), qint64(run->total)));
 }
 
 // --- Applying proposals, batch rules and the demo -----------------------------------------
 
-struct BrowserState::ApplyRun
+struct NamingRuns::ApplyRun
 {
     QList<std::pair<QString, QString>> renames; // (path, wanted name), in order
     int next = 0;
@@ -403,9 +254,9 @@ struct BrowserState::ApplyRun
     FileJob job; // the whole apply is one job: quitting waits for it or stops it between files
 };
 
-void BrowserState::setAccept(const QString &path, bool on)
+void NamingRuns::setAccept(const QString &path, bool on)
 {
-    PaneState *pane = activePane();
+    PaneState *pane = m_state.activePane();
     QList<FileItem> items = pane->items();
     for (FileItem &item : items) {
         if (item.path == path) {
@@ -416,9 +267,9 @@ void BrowserState::setAccept(const QString &path, bool on)
     }
 }
 
-void BrowserState::setSuggestion(const QString &path, const QString &name)
+void NamingRuns::setSuggestion(const QString &path, const QString &name)
 {
-    PaneState *pane = activePane();
+    PaneState *pane = m_state.activePane();
     QList<FileItem> items = pane->items();
     for (FileItem &item : items) {
         if (item.path == path) {
@@ -429,9 +280,9 @@ void BrowserState::setSuggestion(const QString &path, const QString &name)
     }
 }
 
-void BrowserState::clearSuggestions()
+void NamingRuns::clearSuggestions()
 {
-    PaneState *pane = activePane();
+    PaneState *pane = m_state.activePane();
     QList<FileItem> items = pane->items();
     for (FileItem &item : items) {
         item.suggestion.reset();
@@ -442,10 +293,10 @@ void BrowserState::clearSuggestions()
     pane->setItems(items);
 }
 
-void BrowserState::applyBatchRule(const QString &find, const QString &replace, const QString &prefix,
+void NamingRuns::applyBatchRule(const QString &find, const QString &replace, const QString &prefix,
                                   bool addSeq)
 {
-    PaneState *pane = activePane();
+    PaneState *pane = m_state.activePane();
     QList<FileItem> items = pane->items();
     int sequence = 1;
     for (FileItem &item : items) {
@@ -470,16 +321,16 @@ void BrowserState::applyBatchRule(const QString &find, const QString &replace, c
         item.reason = L("批量规则");
     }
     pane->setItems(items);
-    setStatus(L("批量规则已生成建议，检查后点应用"));
+    m_state.setStatus(L("批量规则已生成建议，检查后点应用"));
 }
 
-void BrowserState::applyRenames()
+void NamingRuns::applyRenames()
 {
-    if (m_applying)
+    if (m_state.applying())
         return;
     QList<std::pair<QString, QString>> renames;
     int invalid = 0;
-    for (const FileItem &item : activePane()->items()) {
+    for (const FileItem &item : m_state.activePane()->items()) {
         if (!item.accept || !item.suggestion || *item.suggestion == item.name)
             continue;
         if (acceptableName(*item.suggestion, item.name))
@@ -490,9 +341,9 @@ void BrowserState::applyRenames()
     startApply(renames, invalid, L("AI 改名"), LKey("已改名 %lld 个（可撤销）"));
 }
 
-void BrowserState::applyDemo(const QList<DemoItem> &items)
+void NamingRuns::applyDemo(const QList<DemoItem> &items)
 {
-    if (m_applying)
+    if (m_state.applying())
         return;
     QList<std::pair<QString, QString>> renames;
     int invalid = 0;
@@ -507,13 +358,13 @@ void BrowserState::applyDemo(const QList<DemoItem> &items)
     startApply(renames, invalid, L("AI 命名"), LKey("已重命名 %lld 个（可撤销）"));
 }
 
-void BrowserState::cancelApply()
+void NamingRuns::cancelApply()
 {
     if (m_applyRun)
         m_applyRun->cancelled = true;
 }
 
-void BrowserState::startApply(const QList<std::pair<QString, QString>> &renames, int invalid,
+void NamingRuns::startApply(const QList<std::pair<QString, QString>> &renames, int invalid,
                               const QString &stepName, const QString &doneText)
 {
     auto run = std::make_shared<ApplyRun>();
@@ -524,14 +375,14 @@ void BrowserState::startApply(const QList<std::pair<QString, QString>> &renames,
     run->invalid = invalid;
     run->stepName = stepName;
     run->doneText = doneText;
-    run->statusBefore = m_status;
+    run->statusBefore = m_state.status();
     m_applyRun = run;
-    setApplying(true);
-    setProgress(0);
+    m_state.setApplying(true);
+    m_state.setProgress(0);
     nextApply(run);
 }
 
-void BrowserState::nextApply(const std::shared_ptr<ApplyRun> &run)
+void NamingRuns::nextApply(const std::shared_ptr<ApplyRun> &run)
 {
     if (run->cancelled || run->job.isCancelled() || run->next >= run->renames.size()) {
         finishApply(run);
@@ -568,22 +419,22 @@ void BrowserState::nextApply(const std::shared_ptr<ApplyRun> &run)
             if (run->failed++ == 0)
                 run->firstError = outcome.error;
         }
-        setProgress(double(run->next) / std::max<qsizetype>(run->renames.size(), 1));
-        setStatus(L("改名中… %lld/%lld", qint64(run->next), qint64(run->renames.size())));
+        m_state.setProgress(double(run->next) / std::max<qsizetype>(run->renames.size(), 1));
+        m_state.setStatus(L("改名中… %lld/%lld", qint64(run->next), qint64(run->renames.size())));
         nextApply(run);
     });
 }
 
-void BrowserState::finishApply(const std::shared_ptr<ApplyRun> &run)
+void NamingRuns::finishApply(const std::shared_ptr<ApplyRun> &run)
 {
     if (m_applyRun == run)
         m_applyRun.reset();
     run->job = FileJob(); // ends the job once the last file's work has let go of it
-    setApplying(false);
-    QSet<QString> folders = foldersOf(run->pairs);
+    m_state.setApplying(false);
+    QSet<QString> folders = BrowserState::foldersOf(run->pairs);
     for (const auto &[path, wanted] : std::as_const(run->renames))
         folders << parentOf(path);
-    refreshFolders(folders);
+    m_state.refreshFolders(folders);
 
     // Every file that was not renamed is accounted for, after what was done.
     QStringList notes;
@@ -594,15 +445,15 @@ void BrowserState::finishApply(const std::shared_ptr<ApplyRun> &run)
     if (run->gone > 0)
         notes << L("%lld 个文件已不在，已跳过", Count(run->gone));
     if (run->pairs.isEmpty()) {
-        setStatus(notes.isEmpty() ? run->statusBefore : notes.join(u' '));
+        m_state.setStatus(notes.isEmpty() ? run->statusBefore : notes.join(u' '));
         return;
     }
-    pushUndo(run->stepName, OpKind::Rename, run->pairs, Reversal::MoveBack);
+    m_state.pushUndo(run->stepName, OpKind::Rename, run->pairs, Reversal::MoveBack);
     QStringList renamed;
     for (const Pair &pair : std::as_const(run->pairs))
         renamed << pair.second;
-    selectShown(renamed);
-    setStatus((QStringList{L(run->doneText, Count(run->pairs.size()))} + notes).join(u' '));
+    m_state.selectShown(renamed);
+    m_state.setStatus((QStringList{L(run->doneText, Count(run->pairs.size()))} + notes).join(u' '));
 }
 
 namespace {
@@ -624,7 +475,7 @@ void demoStep(BrowserState *state, const std::shared_ptr<DemoWalk> &walk, int in
         return;
     }
     const QString path = walk->paths.at(index);
-    whenReady(state->scenario(path), state, [state, walk, path, index](const ScenarioMatch &match) {
+    whenReady(state->scenarios().scenario(path), state, [state, walk, path, index](const ScenarioMatch &match) {
         if (match.kind != ScenarioKind::unknown && match.renameReady && !match.base.isEmpty()) {
             const QString name = nameOf(path);
             const QString rendered = NamingTemplate::loadOrMigrate().render(
@@ -638,36 +489,21 @@ void demoStep(BrowserState *state, const std::shared_ptr<DemoWalk> &walk, int in
 
 } // namespace
 
-QFuture<QList<DemoItem>> BrowserState::demoProposals(const QStringList &paths)
+QFuture<QList<DemoItem>> NamingRuns::demoProposals(const QStringList &paths)
 {
     auto walk = std::make_shared<DemoWalk>();
     walk->paths = paths.mid(0, demoLimit);
     walk->promise.start();
     QFuture<QList<DemoItem>> result = walk->promise.future();
-    demoStep(this, walk, 0);
+    demoStep(&m_state, walk, 0);
     return result;
 }
 
-void BrowserState::startSampleDemo()
+void NamingRuns::startSampleDemo()
 {
     const QString dir = SampleGen::makeDir();
-    m_scenarioCache.clear();
-    if (PaneState *pane = activePane())
+    if (PaneState *pane = m_state.activePane())
         pane->go(dir, true);
-    setSampleDemoDir(dir);
+    m_state.setSampleDemoDir(dir);
     Defaults::shared().setValue(QString::fromLatin1(OnboardingKeys::sampleDemoRan), true);
-}
-
-void BrowserState::runSampleDemoStep()
-{
-    if (m_sampleDemoDir.isEmpty())
-        return;
-    const QString dir = FileItem::identityPath(m_sampleDemoDir);
-    for (PaneState *pane : std::as_const(m_panes)) {
-        if (pane->current() == dir) {
-            setSampleDemoDir({});
-            pane->demo().loadSamples(dir);
-            return;
-        }
-    }
 }

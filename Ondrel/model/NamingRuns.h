@@ -1,0 +1,74 @@
+#pragma once
+
+#include "DemoItem.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+class BrowserState;
+
+// The naming work of one window on its active pane: organising files into proposals,
+// ticking and editing them, batch rules, applying them as one undoable step, filing a
+// file into a folder, and the sample demo. Owned by the window's BrowserState, whose
+// `scanning`, `applying`, `progress` and `status` fields report the runs.
+class NamingRuns : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NamingRuns(BrowserState &state);
+    ~NamingRuns() override;
+
+    // Asks the naming decision about the active pane's eligible files (organizeURLs with
+    // no download), three at a time, and writes the proposals into the pane's items.
+    void organize();
+    void organizeURLs(const QStringList &paths, bool allowDownload);
+    // Stops the running organise: nothing new starts, finished proposals are written.
+    void cancelOrganize();
+
+    void setAccept(const QString &path, bool on);
+    void setSuggestion(const QString &path, const QString &name);
+    void clearSuggestions();
+    void applyBatchRule(const QString &find, const QString &replace, const QString &prefix, bool addSeq);
+    // Renames every ticked suggestion of the active pane, one file after another off the
+    // GUI thread, as one undoable step.
+    void applyRenames();
+    // Stops the running apply before its next file.
+    void cancelApply();
+
+    // Moves the file into `folder` (relative to the active pane's folder, made safe and
+    // created when missing) under `finalName` (empty: its own name), never overwriting.
+    void fileScenario(const QString &path, const QString &folder, const QString &finalName);
+
+    // Rule-based proposals for up to twelve sample files, one after another.
+    QFuture<QList<DemoItem>> demoProposals(const QStringList &paths);
+    void applyDemo(const QList<DemoItem> &items);
+    // Opens a new, empty sample folder in the active pane and marks it as the folder whose
+    // empty state fills it with sample files and runs the demo (see
+    // BrowserState::sampleDemoDir).
+    void startSampleDemo();
+
+    // Whether `name` may replace `currentName` without leaving the folder or hiding the file.
+    static bool acceptableName(const QString &name, const QString &currentName);
+
+private:
+    struct OrganizeRun;
+    struct ApplyRun;
+
+    void nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run);
+    void finishOrganize(const std::shared_ptr<OrganizeRun> &run);
+    void startApply(const QList<std::pair<QString, QString>> &renames, int invalid, const QString &stepName,
+                    const QString &doneText);
+    void nextApply(const std::shared_ptr<ApplyRun> &run);
+    void finishApply(const std::shared_ptr<ApplyRun> &run);
+
+    BrowserState &m_state;
+    std::shared_ptr<OrganizeRun> m_organizeRun;
+    std::shared_ptr<ApplyRun> m_applyRun;
+};
