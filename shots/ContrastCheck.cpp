@@ -7,7 +7,16 @@
 #include "kit/Widgets.h"
 #include "onboarding/ProminentButton.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QHash>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPicture>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -247,6 +256,170 @@ QString fault(const QString &where, const QString &what, const QColor &fore, con
         .arg(where, what, fore.name(), back.name(), QString::number(ratio, 'f', 2), QString::number(needed, 'f', 1));
 }
 
+// Texts a widget paints itself (item delegates, menus, the sidebar's rows): where each
+// lands, in which colour and font, as the painter is told to draw it.
+struct PaintedText
+{
+    QString text;
+    QColor colour;
+    QFont font;
+    QRect rect;
+};
+
+// A paint engine that draws nothing and keeps each text with the pen it is drawn with.
+class TextRecorder : public QPaintEngine
+{
+public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & QPaintEngine::DirtyPen)
+            m_pen = state.pen().color();
+        if (state.state() & QPaintEngine::DirtyTransform)
+            m_transform = state.transform();
+        if (state.state() & QPaintEngine::DirtyOpacity)
+            m_opacity = state.opacity();
+    }
+    // Shapes and pictures leave no record.
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawLines(const QLine *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawEllipse(const QRect &) override {}
+    void drawPoints(const QPointF *, int) override {}
+    void drawPoints(const QPoint *, int) override {}
+    void drawTextItem(const QPointF &at, const QTextItem &item) override
+    {
+        const QFontMetricsF metrics(item.font());
+        const QRectF box(at.x(), at.y() - metrics.ascent(), metrics.horizontalAdvance(item.text()), metrics.height());
+        QColor colour = m_pen;
+        colour.setAlphaF(float(colour.alphaF() * m_opacity));
+        texts.append({item.text(), colour, item.font(), m_transform.mapRect(box).toAlignedRect()});
+    }
+
+    QList<PaintedText> texts;
+
+private:
+    QColor m_pen;
+    QTransform m_transform;
+    double m_opacity = 1.0;
+};
+
+class RecordingDevice : public QPaintDevice
+{
+public:
+    explicit RecordingDevice(const QPaintDevice *like) : m_like(like) {}
+    QPaintEngine *paintEngine() const override { return &engine; }
+    mutable TextRecorder engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_like->width();
+        case PdmHeight: return m_like->height();
+        case PdmWidthMM: return m_like->widthMM();
+        case PdmHeightMM: return m_like->heightMM();
+        case PdmNumColors: return m_like->colorCount();
+        case PdmDepth: return m_like->depth();
+        case PdmDpiX: return m_like->logicalDpiX();
+        case PdmDpiY: return m_like->logicalDpiY();
+        case PdmPhysicalDpiX: return m_like->physicalDpiX();
+        case PdmPhysicalDpiY: return m_like->physicalDpiY();
+        case PdmDevicePixelRatio: return int(m_like->devicePixelRatio());
+        case PdmDevicePixelRatioScaled: return int(m_like->devicePixelRatioF() * devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    const QPaintDevice *m_like;
+};
+
+// The texts `w` paints, in its own coordinates.
+QList<PaintedText> paintedTexts(QWidget *w)
+{
+    QPicture picture;
+    {
+        QPainter painter(&picture);
+        w->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    }
+    RecordingDevice device(w);
+    {
+        QPainter painter(&device);
+        picture.play(&painter);
+    }
+    return device.engine.texts;
+}
+
+// The colour most of the ring just around `rect` shows in `image`: what lies behind a
+// text there. Close shades count as one (a gradient), given as their mean.
+std::optional<QColor> around(const QImage &image, const QRect &rect)
+{
+    const QRect outer = rect.adjusted(-3, -3, 3, 3).intersected(image.rect());
+    struct Bucket
+    {
+        int count = 0;
+        qint64 red = 0, green = 0, blue = 0;
+    };
+    QHash<int, Bucket> buckets;
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            if (rect.contains(x, y))
+                continue;
+            const QRgb pixel = image.pixel(x, y);
+            Bucket &bucket = buckets[((qRed(pixel) >> 3) << 10) | ((qGreen(pixel) >> 3) << 5) | (qBlue(pixel) >> 3)];
+            ++bucket.count;
+            bucket.red += qRed(pixel);
+            bucket.green += qGreen(pixel);
+            bucket.blue += qBlue(pixel);
+        }
+    }
+    const Bucket *best = nullptr;
+    for (const Bucket &bucket : std::as_const(buckets))
+        if (!best || bucket.count > best->count)
+            best = &bucket;
+    if (!best)
+        return std::nullopt;
+    return QColor(int(best->red / best->count), int(best->green / best->count), int(best->blue / best->count));
+}
+
+// Widgets whose texts only their painting tells: item views (the sidebar, the list and
+// the grid with their delegates), menus and the menu bar.
+QWidget *selfPainted(QWidget *w)
+{
+    if (auto *view = qobject_cast<QAbstractItemView *>(w))
+        return view->viewport();
+    if (qobject_cast<QMenu *>(w) || qobject_cast<QMenuBar *>(w))
+        return w;
+    return nullptr;
+}
+
+// The texts of a menu's disabled items and their shortcuts: inactive controls are exempt.
+QStringList inactiveTexts(const QWidget *w)
+{
+    QStringList texts;
+    if (!qobject_cast<const QMenu *>(w) && !qobject_cast<const QMenuBar *>(w))
+        return texts;
+    for (const QAction *action : w->actions()) {
+        if (action->isEnabled())
+            continue;
+        texts << plain(action->text()) << action->shortcut().toString(QKeySequence::NativeText);
+    }
+    return texts;
+}
+
 } // namespace
 
 QStringList contrastFaults(QWidget *root, const QString &where)
@@ -258,7 +431,8 @@ QStringList contrastFaults(QWidget *root, const QString &where)
         if (!w->isVisibleTo(root) || !w->isEnabled() || w->width() <= 0 || w->height() <= 0)
             continue;
         const QList<Text> texts = textsOf(w);
-        if (texts.isEmpty() && !qobject_cast<const QCheckBox *>(w) && !qobject_cast<const QRadioButton *>(w))
+        if (texts.isEmpty() && !qobject_cast<const QCheckBox *>(w) && !qobject_cast<const QRadioButton *>(w)
+            && !selfPainted(const_cast<QWidget *>(w)))
             continue;
         const QColor back = Contrast::background(w);
         const bool icon = qobject_cast<const Kit::SymbolView *>(w);
@@ -270,6 +444,24 @@ QStringList contrastFaults(QWidget *root, const QString &where)
             const double r = Contrast::ratio(fore, back);
             if (r + 0.005 < needed)
                 faults << fault(where, describe(w, t.text), fore, back, r, needed);
+        }
+        if (QWidget *painted = selfPainted(const_cast<QWidget *>(w))) {
+            const QImage image = painted->grab().toImage();
+            const qreal scale = image.devicePixelRatio();
+            const QStringList inactive = inactiveTexts(w);
+            for (const PaintedText &t : paintedTexts(painted)) {
+                if (t.text.trimmed().isEmpty() || inactive.contains(t.text.simplified()))
+                    continue;
+                const QRect pixels((QPointF(t.rect.topLeft()) * scale).toPoint(), (QSizeF(t.rect.size()) * scale).toSize());
+                const std::optional<QColor> behind = around(image, pixels);
+                if (!behind)
+                    continue;
+                const QColor fore = t.colour.alpha() < 255 ? Contrast::over(t.colour, *behind) : t.colour;
+                const double needed = Contrast::required(t.font);
+                const double r = Contrast::ratio(fore, *behind);
+                if (r + 0.005 < needed)
+                    faults << fault(where, describe(w, t.text), fore, *behind, r, needed);
+            }
         }
         if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) {
             const QColor edge = controlEdge(w);

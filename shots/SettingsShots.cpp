@@ -27,6 +27,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -42,8 +44,9 @@ namespace Shots {
 
 namespace {
 
-// A loopback server on the GUI thread: "/api/tags" lists three models; anything else is
-// half a large file and then nothing (a download that stays under way).
+// A loopback server on the GUI thread: "/api/tags" lists three models; "/whole.gguf" is a
+// whole small file; anything else is half a large file and then nothing (a download that
+// stays under way).
 class LocalServer : public QTcpServer
 {
 public:
@@ -67,6 +70,12 @@ private:
             const QByteArray body = R"({"models":[{"name":"llama3.1:8b"},{"name":"qwen2.5:14b"}]})";
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            return;
+        }
+        if (request.startsWith("GET /whole.gguf")) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 1000\r\n"
+                          "Connection: close\r\n\r\n" + QByteArray(1000, 'x'));
             socket->disconnectFromHost();
             return;
         }
@@ -134,6 +143,7 @@ struct Holder
             QFile::remove(modelFile);
         if (downloadStarted) {
             ModelDownload::shared().cancel();
+            ModelDownload::shared().setVerifier(&ModelDownload::verify);
             ModelDownload::setDefaultFile(previousDownload);
         }
     }
@@ -200,7 +210,14 @@ public:
     }
     ~PageShot() override { delete m_page; }
 
-    QSize sizeHint() const override { return {SettingsWindow::fixedSize.width(), m_page->widget()->sizeHint().height()}; }
+    // As tall as the page's content at the window's width: wrapped texts take the lines
+    // they need there, not those of their own preferred width.
+    QSize sizeHint() const override
+    {
+        const int width = SettingsWindow::fixedSize.width();
+        const QWidget *content = m_page->widget();
+        return {width, content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height()};
+    }
     Holder &holder() { return *get(); }
     QScrollArea *page() const { return m_page; }
 
@@ -353,6 +370,31 @@ Shot generalUnwatched()
             SettingsWindow::fixedSize};
 }
 
+// The window with the question asked before the index is cleared, placed at the top of
+// the window as desktops attach a window-modal dialog to its parent.
+Shot generalClearConfirm()
+{
+    return {QStringLiteral("settings"), QStringLiteral("general-clear-confirm"),
+            [](const Context &context) -> QWidget * {
+                auto *window = new WindowShot(holder(context), QStringLiteral("generalSettings"));
+                if (auto *clear = find<QPushButton>(window, "clearIndex"))
+                    clear->click();
+                auto *box = find<QMessageBox>(window, "clearIndexConfirm");
+                if (!box) {
+                    delete window;
+                    return nullptr;
+                }
+                box->setParent(window, Qt::Widget);
+                box->adjustSize();
+                box->move((SettingsWindow::fixedSize.width() - box->width()) / 2, 0);
+                box->show();
+                box->raise();
+                return window;
+            },
+            {},
+            SettingsWindow::fixedSize};
+}
+
 // The AI page at full height, advanced area open.
 Shot aiPage(const QString &state, const std::function<void(Holder &, const Context &)> &prepare,
             const std::function<bool(AISettings *)> &ready)
@@ -415,6 +457,32 @@ QList<Shot> aiShots()
                    const ModelDownload::State state = ModelDownload::shared().state();
                    return answered(page) && state.kind == ModelDownload::State::Kind::downloading && state.fraction > 0.4;
                }),
+        // A smaller model in use, and the larger one received whole, its digest being
+        // checked (held until the picture is taken).
+        aiPage(QStringLiteral("ai-verifying"),
+               [](Holder &h, const Context &) {
+                   h.server = std::make_unique<LocalServer>();
+                   h.modelFile = LocalLLM::modelsFolder() + u'/' + LocalLLM::fileQwen3;
+                   QDir().mkpath(LocalLLM::modelsFolder());
+                   QFile model(h.modelFile);
+                   if (model.open(QIODevice::WriteOnly))
+                       model.write("gguf");
+                   h.previousDownload = ModelDownload::defaultFile();
+                   ModelDownload::ModelFile file = h.previousDownload;
+                   file.urls = {h.server->base() + QStringLiteral("/whole.gguf")};
+                   ModelDownload::setDefaultFile(file);
+                   h.downloadStarted = true;
+                   // Never passes: a check that ends after the picture installs nothing.
+                   ModelDownload::shared().setVerifier([gate = h.gate](const QString &, const QString &) {
+                       gate->acquire();
+                       gate->release();
+                       return false;
+                   });
+                   ModelDownload::shared().start();
+               },
+               [](AISettings *page) {
+                   return answered(page) && ModelDownload::shared().state().kind == ModelDownload::State::Kind::verifying;
+               }),
     };
 }
 
@@ -467,6 +535,7 @@ QList<Shot> settingsShots()
         generalScanning(),
         generalClearFailed(),
         generalUnwatched(),
+        generalClearConfirm(),
         windowShot(QStringLiteral("ai"), QStringLiteral("aiSettings")),
         windowShot(QStringLiteral("collaboration"), QStringLiteral("collaborationSettings"),
                    [](const Context &) {
