@@ -1,5 +1,7 @@
 #include "ContrastCheck.h"
 
+#include "PaintedText.h"
+
 #include "action/ActionButton.h"
 
 #include "kit/ControlStyle.h"
@@ -256,113 +258,6 @@ QString fault(const QString &where, const QString &what, const QColor &fore, con
         .arg(where, what, fore.name(), back.name(), QString::number(ratio, 'f', 2), QString::number(needed, 'f', 1));
 }
 
-// Texts a widget paints itself (item delegates, menus, the sidebar's rows): where each
-// lands, in which colour and font, as the painter is told to draw it.
-struct PaintedText
-{
-    QString text;
-    QColor colour;
-    QFont font;
-    QRect rect;
-};
-
-// A paint engine that draws nothing and keeps each text with the pen it is drawn with.
-class TextRecorder : public QPaintEngine
-{
-public:
-    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
-
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    Type type() const override { return QPaintEngine::User; }
-    void updateState(const QPaintEngineState &state) override
-    {
-        if (state.state() & QPaintEngine::DirtyPen)
-            m_pen = state.pen().color();
-        if (state.state() & QPaintEngine::DirtyTransform)
-            m_transform = state.transform();
-        if (state.state() & QPaintEngine::DirtyOpacity)
-            m_opacity = state.opacity();
-    }
-    // Shapes and pictures leave no record.
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
-    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawRects(const QRectF *, int) override {}
-    void drawRects(const QRect *, int) override {}
-    void drawLines(const QLineF *, int) override {}
-    void drawLines(const QLine *, int) override {}
-    void drawEllipse(const QRectF &) override {}
-    void drawEllipse(const QRect &) override {}
-    void drawPoints(const QPointF *, int) override {}
-    void drawPoints(const QPoint *, int) override {}
-    void drawTextItem(const QPointF &at, const QTextItem &item) override
-    {
-        const QFontMetricsF metrics(item.font());
-        const QRectF box(at.x(), at.y() - metrics.ascent(), metrics.horizontalAdvance(item.text()), metrics.height());
-        QColor colour = m_pen;
-        colour.setAlphaF(float(colour.alphaF() * m_opacity));
-        texts.append({item.text(), colour, item.font(), m_transform.mapRect(box).toAlignedRect()});
-    }
-
-    QList<PaintedText> texts;
-
-private:
-    QColor m_pen;
-    QTransform m_transform;
-    double m_opacity = 1.0;
-};
-
-class RecordingDevice : public QPaintDevice
-{
-public:
-    explicit RecordingDevice(const QPaintDevice *like) : m_like(like) {}
-    QPaintEngine *paintEngine() const override { return &engine; }
-    mutable TextRecorder engine;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth: return m_like->width();
-        case PdmHeight: return m_like->height();
-        case PdmWidthMM: return m_like->widthMM();
-        case PdmHeightMM: return m_like->heightMM();
-        case PdmNumColors: return m_like->colorCount();
-        case PdmDepth: return m_like->depth();
-        case PdmDpiX: return m_like->logicalDpiX();
-        case PdmDpiY: return m_like->logicalDpiY();
-        case PdmPhysicalDpiX: return m_like->physicalDpiX();
-        case PdmPhysicalDpiY: return m_like->physicalDpiY();
-        case PdmDevicePixelRatio: return int(m_like->devicePixelRatio());
-        case PdmDevicePixelRatioScaled: return int(m_like->devicePixelRatioF() * devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    const QPaintDevice *m_like;
-};
-
-// The texts `w` paints, in its own coordinates.
-QList<PaintedText> paintedTexts(QWidget *w)
-{
-    QPicture picture;
-    {
-        QPainter painter(&picture);
-        w->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    }
-    RecordingDevice device(w);
-    {
-        QPainter painter(&device);
-        picture.play(&painter);
-    }
-    return device.engine.texts;
-}
-
 // The colour most of the ring just around `rect` shows in `image`: what lies behind a
 // text there. Close shades count as one (a gradient), given as their mean.
 std::optional<QColor> around(const QImage &image, const QRect &rect)
@@ -404,6 +299,17 @@ QWidget *selfPainted(QWidget *w)
     if (qobject_cast<QMenu *>(w) || qobject_cast<QMenuBar *>(w))
         return w;
     return nullptr;
+}
+
+// Whether a child (an inline editor) lies over `rect` of `w`, hiding what `w` painted there.
+bool covered(const QWidget *w, const QRect &rect)
+{
+    for (const QObject *child : w->children()) {
+        const auto *widget = qobject_cast<const QWidget *>(child);
+        if (widget && widget->isVisible() && !widget->isWindow() && widget->geometry().intersects(rect))
+            return true;
+    }
+    return false;
 }
 
 // The texts of a menu's disabled items and their shortcuts: inactive controls are exempt.
@@ -449,8 +355,8 @@ QStringList contrastFaults(QWidget *root, const QString &where)
             const QImage image = painted->grab().toImage();
             const qreal scale = image.devicePixelRatio();
             const QStringList inactive = inactiveTexts(w);
-            for (const PaintedText &t : paintedTexts(painted)) {
-                if (t.text.trimmed().isEmpty() || inactive.contains(t.text.simplified()))
+            for (const Shots::PaintedText &t : Shots::paintedTexts(painted)) {
+                if (t.text.trimmed().isEmpty() || inactive.contains(t.text.simplified()) || covered(painted, t.rect))
                     continue;
                 const QRect pixels((QPointF(t.rect.topLeft()) * scale).toPoint(), (QSizeF(t.rect.size()) * scale).toSize());
                 const std::optional<QColor> behind = around(image, pixels);

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -384,11 +385,20 @@ Shot generalClearConfirm()
                     delete window;
                     return nullptr;
                 }
-                box->setParent(window, Qt::Widget);
-                box->adjustSize();
-                box->move((SettingsWindow::fixedSize.width() - box->width()) / 2, 0);
-                box->show();
-                box->raise();
+                // The dialog in a framed sheet of its own size, as a window would hold it.
+                auto *sheet = new QFrame(window);
+                sheet->setObjectName(QStringLiteral("dialogSheet"));
+                sheet->setFrameShape(QFrame::StyledPanel);
+                sheet->setAutoFillBackground(true);
+                auto *layout = new QVBoxLayout(sheet);
+                layout->setContentsMargins(1, 1, 1, 1);
+                box->setParent(sheet, Qt::Widget);
+                box->setAutoFillBackground(true);
+                layout->addWidget(box);
+                sheet->adjustSize();
+                sheet->move((SettingsWindow::fixedSize.width() - sheet->width()) / 2, 40);
+                sheet->show();
+                sheet->raise();
                 return window;
             },
             {},

@@ -1,6 +1,7 @@
 #include "ShotChecks.h"
 
 #include "ContrastCheck.h"
+#include "PaintedText.h"
 
 #include "kit/LatinWords.h"
 #include "kit/Widgets.h"
@@ -337,12 +338,21 @@ void itemCuts(QAbstractItemView *view, const Variant &variant, QList<Fault> &fau
     }
 }
 
-void menuCuts(QMenu *menu, QList<Fault> &faults)
+void menuCuts(QMenu *menu, const Variant &variant, QList<Fault> &faults)
 {
     const int need = menu->sizeHint().width();
     if (need > menu->width() + slack)
         faults << Fault{QStringLiteral("cut"), describe(menu),
                         QStringLiteral("items need %1 px wide, the menu has %2").arg(need).arg(menu->width())};
+    // The style draws each item's text: one it elides did not get the room it needs.
+    QStringList own;
+    for (const QAction *action : menu->actions())
+        own << withoutMnemonic(action->text()).split(u'\t').value(0);
+    for (const PaintedText &painted : paintedTexts(menu)) {
+        if (painted.text.contains(u'…') && !own.contains(painted.text) && !isData(painted.text, variant))
+            faults << Fault{QStringLiteral("cut"), describe(menu),
+                            QStringLiteral("item drawn as %1").arg(quoted(painted.text))};
+    }
 }
 
 bool hasHan(const QString &text)
@@ -466,7 +476,7 @@ QList<Fault> cutTexts(QWidget *root, const Variant &variant)
         } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
             tabCuts(bar, faults);
         } else if (auto *menu = qobject_cast<QMenu *>(w)) {
-            menuCuts(menu, faults);
+            menuCuts(menu, variant, faults);
         } else if (qobject_cast<QTreeWidget *>(w) || qobject_cast<QListWidget *>(w)) {
             // Rows the code writes; listings of files are data.
             itemCuts(static_cast<QAbstractItemView *>(w), variant, faults);
