@@ -3,9 +3,12 @@
 #include "ShotChecks.h"
 
 #include "action/ActionButton.h"
+#include "kit/MenuStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QStyleFactory>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -91,6 +94,24 @@ TEST(ShotChecks, AnActionTileBreaksBeforeAPathNotInsideIt)
         EXPECT_TRUE(tile->paintedLines().last().contains(u"Finance/2024-03"_qs)) << label.toStdString();
         delete tile;
     }
+}
+
+// A menu of plain items sizes itself for the texts its style draws: the widest item is
+// drawn whole, never elided in its middle.
+TEST(ShotChecks, APlainMenuDrawsItsWidestItemWhole)
+{
+    Kit::MenuStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QWidget window;
+    window.resize(400, 300);
+    auto *menu = new QMenu(&window);
+    menu->setWindowFlags(Qt::Widget);
+    menu->setStyle(&style);
+    for (const char *text : {"Watch in Background", "Show in File Manager", "Remove from Favourites", "Quit"})
+        menu->addAction(QString::fromLatin1(text));
+    menu->adjustSize();
+    window.show();
+
+    EXPECT_EQ(checksOf(cutTexts(&window, english)), QStringList());
 }
 
 TEST(ShotChecks, FindAChildReachingOutOfItsParentAndSiblingsLaidOverEachOther)
