@@ -162,6 +162,17 @@ QList<Shot> actionResultShots()
         paneShot(QStringLiteral("proposal-ready"), {invoiceFile}, withProposal(true, true)),
         paneShot(QStringLiteral("proposal-basic"), {invoiceFile}, withProposal(true, false)),
         paneShot(QStringLiteral("proposal-kept"), {invoiceFile}, withProposal(false, false)),
+        // The name kept for a file nothing was recognised in: no card offers a name, so the
+        // naming result says why the name stays.
+        paneShot(QStringLiteral("proposal-kept-alone"), {QStringLiteral("notes.txt")},
+                 [](BrowserState &state, ActionPaneModel &model) {
+                     model.setMatch(ScenarioMatch{});
+                     Proposal kept = proposal(state, false);
+                     kept.oldName = QStringLiteral("notes.txt");
+                     kept.newName = kept.oldName;
+                     model.setProposal(kept);
+                     model.setProposedURL(state.previewURL());
+                 }),
         paneShot(QStringLiteral("card-reading"), {invoiceFile},
                  [](BrowserState &, ActionPaneModel &model) { model.setThinking(true); }),
         paneShot(QStringLiteral("card-offer"), {invoiceFile}, withMatch({})),

@@ -41,6 +41,16 @@ const QList<Arrival> &arrivals()
         {QStringLiteral("scan_0001.pdf"), QStringLiteral("Globex_Corporation_Contract"),
          QStringLiteral("Looks like a contract with Globex Corporation"),
          QStringLiteral("这看起来是与 Globex Corporation 的合同")},
+        {QStringLiteral("IMG_2041.jpg"), QStringLiteral("Receipt_Hardware_Store_¥86"),
+         QStringLiteral("Looks like a receipt, ¥86"), QStringLiteral("这看起来是收据，¥86")},
+        {QStringLiteral("download (3).pdf"), QStringLiteral("Electricity_Bill_2024-02"),
+         QStringLiteral("Looks like an electricity bill for February"), QStringLiteral("这看起来是二月的电费账单")},
+        {QStringLiteral("scan_0002.pdf"), QStringLiteral("Globex_Corporation_Contract_Annex"),
+         QStringLiteral("Looks like an annex to a contract"), QStringLiteral("这看起来是合同附件")},
+        {QStringLiteral("doc1.pdf"), QStringLiteral("Train_Ticket_Shanghai_Hangzhou"),
+         QStringLiteral("Looks like a train ticket"), QStringLiteral("这看起来是火车票")},
+        {QStringLiteral("mmexport1709.png"), QStringLiteral("Hotel_Booking_Confirmation"),
+         QStringLiteral("Looks like a hotel booking"), QStringLiteral("这看起来是酒店预订确认")},
     };
     return list;
 }
@@ -178,6 +188,8 @@ QList<Shot> agentShots()
         popover(QStringLiteral("popover-disabled"), false, 0),
         popover(QStringLiteral("popover-idle"), true, 0),
         popover(QStringLiteral("popover-list"), true, 3),
+        // More than the popover's height holds: the list scrolls.
+        popover(QStringLiteral("popover-long-list"), true, 8),
         {QStringLiteral("agent"), QStringLiteral("tray-icon"), trayIcons, {}, {480, 0}},
     };
 }

@@ -1,5 +1,7 @@
 #include "ContrastCheck.h"
 
+#include "PaintedText.h"
+
 #include "action/ActionButton.h"
 
 #include "kit/ControlStyle.h"
@@ -7,7 +9,16 @@
 #include "kit/Widgets.h"
 #include "onboarding/ProminentButton.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QHash>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPicture>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -247,6 +258,74 @@ QString fault(const QString &where, const QString &what, const QColor &fore, con
         .arg(where, what, fore.name(), back.name(), QString::number(ratio, 'f', 2), QString::number(needed, 'f', 1));
 }
 
+// The colour most of the ring just around `rect` shows in `image`: what lies behind a
+// text there. Close shades count as one (a gradient), given as their mean.
+std::optional<QColor> around(const QImage &image, const QRect &rect)
+{
+    const QRect outer = rect.adjusted(-3, -3, 3, 3).intersected(image.rect());
+    struct Bucket
+    {
+        int count = 0;
+        qint64 red = 0, green = 0, blue = 0;
+    };
+    QHash<int, Bucket> buckets;
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            if (rect.contains(x, y))
+                continue;
+            const QRgb pixel = image.pixel(x, y);
+            Bucket &bucket = buckets[((qRed(pixel) >> 3) << 10) | ((qGreen(pixel) >> 3) << 5) | (qBlue(pixel) >> 3)];
+            ++bucket.count;
+            bucket.red += qRed(pixel);
+            bucket.green += qGreen(pixel);
+            bucket.blue += qBlue(pixel);
+        }
+    }
+    const Bucket *best = nullptr;
+    for (const Bucket &bucket : std::as_const(buckets))
+        if (!best || bucket.count > best->count)
+            best = &bucket;
+    if (!best)
+        return std::nullopt;
+    return QColor(int(best->red / best->count), int(best->green / best->count), int(best->blue / best->count));
+}
+
+// Widgets whose texts only their painting tells: item views (the sidebar, the list and
+// the grid with their delegates), menus and the menu bar.
+QWidget *selfPainted(QWidget *w)
+{
+    if (auto *view = qobject_cast<QAbstractItemView *>(w))
+        return view->viewport();
+    if (qobject_cast<QMenu *>(w) || qobject_cast<QMenuBar *>(w))
+        return w;
+    return nullptr;
+}
+
+// Whether a child (an inline editor) lies over `rect` of `w`, hiding what `w` painted there.
+bool covered(const QWidget *w, const QRect &rect)
+{
+    for (const QObject *child : w->children()) {
+        const auto *widget = qobject_cast<const QWidget *>(child);
+        if (widget && widget->isVisible() && !widget->isWindow() && widget->geometry().intersects(rect))
+            return true;
+    }
+    return false;
+}
+
+// The texts of a menu's disabled items and their shortcuts: inactive controls are exempt.
+QStringList inactiveTexts(const QWidget *w)
+{
+    QStringList texts;
+    if (!qobject_cast<const QMenu *>(w) && !qobject_cast<const QMenuBar *>(w))
+        return texts;
+    for (const QAction *action : w->actions()) {
+        if (action->isEnabled())
+            continue;
+        texts << plain(action->text()) << action->shortcut().toString(QKeySequence::NativeText);
+    }
+    return texts;
+}
+
 } // namespace
 
 QStringList contrastFaults(QWidget *root, const QString &where)
@@ -258,7 +337,8 @@ QStringList contrastFaults(QWidget *root, const QString &where)
         if (!w->isVisibleTo(root) || !w->isEnabled() || w->width() <= 0 || w->height() <= 0)
             continue;
         const QList<Text> texts = textsOf(w);
-        if (texts.isEmpty() && !qobject_cast<const QCheckBox *>(w) && !qobject_cast<const QRadioButton *>(w))
+        if (texts.isEmpty() && !qobject_cast<const QCheckBox *>(w) && !qobject_cast<const QRadioButton *>(w)
+            && !selfPainted(const_cast<QWidget *>(w)))
             continue;
         const QColor back = Contrast::background(w);
         const bool icon = qobject_cast<const Kit::SymbolView *>(w);
@@ -270,6 +350,24 @@ QStringList contrastFaults(QWidget *root, const QString &where)
             const double r = Contrast::ratio(fore, back);
             if (r + 0.005 < needed)
                 faults << fault(where, describe(w, t.text), fore, back, r, needed);
+        }
+        if (QWidget *painted = selfPainted(const_cast<QWidget *>(w))) {
+            const QImage image = painted->grab().toImage();
+            const qreal scale = image.devicePixelRatio();
+            const QStringList inactive = inactiveTexts(w);
+            for (const Shots::PaintedText &t : Shots::paintedTexts(painted)) {
+                if (t.text.trimmed().isEmpty() || inactive.contains(t.text.simplified()) || covered(painted, t.rect))
+                    continue;
+                const QRect pixels((QPointF(t.rect.topLeft()) * scale).toPoint(), (QSizeF(t.rect.size()) * scale).toSize());
+                const std::optional<QColor> behind = around(image, pixels);
+                if (!behind)
+                    continue;
+                const QColor fore = t.colour.alpha() < 255 ? Contrast::over(t.colour, *behind) : t.colour;
+                const double needed = Contrast::required(t.font);
+                const double r = Contrast::ratio(fore, *behind);
+                if (r + 0.005 < needed)
+                    faults << fault(where, describe(w, t.text), fore, *behind, r, needed);
+            }
         }
         if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) {
             const QColor edge = controlEdge(w);

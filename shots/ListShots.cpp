@@ -10,6 +10,8 @@
 #include "window/ContentView.h"
 #include "window/PaneColumn.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -192,15 +194,20 @@ QList<Shot> listShots()
                          state.setEditingRename(path);
                      }
                  }),
+        // A right-click on a cell, as the pointer makes it: the cell is marked and its menu
+        // opens beside it.
         listShot(QStringLiteral("grid-file-menu"), ViewMode::Icon,
                  [](BrowserState &, ContentView &view) {
                      FileIconView *grid = firstColumn(view)->grid();
                      if (!grid)
                          return;
                      const int row = rowNamed(grid->fileModel(), QStringLiteral("notes.txt"));
-                     const QRect cell = grid->visualRect(grid->fileModel()->index(row, 0));
-                     QMenu *menu = grid->cellMenu(row);
-                     showMenu(menu, view, grid->viewport()->mapTo(&view, cell.center()));
+                     const QPoint at = grid->visualRect(grid->fileModel()->index(row, 0)).center();
+                     QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+                     QCoreApplication::sendEvent(grid->viewport(), &click);
+                     const QList<QMenu *> menus = grid->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
+                     QMenu *menu = menus.isEmpty() ? nullptr : menus.last();
+                     showMenu(menu, view, grid->viewport()->mapTo(&view, at));
                      if (menu) {
                          if (auto *tags = menu->findChild<QMenu *>(QStringLiteral("ctxTags")))
                              showMenu(tags, view, menu->geometry().topRight() + QPoint(0, 200));

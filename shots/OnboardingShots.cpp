@@ -12,12 +12,17 @@
 #include "Shots.h"
 #include "window/ContentView.h"
 #include "kit/NamingTierHeader.h"
+#include "onboarding/DemoDropZone.h"
 #include "onboarding/EmptyStateView.h"
 #include "onboarding/FirstWinBanner.h"
 #include "onboarding/OnboardingSheetBody.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QPromise>
+#include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -78,7 +83,7 @@ private:
 class EmptyStateWindow : public QWidget
 {
 public:
-    enum class Demo { none, working, ready, stale, basic };
+    enum class Demo { none, working, ready, stale, basic, dragOver };
 
     EmptyStateWindow(const QString &fixture, Demo demo) : m_demo(demo)
     {
@@ -123,6 +128,7 @@ public:
         const PaneDemo &demo = pane->demo();
         switch (m_demo) {
         case Demo::none: return true;
+        case Demo::dragOver: return dragOver();
         case Demo::working: return demo.working();
         case Demo::ready:
         case Demo::basic: return !demo.working() && !demo.items().isEmpty() && headerReady() == (m_demo == Demo::ready);
@@ -136,6 +142,21 @@ public:
     }
 
 private:
+    // A drag of a local file over the drop area, delivered as the window system does.
+    bool dragOver()
+    {
+        auto *zone = m_view->findChild<DemoDropZone *>();
+        if (!zone || !zone->isVisible())
+            return false;
+        if (!zone->hovered()) {
+            m_drag.setUrls({QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/scan.pdf"))});
+            QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction | Qt::MoveAction, &m_drag, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(zone, &enter);
+        }
+        return zone->hovered();
+    }
+
     bool headerReady() const
     {
         auto *view = m_view->findChild<EmptyStateView *>(QStringLiteral("emptyStateView"));
@@ -147,6 +168,7 @@ private:
     BrowserState m_state;
     ContentView *m_view = nullptr;
     QPromise<ScenarioMatch> m_held;
+    QMimeData m_drag;
 };
 
 Shot emptyState(const QString &state, EmptyStateWindow::Demo demo)
@@ -195,6 +217,7 @@ QList<Shot> onboardingShots()
         tierHeader(QStringLiteral("tier-header-full"), false, {520, 72}),
         tierHeader(QStringLiteral("tier-header-compact"), true, {300, 64}),
         emptyState(QStringLiteral("empty-teaser"), EmptyStateWindow::Demo::none),
+        emptyState(QStringLiteral("empty-drop-hovered"), EmptyStateWindow::Demo::dragOver),
         emptyState(QStringLiteral("empty-working"), EmptyStateWindow::Demo::working),
         emptyState(QStringLiteral("empty-diff-ready"), EmptyStateWindow::Demo::ready),
         emptyState(QStringLiteral("empty-diff-stale"), EmptyStateWindow::Demo::stale),

@@ -25,8 +25,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -42,8 +45,9 @@ namespace Shots {
 
 namespace {
 
-// A loopback server on the GUI thread: "/api/tags" lists three models; anything else is
-// half a large file and then nothing (a download that stays under way).
+// A loopback server on the GUI thread: "/api/tags" lists three models; "/whole.gguf" is a
+// whole small file; anything else is half a large file and then nothing (a download that
+// stays under way).
 class LocalServer : public QTcpServer
 {
 public:
@@ -67,6 +71,12 @@ private:
             const QByteArray body = R"({"models":[{"name":"llama3.1:8b"},{"name":"qwen2.5:14b"}]})";
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            return;
+        }
+        if (request.startsWith("GET /whole.gguf")) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 1000\r\n"
+                          "Connection: close\r\n\r\n" + QByteArray(1000, 'x'));
             socket->disconnectFromHost();
             return;
         }
@@ -134,6 +144,7 @@ struct Holder
             QFile::remove(modelFile);
         if (downloadStarted) {
             ModelDownload::shared().cancel();
+            ModelDownload::shared().setVerifier(&ModelDownload::verify);
             ModelDownload::setDefaultFile(previousDownload);
         }
     }
@@ -200,7 +211,14 @@ public:
     }
     ~PageShot() override { delete m_page; }
 
-    QSize sizeHint() const override { return {SettingsWindow::fixedSize.width(), m_page->widget()->sizeHint().height()}; }
+    // As tall as the page's content at the window's width: wrapped texts take the lines
+    // they need there, not those of their own preferred width.
+    QSize sizeHint() const override
+    {
+        const int width = SettingsWindow::fixedSize.width();
+        const QWidget *content = m_page->widget();
+        return {width, content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height()};
+    }
     Holder &holder() { return *get(); }
     QScrollArea *page() const { return m_page; }
 
@@ -353,6 +371,40 @@ Shot generalUnwatched()
             SettingsWindow::fixedSize};
 }
 
+// The window with the question asked before the index is cleared, placed at the top of
+// the window as desktops attach a window-modal dialog to its parent.
+Shot generalClearConfirm()
+{
+    return {QStringLiteral("settings"), QStringLiteral("general-clear-confirm"),
+            [](const Context &context) -> QWidget * {
+                auto *window = new WindowShot(holder(context), QStringLiteral("generalSettings"));
+                if (auto *clear = find<QPushButton>(window, "clearIndex"))
+                    clear->click();
+                auto *box = find<QMessageBox>(window, "clearIndexConfirm");
+                if (!box) {
+                    delete window;
+                    return nullptr;
+                }
+                // The dialog in a framed sheet of its own size, as a window would hold it.
+                auto *sheet = new QFrame(window);
+                sheet->setObjectName(QStringLiteral("dialogSheet"));
+                sheet->setFrameShape(QFrame::StyledPanel);
+                sheet->setAutoFillBackground(true);
+                auto *layout = new QVBoxLayout(sheet);
+                layout->setContentsMargins(1, 1, 1, 1);
+                box->setParent(sheet, Qt::Widget);
+                box->setAutoFillBackground(true);
+                layout->addWidget(box);
+                sheet->adjustSize();
+                sheet->move((SettingsWindow::fixedSize.width() - sheet->width()) / 2, 40);
+                sheet->show();
+                sheet->raise();
+                return window;
+            },
+            {},
+            SettingsWindow::fixedSize};
+}
+
 // The AI page at full height, advanced area open.
 Shot aiPage(const QString &state, const std::function<void(Holder &, const Context &)> &prepare,
             const std::function<bool(AISettings *)> &ready)
@@ -415,6 +467,32 @@ QList<Shot> aiShots()
                    const ModelDownload::State state = ModelDownload::shared().state();
                    return answered(page) && state.kind == ModelDownload::State::Kind::downloading && state.fraction > 0.4;
                }),
+        // A smaller model in use, and the larger one received whole, its digest being
+        // checked (held until the picture is taken).
+        aiPage(QStringLiteral("ai-verifying"),
+               [](Holder &h, const Context &) {
+                   h.server = std::make_unique<LocalServer>();
+                   h.modelFile = LocalLLM::modelsFolder() + u'/' + LocalLLM::fileQwen3;
+                   QDir().mkpath(LocalLLM::modelsFolder());
+                   QFile model(h.modelFile);
+                   if (model.open(QIODevice::WriteOnly))
+                       model.write("gguf");
+                   h.previousDownload = ModelDownload::defaultFile();
+                   ModelDownload::ModelFile file = h.previousDownload;
+                   file.urls = {h.server->base() + QStringLiteral("/whole.gguf")};
+                   ModelDownload::setDefaultFile(file);
+                   h.downloadStarted = true;
+                   // Never passes: a check that ends after the picture installs nothing.
+                   ModelDownload::shared().setVerifier([gate = h.gate](const QString &, const QString &) {
+                       gate->acquire();
+                       gate->release();
+                       return false;
+                   });
+                   ModelDownload::shared().start();
+               },
+               [](AISettings *page) {
+                   return answered(page) && ModelDownload::shared().state().kind == ModelDownload::State::Kind::verifying;
+               }),
     };
 }
 
@@ -467,6 +545,7 @@ QList<Shot> settingsShots()
         generalScanning(),
         generalClearFailed(),
         generalUnwatched(),
+        generalClearConfirm(),
         windowShot(QStringLiteral("ai"), QStringLiteral("aiSettings")),
         windowShot(QStringLiteral("collaboration"), QStringLiteral("collaborationSettings"),
                    [](const Context &) {

@@ -1,6 +1,7 @@
 #include "ShotChecks.h"
 
 #include "ContrastCheck.h"
+#include "PaintedText.h"
 
 #include "kit/LatinWords.h"
 #include "kit/Widgets.h"
@@ -13,6 +14,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <typeinfo>
@@ -188,6 +190,56 @@ std::optional<QString> hintCut(QWidget *w, const QString &text)
     return {};
 }
 
+// A letter, digit or path character of a Latin word, a number or a path.
+bool inWord(QChar c)
+{
+    return c.script() != QChar::Script_Han && (c.isLetterOrNumber() || QStringLiteral("/\\-_.:").contains(c));
+}
+
+// A text a widget paints itself in lines (it names them in the properties "paintedText",
+// "paintedLines", "paintedLineWidth", "paintedFont"): no line wider than the lines are
+// broken to, all of them within the widget's height, and a word or path split over two
+// lines only when it is longer than a line, and then after a separator.
+std::optional<QString> paintedCut(QWidget *w)
+{
+    const QString text = w->property("paintedText").toString();
+    const QStringList lines = w->property("paintedLines").toStringList();
+    const int width = w->property("paintedLineWidth").toInt();
+    const QFontMetrics fm(w->property("paintedFont").value<QFont>());
+    if (text.isEmpty() || lines.isEmpty())
+        return {};
+    if (w->hasHeightForWidth() && w->heightForWidth(w->width()) > w->height() + slack)
+        return QStringLiteral("needs %1 px high, has %2").arg(w->heightForWidth(w->width())).arg(w->height());
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (fm.horizontalAdvance(line) > width + slack)
+            return QStringLiteral("line %1 needs %2 px wide, has %3").arg(quoted(line)).arg(fm.horizontalAdvance(line)).arg(width);
+        while (at < text.size() && text[at].isSpace())
+            ++at;
+        if (!text.mid(at).startsWith(line))
+            return QStringLiteral("line %1 is not the text's own").arg(quoted(line));
+        at += line.size();
+        if (i + 1 == lines.size() || at >= text.size() || text[at].isSpace())
+            continue;
+        // The line ends inside a run of word characters: the word across the break.
+        qsizetype start = at;
+        while (start > 0 && inWord(text[start - 1]))
+            --start;
+        qsizetype end = at;
+        while (end < text.size() && inWord(text[end]))
+            ++end;
+        if (start == at || end == at)
+            continue;
+        const QString word = text.mid(start, end - start);
+        if (fm.horizontalAdvance(word) <= width)
+            return QStringLiteral("%1 is broken over two lines though it fits one").arg(quoted(word));
+        if (!QStringLiteral("/\\-_.").contains(text[at - 1]))
+            return QStringLiteral("%1 is broken inside a word (after %2)").arg(quoted(word), quoted(text.mid(start, at - start)));
+    }
+    return {};
+}
+
 std::optional<QString> comboCut(QComboBox *combo)
 {
     if (combo->isEditable() || combo->currentText().isEmpty())
@@ -286,12 +338,21 @@ void itemCuts(QAbstractItemView *view, const Variant &variant, QList<Fault> &fau
     }
 }
 
-void menuCuts(QMenu *menu, QList<Fault> &faults)
+void menuCuts(QMenu *menu, const Variant &variant, QList<Fault> &faults)
 {
     const int need = menu->sizeHint().width();
     if (need > menu->width() + slack)
         faults << Fault{QStringLiteral("cut"), describe(menu),
                         QStringLiteral("items need %1 px wide, the menu has %2").arg(need).arg(menu->width())};
+    // The style draws each item's text: one it elides did not get the room it needs.
+    QStringList own;
+    for (const QAction *action : menu->actions())
+        own << withoutMnemonic(action->text()).split(u'\t').value(0);
+    for (const PaintedText &painted : paintedTexts(menu)) {
+        if (painted.text.contains(u'…') && !own.contains(painted.text) && !isData(painted.text, variant))
+            faults << Fault{QStringLiteral("cut"), describe(menu),
+                            QStringLiteral("item drawn as %1").arg(quoted(painted.text))};
+    }
 }
 
 bool hasHan(const QString &text)
@@ -322,6 +383,10 @@ QList<std::pair<QWidget *, QString>> shownTexts(QWidget *root)
 {
     QList<std::pair<QWidget *, QString>> texts;
     for (QWidget *w : visibleWidgets(root)) {
+        if (w->property("paintedText").isValid()) {
+            texts.append({w, w->property("paintedText").toString()});
+            continue;
+        }
         if (auto *label = qobject_cast<QLabel *>(w)) {
             QString text = label->text();
             if (label->textFormat() == Qt::RichText
@@ -348,8 +413,8 @@ QList<std::pair<QWidget *, QString>> shownTexts(QWidget *root)
         } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
             for (int i = 0; i < bar->count(); ++i)
                 texts.append({w, withoutMnemonic(bar->tabText(i))});
-        } else if (auto *menu = qobject_cast<QMenu *>(w)) {
-            for (QAction *action : menu->actions()) {
+        } else if (qobject_cast<QMenu *>(w) || qobject_cast<QMenuBar *>(w)) {
+            for (QAction *action : w->actions()) {
                 if (action->isVisible())
                     texts.append({w, withoutMnemonic(action->text())});
             }
@@ -383,7 +448,9 @@ QList<Fault> cutTexts(QWidget *root, const Variant &variant)
             faults << Fault{QStringLiteral("cut"), describe(w), quoted(text) + QStringLiteral(" ") + *cut};
     };
     for (QWidget *w : visibleWidgets(root)) {
-        if (auto *label = qobject_cast<QLabel *>(w)) {
+        if (w->property("paintedLines").isValid()) {
+            add(w, w->property("paintedText").toString(), paintedCut(w));
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
             add(w, label->text(), labelCut(label));
         } else if (auto *push = qobject_cast<QPushButton *>(w)) {
             // A subclass may draw and elide its own label within its own padding: the
@@ -409,7 +476,7 @@ QList<Fault> cutTexts(QWidget *root, const Variant &variant)
         } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
             tabCuts(bar, faults);
         } else if (auto *menu = qobject_cast<QMenu *>(w)) {
-            menuCuts(menu, faults);
+            menuCuts(menu, variant, faults);
         } else if (qobject_cast<QTreeWidget *>(w) || qobject_cast<QListWidget *>(w)) {
             // Rows the code writes; listings of files are data.
             itemCuts(static_cast<QAbstractItemView *>(w), variant, faults);

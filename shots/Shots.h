@@ -60,5 +60,6 @@ QList<Shot> settingsShots();
 QList<Shot> actionShots();
 QList<Shot> actionResultShots();
 QList<Shot> onboardingShots();
+QList<Shot> menuShots();
 
 } // namespace Shots

@@ -106,6 +106,19 @@ Shot folderGone()
             [](QWidget *widget) { return static_cast<ShotWindow *>(widget)->failed(); }};
 }
 
+// A folder the listing cannot read: a link that leads to itself, which opening fails
+// with "too many levels of links" for every user, the superuser too.
+Shot folderUnreadable()
+{
+    return {QStringLiteral("window"), QStringLiteral("folder-unreadable"),
+            [](const Context &context) -> QWidget * {
+                const QString loop = QDir::cleanPath(context.fixture + QStringLiteral("/../Looping folder"));
+                QFile::link(loop, loop);
+                return new ShotWindow(loop, PaneLayout::Single, {});
+            },
+            [](QWidget *widget) { return static_cast<ShotWindow *>(widget)->failed(); }};
+}
+
 // A folder beside the fixture, made with `children` (names ending in "/" are folders).
 QString sideFolder(const Context &context, const QString &path, const QStringList &children)
 {
@@ -155,6 +168,7 @@ QList<Shot> windowShots()
         content(QStringLiteral("layout-tri"), PaneLayout::TriPin),
         content(QStringLiteral("layout-quad"), PaneLayout::Quad),
         folderGone(),
+        folderUnreadable(),
         content(QStringLiteral("filter-typed"), PaneLayout::Single,
                 [](BrowserState &state) { state.setFilterText(QStringLiteral("re")); }),
         content(QStringLiteral("inspector-empty"), PaneLayout::Single,

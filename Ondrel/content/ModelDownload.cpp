@@ -323,6 +323,11 @@ void ModelDownload::setLocalModel(LocalLLM *model)
     m_localModel = model;
 }
 
+void ModelDownload::setVerifier(std::function<bool(const QString &, const QString &)> verifier)
+{
+    m_verifier = std::move(verifier);
+}
+
 void ModelDownload::setTransferTimeout(int ms)
 {
     m_transferTimeoutMs = ms;
@@ -557,7 +562,7 @@ void ModelDownload::install(quint64 generation, const QString &temporary)
         }
         finishInstall(temporary);
     });
-    digest->setFuture(QtConcurrent::run([temporary, sha] { return verify(temporary, sha); }));
+    digest->setFuture(QtConcurrent::run([verifier = m_verifier, temporary, sha] { return verifier(temporary, sha); }));
 }
 
 void ModelDownload::finishInstall(const QString &temporary)
@@ -607,6 +612,7 @@ void ModelDownload::reset()
     m_telemetry = [](const Telemetry::Event &event) { Telemetry::track(event); };
     m_localModel = nullptr;
     m_transferTimeoutMs = 60000;
+    m_verifier = &ModelDownload::verify;
     setDownloadedMB(0);
     setSourceLabel({});
 }

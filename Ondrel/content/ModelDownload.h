@@ -119,6 +119,9 @@ public:
     void setTelemetrySink(std::function<void(const Telemetry::Event &)> sink);
     void setLocalModel(LocalLLM *model);
     void setTransferTimeout(int ms);
+    // How a received file is checked against its digest (off the GUI thread); verify() by
+    // default.
+    void setVerifier(std::function<bool(const QString &path, const QString &sha)> verifier);
 
 signals:
     void stateChanged();
@@ -157,6 +160,7 @@ private:
     int m_transferTimeoutMs = 60000;
 
     std::function<std::optional<qint64>(const QString &)> m_freeSpace;
+    std::function<bool(const QString &, const QString &)> m_verifier = &ModelDownload::verify;
     std::function<void(const Telemetry::Event &)> m_telemetry;
     LocalLLM *m_localModel = nullptr;
 

@@ -276,8 +276,9 @@ TEST_F(AI, PercentagesAreCutAndKeptWithinRange)
     verifying.download = State::verifying();
     verifying.status = {LocalBrain::Status::Kind::preparing, 0, true, {}};
     page->showFacts(verifying);
-    EXPECT_EQ(progressText(page.get(), "brainPreparing"), "正在准备本地大脑…");
-    EXPECT_EQ(progressText(page.get(), "modelProgress"), "校验中…");
+    // Verifying reads the same here as in the banner, the action pane and onboarding.
+    EXPECT_EQ(progressText(page.get(), "brainPreparing"), "下载完成，正在校验完整性…");
+    EXPECT_EQ(progressText(page.get(), "modelProgress"), "下载完成，正在校验完整性…");
     EXPECT_FALSE(child(child(page.get(), "modelProgress"), "cancelDownload")->isVisible());
 }
 

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
@@ -182,4 +184,36 @@ TEST(ContrastCheck, CheckBoxEdgesStandOutOnDarkSurfaces)
         }
     }
     delete fusion;
+}
+
+// Rows of item views and menu items are painted by delegates and styles: the check reads
+// the colour each text is drawn with and the colour around it in the picture.
+TEST(ContrastCheck, JudgesTextsThatDelegatesAndMenusPaint)
+{
+    Fixture fixture(windowPalette(Qt::white, Qt::black));
+    auto *list = fixture.add(new QListWidget);
+    list->setObjectName(QStringLiteral("rows"));
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    list->setPalette(palette);
+    list->addItem(QStringLiteral("Readable row"));
+    auto *pale = new QListWidgetItem(QStringLiteral("Pale row"), list);
+    pale->setForeground(QColor(0xbb, 0xbb, 0xbb)); // 1.92:1 on white
+    auto *menu = fixture.add(new QMenu);
+    menu->setObjectName(QStringLiteral("menu"));
+    menu->setWindowFlags(Qt::Widget);
+    menu->addAction(QStringLiteral("Open"));
+    QPalette pink = menu->palette();
+    pink.setColor(QPalette::Window, QColor(0xff, 0xdd, 0xee));
+    pink.setColor(QPalette::WindowText, QColor(0xee, 0x99, 0xbb));
+    pink.setColor(QPalette::ButtonText, QColor(0xee, 0x99, 0xbb));
+    pink.setColor(QPalette::Text, QColor(0xee, 0x99, 0xbb));
+    pink.setColor(QPalette::Base, QColor(0xff, 0xdd, 0xee));
+    menu->setPalette(pink);
+
+    const QStringList faults = fixture.faults();
+    ASSERT_EQ(faults.size(), 2) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults[0].contains(QLatin1String("rows \"Pale row\": #bbbbbb on #ffffff"))) << faults[0].toStdString();
+    EXPECT_TRUE(faults[1].contains(QLatin1String("menu \"Open\""))) << faults[1].toStdString();
 }

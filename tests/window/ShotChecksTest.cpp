@@ -2,8 +2,13 @@
 // small window, and says nothing when the window is right.
 #include "ShotChecks.h"
 
+#include "action/ActionButton.h"
+#include "kit/MenuStyle.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QStyleFactory>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -46,6 +51,67 @@ TEST(ShotChecks, FindTextThatDoesNotFitAndNothingWhereItFits)
 
     EXPECT_EQ(checksOf(cutTexts(&window, english)),
               (QStringList{u"cut QLabel#cut"_qs, u"cut QLabel#wrappedShort"_qs, u"cut QPushButton#narrowButton"_qs}));
+}
+
+// Texts a widget paints itself, read from the lines it says it paints.
+TEST(ShotChecks, FindPaintedTextsBrokenInsideAWordOrAPathThatFitsOneLine)
+{
+    QWidget window;
+    window.resize(400, 200);
+    const auto painted = [&](const char *name, const QString &text, const QStringList &lines, int width) {
+        auto *w = new QWidget(&window);
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(0, 0, width, 100);
+        w->setProperty("paintedText", text);
+        w->setProperty("paintedLines", lines);
+        w->setProperty("paintedLineWidth", width);
+        w->setProperty("paintedFont", window.font());
+    };
+    const QFontMetrics fm(window.font());
+    const QString path = QStringLiteral("Finance/2024-03");
+    painted("pathSplit", u"File into "_qs + path, {u"File into Finance/"_qs, u"2024-03"_qs}, fm.horizontalAdvance(u"File into Finance/"_qs) + 2);
+    painted("wordSplit", u"Organise everything"_qs, {u"Organise every"_qs, u"thing"_qs}, fm.horizontalAdvance(u"Organise every"_qs) + 2);
+    painted("atSpace", u"File into "_qs + path, {u"File into"_qs, path}, fm.horizontalAdvance(path) + 2);
+    const QString longPath = QStringLiteral("Archive/Correspondence/2024");
+    painted("longPathAfterSlash", longPath, {u"Archive/"_qs, u"Correspondence/2024"_qs}, fm.horizontalAdvance(u"Correspondence/2024"_qs) + 2);
+    window.show();
+
+    EXPECT_EQ(checksOf(cutTexts(&window, english)), (QStringList{u"cut QWidget#pathSplit"_qs, u"cut QWidget#wordSplit"_qs}));
+}
+
+// The action pane's tile keeps a folder path whole on a line of its own where it fits one.
+TEST(ShotChecks, AnActionTileBreaksBeforeAPathNotInsideIt)
+{
+    QWidget window;
+    window.resize(400, 200);
+    for (const QString &label : {u"归入「Finance/2024-03」"_qs, u"File into “Finance/2024-03”"_qs}) {
+        auto *tile = new ActionButton(QStringLiteral("folder"), label, Kit::Tint::accent, false, &window);
+        const int width = QFontMetrics(tile->labelFont()).horizontalAdvance(u"「Finance/2024-03」"_qs) + 24;
+        tile->setGeometry(0, 0, width, tile->heightForWidth(width));
+        window.show();
+        EXPECT_EQ(cutTexts(&window, english).size(), 0) << label.toStdString();
+        EXPECT_GE(tile->paintedLines().size(), 2) << label.toStdString();
+        EXPECT_TRUE(tile->paintedLines().last().contains(u"Finance/2024-03"_qs)) << label.toStdString();
+        delete tile;
+    }
+}
+
+// A menu of plain items sizes itself for the texts its style draws: the widest item is
+// drawn whole, never elided in its middle.
+TEST(ShotChecks, APlainMenuDrawsItsWidestItemWhole)
+{
+    Kit::MenuStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QWidget window;
+    window.resize(400, 300);
+    auto *menu = new QMenu(&window);
+    menu->setWindowFlags(Qt::Widget);
+    menu->setStyle(&style);
+    for (const char *text : {"Watch in Background", "Show in File Manager", "Remove from Favourites", "Quit"})
+        menu->addAction(QString::fromLatin1(text));
+    menu->adjustSize();
+    window.show();
+
+    EXPECT_EQ(checksOf(cutTexts(&window, english)), QStringList());
 }
 
 TEST(ShotChecks, FindAChildReachingOutOfItsParentAndSiblingsLaidOverEachOther)

@@ -102,6 +102,11 @@ QFont ActionButton::labelFont() const
     return m_hero ? Kit::font(Kit::TextRole::headline, font()) : Kit::font(Kit::TextRole::caption, font());
 }
 
+QStringList ActionButton::paintedLines() const
+{
+    return WrappedText::layout(m_label, labelFont(), paintedLineWidth()).lines;
+}
+
 QRect ActionButton::textRect(int width) const
 {
     if (m_hero) {

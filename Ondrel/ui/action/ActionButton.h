@@ -15,6 +15,12 @@
 class ActionButton : public QAbstractButton
 {
     Q_OBJECT
+    // The label as painted, one entry a line, and the width the lines are broken to: what
+    // a check of the pictures reads of a text no child widget holds.
+    Q_PROPERTY(QString paintedText READ label)
+    Q_PROPERTY(QStringList paintedLines READ paintedLines)
+    Q_PROPERTY(int paintedLineWidth READ paintedLineWidth)
+    Q_PROPERTY(QFont paintedFont READ labelFont)
 
 public:
     // Fill opacities: tile at rest and hovered, bar at rest and hovered.
@@ -43,6 +49,8 @@ public:
     QColor textColour() const;
     // The label's font: bold for the hero, caption for a tile.
     QFont labelFont() const;
+    QStringList paintedLines() const;
+    int paintedLineWidth() const { return textRect(width()).width(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace WrappedText {
 
@@ -17,6 +18,56 @@ int Lines::width(const QFont &font) const
     return widest;
 }
 
+namespace {
+
+constexpr QChar wordJoiner(0x2060);
+
+// `text` with a word joiner after each "/" inside a path, so that a path is not broken
+// where a line breaker would otherwise allow it (after a separator).
+QString pathsJoined(const QString &text)
+{
+    QString joined;
+    joined.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        joined += text[i];
+        if (text[i] == u'/' && i > 0 && i + 1 < text.size() && !text[i - 1].isSpace() && !text[i + 1].isSpace())
+            joined += wordJoiner;
+    }
+    return joined;
+}
+
+// The text's lines at `width` with `mode`; empty when a line would be wider than `width`
+// (a word that the mode may not break is longer than the line).
+std::optional<QStringList> breakLines(const QString &text, const QFont &font, int width, QTextOption::WrapMode mode,
+                                      int maxLines)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && lines.size() == maxLines - 1) {
+            lines << text.mid(line.textStart()); // the rest, elided by the caller
+            break;
+        }
+        if (mode != QTextOption::WrapAtWordBoundaryOrAnywhere && line.naturalTextWidth() > width + 0.5) {
+            layout.endLayout();
+            return std::nullopt;
+        }
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
+        lines << part;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
 Lines layout(const QString &text, const QFont &font, int width, int maxLines)
 {
     const QFontMetrics metrics(font);
@@ -26,27 +77,23 @@ Lines layout(const QString &text, const QFont &font, int width, int maxLines)
         return result;
     width = std::max(width, 1);
 
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (maxLines > 0 && result.lines.size() == maxLines - 1) {
-            // The last line allowed takes the rest of the text, elided when it is longer.
-            const QString rest = text.mid(line.textStart());
-            const QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
-            result.cut = shown != rest;
-            result.lines << (result.cut ? shown : rest);
-            break;
-        }
-        QString part = text.mid(line.textStart(), line.textLength());
-        while (!part.isEmpty() && part.back().isSpace())
-            part.chop(1);
-        result.lines << part;
+    // A path stays whole on its own line where it fits one; else it breaks after a "/";
+    // only a word longer than a line breaks anywhere.
+    std::optional<QStringList> lines = breakLines(pathsJoined(text), font, width, QTextOption::WordWrap, maxLines);
+    if (!lines)
+        lines = breakLines(text, font, width, QTextOption::WordWrap, maxLines);
+    if (!lines)
+        lines = breakLines(text, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere, maxLines);
+    for (QString &line : *lines)
+        line.remove(wordJoiner);
+    result.lines = *lines;
+    if (maxLines > 0 && result.lines.size() == maxLines) {
+        // The last line allowed takes the rest of the text, elided when it is longer.
+        QString &last = result.lines.last();
+        const QString shown = metrics.elidedText(last, Qt::ElideRight, width);
+        result.cut = shown != last;
+        last = shown;
     }
-    layout.endLayout();
     return result;
 }
 

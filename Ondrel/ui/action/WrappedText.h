@@ -8,9 +8,10 @@
 class QPainter;
 class QRect;
 
-// Plain text broken into lines of a given width (at word boundaries, else anywhere, so
-// Chinese and long names wrap too), optionally cut to a number of lines with the last one
-// elided at its end. For widgets that paint their own text.
+// Plain text broken into lines of a given width (at word boundaries, keeping a path such
+// as "Finance/2024-03" whole where it fits a line, else anywhere, so Chinese and long
+// names wrap too), optionally cut to a number of lines with the last one elided at its
+// end. For widgets that paint their own text.
 namespace WrappedText {
 
 struct Lines

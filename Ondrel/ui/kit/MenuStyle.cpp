@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
+#include <cmath>
+
 namespace Kit {
 
 namespace {
@@ -24,6 +26,14 @@ bool plainItem(const QStyleOption *option)
            && (item->menuItemType == QStyleOptionMenuItem::Normal
                || item->menuItemType == QStyleOptionMenuItem::DefaultItem
                || item->menuItemType == QStyleOptionMenuItem::SubMenu);
+}
+
+// A text as drawn: "&" marks the mnemonic, "&&" is an ampersand.
+QString plainText(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(u'&');
+    return text.replace(u'\x01', u'&');
 }
 
 } // namespace
@@ -78,13 +88,13 @@ void MenuStyle::drawControl(ControlElement element, const QStyleOption *option, 
     painter->save();
     painter->setFont(font);
     painter->setPen(ink);
-    int textRight = area.right();
+    int textWidth = area.width();
     if (!shortcut.isEmpty()) {
         painter->drawText(area, flags | Qt::AlignRight, shortcut);
-        textRight -= QFontMetrics(font).horizontalAdvance(shortcut) + shortcutGap;
+        textWidth -= QFontMetrics(font).horizontalAdvance(shortcut) + shortcutGap;
     }
     const QRect textArea = visualRect(item->direction, item->rect,
-                                      QRect(area.left(), area.top(), textRight - area.left(), area.height()));
+                                      QRect(area.left(), area.top(), textWidth, area.height()));
     painter->drawText(textArea, flags | Qt::AlignLeft,
                       QFontMetrics(font).elidedText(text, Qt::ElideMiddle, textArea.width(), flags));
     painter->restore();
@@ -97,7 +107,15 @@ QSize MenuStyle::sizeFromContents(ContentsType type, const QStyleOption *option,
     if (type != CT_MenuItem || !plainItem(option))
         return base;
     const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
-    int width = textPadding + size.width() + endPadding;
+    // The menu measures a text's ink, which can be a pixel narrower than the advance the
+    // text is drawn (and elided) with: the widest item would lose its middle.
+    QFont font = item->font;
+    if (item->menuItemType == QStyleOptionMenuItem::DefaultItem)
+        font.setBold(true);
+    const QString text = item->text.left(item->text.indexOf(u'\t'));
+    const int textWidth =
+        std::max(size.width(), int(std::ceil(QFontMetricsF(font).horizontalAdvance(plainText(text)))));
+    int width = textPadding + textWidth + endPadding;
     if (item->text.contains(u'\t'))
         width += shortcutGap + item->reservedShortcutWidth;
     if (item->menuItemType == QStyleOptionMenuItem::SubMenu)

@@ -88,9 +88,9 @@ AISettings::ProgressRow AISettings::progressRow(const char *name, QWidget *paren
     return row;
 }
 
-// A running download: a bar with "下载中 N%" and "取消", or a busy bar with "校验中…". For
-// the brain's own row (`brain`) the texts say the brain is being prepared and there is no
-// cancel button.
+// A running download: a bar with "下载中 N%" and "取消", or a busy bar with the verifying
+// text the banner, the action pane and onboarding show. For the brain's own row (`brain`)
+// the download's text says the brain is being prepared and there is no cancel button.
 void AISettings::showProgress(const ProgressRow &row, const ModelDownload::State &download, bool brain)
 {
     if (download.kind == DownloadKind::downloading) {
@@ -99,7 +99,7 @@ void AISettings::showProgress(const ProgressRow &row, const ModelDownload::State
         row.label->setText(brain ? L("正在准备本地大脑…%lld%%", percent) : L("下载中 %lld%%", percent));
     } else {
         row.bar->setRange(0, 0); // busy
-        row.label->setText(brain ? L("正在准备本地大脑…") : L("校验中…"));
+        row.label->setText(L("下载完成，正在校验完整性…"));
     }
     row.cancel->setVisible(!brain && download.kind == DownloadKind::downloading);
 }
