@@ -251,6 +251,9 @@ QFuture<void> BrowserState::toggleTag(const QString &tag, const QStringList &pat
         // Nothing to say on success, but an earlier operation's report no longer holds.
         setStatus(done.failed > 0 ? L("无法更改 %lld 项的标签“%@”：%@", Count(done.failed), tag, done.error)
                                   : QString());
+    }, [this, paths](const std::exception_ptr &error) {
+        refreshFolders(parentFolders(paths));
+        setStatus(workFailureText(error));
     });
     return work.then([](const Done &) {});
 }

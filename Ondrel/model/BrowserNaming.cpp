@@ -9,6 +9,7 @@
 #include "Defaults.h"
 #include "Extractor.h"
 #include "FileFilter.h"
+#include "FileNames.h"
 #include "FileOps.h"
 #include "FileOpsError.h"
 #include "FileReadings.h"
@@ -46,12 +47,6 @@ QThreadPool &namingPool()
 {
     static QThreadPool *pool = WorkerPools::lifelong(QStringLiteral("Naming"), 4);
     return *pool;
-}
-
-QString preferredModel()
-{
-    const QString model = Defaults::shared().value(Namer::preferredModelKey).toString();
-    return model.isEmpty() ? Namer::defaultModel : model;
 }
 
 QString parentOf(const QString &path)
@@ -125,11 +120,11 @@ QFuture<ScenarioMatch> BrowserState::scenarioAt(const QString &path, bool lowPri
     QFuture<ScenarioMatch> shared = promise->future();
     m_scenarioInFlight.insert(path, shared);
 
-    const QString model = preferredModel();
+    const QString model = Namer::preferredModel();
     QFuture<Detection> detection = QtConcurrent::run(&namingPool(), [path, model, lowPriority] {
         return detectScenario(path, model, lowPriority);
     });
-    whenReady(detection, this, [this, path, promise](const Detection &outcome) {
+    const auto settle = [this, path, promise](const Detection &outcome) {
         m_scenarioInFlight.remove(path);
         if (!outcome.match) {
             // Not kept: selecting the file again tries again. Those waiting get "nothing
@@ -151,6 +146,9 @@ QFuture<ScenarioMatch> BrowserState::scenarioAt(const QString &path, bool lowPri
         m_scenarioCache.insert(path, match);
         promise->addResult(match);
         promise->finish();
+    };
+    whenReady(detection, this, settle, [settle](const std::exception_ptr &error) {
+        settle(Detection{std::nullopt, workFailureText(error)});
     });
     return shared;
 }
@@ -285,6 +283,10 @@ void BrowserState::preReadStep(const QStringList &paths, int index, int generati
     whenReady(scenarioAt(paths.at(index), true), this,
               [this, paths, index, generation](const ScenarioMatch &) {
                   preReadStep(paths, index + 1, generation);
+              },
+              // scenario() has put the failure on the status line; the walk goes on.
+              [this, paths, index, generation](const std::exception_ptr &) {
+                  preReadStep(paths, index + 1, generation);
               });
 }
 
@@ -304,7 +306,7 @@ void BrowserState::organizeURLs(const QStringList &paths, bool allowDownload)
 
     auto run = std::make_shared<OrganizeRun>();
     run->pending = paths;
-    run->model = preferredModel();
+    run->model = Namer::preferredModel();
     run->allowDownload = allowDownload;
     run->total = int(paths.size());
     m_organizeRun = run;
@@ -329,7 +331,7 @@ void BrowserState::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
             &namingPool(), [path, model = run->model, allow = run->allowDownload] {
                 return Core::propose(path, model, allow);
             });
-        whenReady(proposal, this, [this, run](const Proposal &result) {
+        const auto settle = [this, run](const Proposal &result) {
             if (run->cancelled)
                 return;
             run->results.insert(result.path, result);
@@ -339,6 +341,11 @@ void BrowserState::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
             setStatus(L("分析中… %lld/%lld", qint64(run->finished), qint64(run->total)));
             if (run->inFlight == 0)
                 nextOrganizeBatch(run);
+        };
+        // A file whose proposal failed keeps its name, with the reason to hover over.
+        whenReady(proposal, this, settle, [settle, path](const std::exception_ptr &error) {
+            const QString name = nameOf(path);
+            settle(Proposal{path, name, name, QStringLiteral("low"), workFailureText(error), false});
         });
     }
 }
@@ -451,7 +458,7 @@ void BrowserState::applyBatchRule(const QString &find, const QString &replace, c
     for (FileItem &item : items) {
         if (item.isDir)
             continue;
-        auto [base, ext] = FileOps::splitExtension(item.name);
+        auto [base, ext] = FileNames::splitExtension(item.name);
         if (!find.isEmpty())
             base.replace(find, replace, Qt::CaseSensitive);
         if (!prefix.isEmpty())
@@ -558,7 +565,7 @@ void BrowserState::nextApply(const std::shared_ptr<ApplyRun> &run)
             return MoveOutcome{{}, error.description()};
         }
     });
-    whenReady(moving, this, [this, run, path](const MoveOutcome &outcome) {
+    const auto settle = [this, run, path](const MoveOutcome &outcome) {
         if (!outcome.destination.isEmpty()) {
             run->pairs.append({path, outcome.destination});
             run->reserved.insert(outcome.destination);
@@ -571,6 +578,9 @@ void BrowserState::nextApply(const std::shared_ptr<ApplyRun> &run)
         setProgress(double(run->next) / std::max<qsizetype>(run->renames.size(), 1));
         setStatus(L("改名中… %lld/%lld", qint64(run->next), qint64(run->renames.size())));
         nextApply(run);
+    };
+    whenReady(moving, this, settle, [settle](const std::exception_ptr &error) {
+        settle(MoveOutcome{{}, workFailureText(error)});
     });
 }
 
@@ -628,12 +638,12 @@ void demoStep(BrowserState *state, const std::shared_ptr<DemoWalk> &walk, int in
         if (match.kind != ScenarioKind::unknown && match.renameReady && !match.base.isEmpty()) {
             const QString name = nameOf(path);
             const QString rendered = NamingTemplate::loadOrMigrate().render(
-                match.base, match.datePrefix, FileOps::splitExtension(name).second);
+                match.base, match.datePrefix, FileNames::extension(name));
             if (rendered != name)
                 walk->rows.append(DemoItem{QUuid::createUuid(), path, name, rendered, match.recognized, true});
         }
         demoStep(state, walk, index + 1);
-    });
+    }, [state, walk, index](const std::exception_ptr &) { demoStep(state, walk, index + 1); });
 }
 
 } // namespace

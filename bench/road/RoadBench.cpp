@@ -150,7 +150,7 @@ public:
         reset();
         return timed([&] {
             if (reference) {
-                const QString model = ActionPaneModel::preferredModel();
+                const QString model = Namer::preferredModel();
                 m_state.scenarioInFlight().insert(path, QtConcurrent::run([path, model] {
                     ActionPaneModel::lookUpApps(path);
                     return FileReadings::shared().read(path, model).match;

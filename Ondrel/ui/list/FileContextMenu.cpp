@@ -128,7 +128,8 @@ QMenu *build(BrowserState &state, const FileItem &item, QWidget *parent)
             QAction *looking = with->addAction(L("正在查找应用…"));
             looking->setObjectName(QStringLiteral("ctxAppsLooking"));
             looking->setEnabled(false);
-            whenReady(apps, with, fill);
+            // No answer: the submenu is left empty and disabled.
+            whenReady(apps, with, fill, [fill](const std::exception_ptr &) { fill({}); });
         }
     }
     menu->addSeparator();
