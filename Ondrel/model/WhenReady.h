@@ -11,10 +11,11 @@
 #include <utility>
 
 // Hands the end of background work to `receiver` on the receiver's thread, once the future
-// has finished: `done(result)` (`done()` for a QFuture<void>, `done(results)` when `done`
-// takes the list of a mapped future's results) when the work gave its result, else `failed(error)` with the exception the work ended in, or a null pointer when
-// it was cancelled. The watcher that waits is a child of `receiver`, so when the receiver
-// is destroyed first neither runs. Call it on the receiver's thread.
+// has finished. When the work gave its result: `done(result)`, `done()` for a QFuture<void>,
+// or `done(results)` when `done` takes the list of a mapped future's results. Otherwise
+// `failed(error)`, with the exception the work ended in, or a null pointer when it was
+// cancelled. The watcher that waits is a child of `receiver`, so when the receiver is
+// destroyed first neither runs. Call it on the receiver's thread.
 template <typename T, typename Done, typename Failed>
 void whenReady(const QFuture<T> &future, QObject *receiver, Done &&done, Failed &&failed)
 {
