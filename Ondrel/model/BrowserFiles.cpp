@@ -244,7 +244,7 @@ QFuture<void> BrowserState::toggleTag(const QString &tag, const QStringList &pat
         }
         return done;
     });
-    if (work.isCanceled())
+    if (work.isCanceled() && FileJobs::shared().isRefusing())
         return QtFuture::makeReadyFuture(); // quitting
     whenReady(work, this, [this, tag, paths](const Done &done) {
         refreshFolders(parentFolders(paths));

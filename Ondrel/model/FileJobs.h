@@ -111,7 +111,9 @@ template <typename Receiver, typename Work, typename Done>
 bool runFileJob(Receiver *receiver, Work &&work, Done &&done, QThreadPool *pool = nullptr)
 {
     auto future = startFileJob(std::forward<Work>(work), pool);
-    if (future.isCanceled())
+    // Refused, the future is an empty, cancelled one; work that already failed reads as
+    // cancelled too, and is delivered as a failure unless the application is quitting.
+    if (future.isCanceled() && FileJobs::shared().isRefusing())
         return false;
     whenReady(future, receiver, std::forward<Done>(done), [receiver](const std::exception_ptr &error) {
         receiver->setStatus(workFailureText(error));
