@@ -34,6 +34,10 @@ void TrashPrompts::confirmEmptyTrash()
                 if (state)
                     state->emptyTrash();
             });
+    }, [this](const std::exception_ptr &error) {
+        // Without a count nothing is emptied unasked: the status line says why.
+        m_counting = false;
+        m_state.setStatus(workFailureText(error));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "Extractor.h"
+#include "FileNames.h"
 #include "HeifImage.h"
 
 #include "OfficeReader.h"
@@ -474,11 +475,7 @@ QString Extractor::pdfInformation(const QString &path)
 
 QString Extractor::pathExtension(const QString &path)
 {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {};
-    return name.mid(dot + 1).toLower();
+    return FileNames::extension(QFileInfo(path).fileName()).toLower();
 }
 
 QString Extractor::foldRadicals(const QString &text)

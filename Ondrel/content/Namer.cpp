@@ -134,6 +134,12 @@ std::optional<QString> pullOnce(const QString &text)
 
 // ---------------------------------------------------------------------------------------
 
+QString preferredModel()
+{
+    const QString stored = Defaults::shared().string(preferredModelKey);
+    return stored.isEmpty() ? defaultModel : stored;
+}
+
 QString baseText()
 {
     const Defaults &defaults = Defaults::shared();

@@ -52,6 +52,10 @@ constexpr int modelsTimeoutMs = 3000;
 constexpr qint64 probeCacheMs = 15000;
 constexpr qsizetype ollamaQuestionCut = 1200;
 
+// The model the callers hand in: "preferredModel" as stored, or defaultModel when it is
+// absent or empty (an empty name is no model the server could run).
+QString preferredModel();
+
 // The base text: "ollamaEndpoint" as stored (a trailing "/" stays), else defaultBase.
 QString baseText();
 // base + "/api/generate", or the default base's when that does not parse.

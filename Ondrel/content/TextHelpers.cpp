@@ -1,4 +1,5 @@
 #include "ContentPatterns.h"
+#include "FileNames.h"
 #include "ScenarioDetector.h"
 #include "TextUtil.h"
 
@@ -76,16 +77,6 @@ QString cutTo(const QString &text, qsizetype count)
     return trimChars(TextUtil::graphemePrefix(text, count), u"_");
 }
 
-// The name without its extension: the last "." and what follows, unless the dot is the
-// first or the last character.
-QString withoutExtension(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
-        return name;
-    return name.left(dot);
-}
-
 } // namespace
 
 QString slug(const QString &text)
@@ -119,7 +110,7 @@ QString shortDate(const QString &iso)
 bool isGenericName(const QString &name)
 {
     using ContentPatterns::Id;
-    QString s = withoutExtension(name).trimmed();
+    QString s = FileNames::withoutExtension(name).trimmed();
     s = Rx::replaceAll(ContentPatterns::get(Id::genericCopyCounter), s, QString());
     s = Rx::replaceAll(ContentPatterns::get(Id::genericTrailingNumber), s, QString());
     s = trimChars(s, u" _-.");

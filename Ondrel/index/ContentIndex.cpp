@@ -3,26 +3,22 @@
 #include "Defaults.h"
 #include "Resettable.h"
 #include "FileFilter.h"
-#include "IndexFutures.h"
 #include "Localization.h"
 #include "MarovelPaths.h"
 #include "NameCollator.h"
 #include "RecursiveWatcher.h"
+#include "WhenReady.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
 #include <QStandardPaths>
 
-using IndexFutures::whenReady;
-
 namespace {
 
-QString describe(const std::exception &error)
+QString describe(const std::exception_ptr &error)
 {
-    if (const auto *indexError = dynamic_cast<const ContentIndexError *>(&error))
-        return indexError->description();
-    return QString::fromUtf8(error.what());
+    return ContentIndexError::describe(error);
 }
 
 // The roots of a first start: the download and desktop folders that exist, never the home
@@ -152,19 +148,19 @@ void ContentIndex::startIfNeeded()
         }
         if (!m_enabled || !m_started)
             return;
-        whenReady(database->count(), this, [this, database](QFuture<int> counted) {
-            std::optional<int> documents; // unknown, never 0, when the count fails
-            try {
-                documents = counted.result();
-            } catch (const std::exception &error) {
-                qWarning("content index: the stored documents could not be counted: %s", error.what());
-            }
+        const auto counted = [this, database](std::optional<int> documents) {
             setIndexedCount(documents);
             if (!m_enabled || !m_started)
                 return; // stopped while counting
             startStreams();
             startScan(database);
-        });
+        };
+        whenReady(database->count(), this, [counted](int documents) { counted(documents); },
+                  [counted](const std::exception_ptr &error) {
+                      qWarning("content index: the stored documents could not be counted: %s",
+                               qUtf8Printable(describe(error)));
+                      counted(std::nullopt); // unknown, never 0
+                  });
     });
 }
 
@@ -228,16 +224,11 @@ void ContentIndex::removeRoot(const QString &path)
             keep(); // lastError() says why the database did not open
             return;
         }
-        whenReady(database->removeUnder(path), this, [this, keep](QFuture<void> removed) {
-            try {
-                removed.waitForFinished();
-            } catch (const std::exception &error) {
-                keep();
-                setLastError(describe(error));
-                return;
-            }
-            rebuild();
-        });
+        whenReady(database->removeUnder(path), this, [this] { rebuild(); },
+                  [this, keep](const std::exception_ptr &error) {
+                      keep();
+                      setLastError(describe(error));
+                  });
     });
 }
 
@@ -247,19 +238,13 @@ void ContentIndex::clearStoredData()
     withDatabase([this](DatabasePtr database) {
         if (!database)
             return;
-        whenReady(database->clearAll(), this, [this](QFuture<void> cleared) {
-            try {
-                cleared.waitForFinished();
-            } catch (const std::exception &error) {
-                setLastError(describe(error));
-                return;
-            }
+        whenReady(database->clearAll(), this, [this] {
             setIndexedCount(0);
             setProgress(0);
             setLastIndexedAt(std::nullopt);
             setLastError(QString());
             Defaults::shared().remove(lastIndexedAtKey);
-        });
+        }, [this](const std::exception_ptr &error) { setLastError(describe(error)); });
     });
 }
 
@@ -296,15 +281,7 @@ QFuture<QList<ContentIndex::SearchResult>> ContentIndex::search(const QString &q
             return;
         }
         whenReady(database->search(cleaned, searchLimit), this,
-                  [this, answer, fail](QFuture<QList<ContentIndexSearchRow>> done) {
-                      QList<ContentIndexSearchRow> rows;
-                      try {
-                          rows = done.result();
-                      } catch (const std::exception &error) {
-                          searchFailed(error);
-                          fail(std::current_exception());
-                          return;
-                      }
+                  [this, answer](const QList<ContentIndexSearchRow> &rows) {
                       searchAnswered();
                       QList<SearchResult> results;
                       results.reserve(rows.size());
@@ -313,6 +290,13 @@ QFuture<QList<ContentIndex::SearchResult>> ContentIndex::search(const QString &q
                                                   row.name, row.directory, row.modified,
                                                   row.size, row.source, row.snippet};
                       answer(results);
+                  },
+                  [this, fail](std::exception_ptr error) {
+                      if (!error) // cancelled: the connection went away
+                          error = std::make_exception_ptr(ContentIndexError(
+                              ContentIndexError::Kind::Open, L("数据库连接已关闭")));
+                      searchFailed(error);
+                      fail(error);
                   });
     };
     // An open database is asked at once: a search only posts its query to the worker.
@@ -338,21 +322,27 @@ void ContentIndex::withDatabase(std::function<void(DatabasePtr)> then)
     const QString path =
         m_config.databasePath.isEmpty() ? defaultDatabasePath() : m_config.databasePath;
     m_opening = std::make_shared<ContentIndexDatabase>(path, m_config.databaseOptions);
-    whenReady(m_opening->opened(), this, [this](QFuture<void> opened) {
+    const auto settle = [this](const std::exception_ptr &error) {
         DatabasePtr database = std::exchange(m_opening, nullptr);
-        try {
-            opened.waitForFinished();
-            m_database = database;
-            m_openError = nullptr;
-        } catch (const std::exception &error) {
-            m_openError = std::current_exception();
+        if (error) {
+            m_openError = error;
             setLastError(describe(error));
             database.reset(); // the next call tries again
+        } else {
+            m_database = database;
+            m_openError = nullptr;
         }
         const auto waiters = std::exchange(m_databaseWaiters, {});
         for (const auto &waiter : waiters)
             waiter(database);
-    });
+    };
+    whenReady(m_opening->opened(), this, [settle] { settle(nullptr); },
+              [settle](std::exception_ptr error) {
+                  if (!error)
+                      error = std::make_exception_ptr(ContentIndexError(
+                          ContentIndexError::Kind::Open, L("数据库连接已关闭")));
+                  settle(error);
+              });
 }
 
 void ContentIndex::startScan(const DatabasePtr &database)
@@ -527,7 +517,7 @@ void ContentIndex::setUnwatchedFolder(const QString &value)
     emit unwatchedFolderChanged();
 }
 
-void ContentIndex::searchFailed(const std::exception &error)
+void ContentIndex::searchFailed(const std::exception_ptr &error)
 {
     m_searchError = describe(error);
     setLastError(m_searchError);

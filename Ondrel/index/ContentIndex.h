@@ -147,7 +147,7 @@ private:
     void setLastIndexedAt(const std::optional<QDateTime> &value);
     void setLastError(const QString &value);
     void setUnwatchedFolder(const QString &value);
-    void searchFailed(const std::exception &error);
+    void searchFailed(const std::exception_ptr &error);
     void searchAnswered();
 
     Config m_config;

@@ -1,20 +1,16 @@
 #include "ContentIndexScan.h"
 
 #include "ContentIndexDatabase.h"
-#include "IndexFutures.h"
+#include "WhenReady.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
 
-using IndexFutures::whenReady;
-
 namespace {
 
-QString describe(const std::exception &error)
+QString describe(const std::exception_ptr &error)
 {
-    if (const auto *indexError = dynamic_cast<const ContentIndexError *>(&error))
-        return indexError->description();
-    return QString::fromUtf8(error.what());
+    return ContentIndexError::describe(error);
 }
 
 ContentIndexDocument document(const IndexedFile &file, const Extraction &extraction)
@@ -65,7 +61,12 @@ void ContentIndexScan::start()
     // The walk is not part of the scan: retiring the scan drops its result but lets it end.
     QFuture<QList<IndexedFile>> walk =
         QtConcurrent::run(QThreadPool::globalInstance(), ContentIndexScanner::files, m_roots);
-    whenReady(walk, this, [this](QFuture<QList<IndexedFile>> done) { walked(done.result()); });
+    whenReady(walk, this, [this](const QList<IndexedFile> &files) { walked(files); },
+              [this](const std::exception_ptr &error) {
+                  // Nothing walked: the scan ends with what it could not do.
+                  emit failed(describe(error));
+                  walked({});
+              });
 }
 
 void ContentIndexScan::walked(QList<IndexedFile> files)
@@ -97,16 +98,15 @@ void ContentIndexScan::nextChunk()
             stored << connection.storedFacts(path);
         return stored;
     });
-    whenReady(lookup, this, [this](QFuture<QList<std::optional<ContentIndexStoredFacts>>> done) {
+    whenReady(lookup, this, [this](const QList<std::optional<ContentIndexStoredFacts>> &facts) {
+        if (!isRetired())
+            lookedUp(facts);
+    }, [this](const std::exception_ptr &error) {
         if (isRetired())
             return;
-        try {
-            lookedUp(done.result());
-        } catch (const std::exception &error) {
-            // The chunk's files are neither read nor stored; they still count as handled.
-            emit failed(describe(error));
-            stored({}, m_chunkEnd);
-        }
+        // The chunk's files are neither read nor stored; they still count as handled.
+        emit failed(describe(error));
+        stored({}, m_chunkEnd);
     });
 }
 
@@ -136,9 +136,15 @@ void ContentIndexScan::nextGroup()
         return;
     }
     const QList<qsizetype> group = std::exchange(m_readingGroup, {});
-    whenReady(std::exchange(m_reading, {}), this, [this, group](QFuture<Extraction> done) {
+    whenReady(std::exchange(m_reading, {}), this, [this, group](const QList<Extraction> &extractions) {
         if (!isRetired())
-            store(group, done.results());
+            store(group, extractions);
+    }, [this, group](const std::exception_ptr &error) {
+        if (isRetired())
+            return;
+        // The group's stored documents stay as they were; its files count as handled.
+        emit failed(describe(error));
+        stored({}, (m_changed.isEmpty() && m_readingGroup.isEmpty()) ? m_chunkEnd : group.last() + 1);
     });
 }
 
@@ -197,10 +203,14 @@ void ContentIndexScan::store(const QList<qsizetype> &group, const QList<Extracti
         return result;
     });
     readNextGroup(); // read on while this group is stored
-    whenReady(job, this, [this, upTo](QFuture<Stored> done) {
+    whenReady(job, this, [this, upTo](const Stored &result) {
+        if (!isRetired())
+            stored(result, upTo);
+    }, [this, upTo](const std::exception_ptr &error) {
         if (isRetired())
             return;
-        stored(done.result(), upTo);
+        emit failed(describe(error));
+        stored({}, upTo);
     });
 }
 
@@ -226,31 +236,26 @@ void ContentIndexScan::stored(const Stored &result, qsizetype upTo)
 
 void ContentIndexScan::finish()
 {
-    whenReady(m_database->prune(m_roots, m_seen), this, [this](QFuture<void> pruned) {
+    whenReady(m_database->prune(m_roots, m_seen), this, [this] {
         if (isRetired())
             return;
-        try {
-            pruned.waitForFinished();
-        } catch (const std::exception &error) {
-            emit failed(describe(error));
-            end();
-            return;
-        }
-        whenReady(m_database->count(), this, [this](QFuture<int> done) {
+        whenReady(m_database->count(), this, [this](int documents) {
             if (isRetired())
                 return;
-            int documents = 0;
-            try {
-                documents = done.result();
-            } catch (const std::exception &error) {
-                emit uncounted();
-                emit failed(describe(error));
-                end();
-                return;
-            }
             emit completed(documents);
             end();
+        }, [this](const std::exception_ptr &error) {
+            if (isRetired())
+                return;
+            emit uncounted();
+            emit failed(describe(error));
+            end();
         });
+    }, [this](const std::exception_ptr &error) {
+        if (isRetired())
+            return;
+        emit failed(describe(error));
+        end();
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ContentIndexTypes.h"
 
 #include "Localization.h"
+#include "WhenReady.h"
 
 QString ContentIndexError::description() const
 {
@@ -13,6 +14,18 @@ QString ContentIndexError::description() const
         break;
     }
     return m_message;
+}
+
+QString ContentIndexError::describe(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ContentIndexError &indexError) {
+        return indexError.description();
+    } catch (...) {
+    }
+    return workFailureText(error);
 }
 
 const char *ContentIndexError::what() const noexcept

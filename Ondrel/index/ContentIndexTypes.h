@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <exception>
 
 // One file to store in the content index. Times are seconds since 1970-01-01 UTC, kept as
 // doubles so the change test can compare them to the millisecond and below.
@@ -57,6 +58,9 @@ public:
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
     QString description() const;
+    // The sentence for background work of the index that gave no result: this error's
+    // description when it is one, else the general sentence of a failed operation.
+    static QString describe(const std::exception_ptr &error);
 
     void raise() const override { throw *this; }
     ContentIndexError *clone() const override { return new ContentIndexError(*this); }

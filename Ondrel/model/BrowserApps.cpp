@@ -2,7 +2,7 @@
 #include "BrowserState.h"
 
 #include "Applications.h"
-#include "FileOps.h"
+#include "FileNames.h"
 #include "WhenReady.h"
 
 #include <QFileInfo>
@@ -11,14 +11,16 @@
 QFuture<QList<Applications::App>> BrowserState::appsFor(const QString &path)
 {
     using Apps = QList<Applications::App>;
-    const QString key = FileOps::splitExtension(QFileInfo(path).fileName()).second.toLower();
+    const QString key = FileNames::extension(QFileInfo(path).fileName()).toLower();
     if (!key.isEmpty()) {
         if (const auto cached = m_appsCache.constFind(key); cached != m_appsCache.constEnd())
             return QtFuture::makeReadyFuture<Apps>(Apps(*cached));
     }
     const QFuture<Apps> lookup = QtConcurrent::run(m_appsLookup, path);
     if (!key.isEmpty())
-        whenReady(lookup, this, [this, key](const Apps &apps) { m_appsCache.insert(key, apps); });
+        // A failed lookup caches nothing; whoever asked learns of it from the future.
+        whenReady(lookup, this, [this, key](const Apps &apps) { m_appsCache.insert(key, apps); },
+                  [](const std::exception_ptr &) {});
     return lookup;
 }
 

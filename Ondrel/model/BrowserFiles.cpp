@@ -244,13 +244,16 @@ QFuture<void> BrowserState::toggleTag(const QString &tag, const QStringList &pat
         }
         return done;
     });
-    if (work.isCanceled())
+    if (work.isCanceled() && FileJobs::shared().isRefusing())
         return QtFuture::makeReadyFuture(); // quitting
     whenReady(work, this, [this, tag, paths](const Done &done) {
         refreshFolders(parentFolders(paths));
         // Nothing to say on success, but an earlier operation's report no longer holds.
         setStatus(done.failed > 0 ? L("无法更改 %lld 项的标签“%@”：%@", Count(done.failed), tag, done.error)
                                   : QString());
+    }, [this, paths](const std::exception_ptr &error) {
+        refreshFolders(parentFolders(paths));
+        setStatus(workFailureText(error));
     });
     return work.then([](const Done &) {});
 }

@@ -413,7 +413,7 @@ void BrowserState::recheckModel()
     whenReady(Namer::reachableAsync(), this, [this](bool up) {
         Namer::recordProbe(up);
         setOllamaUp(up);
-    });
+    }, [this](const std::exception_ptr &) { setOllamaUp(false); }); // no answer: not reachable
 }
 
 QList<PaneState *> BrowserState::fitPanes(int count)

@@ -85,13 +85,19 @@ void CollaborationStore::startRead()
 {
     m_running = true;
     m_again = false;
-    whenReady(QtConcurrent::run(&CollaborationStore::read), this, [this](const Result &result) {
+    const auto settle = [this](const Result &result) {
         apply(result);
         m_running = false;
         if (m_again)
             startRead();
         emit refreshed();
-    });
+    };
+    whenReady(QtConcurrent::run(&CollaborationStore::read), this, settle,
+              [settle](const std::exception_ptr &error) {
+                  Result failed;
+                  failed.error = workFailureText(error);
+                  settle(failed);
+              });
 }
 
 void CollaborationStore::apply(const Result &result)
@@ -144,6 +150,9 @@ void CollaborationStore::authorize(const QString &folder)
         }
         emit authorized(*outcome.workspace);
         refresh();
+    }, [this](const std::exception_ptr &error) {
+        --m_changing;
+        setLastError(workFailureText(error));
     });
 }
 
@@ -164,5 +173,8 @@ void CollaborationStore::withdraw(const QString &workspaceId)
             return;
         }
         refresh();
+    }, [this](const std::exception_ptr &error) {
+        --m_changing;
+        setLastError(workFailureText(error));
     });
 }

@@ -150,5 +150,9 @@ void FileIcons::read(const QString &path, const QString &byName)
         m_contentTypes.insert(path, found);
         if (found != byName)
             emit iconChanged(path);
+    }, [this, path, byName](const std::exception_ptr &) {
+        // The content could not be read: the name's icon stays.
+        m_reading.remove(path);
+        m_contentTypes.insert(path, byName);
     });
 }

@@ -105,13 +105,18 @@ auto startFileJob(Work &&work, QThreadPool *pool = nullptr)
 }
 
 // startFileJob, with the result handed to `done` on `receiver`'s thread (see whenReady:
-// dropped when the receiver is gone). Returns false, and runs nothing, when quitting.
-template <typename Work, typename Done>
-bool runFileJob(QObject *receiver, Work &&work, Done &&done, QThreadPool *pool = nullptr)
+// dropped when the receiver is gone); work that fails instead puts why on the receiver's
+// status line. Returns false, and runs nothing, when quitting.
+template <typename Receiver, typename Work, typename Done>
+bool runFileJob(Receiver *receiver, Work &&work, Done &&done, QThreadPool *pool = nullptr)
 {
     auto future = startFileJob(std::forward<Work>(work), pool);
-    if (future.isCanceled())
+    // Refused, the future is an empty, cancelled one; work that already failed reads as
+    // cancelled too, and is delivered as a failure unless the application is quitting.
+    if (future.isCanceled() && FileJobs::shared().isRefusing())
         return false;
-    whenReady(future, receiver, std::forward<Done>(done));
+    whenReady(future, receiver, std::forward<Done>(done), [receiver](const std::exception_ptr &error) {
+        receiver->setStatus(workFailureText(error));
+    });
     return true;
 }

@@ -111,7 +111,7 @@ QHash<QString, QString> kindCache;
 
 // The cache key of a file name: its last two extensions when there are two ("tar.gz"),
 // so compound types are told apart, else its last one; empty when it has none. The
-// extension rules are those of FileOps::splitExtension: a leading dot or a trailing one
+// extension rules are those of FileNames::splitExtension: a leading dot or a trailing one
 // starts no extension.
 QStringView extensionKey(QStringView name)
 {

@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "FileItem.h"
+#include "FileNames.h"
 #include "FileSystem.h"
 #include "Localization.h"
 #include "OwnChanges.h"
@@ -164,17 +165,9 @@ QStringList transfer(const QStringList &sources, const QString &dirIn, Transfer 
 
 namespace FileOps {
 
-std::pair<QString, QString> splitExtension(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
-        return {name, QString()};
-    return {name.left(dot), name.mid(dot + 1)};
-}
-
 QString numberedName(const QString &name, int n)
 {
-    const auto [base, ext] = splitExtension(name);
+    const auto [base, ext] = FileNames::splitExtension(name);
     const QString numberedBase = base + u' ' + QString::number(n);
     return ext.isEmpty() ? numberedBase : numberedBase + u'.' + ext;
 }
@@ -265,7 +258,7 @@ QStringList duplicate(const QStringList &sources, const CancelCheck &cancelled)
             throw cancelledError(done);
         const QString source = FileItem::identityPath(sourceIn);
         const QString dir = parentOf(source);
-        const auto [base, ext] = splitExtension(lastComponent(source));
+        const auto [base, ext] = FileNames::splitExtension(lastComponent(source));
         if (!FileSystem::exists(source))
             throw FileOpsError(L("无法将“%@”拷贝到“%@”：%@", source, dir, systemReason(ENOENT)),
                                ENOENT, done);
@@ -298,7 +291,7 @@ QString zip(const QStringList &sourcesIn, const CancelCheck &cancelled)
     const QString dir = parentOf(sources.first());
     const QString archiveName =
         sources.size() == 1
-            ? splitExtension(lastComponent(sources.first())).first + QStringLiteral(".zip")
+            ? FileNames::withoutExtension(lastComponent(sources.first())) + QStringLiteral(".zip")
             : L("归档.zip");
 
     // Items with equal names are numbered as files in one folder would be.
@@ -353,7 +346,7 @@ QString extract(const QString &archiveIn, const CancelCheck &cancelled)
     const QString dir = parentOf(archive);
     if (!FileSystem::exists(archive))
         throw FileOpsError(L("无法读取文件“%@”：%@", archive, systemReason(ENOENT)), ENOENT);
-    const QString base = splitExtension(lastComponent(archive)).first;
+    const QString base = FileNames::withoutExtension(lastComponent(archive));
     const Created made = createAtFreeName(dir, numbered(base), [](const QString &path) {
         return ::mkdir(QFile::encodeName(path).constData(), 0755) == 0 ? 0 : errno;
     });

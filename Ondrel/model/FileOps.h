@@ -31,8 +31,6 @@ enum class NameClash {
     NextFree, // take the first free numbered name ("a 2.txt", "a 3.txt", ...)
 };
 
-// "report.pdf" -> ("report", "pdf"); ".profile" -> (".profile", ""); "a." -> ("a.", "").
-std::pair<QString, QString> splitExtension(const QString &name);
 // The n-th candidate of the collision rule: "a.txt", 2 -> "a 2.txt"; "notes", 2 -> "notes 2".
 QString numberedName(const QString &name, int n);
 

@@ -1,5 +1,6 @@
 #include "NamingDecision.h"
 
+#include "FileNames.h"
 #include "Localization.h"
 #include "NamingCore.h"
 #include "NamingTemplate.h"
@@ -27,14 +28,6 @@ qsizetype graphemeCount(const QString &text)
 QString fileName(const QString &path)
 {
     return QFileInfo(path).fileName();
-}
-
-// The text after the last "." of the name, case kept; empty without one, or for a name
-// that only starts with one.
-QString extensionOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
 Proposal kept(const QString &path, const QString &confidence, const QString &reason)
@@ -81,7 +74,7 @@ Proposal fromScenario(const QString &path, const ScenarioMatch &match)
         return kept(path, confidence, L("现有名字已经说明内容，保留原名"));
     if (match.renameReady && !match.base.isEmpty()) {
         const QString newName = NamingTemplate::loadOrMigrate().render(
-            match.base, match.datePrefix, extensionOf(fileName(path)));
+            match.base, match.datePrefix, FileNames::extension(fileName(path)));
         if (newName != fileName(path))
             return named(path, newName, confidence, match.recognized);
         return kept(path, confidence,
@@ -138,7 +131,7 @@ Proposal fromEngine(const QString &path, const std::optional<Named> &answer,
     const QString date = ascii && isoDate.match(given).hasMatch() ? given : fileDate;
 
     const QString newName = NamingTemplate::loadOrMigrate().render(
-        base, date, extensionOf(fileName(path)));
+        base, date, FileNames::extension(fileName(path)));
     if (newName != fileName(path))
         return named(path, newName, confidence, answer->reason.value_or(QString()));
     return kept(path, confidence, answer->reason ? *answer->reason : L("已是合适的名字"));
@@ -162,7 +155,7 @@ Proposal proposeRead(const QString &path, const Extraction &extraction, const Sc
         return fromScenario(path, match);
     const QString name = fileName(path);
     const QString date = documentDate(path);
-    const auto answer = Namer::name(name, extensionOf(name), date, extraction.source,
+    const auto answer = Namer::name(name, FileNames::extension(name), date, extraction.source,
                                     extraction.text, model);
     return fromEngine(path, answer, extraction, date);
 }

@@ -7,6 +7,7 @@
 #include "CoreError.h"
 #include "Defaults.h"
 #include "Extractor.h"
+#include "FileNames.h"
 #include "FileOps.h"
 #include "FileOpsError.h"
 #include "FileSystem.h"
@@ -61,6 +62,11 @@ struct MoveOutcome
 NamingRuns::NamingRuns(BrowserState &state) : QObject(&state), m_state(state) {}
 
 NamingRuns::~NamingRuns() = default;
+
+void NamingRuns::setStatus(const QString &text)
+{
+    m_state.setStatus(text);
+}
 
 // --- Filing ------------------------------------------------------------
 
@@ -155,7 +161,7 @@ void NamingRuns::organizeURLs(const QStringList &paths, bool allowDownload)
 
     auto run = std::make_shared<OrganizeRun>();
     run->pending = paths;
-    run->model = preferredModel();
+    run->model = Namer::preferredModel();
     run->allowDownload = allowDownload;
     run->total = int(paths.size());
     m_organizeRun = run;
@@ -180,7 +186,7 @@ void NamingRuns::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
             &namingPool(), [path, model = run->model, allow = run->allowDownload] {
                 return Core::propose(path, model, allow);
             });
-        whenReady(proposal, this, [this, run](const Proposal &result) {
+        const auto settle = [this, run](const Proposal &result) {
             if (run->cancelled)
                 return;
             run->results.insert(result.path, result);
@@ -190,6 +196,11 @@ void NamingRuns::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
             m_state.setStatus(L("分析中… %lld/%lld", qint64(run->finished), qint64(run->total)));
             if (run->inFlight == 0)
                 nextOrganizeBatch(run);
+        };
+        // A file whose proposal failed keeps its name, with the reason to hover over.
+        whenReady(proposal, this, settle, [settle, path](const std::exception_ptr &error) {
+            const QString name = nameOf(path);
+            settle(Proposal{path, name, name, QStringLiteral("low"), workFailureText(error), false});
         });
     }
 }
@@ -302,7 +313,7 @@ void NamingRuns::applyBatchRule(const QString &find, const QString &replace, con
     for (FileItem &item : items) {
         if (item.isDir)
             continue;
-        auto [base, ext] = FileOps::splitExtension(item.name);
+        auto [base, ext] = FileNames::splitExtension(item.name);
         if (!find.isEmpty())
             base.replace(find, replace, Qt::CaseSensitive);
         if (!prefix.isEmpty())
@@ -409,7 +420,7 @@ void NamingRuns::nextApply(const std::shared_ptr<ApplyRun> &run)
             return MoveOutcome{{}, error.description()};
         }
     });
-    whenReady(moving, this, [this, run, path](const MoveOutcome &outcome) {
+    const auto settle = [this, run, path](const MoveOutcome &outcome) {
         if (!outcome.destination.isEmpty()) {
             run->pairs.append({path, outcome.destination});
             run->reserved.insert(outcome.destination);
@@ -422,6 +433,9 @@ void NamingRuns::nextApply(const std::shared_ptr<ApplyRun> &run)
         m_state.setProgress(double(run->next) / std::max<qsizetype>(run->renames.size(), 1));
         m_state.setStatus(L("改名中… %lld/%lld", qint64(run->next), qint64(run->renames.size())));
         nextApply(run);
+    };
+    whenReady(moving, this, settle, [settle](const std::exception_ptr &error) {
+        settle(MoveOutcome{{}, workFailureText(error)});
     });
 }
 
@@ -479,12 +493,12 @@ void demoStep(BrowserState *state, const std::shared_ptr<DemoWalk> &walk, int in
         if (match.kind != ScenarioKind::unknown && match.renameReady && !match.base.isEmpty()) {
             const QString name = nameOf(path);
             const QString rendered = NamingTemplate::loadOrMigrate().render(
-                match.base, match.datePrefix, FileOps::splitExtension(name).second);
+                match.base, match.datePrefix, FileNames::extension(name));
             if (rendered != name)
                 walk->rows.append(DemoItem{QUuid::createUuid(), path, name, rendered, match.recognized, true});
         }
         demoStep(state, walk, index + 1);
-    });
+    }, [state, walk, index](const std::exception_ptr &) { demoStep(state, walk, index + 1); });
 }
 
 } // namespace

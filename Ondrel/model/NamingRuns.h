@@ -25,6 +25,9 @@ public:
     explicit NamingRuns(BrowserState &state);
     ~NamingRuns() override;
 
+    // The window's status line, where a file job of these runs that fails says why.
+    void setStatus(const QString &text);
+
     // Asks the naming decision about the active pane's eligible files (organizeURLs with
     // no download), three at a time, and writes the proposals into the pane's items.
     void organize();

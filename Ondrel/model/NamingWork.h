@@ -8,9 +8,6 @@ class QThreadPool;
 // pools of listings and copies.
 QThreadPool &namingPool();
 
-// The model the user chose for naming, else the default one.
-QString preferredModel();
-
 #include "FileItem.h"
 
 // The paths of the items naming looks at (see FileFilter::excludedFromNaming).

@@ -48,7 +48,16 @@ void PaneDemo::load(const QStringList &paths)
         setItems(proposals);
         if (proposals.isEmpty() && m_pane.owner())
             m_pane.owner()->setStatus(L("这些文件没读出可命名的内容（可能是乱码/无文本）"));
-    });
+    }, [this, generation](const std::exception_ptr &error) { failed(generation, error); });
+}
+
+void PaneDemo::failed(quint64 generation, const std::exception_ptr &error)
+{
+    if (generation != m_generation)
+        return;
+    setWorking(false);
+    if (m_pane.owner())
+        m_pane.owner()->setStatus(workFailureText(error));
 }
 
 void PaneDemo::loadSamples(const QString &dir)
@@ -59,7 +68,8 @@ void PaneDemo::loadSamples(const QString &dir)
               [this, generation](const QStringList &paths) {
                   if (generation == m_generation)
                       load(paths);
-              });
+              },
+              [this, generation](const std::exception_ptr &error) { failed(generation, error); });
 }
 
 void PaneDemo::loadNewSamples()

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <exception>
+
 class PaneState;
 
 // The empty-state demo of one pane: names proposed for a few files, whether proposals are
@@ -54,6 +56,8 @@ signals:
 private:
     void setItems(const QList<DemoItem> &items);
     void setWorking(bool working);
+    // Background work of this generation ended without a result: say why.
+    void failed(quint64 generation, const std::exception_ptr &error);
     void setGeneratedWhileBasic(bool basic);
 
     PaneState &m_pane;

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 
+#include <cerrno>
+
 // What one background listing produced, sorted by the order in effect when it started.
 struct PaneState::Listing
 {
@@ -204,13 +206,22 @@ void PaneState::rebuild(bool preserveSelection)
         ItemOrder::sort(result.items, key, ascending);
         return result;
     });
-    whenReady(listing, this, [this, number, preserveSelection](const Listing &result) {
+    const auto settle = [this, number, preserveSelection](const Listing &result) {
         // A listing of a folder no longer shown, or one older than a listing already
         // applied (it may miss changes the newer one saw), is dropped.
         if (result.folder != m_current || number < m_listingApplied)
             return;
         m_listingApplied = number;
         apply(result, preserveSelection);
+    };
+    // A listing that failed shows the folder as unreadable.
+    whenReady(listing, this, settle, [settle, folder, key, ascending](const std::exception_ptr &) {
+        Listing failed;
+        failed.folder = folder;
+        failed.error = EIO;
+        failed.key = key;
+        failed.ascending = ascending;
+        settle(failed);
     });
 }
 
@@ -267,6 +278,11 @@ void PaneState::armWatcher()
                       if (pane && pane->current() == folder)
                           pane->rebuild(true);
                   });
+              },
+              // Unwatched, the listing stays right until the next visit; nothing to tell.
+              [folder](const std::exception_ptr &error) {
+                  qWarning("no watch on %s: %s", qUtf8Printable(folder),
+                           qUtf8Printable(workFailureText(error)));
               });
 }
 

@@ -5,6 +5,7 @@
 #include "Defaults.h"
 #include "FileReadings.h"
 #include "Localization.h"
+#include "Namer.h"
 #include "NamingWork.h"
 #include "PaneState.h"
 #include "Telemetry.h"
@@ -80,11 +81,11 @@ QFuture<ScenarioMatch> ScenarioCache::detect(const QString &path, bool lowPriori
     QFuture<ScenarioMatch> shared = promise->future();
     m_inFlight.insert(path, shared);
 
-    const QString model = preferredModel();
+    const QString model = Namer::preferredModel();
     QFuture<Detection> detection = QtConcurrent::run(&namingPool(), [path, model, lowPriority] {
         return detectScenario(path, model, lowPriority);
     });
-    whenReady(detection, this, [this, path, promise](const Detection &outcome) {
+    const auto settle = [this, path, promise](const Detection &outcome) {
         m_inFlight.remove(path);
         if (!outcome.match) {
             // Not kept: selecting the file again tries again. Those waiting get "nothing
@@ -107,6 +108,9 @@ QFuture<ScenarioMatch> ScenarioCache::detect(const QString &path, bool lowPriori
         m_stamps.insert(path, Stamp{outcome.size, outcome.modified});
         promise->addResult(match);
         promise->finish();
+    };
+    whenReady(detection, this, settle, [settle](const std::exception_ptr &error) {
+        settle(Detection{std::nullopt, workFailureText(error)});
     });
     return shared;
 }
@@ -131,9 +135,14 @@ void ScenarioCache::preReadStep(const QStringList &paths, int index, int generat
 {
     if (index >= paths.size() || m_preReadGen != generation)
         return;
-    whenReady(detect(paths.at(index), true), this, [this, paths, index, generation](const ScenarioMatch &) {
-        preReadStep(paths, index + 1, generation);
-    });
+    whenReady(detect(paths.at(index), true), this,
+              [this, paths, index, generation](const ScenarioMatch &) {
+                  preReadStep(paths, index + 1, generation);
+              },
+              // detect() has put the failure on the status line; the walk goes on.
+              [this, paths, index, generation](const std::exception_ptr &) {
+                  preReadStep(paths, index + 1, generation);
+              });
 }
 
 void ScenarioCache::clear()

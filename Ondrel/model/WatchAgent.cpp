@@ -3,9 +3,11 @@
 #include "Defaults.h"
 #include "Extractor.h"
 #include "FileFilter.h"
+#include "FileNames.h"
 #include "FileOps.h"
 #include "FileSystem.h"
 #include "Localization.h"
+#include "Namer.h"
 #include "NamingTemplate.h"
 #include "OwnChanges.h"
 #include "ScenarioDetection.h"
@@ -47,12 +49,6 @@ QString folderOf(const QString &path)
 QString nameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
-}
-
-// The extension as the file name carries it, case kept ("Scan.PDF" gives "PDF").
-QString extensionOf(const QString &path)
-{
-    return FileOps::splitExtension(nameOf(path)).second;
 }
 
 QString renameInPlace(const QString &path, const QString &name)
@@ -260,10 +256,14 @@ void WatchAgent::onNewFile(const QString &path)
 
 void WatchAgent::process(const QString &path)
 {
-    const QString model = Defaults::shared().string(QStringLiteral("preferredModel"),
-                                                    QStringLiteral("qwen2.5:7b"));
+    const QString model = Namer::preferredModel();
     QFuture<ScenarioMatch> detection = QtConcurrent::run(&m_pool, m_options.analyse, path, model);
-    whenReady(detection, this, [this, path](const ScenarioMatch &match) { propose(path, match); });
+    // A file that could not be read gets no proposal, as one with nothing recognised.
+    whenReady(detection, this, [this, path](const ScenarioMatch &match) { propose(path, match); },
+              [path](const std::exception_ptr &error) {
+                  qWarning("watched file %s not read: %s", qUtf8Printable(path),
+                           qUtf8Printable(workFailureText(error)));
+              });
 }
 
 void WatchAgent::propose(const QString &path, const ScenarioMatch &match)
@@ -273,7 +273,7 @@ void WatchAgent::propose(const QString &path, const ScenarioMatch &match)
     if (match.base.isEmpty() || match.conf == ScenarioMatch::Conf::low)
         return;
     const QString newName =
-        NamingTemplate::loadOrMigrate().render(match.base, match.datePrefix, extensionOf(path));
+        NamingTemplate::loadOrMigrate().render(match.base, match.datePrefix, FileNames::extension(nameOf(path)));
     const QString oldName = nameOf(path);
     // The file will be renamed to exactly this text: never offer one that would leave the
     // folder, hide the file or fail.

@@ -151,7 +151,7 @@ public:
         reset();
         return timed([&] {
             if (reference) {
-                const QString model = ActionPaneModel::preferredModel();
+                const QString model = Namer::preferredModel();
                 m_state.scenarios().hold(path, QtConcurrent::run([path, model] {
                     ActionPaneModel::lookUpApps(path);
                     return FileReadings::shared().read(path, model).match;

@@ -21,16 +21,6 @@ ScenarioMatch invoiceMatch(bool renameReady, bool filingReady, std::optional<QSt
 
 } // namespace
 
-TEST(ScenarioOffer, TheExtensionIsTheTextAfterTheLastDotWithItsCase)
-{
-    const std::pair<QString, QString> cases[] = {
-        {"scan.PDF", "PDF"}, {"logs.tar.gz", "gz"}, {".bashrc", ""}, {"README", ""},
-        {"name.", ""},       {"发票.jpeg", "jpeg"}, {"a.b.Txt", "Txt"},
-    };
-    for (const auto &[name, ext] : cases)
-        EXPECT_EQ(pathExtension(name), ext) << name.toStdString();
-}
-
 TEST(ScenarioOffer, TheSuggestionFollowsTheTemplateOfTheMoment)
 {
     ScopedLanguage zh(QStringLiteral("zh-Hans"));

@@ -9,7 +9,7 @@
 #include "SystemError.h"
 #include "MarovelCore.h"
 #include "TestSupport.h"
-#include "UndoLog.h"
+#include "UndoLogLines.h"
 #include "UndoRecorder.h"
 #include "WatchAgent.h"
 #include "Workspace.h"
@@ -77,22 +77,6 @@ protected:
         QTest::qWait(50);
         QCoreApplication::processEvents();
         Q_UNUSED(agent);
-    }
-
-    static QList<QStringList> logLines()
-    {
-        UndoRecorder::shared().flush();
-        QFile file(UndoLog::shared().path());
-        QList<QStringList> lines;
-        if (!file.open(QIODevice::ReadOnly))
-            return lines;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            lines << QStringList{o["op"].toString(), o["from"].toString(), o["to"].toString()};
-        }
-        return lines;
     }
 
     QString m_folder;
@@ -242,10 +226,10 @@ TEST_F(AgentAccept, WithoutAWindowTheRenameIsRecordedAndWaitsForTheNextWindow)
     auto agent = makeAgent({{"a.txt", goodMatch("Invoice")}});
     arrive(*agent, {"a.txt"});
     ASSERT_EQ(agent->pending().size(), 1);
-    const qsizetype linesBefore = logLines().size();
+    const qsizetype linesBefore = TestSupport::undoLogLines().size();
 
     agent->accept(agent->pending().first());
-    const QList<QStringList> lines = logLines().mid(linesBefore);
+    const QList<QStringList> lines = TestSupport::undoLogLines().mid(linesBefore);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0], (QStringList{"盯梢改名", m_folder + "/a.txt", m_folder + "/Invoice.txt"}));
     const QList<Transaction> journal = MarovelCore::history();
@@ -264,7 +248,7 @@ TEST_F(AgentAccept, WithoutAWindowTheRenameIsRecordedAndWaitsForTheNextWindow)
     EXPECT_EQ(agent->waitingUndoSteps(), 0);
     ASSERT_EQ(window.undoStack().size(), 1);
     EXPECT_EQ(window.undoName(), "盯梢改名");
-    EXPECT_EQ(logLines().size(), linesBefore + 1);
+    EXPECT_EQ(TestSupport::undoLogLines().size(), linesBefore + 1);
     EXPECT_EQ(MarovelCore::history().size(), 1);
     window.performUndo();
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(m_folder + "/a.txt"); }));
@@ -294,11 +278,11 @@ TEST_F(AgentAccept, UndoOntoATakenOldNameSaysSoAndKeepsBothFiles)
     agent->setHooks({[&window] { return &window; }, {}});
     arrive(*agent, {"a.txt"});
     ASSERT_EQ(agent->pending().size(), 1);
-    const qsizetype linesBefore = logLines().size();
+    const qsizetype linesBefore = TestSupport::undoLogLines().size();
     agent->accept(agent->pending().first());
     ASSERT_EQ(window.undoStack().size(), 1); // straight onto the open window
     EXPECT_EQ(agent->waitingUndoSteps(), 0);
-    EXPECT_EQ(logLines().size(), linesBefore + 1); // recorded once
+    EXPECT_EQ(TestSupport::undoLogLines().size(), linesBefore + 1); // recorded once
 
     TestSupport::writeFile(m_folder + "/a.txt", "a new a.txt");
     window.performUndo();

@@ -9,6 +9,7 @@
 #include "PaneState.h"
 #include "TestSupport.h"
 #include "Trash.h"
+#include "WindowTeardown.h"
 #include "window/ContentView.h"
 #include "window/SheetPresenter.h"
 
@@ -51,14 +52,7 @@ protected:
     void TearDown() override
     {
         Loc::shared().setOverride(std::nullopt);
-        // Deleting a window deletes its popups, which are top-level widgets too.
-        QList<QPointer<MainWindow>> windows;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<MainWindow *>(widget))
-                windows << window;
-        }
-        for (const QPointer<MainWindow> &window : windows)
-            delete window.data();
+        TestSupport::deleteMainWindows();
     }
 
     // A shown, active window whose pane lists `folder`.

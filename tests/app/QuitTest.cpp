@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "LoopbackHttp.h"
 #include "TestSupport.h"
+#include "UndoLogLines.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,15 +22,6 @@ namespace {
 QString dataFolder()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Marovel");
-}
-
-QList<QJsonObject> undoLines()
-{
-    QList<QJsonObject> lines;
-    for (const QByteArray &line : TestSupport::readFile(dataFolder() + "/undo.log").split('\n'))
-        if (!line.isEmpty())
-            lines << QJsonDocument::fromJson(line).object();
-    return lines;
 }
 
 QStringList recentPaths()
@@ -97,11 +89,11 @@ TEST(Quit, SigtermDuringASlowCopyStopsItCleanlyWithinTheBound)
         EXPECT_EQ(TestSupport::readFile(to + u'/' + name), TestSupport::readFile(from + u'/' + name))
             << name.toStdString() << " is not a whole copy";
 
-    const QList<QJsonObject> lines = undoLines();
+    const QList<QStringList> lines = TestSupport::undoLogLines(); // {op, from, to}
     ASSERT_EQ(lines.size(), copied.size());
-    for (const QJsonObject &line : lines) {
-        EXPECT_EQ(line.value(u"op").toString(), QStringLiteral("拷贝"));
-        EXPECT_TRUE(QFile::exists(line.value(u"to").toString()));
+    for (const QStringList &line : lines) {
+        EXPECT_EQ(line[0], QStringLiteral("拷贝"));
+        EXPECT_TRUE(QFile::exists(line[2]));
     }
     // The visit the job's result recorded right before the writers were flushed.
     EXPECT_EQ(recentPaths(), QStringList{to});

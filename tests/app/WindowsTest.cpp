@@ -10,6 +10,7 @@
 #include "ModelDownload.h"
 #include "PaneState.h"
 #include "TestSupport.h"
+#include "WindowTeardown.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -42,14 +43,7 @@ protected:
     void TearDown() override
     {
         qputenv("MAROVEL_TELEMETRY_URL", "");
-        // Deleting a window deletes its popups, which are top-level widgets too.
-        QList<QPointer<MainWindow>> windows;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<MainWindow *>(widget))
-                windows << window;
-        }
-        for (const QPointer<MainWindow> &window : windows)
-            delete window.data();
+        TestSupport::deleteMainWindows();
     }
 
     static bool downloadStarted()

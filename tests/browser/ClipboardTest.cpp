@@ -5,7 +5,7 @@
 #include "Localization.h"
 #include "PaneState.h"
 #include "Trash.h"
-#include "UndoLog.h"
+#include "UndoLogLines.h"
 #include "UndoRecorder.h"
 
 #include <QClipboard>
@@ -44,13 +44,6 @@ protected:
     static QStringList entries(const QString &folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    }
-
-    static qsizetype logLines()
-    {
-        UndoRecorder::shared().flush();
-        QFile log(UndoLog::shared().path());
-        return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
     }
 
     static void putOnClipboard(const QStringList &paths)
@@ -197,12 +190,12 @@ TEST_F(Clipboard, PasteIntoItsOwnFolderNumbersAndUndoTrashesTheCopy)
     BrowserState browser;
     show(browser, dir, {"report.pdf"});
     browser.copySel();
-    const qsizetype logBefore = logLines();
+    const qsizetype logBefore = TestSupport::undoLogLines().size();
     browser.paste();
     settle();
     EXPECT_EQ(entries(dir), (QStringList{"report 2.pdf", "report.pdf"}));
     EXPECT_EQ(browser.undoName(), "粘贴");
-    EXPECT_EQ(logLines(), logBefore + 1); // logged as a copy step
+    EXPECT_EQ(TestSupport::undoLogLines().size(), logBefore + 1); // logged as a copy step
 
     browser.performUndo();
     settle();

@@ -6,6 +6,7 @@
 #include "PaneState.h"
 #include "TestSupport.h"
 #include "UndoLog.h"
+#include "UndoLogLines.h"
 #include "UndoRecorder.h"
 #include "Workspace.h"
 
@@ -30,29 +31,14 @@ protected:
     void SetUp() override
     {
         Loc::shared().setOverride(QStringLiteral("zh-Hans"));
-        m_logBefore = logLines().size();
+        m_logBefore = TestSupport::undoLogLines().size();
     }
 
     // Lines of the undo log written since the test began, as (op, from, to).
     QList<QStringList> newLogLines()
     {
         UndoRecorder::shared().flush();
-        return logLines().mid(m_logBefore);
-    }
-
-    static QList<QStringList> logLines()
-    {
-        QFile file(UndoLog::shared().path());
-        QList<QStringList> lines;
-        if (!file.open(QIODevice::ReadOnly))
-            return lines;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            lines << QStringList{o["op"].toString(), o["from"].toString(), o["to"].toString()};
-        }
-        return lines;
+        return TestSupport::undoLogLines().mid(m_logBefore);
     }
 
     static QList<Transaction> journal()

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -183,6 +184,28 @@ TEST(NamerExchange, StoredBaseIsUsedAsStoredEvenWithATrailingSlash)
 
     Defaults::shared().remove(Namer::endpointKey);
     EXPECT_EQ(Namer::baseText(), QStringLiteral("http://localhost:11434"));
+}
+
+TEST(NamerSettings, ThePreferredModelFallsBackToTheDefaultWhenAbsentOrEmpty)
+{
+    const struct
+    {
+        std::optional<QVariant> stored;
+        QString model;
+    } cases[] = {
+        {std::nullopt, Namer::defaultModel},
+        {QVariant(QString()), Namer::defaultModel},
+        {QVariant(QStringLiteral("llama3.2:3b")), QStringLiteral("llama3.2:3b")},
+        {QVariant(true), Namer::defaultModel}, // not a text: no model name
+    };
+    for (const auto &c : cases) {
+        if (c.stored)
+            Defaults::shared().setValue(Namer::preferredModelKey, *c.stored);
+        else
+            Defaults::shared().remove(Namer::preferredModelKey);
+        EXPECT_EQ(Namer::preferredModel(), c.model) << c.stored.value_or(QVariant()).toString().toStdString();
+    }
+    Defaults::shared().remove(Namer::preferredModelKey);
 }
 
 TEST(NamerParse, DecodesNamedFromTheWholeTextOrItsBraces)

@@ -1,5 +1,6 @@
 // The file-job registry and how its cancel check stops copies, archives and extractions
 // without leaving anything half-made.
+#include "CoreError.h"
 #include "FileJobs.h"
 #include "FileOps.h"
 #include "FilesTestSupport.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
@@ -171,4 +173,19 @@ TEST(FileJobs, CancelledArchivesLeaveNothingBehind)
     }
     const QString extracted = FileOps::extract(archive, cancelAt(1000));
     EXPECT_EQ(namesIn(extracted), QStringList({"a.bin", "b.bin", "c.bin"}));
+}
+
+TEST(FileJobs, WorkThatThrowsPutsItsReasonOnTheReceiversStatusLine)
+{
+    struct Receiver : QObject
+    {
+        QString status;
+        void setStatus(const QString &text) { status = text; }
+    } receiver;
+    bool done = false;
+    ASSERT_TRUE(runFileJob(&receiver, [](const FileJob &) -> int { throw CoreError(QStringLiteral("磁盘已满")); },
+                           [&](int) { done = true; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.status.isEmpty(); }, 5000));
+    EXPECT_EQ(receiver.status, QStringLiteral("磁盘已满"));
+    EXPECT_FALSE(done);
 }

@@ -36,24 +36,6 @@ void link(const QString &target, const QString &path)
               0);
 }
 
-TEST(FileOps, NamesSplitAtTheLastDotUnlessItLeadsOrEnds)
-{
-    const struct
-    {
-        const char *name, *base, *ext;
-    } cases[] = {{"report.pdf", "report", "pdf"},
-                 {"x.tar.gz", "x.tar", "gz"},
-                 {".profile", ".profile", ""},
-                 {"notes", "notes", ""},
-                 {"a.", "a.", ""},
-                 {".config.json", ".config", "json"}};
-    for (const auto &c : cases) {
-        const auto [base, ext] = FileOps::splitExtension(c.name);
-        EXPECT_EQ(base, c.base) << c.name;
-        EXPECT_EQ(ext, c.ext) << c.name;
-    }
-}
-
 TEST(FileOps, CollisionFreeNamesSkipEverythingTaken)
 {
     const QString dir = TestSupport::makeFolder("names");

@@ -4,6 +4,7 @@
 #include "Localization.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -71,23 +72,22 @@ TEST_F(IndexDatabase, OpensTheSchemaInWriteAheadLogMode)
     EXPECT_TRUE(connection.ftsAvailable());
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(scalar("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(scalar("SELECT sql FROM sqlite_master WHERE name = 'documents'"),
-              "CREATE TABLE documents (\n"
-              "    id INTEGER PRIMARY KEY,\n"
-              "    path TEXT NOT NULL UNIQUE,\n"
-              "    name TEXT NOT NULL,\n"
-              "    directory TEXT NOT NULL,\n"
-              "    extension TEXT NOT NULL,\n"
-              "    modified REAL NOT NULL,\n"
-              "    size INTEGER NOT NULL,\n"
-              "    source TEXT NOT NULL,\n"
-              "    text TEXT NOT NULL,\n"
-              "    indexed_at REAL NOT NULL\n"
-              ")");
-    EXPECT_EQ(scalar("SELECT sql FROM sqlite_master WHERE name = 'documents_modified'"),
-              "CREATE INDEX documents_modified ON documents(modified)");
-    EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('content_fts', 'content_cjk')"),
-              "2");
+    // Every statement of the schema is in place as written (SQLite keeps the text without
+    // its "IF NOT EXISTS").
+    static const QRegularExpression created(QStringLiteral("^CREATE (?:VIRTUAL )?(?:TABLE|INDEX) (\\w+)"));
+    int statements = 0;
+    for (const char *sql : {ContentIndexConnection::schemaSql, ContentIndexConnection::ftsSql}) {
+        for (QString statement : QString::fromUtf8(sql).split(QStringLiteral(";\n"))) {
+            statement.remove(u';').replace(QStringLiteral(" IF NOT EXISTS"), QString());
+            const QString name = created.match(statement).captured(1);
+            if (name.isEmpty())
+                continue; // a PRAGMA
+            const QByteArray query = "SELECT sql FROM sqlite_master WHERE name = '" + name.toUtf8() + "'";
+            EXPECT_EQ(scalar(query.constData()), statement) << query.constData();
+            ++statements;
+        }
+    }
+    EXPECT_EQ(statements, 5);
     // A second open of the same file keeps what it holds.
     connection.upsert(document("/a/x.txt", "kept"));
     connection.close();

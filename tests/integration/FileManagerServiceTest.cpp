@@ -8,6 +8,7 @@
 #include "PaneState.h"
 #include "Reveal.h"
 #include "TestSupport.h"
+#include "WindowTeardown.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -44,13 +45,7 @@ protected:
 
     void TearDown() override
     {
-        QList<QPointer<MainWindow>> windows;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<MainWindow *>(widget))
-                windows << window;
-        }
-        for (const QPointer<MainWindow> &window : windows)
-            delete window.data();
+        TestSupport::deleteMainWindows();
         QDBusConnection::disconnectFromBus(QStringLiteral("marovel"));
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
         daemon.kill();

@@ -6,7 +6,7 @@
 #include "PaneState.h"
 #include "MarovelCore.h"
 #include "TestSupport.h"
-#include "UndoLog.h"
+#include "UndoLogLines.h"
 #include "UndoRecorder.h"
 #include "Workspace.h"
 
@@ -32,20 +32,6 @@ namespace {
 
 using NamingTest::BrowserNaming;
 using NamingTest::FakeEngines;
-
-// Lines of the undo log as "op from>to".
-QStringList undoLogLines()
-{
-    UndoRecorder::shared().flush();
-    QStringList lines;
-    for (const QByteArray &line : TestSupport::readFile(UndoLog::shared().path()).split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        lines << o["op"].toString() + u' ' + o["from"].toString() + u'>' + o["to"].toString();
-    }
-    return lines;
-}
 
 QList<Transaction> journal()
 {
@@ -706,7 +692,7 @@ TEST_F(BrowserNaming, AnApplyIsJournalledAsOneTransactionInsideAWorkspaceOnly)
     const QString outside = makeTree("journal/Loose", {"a.txt"});
     const Workspace workspace = WorkspaceRegistry::shared().add(inside);
     BrowserState browser;
-    const qsizetype linesBefore = undoLogLines().size();
+    const qsizetype linesBefore = TestSupport::undoLogLines().size();
     const qsizetype recordsBefore = journal().size();
 
     open(browser, inside);
@@ -716,10 +702,10 @@ TEST_F(BrowserNaming, AnApplyIsJournalledAsOneTransactionInsideAWorkspaceOnly)
     suggest(browser, {{"a.txt", "loose.txt"}});
     applyAndWait(browser);
 
-    EXPECT_EQ(undoLogLines().mid(linesBefore),
-              (QStringList{L("AI 改名") + u' ' + inside + "/a.txt>" + inside + "/one.txt",
-                           L("AI 改名") + u' ' + inside + "/b.txt>" + inside + "/two.txt",
-                           L("AI 改名") + u' ' + outside + "/a.txt>" + outside + "/loose.txt"}));
+    EXPECT_EQ(TestSupport::undoLogLines().mid(linesBefore),
+              (QList<QStringList>{{L("AI 改名"), inside + "/a.txt", inside + "/one.txt"},
+                                  {L("AI 改名"), inside + "/b.txt", inside + "/two.txt"},
+                                  {L("AI 改名"), outside + "/a.txt", outside + "/loose.txt"}}));
     const QList<Transaction> records = journal().mid(recordsBefore);
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].workspaceID, workspace.id);

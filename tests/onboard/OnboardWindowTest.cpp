@@ -19,6 +19,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,16 @@ struct Window
     QDialog *sheet() const { return view->sheets().shown(onboardingFlag); }
     bool waitForSheet() const { return waitFor([this] { return sheet() && sheet()->isVisible(); }, 5000); }
     QString heading() const { return sheet()->findChild<QLabel *>("onboardingHeading")->text(); }
+    // Waits until the pending decision after the content was shown has been taken. Call it
+    // before the event loop runs again after showing.
+    bool waitForDecision() const
+    {
+        auto *decision = view->findChild<QTimer *>(QStringLiteral("onboardingDecision"));
+        if (!decision || !decision->isActive())
+            return false;
+        QSignalSpy decided(decision, &QTimer::timeout);
+        return decided.wait(5000);
+    }
     void press(const char *control) const
     {
         QTest::mouseClick(sheet()->findChild<QAbstractButton *>(QString::fromLatin1(control)), Qt::LeftButton);
@@ -158,7 +170,7 @@ TEST_F(OnboardWindow, ReplayOpensAtStepOneAndANewWindowKeepsItClosed)
     }
     Window next;
     next.show();
-    QTest::qWait(OnboardingHost::decisionDelayMs + 300);
+    ASSERT_TRUE(next.waitForDecision());
     EXPECT_EQ(next.sheet(), nullptr);
 }
 
@@ -188,7 +200,7 @@ TEST_F(OnboardWindow, DecisionIsSilentWithAReadyEngineUnlessForced)
         if (c.sheet) {
             ASSERT_TRUE(w.waitForSheet());
         } else {
-            QTest::qWait(OnboardingHost::decisionDelayMs + 300);
+            ASSERT_TRUE(w.waitForDecision());
             EXPECT_EQ(w.sheet(), nullptr);
         }
         EXPECT_TRUE(Defaults::shared().boolValue("onboardingCompleted"));
@@ -203,8 +215,9 @@ TEST_F(OnboardWindow, ContentHiddenBeforeTheDelayDecidesNothingAndAnOpenSheetKee
 {
     Window w;
     w.show();
-    QTest::qWait(100);
+    QTest::qWait(100); // hidden a while after showing, well before the delay ends
     w.view->hide();
+    // Hiding stopped the pending decision; after the whole delay nothing was decided.
     QTest::qWait(OnboardingHost::decisionDelayMs + 200);
     EXPECT_FALSE(w.state.showOnboarding());
     w.view->show();
@@ -214,7 +227,7 @@ TEST_F(OnboardWindow, ContentHiddenBeforeTheDelayDecidesNothingAndAnOpenSheetKee
     w.press("onboardingPrimary");
     w.view->hide();
     w.view->show();
-    QTest::qWait(OnboardingHost::decisionDelayMs + 200);
+    ASSERT_TRUE(w.waitForDecision());
     ASSERT_NE(w.sheet(), nullptr);
     EXPECT_EQ(w.heading(), "第 2 步 · 准备本地大脑（约 2 GB，一次性）");
 }

@@ -16,7 +16,7 @@
 #include "PaneState.h"
 #include "ScenarioMatch.h"
 #include "TestSupport.h"
-#include "UndoLog.h"
+#include "UndoLogLines.h"
 #include "UndoRecorder.h"
 #include "Workspace.h"
 #include "action/ActionButton.h"
@@ -65,23 +65,6 @@ QByteArray receiptPng()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// The undo log's lines as (op, from, to).
-QList<QStringList> undoLogLines()
-{
-    UndoRecorder::shared().flush();
-    QFile file(UndoLog::shared().path());
-    QList<QStringList> lines;
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        lines << QStringList{o["op"].toString(), o["from"].toString(), o["to"].toString()};
-    }
-    return lines;
 }
 
 QList<Transaction> journal()
@@ -187,7 +170,7 @@ protected:
     // The rename of `from` to `to` reached the undo log and, with bare names, the journal.
     void expectRecorded(const QString &from, const QString &to, qsizetype logBefore, qsizetype journalBefore) const
     {
-        const QList<QStringList> log = undoLogLines();
+        const QList<QStringList> log = TestSupport::undoLogLines();
         ASSERT_EQ(log.size(), logBefore + 1);
         EXPECT_EQ(log.last().at(1), path(from));
         EXPECT_EQ(log.last().at(2), path(to));
@@ -212,7 +195,7 @@ protected:
 
 TEST_F(Road, SelectProposeTakeRecordAndUndo)
 {
-    const qsizetype logBefore = undoLogLines().size();
+    const qsizetype logBefore = TestSupport::undoLogLines().size();
     const qsizetype journalBefore = journal().size();
 
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("invoice.pdf")));
@@ -242,7 +225,7 @@ TEST_F(Road, SelectProposeTakeRecordAndUndo)
     const QList<Transaction> records = journal();
     EXPECT_EQ(records.last().id, records.at(journalBefore).id);
     EXPECT_EQ(records.last().status, QStringLiteral("undone"));
-    EXPECT_EQ(undoLogLines().size(), logBefore + 1); // undoing writes no line
+    EXPECT_EQ(TestSupport::undoLogLines().size(), logBefore + 1); // undoing writes no line
     // Taking the hero's proposal sends no answer of its own.
     for (const QString &event : renameEvents())
         EXPECT_TRUE(event.startsWith(u"rename_offered") || event.startsWith(u"rename_rejected")) << event.toStdString();
@@ -250,7 +233,7 @@ TEST_F(Road, SelectProposeTakeRecordAndUndo)
 
 TEST_F(Road, AnEditedSuggestionFromTheScenarioCard)
 {
-    const qsizetype logBefore = undoLogLines().size();
+    const qsizetype logBefore = TestSupport::undoLogLines().size();
     const qsizetype journalBefore = journal().size();
 
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("invoice.pdf")));
@@ -284,7 +267,7 @@ TEST_F(Road, AnEditedSuggestionFromTheScenarioCard)
     const QList<Transaction> records = journal();
     EXPECT_EQ(records.last().id, records.at(journalBefore).id);
     EXPECT_EQ(records.last().status, QStringLiteral("undone"));
-    EXPECT_EQ(undoLogLines().size(), logBefore + 1);
+    EXPECT_EQ(TestSupport::undoLogLines().size(), logBefore + 1);
 }
 
 // Renamed with the keyboard, the old name taken by a new file, Ctrl+Z: the status line says

@@ -397,8 +397,9 @@ TEST_F(General, ADocumentCountThatCannotBeReadIsNotShownAsNone)
     auto page = makePage(services);
     click(child<QCheckBox>(page.get(), "contentIndexSwitch"));
     ASSERT_TRUE(waitFor([&] { return !services.index->lastError().isEmpty() && !services.index->isIndexing(); }));
-    QTest::qWait(50); // the section follows on the next turn
-    EXPECT_EQ(text(page.get(), "indexStatus"), L("无法读取已索引文件数"));
+    // The section follows on a later turn of the event loop.
+    EXPECT_TRUE(waitFor([&] { return text(page.get(), "indexStatus") == L("无法读取已索引文件数"); }))
+        << text(page.get(), "indexStatus").toStdString();
     EXPECT_TRUE(child(page.get(), "indexError")->isVisible());
 }
 

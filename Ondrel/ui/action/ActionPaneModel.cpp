@@ -3,7 +3,6 @@
 #include "Applications.h"
 #include "BrowserState.h"
 #include "CoreError.h"
-#include "Defaults.h"
 #include "DisplayHelpers.h"
 #include "FileReadings.h"
 #include "Localization.h"
@@ -65,10 +64,13 @@ void ActionPaneModel::redetect()
     if (!m_match || !current || current->isDir)
         return;
     const int generation = m_loadGen;
-    whenReady(m_state.scenarios().scenario(current->path), this, [this, generation](const ScenarioMatch &found) {
+    // A failed detection has put its reason on the status line: nothing is recognised.
+    const auto settle = [this, generation](const ScenarioMatch &found) {
         if (generation == m_loadGen)
             setMatch(found);
-    });
+    };
+    whenReady(m_state.scenarios().scenario(current->path), this, settle,
+              [settle](const std::exception_ptr &) { settle(ScenarioMatch()); });
 }
 
 ActionPaneModel::~ActionPaneModel() = default;
@@ -245,17 +247,20 @@ void ActionPaneModel::load()
     // the application list.
     const QString path = current->path;
     setThinking(true);
-    whenReady(m_state.scenarios().scenario(path), this, [this, generation](const ScenarioMatch &found) {
+    const auto detected = [this, generation](const ScenarioMatch &found) {
         if (generation != m_loadGen)
             return;
         setThinking(false);
         setMatch(found);
-    });
-    whenReady(QtConcurrent::run(m_appsLookup, path), this,
-              [this, generation](const QList<OpenWithApp> &apps) {
-                  if (generation == m_loadGen)
-                      setApps(apps);
-              });
+    };
+    whenReady(m_state.scenarios().scenario(path), this, detected,
+              [detected](const std::exception_ptr &) { detected(ScenarioMatch()); });
+    const auto listed = [this, generation](const QList<OpenWithApp> &apps) {
+        if (generation == m_loadGen)
+            setApps(apps);
+    };
+    whenReady(QtConcurrent::run(m_appsLookup, path), this, listed,
+              [listed](const std::exception_ptr &) { listed({}); });
 }
 
 // --- Actions -----------------------------------------------------------------------------------
@@ -276,7 +281,7 @@ void ActionPaneModel::requestName()
     setProposal(std::nullopt);
     setProposedURL({});
     const QString path = current->path;
-    const QString model = preferredModel();
+    const QString model = Namer::preferredModel();
     // A proposer that throws ends the request too, with the reason in the status line.
     const auto propose = [proposer = m_proposer, path, model]() -> NamingOutcome {
         try {
@@ -289,7 +294,7 @@ void ActionPaneModel::requestName()
             return {std::nullopt, {}};
         }
     };
-    whenReady(QtConcurrent::run(&requestPool(), propose), this, [this, path](const NamingOutcome &outcome) {
+    const auto settle = [this, path](const NamingOutcome &outcome) {
         const std::optional<FileItem> shown = item();
         if (!shown || shown->path != path)
             return; // the selection moved on; its load() reset the fields
@@ -302,7 +307,11 @@ void ActionPaneModel::requestName()
         }
         setProposal(outcome.answer);
         setProposedURL(path);
-    });
+    };
+    whenReady(QtConcurrent::run(&requestPool(), propose), this, settle,
+              [settle](const std::exception_ptr &error) {
+                  settle(NamingOutcome{std::nullopt, workFailureText(error)});
+              });
 }
 
 void ActionPaneModel::enterAndOrganize()
@@ -352,8 +361,3 @@ QList<OpenWithApp> ActionPaneModel::lookUpApps(const QString &path)
     return apps;
 }
 
-QString ActionPaneModel::preferredModel()
-{
-    const QString model = Defaults::shared().value(Namer::preferredModelKey).toString();
-    return model.isEmpty() ? Namer::defaultModel : model;
-}

@@ -131,8 +131,6 @@ public:
     static Proposal proposeFromReading(const QString &path, const QString &model);
     // The default lookup: appsForURL() with each application's display name.
     static QList<OpenWithApp> lookUpApps(const QString &path);
-    // "preferredModel" when set, else the naming engine's default model.
-    static QString preferredModel();
 
 signals:
     void appsChanged();

@@ -1,15 +1,8 @@
 #include "ScenarioOffer.h"
 
+#include "FileNames.h"
 #include "Localization.h"
 #include "NamingTemplate.h"
-
-QString pathExtension(const QString &fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    if (dot <= 0 || dot == fileName.size() - 1)
-        return {};
-    return fileName.mid(dot + 1);
-}
 
 ScenarioOffer ScenarioOffer::make(const ScenarioMatch &match, const QString &fileName)
 {
@@ -18,7 +11,7 @@ ScenarioOffer ScenarioOffer::make(const ScenarioMatch &match, const QString &fil
     offer.sensitive = match.sensitive;
     if (match.renameReady) {
         offer.suggested =
-            NamingTemplate::loadOrMigrate().render(match.base, match.datePrefix, pathExtension(fileName));
+            NamingTemplate::loadOrMigrate().render(match.base, match.datePrefix, FileNames::extension(fileName));
         offer.alreadyRight = *offer.suggested == fileName;
     }
     if (match.filingReady && match.folderHint) {

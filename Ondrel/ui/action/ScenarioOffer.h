@@ -23,6 +23,3 @@ struct ScenarioOffer
     static ScenarioOffer make(const ScenarioMatch &match, const QString &fileName);
 };
 
-// The extension of a file name with its case kept: the text after the last dot, none
-// when the name has no dot, starts with its only dot (".bashrc") or ends with a dot.
-QString pathExtension(const QString &fileName);

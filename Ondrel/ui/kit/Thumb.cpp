@@ -61,7 +61,7 @@ void Thumb::request()
             return; // made for a file or size shown before
         m_image = image; // none: the icon stays
         update();
-    });
+    }, [](const std::exception_ptr &) {}); // no thumbnail: the icon stays
 }
 
 QSize Thumb::sizeHint() const

@@ -19,6 +19,9 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <algorithm>
+#include <optional>
+
 namespace FileContextMenu {
 
 namespace {
@@ -61,6 +64,123 @@ QStringList allSelected(BrowserState &state)
     return paths;
 }
 
+// Which items show an entry.
+enum class Shown { Always, Files, Folders, Archives, OnlineFiles, LocalFiles };
+
+struct Entry
+{
+    Command command;
+    const char *name;
+    QString (*title)();
+    Shown shown;
+    bool submenu = false;
+};
+
+const Entry entries[] = {
+    {Command::Open, "ctxOpen", [] { return L("打开"); }, Shown::Always},
+    {Command::QuickLook, "ctxQL", [] { return L("快速查看"); }, Shown::Files},
+    {Command::OpenWith, "ctxOpenWith", [] { return L("打开方式"); }, Shown::Files, true},
+    {Command::Terminal, "ctxTerminal", [] { return L("在终端打开"); }, Shown::Folders},
+    {Command::Favorite, "ctxFavorite", [] { return L("添加到收藏"); }, Shown::Folders},
+    {Command::Pin, "ctxPin", [] { return L("置顶到侧栏"); }, Shown::Folders},
+    {Command::Copy, "ctxCopy", [] { return L("拷贝"); }, Shown::Always},
+    {Command::Cut, "ctxCut", [] { return L("剪切"); }, Shown::Always},
+    {Command::Duplicate, "ctxDuplicate", [] { return L("重复"); }, Shown::Always},
+    {Command::CopyPath, "ctxCopyPath", [] { return L("拷贝路径"); }, Shown::Always},
+    {Command::Rename, "ctxRename", [] { return L("重命名"); }, Shown::Always},
+    {Command::Compress, "ctxCompress", [] { return L("压缩"); }, Shown::Always},
+    {Command::Extract, "ctxExtract", [] { return L("解压"); }, Shown::Archives},
+    {Command::DownloadName, "ctxDownloadName", [] { return L("☁︎ 下载并读内容起名"); }, Shown::OnlineFiles},
+    {Command::SuggestName, "ctxSuggestName", [] { return L("AI 命名建议"); }, Shown::LocalFiles},
+    {Command::Tags, "ctxTags", [] { return L("标签"); }, Shown::Always, true},
+    {Command::Reveal, "ctxReveal", [] { return L("在文件管理器中显示"); }, Shown::Always},
+    {Command::Trash, "ctxTrash", [] { return L("移到废纸篓"); }, Shown::Always},
+};
+
+// The order of each menu; an empty step is a separator line.
+using Step = std::optional<Command>;
+const QList<Step> rowOrder = {Command::Open,   Command::QuickLook,    Command::Rename, Command::Reveal,
+                              Command::CopyPath, Command::DownloadName, std::nullopt,    Command::Trash};
+const QList<Step> cellOrder = {
+    Command::Open,     Command::Terminal,     Command::Favorite,    Command::Pin,  Command::QuickLook,
+    Command::OpenWith, std::nullopt,          Command::Copy,        Command::Cut,  Command::Duplicate,
+    Command::CopyPath, Command::Rename,       std::nullopt,         Command::Compress, Command::Extract,
+    Command::DownloadName, Command::SuggestName, Command::Tags,     std::nullopt,  Command::Reveal,
+    Command::Trash,
+};
+
+const Entry &entryFor(Command command)
+{
+    return *std::find_if(std::begin(entries), std::end(entries),
+                         [command](const Entry &entry) { return entry.command == command; });
+}
+
+bool shows(Shown shown, const FileItem &item)
+{
+    switch (shown) {
+    case Shown::Always:
+        return true;
+    case Shown::Files:
+        return !item.isDir;
+    case Shown::Folders:
+        return item.isDir;
+    case Shown::Archives:
+        return isArchive(item.path);
+    case Shown::OnlineFiles:
+        return !item.isDir && item.isOnline;
+    case Shown::LocalFiles:
+        return !item.isDir && !item.isOnline;
+    }
+    return false;
+}
+
+using Operation = std::function<void(const std::function<void(BrowserState &)> &)>;
+
+// The lookup reads the desktop database on a worker; until it answers, the submenu says it
+// is looking.
+void fillOpenWith(BrowserState &state, const QString &path, QMenu *with, const Operation &onState)
+{
+    const auto fill = [with, path, onState](const QList<Applications::App> &apps) {
+        with->clear();
+        for (const Applications::App &app : apps) {
+            QAction *action = with->addAction(Kit::escapeMnemonic(app.name));
+            action->setObjectName(QStringLiteral("ctxApp"));
+            action->setData(app.id);
+            action->setIcon(Kit::appIcon(app.icon));
+            QObject::connect(action, &QAction::triggered, with, [onState, path, id = app.id] {
+                onState([&](BrowserState &s) { s.openWith(path, id); });
+            });
+        }
+        with->setEnabled(!apps.isEmpty());
+    };
+    const QFuture<QList<Applications::App>> apps = state.appsFor(path);
+    if (apps.isFinished()) {
+        fill(apps.resultCount() > 0 ? apps.result() : QList<Applications::App>());
+        return;
+    }
+    QAction *looking = with->addAction(L("正在查找应用…"));
+    looking->setObjectName(QStringLiteral("ctxAppsLooking"));
+    looking->setEnabled(false);
+    // No answer: the submenu is left empty and disabled.
+    whenReady(apps, with, fill, [fill](const std::exception_ptr &) { fill({}); });
+}
+
+void fillTags(const FileItem &item, QMenu *tags, const Operation &onSelection)
+{
+    for (const QString &tag : colourTags) {
+        const bool on = item.tags.contains(tag);
+        QAction *action = tags->addAction(tagDisplay(tag));
+        action->setObjectName(QStringLiteral("ctxTag") + tag);
+        action->setCheckable(true);
+        action->setChecked(on);
+        action->setIcon(dot(tagColor(tag), on));
+        action->setData(tag);
+        QObject::connect(action, &QAction::triggered, tags, [onSelection, tag] {
+            onSelection([&](BrowserState &s) { s.toggleTag(tag, allSelected(s)); });
+        });
+    }
+}
+
 } // namespace
 
 bool isArchive(const QString &path)
@@ -70,108 +190,105 @@ bool isArchive(const QString &path)
     return archives.contains(QFileInfo(path).suffix().toLower());
 }
 
-QMenu *build(BrowserState &state, const FileItem &item, QWidget *parent)
+QMenu *build(Kind kind, const FileItem &item, const Handlers &handlers, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("fileContextMenu"));
+    menu->setObjectName(kind == Kind::Row ? QStringLiteral("rowMenu") : QStringLiteral("fileContextMenu"));
+    for (const Step &step : kind == Kind::Row ? rowOrder : cellOrder) {
+        if (!step) {
+            menu->addSeparator();
+            continue;
+        }
+        const Entry &entry = entryFor(*step);
+        if (!shows(entry.shown, item))
+            continue;
+        if (entry.submenu) {
+            QMenu *submenu = menu->addMenu(entry.title());
+            submenu->setObjectName(QLatin1String(entry.name));
+            if (handlers.fill)
+                handlers.fill(*step, submenu);
+            continue;
+        }
+        QAction *action = menu->addAction(entry.title());
+        action->setObjectName(QLatin1String(entry.name));
+        if (*step == Command::CopyPath)
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+        QObject::connect(action, &QAction::triggered, menu, [run = handlers.run, command = *step] { run(command); });
+    }
+    return menu;
+}
+
+QMenu *build(BrowserState &state, const FileItem &item, QWidget *parent)
+{
     QPointer<BrowserState> live(&state);
     const QString path = item.path;
-    // Adds an entry whose action runs while the window model is alive.
-    auto add = [live](QMenu *into, const QString &name, const QString &title,
-                      std::function<void(BrowserState &)> run) {
-        QAction *action = into->addAction(title);
-        action->setObjectName(name);
-        QObject::connect(action, &QAction::triggered, into, [live, run] {
-            if (live)
-                run(*live);
-        });
-        return action;
+    // Runs an operation while the window model is alive.
+    const auto onState = [live](const std::function<void(BrowserState &)> &operation) {
+        if (live)
+            operation(*live);
     };
-    // The same for entries that act on the selection: the selection rule runs first.
-    auto addForSelection = [add, path](QMenu *into, const QString &name, const QString &title,
-                                       std::function<void(BrowserState &)> run) {
-        return add(into, name, title, [path, run](BrowserState &s) {
+    // The same for operations on the selection: the selection rule runs first.
+    const auto onSelection = [onState, path](const std::function<void(BrowserState &)> &operation) {
+        onState([&](BrowserState &s) {
             selectFirst(s, path);
-            run(s);
+            operation(s);
         });
     };
-
-    addForSelection(menu, QStringLiteral("ctxOpen"), L("打开"), [item](BrowserState &s) { s.open(item); });
-    if (item.isDir) {
-        add(menu, QStringLiteral("ctxTerminal"), L("在终端打开"),
-            [path](BrowserState &s) { s.openInTerminal(path); });
-        add(menu, QStringLiteral("ctxFavorite"), L("添加到收藏"),
-            [path](BrowserState &s) { s.addFavorite(path); });
-        add(menu, QStringLiteral("ctxPin"), Store::shared().pins().contains(path) ? L("取消置顶") : L("置顶到侧栏"),
-            [path](BrowserState &) { Store::shared().togglePin(path); });
-    } else {
-        addForSelection(menu, QStringLiteral("ctxQL"), L("快速查看"),
-                        [path](BrowserState &s) { QuickLook::toggle(s.targets(path)); });
-        QMenu *with = menu->addMenu(L("打开方式"));
-        with->setObjectName(QStringLiteral("ctxOpenWith"));
-        // The lookup reads the desktop database on a worker; until it answers, the submenu
-        // says it is looking.
-        const auto fill = [with, add, path](const QList<Applications::App> &apps) {
-            with->clear();
-            for (const Applications::App &app : apps) {
-                QAction *action = add(with, QStringLiteral("ctxApp"), Kit::escapeMnemonic(app.name),
-                                      [path, id = app.id](BrowserState &s) { s.openWith(path, id); });
-                action->setData(app.id);
-                action->setIcon(Kit::appIcon(app.icon));
-            }
-            with->setEnabled(!apps.isEmpty());
-        };
-        const QFuture<QList<Applications::App>> apps = state.appsFor(path);
-        if (apps.isFinished()) {
-            fill(apps.resultCount() > 0 ? apps.result() : QList<Applications::App>());
-        } else {
-            QAction *looking = with->addAction(L("正在查找应用…"));
-            looking->setObjectName(QStringLiteral("ctxAppsLooking"));
-            looking->setEnabled(false);
-            whenReady(apps, with, fill);
-        }
-    }
-    menu->addSeparator();
-    addForSelection(menu, QStringLiteral("ctxCopy"), L("拷贝"), [](BrowserState &s) { s.copySel(); });
-    addForSelection(menu, QStringLiteral("ctxCut"), L("剪切"), [](BrowserState &s) { s.cutSel(); });
-    addForSelection(menu, QStringLiteral("ctxDuplicate"), L("重复"), [](BrowserState &s) { s.duplicateSel(); });
-    addForSelection(menu, QStringLiteral("ctxCopyPath"), L("拷贝路径"), [](BrowserState &s) { s.copyPath(); });
-    add(menu, QStringLiteral("ctxRename"), L("重命名"), [path](BrowserState &s) {
-        s.setEditingRename(path);
-        s.setRenameText(QFileInfo(path).fileName());
-    });
-    menu->addSeparator();
-    addForSelection(menu, QStringLiteral("ctxCompress"), L("压缩"),
-                    [](BrowserState &s) { s.compress(allSelected(s)); });
-    if (isArchive(path))
-        add(menu, QStringLiteral("ctxExtract"), L("解压"), [path](BrowserState &s) { s.extract(path); });
-    if (!item.isDir) {
-        if (item.isOnline) {
-            add(menu, QStringLiteral("ctxDownloadName"), L("☁︎ 下载并读内容起名"), [path](BrowserState &s) {
+    Handlers handlers;
+    handlers.run = [onState, onSelection, item, path](Command command) {
+        switch (command) {
+        case Command::Open:
+            return onSelection([&](BrowserState &s) { s.open(item); });
+        case Command::QuickLook:
+            return onSelection([&](BrowserState &s) { QuickLook::toggle(s.targets(path)); });
+        case Command::Terminal:
+            return onState([&](BrowserState &s) { s.openInTerminal(path); });
+        case Command::Favorite:
+            return onState([&](BrowserState &s) { s.addFavorite(path); });
+        case Command::Pin:
+            return onState([&](BrowserState &) { Store::shared().togglePin(path); });
+        case Command::Copy:
+            return onSelection([](BrowserState &s) { s.copySel(); });
+        case Command::Cut:
+            return onSelection([](BrowserState &s) { s.cutSel(); });
+        case Command::Duplicate:
+            return onSelection([](BrowserState &s) { s.duplicateSel(); });
+        case Command::CopyPath:
+            return onSelection([](BrowserState &s) { s.copyPath(); });
+        case Command::Rename:
+            return onState([&](BrowserState &s) {
+                s.setEditingRename(path);
+                s.setRenameText(QFileInfo(path).fileName());
+            });
+        case Command::Compress:
+            return onSelection([](BrowserState &s) { s.compress(allSelected(s)); });
+        case Command::Extract:
+            return onState([&](BrowserState &s) { s.extract(path); });
+        case Command::DownloadName:
+            return onState([&](BrowserState &s) {
                 s.setStatus(L("☁︎ 正在下载在线文件…"));
                 s.naming().organizeURLs({path}, true);
             });
-        } else {
-            add(menu, QStringLiteral("ctxSuggestName"), L("AI 命名建议"),
-                [path](BrowserState &s) { s.naming().organizeURLs({path}, false); });
+        case Command::SuggestName:
+            return onState([&](BrowserState &s) { s.naming().organizeURLs({path}, false); });
+        case Command::Reveal:
+            return onState([&](BrowserState &s) { s.reveal(s.targets(path)); });
+        case Command::Trash:
+            return onSelection([](BrowserState &s) { s.trash(allSelected(s)); });
+        case Command::OpenWith:
+        case Command::Tags:
+            return; // submenus
         }
-    }
-    QMenu *tags = menu->addMenu(L("标签"));
-    tags->setObjectName(QStringLiteral("ctxTags"));
-    for (const QString &tag : colourTags) {
-        const bool on = item.tags.contains(tag);
-        QAction *action = addForSelection(tags, QStringLiteral("ctxTag") + tag, tagDisplay(tag),
-                                          [tag](BrowserState &s) { s.toggleTag(tag, allSelected(s)); });
-        action->setCheckable(true);
-        action->setChecked(on);
-        action->setIcon(dot(tagColor(tag), on));
-        action->setData(tag);
-    }
-    menu->addSeparator();
-    add(menu, QStringLiteral("ctxReveal"), L("在文件管理器中显示"),
-        [path](BrowserState &s) { s.reveal(s.targets(path)); });
-    addForSelection(menu, QStringLiteral("ctxTrash"), L("移到废纸篓"),
-                    [](BrowserState &s) { s.trash(allSelected(s)); });
+    };
+    handlers.fill = [&state, item, path, onState, onSelection](Command command, QMenu *submenu) {
+        if (command == Command::OpenWith)
+            fillOpenWith(state, path, submenu, onState);
+        else if (command == Command::Tags)
+            fillTags(item, submenu, onSelection);
+    };
+    QMenu *menu = build(Kind::Cell, item, handlers, parent);
+    if (QAction *pin = menu->findChild<QAction *>(QStringLiteral("ctxPin")); pin && Store::shared().pins().contains(path))
+        pin->setText(L("取消置顶"));
     return menu;
 }
 

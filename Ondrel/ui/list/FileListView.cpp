@@ -409,66 +409,56 @@ QMenu *FileListView::rowMenu(int row)
                                       QItemSelectionModel::NoUpdate);
     const FileItem item = items.at(row);
 
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("rowMenu"));
-    auto add = [menu](const QString &name, const QString &title, auto &&slot) {
-        QAction *action = menu->addAction(title);
-        action->setObjectName(name);
-        QObject::connect(action, &QAction::triggered, menu, slot);
-        return action;
-    };
     QPointer<FileListView> self(this);
-    add(QStringLiteral("ctxOpen"), L("打开"), [self] {
-        if (!self)
-            return;
-        const QModelIndexList rows = self->selectionModel()->selectedRows();
+    FileContextMenu::Handlers handlers;
+    handlers.run = [self](FileContextMenu::Command command) {
+        if (self)
+            self->runMenuCommand(command);
+    };
+    return FileContextMenu::build(FileContextMenu::Kind::Row, item, handlers, this);
+}
+
+// The row menu's entries act on the rows selected in this view.
+void FileListView::runMenuCommand(FileContextMenu::Command command)
+{
+    using Command = FileContextMenu::Command;
+    switch (command) {
+    case Command::Open: {
         int first = -1;
-        for (const QModelIndex &index : rows)
+        for (const QModelIndex &index : selectionModel()->selectedRows())
             first = first < 0 ? index.row() : std::min(first, index.row());
-        if (first < 0 || first >= self->m_model->items().size())
+        if (first < 0 || first >= m_model->items().size())
             return;
-        const FileItem chosen = self->m_model->items().at(first);
-        if (chosen.isDir) {
-            if (self->pane())
-                self->pane()->go(chosen.path, true);
-        } else {
+        const FileItem chosen = m_model->items().at(first);
+        if (!chosen.isDir)
             Opener::open(chosen.path);
-        }
-    });
-    if (!item.isDir) {
-        add(QStringLiteral("ctxQL"), L("快速查看"), [self] {
-            if (self)
-                QuickLook::toggle(self->selectedPaths());
-        });
+        else if (pane())
+            pane()->go(chosen.path, true);
+        return;
     }
-    add(QStringLiteral("ctxRename"), L("重命名"), [self] {
-        if (self)
-            self->renameCurrent();
-    });
-    add(QStringLiteral("ctxReveal"), L("在文件管理器中显示"), [self] {
-        if (self && !self->selectedPaths().isEmpty())
-            self->m_state.reveal(self->selectedPaths());
-    });
-    QAction *copyPath = add(QStringLiteral("ctxCopyPath"), L("拷贝路径"), [self] {
-        if (self)
-            self->copyPaths();
-    });
-    copyPath->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
-    if (item.isOnline) {
-        add(QStringLiteral("ctxDownloadName"), L("☁︎ 下载并读内容起名"), [self] {
-            if (!self)
-                return;
-            const QStringList paths = self->selectedPaths();
-            if (!paths.isEmpty())
-                self->m_state.naming().organizeURLs(paths, true);
-        });
+    case Command::QuickLook:
+        QuickLook::toggle(selectedPaths());
+        return;
+    case Command::Rename:
+        renameCurrent();
+        return;
+    case Command::Reveal:
+        if (!selectedPaths().isEmpty())
+            m_state.reveal(selectedPaths());
+        return;
+    case Command::CopyPath:
+        copyPaths();
+        return;
+    case Command::DownloadName:
+        if (!selectedPaths().isEmpty())
+            m_state.naming().organizeURLs(selectedPaths(), true);
+        return;
+    case Command::Trash:
+        m_state.trash(selectedPaths());
+        return;
+    default:
+        return; // not in the row menu
     }
-    menu->addSeparator();
-    add(QStringLiteral("ctxTrash"), L("移到废纸篓"), [self] {
-        if (self)
-            self->m_state.trash(self->selectedPaths());
-    });
-    return menu;
 }
 
 void FileListView::contextMenuEvent(QContextMenuEvent *event)

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include "FileContextMenu.h"
 #include "FileListModel.h"
 #include "InlineRenameView.h"
 
@@ -56,6 +57,7 @@ protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    void runMenuCommand(FileContextMenu::Command command);
     void bind();
     void activate();
     void open(const QModelIndex &index);

@@ -40,6 +40,7 @@ OnboardingHost::OnboardingHost(BrowserState &state, SheetPresenter &sheets, Firs
     m_controller->setOnClose([this] { m_state.setShowOnboarding(false); });
     OnboardingSheet::add(sheets, *m_controller);
 
+    m_decision->setObjectName(QStringLiteral("onboardingDecision"));
     m_decision->setSingleShot(true);
     m_decision->setInterval(decisionDelayMs);
     connect(m_decision, &QTimer::timeout, this, &OnboardingHost::decide);

@@ -255,6 +255,13 @@ void QuickLook::load()
               this, [this, generation](const QuickLookContent &content) {
                   if (generation == m_generation) // else another item is shown by now
                       present(content);
+              },
+              [this, generation, path](const std::exception_ptr &) {
+                  if (generation != m_generation)
+                      return;
+                  QuickLookContent unread; // nothing read: the bare facts page, not a spinner
+                  unread.path = path;
+                  present(unread);
               });
 }
 

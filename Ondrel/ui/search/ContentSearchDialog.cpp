@@ -5,7 +5,7 @@
 #include "Format.h"
 #include "Localization.h"
 #include "Opener.h"
-#include "IndexFutures.h"
+#include "WhenReady.h"
 #include "kit/Icons.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
@@ -388,20 +388,10 @@ void ContentSearchDialog::searchNow()
 void ContentSearchDialog::search(const QString &query)
 {
     ++m_outstanding[query];
-    const auto answered = [this, query, generation = m_generation](QFuture<Results> future) {
+    const auto answered = [this, query, generation = m_generation](const Results &answer,
+                                                                    const QString &failure) {
         if (generation != m_generation)
             return; // the sheet was closed since
-        Results answer; // a cancelled search answers nothing
-        QString failure;
-        try {
-            future.waitForFinished(); // throws the search's failure
-            if (!future.isCanceled() && future.resultCount() > 0)
-                answer = future.result();
-        } catch (const ContentIndexError &error) {
-            failure = error.description();
-        } catch (...) {
-            failure = L("内容搜索失败");
-        }
         if (--m_outstanding[query] <= 0)
             m_outstanding.remove(query);
         if (query == trimmedQuery()) {
@@ -411,7 +401,20 @@ void ContentSearchDialog::search(const QString &query)
         }
         applyContent();
     };
-    IndexFutures::whenReady(m_source.search(query), this, answered);
+    whenReady(m_source.search(query), this,
+              [answered](const Results &answer) { answered(answer, QString()); },
+              [answered](const std::exception_ptr &error) {
+                  QString failure; // a cancelled search answers nothing
+                  try {
+                      if (error)
+                          std::rethrow_exception(error);
+                  } catch (const ContentIndexError &indexError) {
+                      failure = indexError.description();
+                  } catch (...) {
+                      failure = L("内容搜索失败");
+                  }
+                  answered({}, failure);
+              });
     applyContent();
 }
 

@@ -339,7 +339,8 @@ void AICollaborationSettings::remove(const QString &id)
                       m_store.refresh();
                   else
                       m_store.setLastError(error);
-              });
+              },
+              [this](const std::exception_ptr &error) { m_store.setLastError(workFailureText(error)); });
 }
 
 void AICollaborationSettings::showEvent(QShowEvent *event)

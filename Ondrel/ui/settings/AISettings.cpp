@@ -23,11 +23,6 @@ using DownloadKind = ModelDownload::State::Kind;
 
 namespace {
 
-QString preferredModel()
-{
-    return Defaults::shared().string(Namer::preferredModelKey, Namer::defaultModel);
-}
-
 QHBoxLayout *rowOf(std::initializer_list<QWidget *> widgets, bool stretchBeforeLast)
 {
     auto *row = new QHBoxLayout;
@@ -351,11 +346,11 @@ void AISettings::showConnection()
 
 void AISettings::showModels()
 {
-    const QStringList options = OllamaProbe::modelOptions(preferredModel(), m_probe->models());
+    const QStringList options = OllamaProbe::modelOptions(Namer::preferredModel(), m_probe->models());
     const QSignalBlocker quiet(m_model);
     m_model->clear();
     m_model->addItems(options);
-    m_model->setCurrentIndex(int(options.indexOf(preferredModel())));
+    m_model->setCurrentIndex(int(options.indexOf(Namer::preferredModel())));
 }
 
 void AISettings::showEvent(QShowEvent *event)

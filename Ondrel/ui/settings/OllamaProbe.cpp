@@ -21,7 +21,12 @@ void OllamaProbe::start()
                 return;
             m_models = models;
             emit modelsChanged();
-        });
+        }, [](const std::exception_ptr &) {}); // no list: the picker offers the stored model
+    }, [this, generation](const std::exception_ptr &) {
+        if (generation != m_generation)
+            return;
+        m_up = false; // no answer: shown as not reachable
+        emit answered();
     });
 }
 

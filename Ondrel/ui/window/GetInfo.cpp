@@ -219,6 +219,10 @@ void GetInfo::load()
               [this, generation](const ItemInfo::Facts &facts) {
                   if (generation == m_generation)
                       factsRead(facts);
+              },
+              [this, generation](const std::exception_ptr &) {
+                  if (generation == m_generation)
+                      factsRead(ItemInfo::Facts()); // shown as unreadable
               });
 }
 
@@ -246,6 +250,12 @@ void GetInfo::startWalk()
                       return; // superseded
                   m_folderTotal = total;
                   render();
+              },
+              [this, generation](const std::exception_ptr &) {
+                  if (generation != m_generation)
+                      return;
+                  m_folderTotal = unknownTotal;
+                  render();
               });
 }
 
@@ -271,11 +281,14 @@ void GetInfo::toggle(TagCircle *circle)
     }
     ++m_tagWrites;
     const quint64 generation = m_generation;
-    whenReady(m_state.toggleTag(circle->tag(), {m_path}), this, [this, generation] {
+    // Done or failed (the status line says why), the tags shown are read back from disk.
+    const auto settle = [this, generation] {
         if (generation != m_generation || --m_tagWrites > 0)
             return;
         readBackTags();
-    });
+    };
+    whenReady(m_state.toggleTag(circle->tag(), {m_path}), this, settle,
+              [settle](const std::exception_ptr &) { settle(); });
 }
 
 void GetInfo::readBackTags()
@@ -288,7 +301,8 @@ void GetInfo::readBackTags()
                       return;
                   m_facts->tags = tags;
                   render();
-              });
+              },
+              [](const std::exception_ptr &) {}); // the tags shown stay those last read
 }
 
 void GetInfo::retranslate()
@@ -316,7 +330,9 @@ void GetInfo::render()
     } else if (known) {
         kind = FileLister::kindOf(m_path, facts.isDir);
         if (facts.isDir)
-            size = m_folderTotal ? sizeStr(*m_folderTotal) : L("计算中…");
+            size = !m_folderTotal                   ? L("计算中…")
+                   : *m_folderTotal == unknownTotal ? QString()
+                                                    : sizeStr(*m_folderTotal);
         else
             size = sizeStr(facts.size);
     }

@@ -70,7 +70,8 @@ private:
     // Bumped for every item shown: results of an earlier one are dropped.
     quint64 m_generation = 0;
     std::optional<ItemInfo::Facts> m_facts;
-    std::optional<qint64> m_folderTotal;
+    std::optional<qint64> m_folderTotal; // none while walking; unknownTotal when the walk failed
+    static constexpr qint64 unknownTotal = -1;
     std::shared_ptr<std::atomic_bool> m_walkStop;
     int m_tagWrites = 0; // tag writes of this item not yet finished
 
