@@ -8,6 +8,7 @@
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "TextUtil.h"
+#include "WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -557,7 +558,7 @@ void ModelDownload::install(quint64 generation, const QString &temporary)
         }
         finishInstall(temporary);
     });
-    digest->setFuture(QtConcurrent::run([temporary, sha] { return verify(temporary, sha); }));
+    digest->setFuture(QtConcurrent::run(&WorkerPools::general(), [temporary, sha] { return verify(temporary, sha); }));
 }
 
 void ModelDownload::finishInstall(const QString &temporary)

@@ -2,6 +2,7 @@
 
 #include "ContentIndexDatabase.h"
 #include "IndexFutures.h"
+#include "WorkerPools.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -64,7 +65,7 @@ void ContentIndexScan::start()
 {
     // The walk is not part of the scan: retiring the scan drops its result but lets it end.
     QFuture<QList<IndexedFile>> walk =
-        QtConcurrent::run(QThreadPool::globalInstance(), ContentIndexScanner::files, m_roots);
+        QtConcurrent::run(&WorkerPools::general(), ContentIndexScanner::files, m_roots);
     whenReady(walk, this, [this](QFuture<QList<IndexedFile>> done) { walked(done.result()); });
 }
 

@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "MarovelCore.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -85,7 +86,7 @@ void CollaborationStore::startRead()
 {
     m_running = true;
     m_again = false;
-    whenReady(QtConcurrent::run(&CollaborationStore::read), this, [this](const Result &result) {
+    whenReady(QtConcurrent::run(&WorkerPools::general(), &CollaborationStore::read), this, [this](const Result &result) {
         apply(result);
         m_running = false;
         if (m_again)
@@ -128,7 +129,7 @@ void CollaborationStore::authorize(const QString &folder)
         QString error;
     };
     ++m_changing;
-    whenReady(QtConcurrent::run([folder] {
+    whenReady(QtConcurrent::run(&WorkerPools::general(), [folder] {
         Outcome outcome;
         try {
             outcome.workspace = WorkspaceRegistry::shared().add(folder);
@@ -150,7 +151,7 @@ void CollaborationStore::authorize(const QString &folder)
 void CollaborationStore::withdraw(const QString &workspaceId)
 {
     ++m_changing;
-    whenReady(QtConcurrent::run([workspaceId] {
+    whenReady(QtConcurrent::run(&WorkerPools::general(), [workspaceId] {
         try {
             WorkspaceRegistry::shared().remove(workspaceId);
         } catch (const std::exception &error) {

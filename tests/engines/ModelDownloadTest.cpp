@@ -7,6 +7,7 @@
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "TestSupport.h"
+#include "WorkerPools.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -365,9 +366,9 @@ TEST(ModelDownload, CancelWhileVerifyingNeitherInstallsNorMovesOn)
 
 TEST(ModelDownload, ADownloadGoneBeforeItsDigestEndsLeavesNoFile)
 {
-    // The digest runs on the global pool: held busy, it cannot end before the download
+    // The digest runs on the general pool: held busy, it cannot end before the download
     // object is gone.
-    QThreadPool &pool = *QThreadPool::globalInstance();
+    QThreadPool &pool = WorkerPools::general();
     QSemaphore hold;
     for (int i = 0; i < pool.maxThreadCount(); ++i)
         pool.start([&hold] { hold.acquire(); });

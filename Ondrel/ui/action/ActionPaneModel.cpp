@@ -20,7 +20,7 @@
 namespace {
 
 // Naming requests can wait minutes for an engine: they get threads of their own, so
-// listings and lookups on the global pool never queue behind them.
+// listings and lookups on the general pool never queue behind them.
 QThreadPool &requestPool()
 {
     static QThreadPool *pool = WorkerPools::lifelong(QStringLiteral("NamingRequests"), 2);
@@ -251,7 +251,7 @@ void ActionPaneModel::load()
         setThinking(false);
         setMatch(found);
     });
-    whenReady(QtConcurrent::run(m_appsLookup, path), this,
+    whenReady(QtConcurrent::run(&WorkerPools::general(), m_appsLookup, path), this,
               [this, generation](const QList<OpenWithApp> &apps) {
                   if (generation == m_loadGen)
                       setApps(apps);
