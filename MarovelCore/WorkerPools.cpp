@@ -41,7 +41,8 @@ QThreadPool *lifelong(const QString &name, int maxThreads)
 QThreadPool &general()
 {
     static QThreadPool *const pool = [] {
-        QThreadPool *made = lifelong(QStringLiteral("General"), qMax(4, QThread::idealThreadCount()));
+        QThreadPool *made =
+            lifelong(QStringLiteral("General"), qMax(4, QThread::idealThreadCount()));
         made->setExpiryTimeout(-1);
         return made;
     }();

@@ -110,10 +110,12 @@ void MainWindow::runStartupRoad()
     Telemetry::track(Telemetry::Event::dailyActive(0, 0));
 
     // Loads the model ahead of the first question; nobody waits for it.
-    WorkerPools::general().start([] {
-        if (LocalLLM::activeModelPath())
-            LocalLLM::shared().warmup();
-    }, QThread::LowPriority);
+    WorkerPools::general().start(
+        [] {
+            if (LocalLLM::activeModelPath())
+                LocalLLM::shared().warmup();
+        },
+        QThread::LowPriority);
 
     if (LocalLLM::activeModelPath() || SystemModel::isAvailable())
         return;

@@ -22,20 +22,21 @@ void TrashPrompts::confirmEmptyTrash()
     if (!m_window || m_counting || asking())
         return;
     m_counting = true;
-    whenReady(QtConcurrent::run(&WorkerPools::general(), [] { return Trash::itemCount(); }), this, [this](int count) {
-        m_counting = false;
-        if (count == 0) {
-            m_state.emptyTrash(); // nothing to lose: reports the empty Trash at once
-            return;
-        }
-        QPointer<BrowserState> state(&m_state);
-        ask(QStringLiteral("emptyTrashConfirm"), L("清空废纸篓？"),
-            L("废纸篓中的 %lld 个项目将被永久删除，此操作无法撤销。", Count(count)), L("清空废纸篓"),
-            QStringLiteral("emptyTrashButton"), [state] {
-                if (state)
-                    state->emptyTrash();
-            });
-    });
+    whenReady(QtConcurrent::run(&WorkerPools::general(), [] { return Trash::itemCount(); }), this,
+              [this](int count) {
+                  m_counting = false;
+                  if (count == 0) {
+                      m_state.emptyTrash(); // nothing to lose: reports the empty Trash at once
+                      return;
+                  }
+                  QPointer<BrowserState> state(&m_state);
+                  ask(QStringLiteral("emptyTrashConfirm"), L("清空废纸篓？"),
+                      L("废纸篓中的 %lld 个项目将被永久删除，此操作无法撤销。", Count(count)),
+                      L("清空废纸篓"), QStringLiteral("emptyTrashButton"), [state] {
+                          if (state)
+                              state->emptyTrash();
+                      });
+              });
 }
 
 void TrashPrompts::confirmDeleteForever(const QStringList &paths)

@@ -2,9 +2,9 @@
 
 #include "FileSystem.h"
 #include "LocalLLM.h"
-#include "Resettable.h"
 #include "Localization.h"
 #include "ReplyAbort.h"
+#include "Resettable.h"
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "TextUtil.h"
@@ -558,7 +558,8 @@ void ModelDownload::install(quint64 generation, const QString &temporary)
         }
         finishInstall(temporary);
     });
-    digest->setFuture(QtConcurrent::run(&WorkerPools::general(), [temporary, sha] { return verify(temporary, sha); }));
+    digest->setFuture(QtConcurrent::run(&WorkerPools::general(),
+                                        [temporary, sha] { return verify(temporary, sha); }));
 }
 
 void ModelDownload::finishInstall(const QString &temporary)

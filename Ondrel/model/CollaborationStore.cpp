@@ -86,7 +86,8 @@ void CollaborationStore::startRead()
 {
     m_running = true;
     m_again = false;
-    whenReady(QtConcurrent::run(&WorkerPools::general(), &CollaborationStore::read), this, [this](const Result &result) {
+    const auto read = QtConcurrent::run(&WorkerPools::general(), &CollaborationStore::read);
+    whenReady(read, this, [this](const Result &result) {
         apply(result);
         m_running = false;
         if (m_again)

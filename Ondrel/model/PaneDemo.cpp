@@ -56,8 +56,8 @@ void PaneDemo::loadSamples(const QString &dir)
 {
     const quint64 generation = ++m_generation;
     setWorking(true);
-    whenReady(QtConcurrent::run(&WorkerPools::general(), [dir] { return SampleGen::fill(dir); }), this,
-              [this, generation](const QStringList &paths) {
+    whenReady(QtConcurrent::run(&WorkerPools::general(), [dir] { return SampleGen::fill(dir); }),
+              this, [this, generation](const QStringList &paths) {
                   if (generation == m_generation)
                       load(paths);
               });

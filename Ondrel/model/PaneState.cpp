@@ -195,16 +195,17 @@ void PaneState::rebuild(bool preserveSelection)
     const bool hidden = m_owner && m_owner->showHidden();
     const SortKey key = m_sortKey;
     const bool ascending = m_sortAsc;
-    QFuture<Listing> listing = QtConcurrent::run(&WorkerPools::general(), [folder, hidden, key, ascending] {
-        Listing result;
-        result.folder = folder;
-        result.items = FileLister::list(folder, hidden, &result.error);
-        result.freeSpace = FileLister::freeSpace(folder);
-        result.key = key;
-        result.ascending = ascending;
-        ItemOrder::sort(result.items, key, ascending);
-        return result;
-    });
+    QFuture<Listing> listing =
+        QtConcurrent::run(&WorkerPools::general(), [folder, hidden, key, ascending] {
+            Listing result;
+            result.folder = folder;
+            result.items = FileLister::list(folder, hidden, &result.error);
+            result.freeSpace = FileLister::freeSpace(folder);
+            result.key = key;
+            result.ascending = ascending;
+            ItemOrder::sort(result.items, key, ascending);
+            return result;
+        });
     whenReady(listing, this, [this, number, preserveSelection](const Listing &result) {
         // A listing of a folder no longer shown, or one older than a listing already
         // applied (it may miss changes the newer one saw), is dropped.
@@ -259,8 +260,9 @@ void PaneState::armWatcher()
 {
     stopWatching();
     const QString folder = m_current;
-    whenReady(QtConcurrent::run(&WorkerPools::general(), [folder] { return FSWatcher::openWatch(folder); }), this,
-              [this, folder](const FSWatcher::Watch &watch) {
+    whenReady(QtConcurrent::run(&WorkerPools::general(),
+                                [folder] { return FSWatcher::openWatch(folder); }),
+              this, [this, folder](const FSWatcher::Watch &watch) {
                   if (folder != m_current)
                       return; // the watch closes as the last copy goes
                   QPointer<PaneState> pane(this);

@@ -91,7 +91,8 @@ QImage raster(const QString &path, int pixels)
     // The JPEG reader reduces while decoding, on this thread; other readers reduce through
     // Qt's pooled scaling, so their images are read whole and reduced here.
     const QSize natural = reader.size();
-    if (reader.format() == "jpeg" && natural.isValid() && (natural.width() > pixels || natural.height() > pixels))
+    if (reader.format() == "jpeg" && natural.isValid() &&
+        (natural.width() > pixels || natural.height() > pixels))
         reader.setScaledSize(fitted(natural, pixels));
     return ImageScaling::fittedDown(reader.read(), pixels);
 }
@@ -110,7 +111,8 @@ QImage svg(const QString &path, int pixels)
     if (image.isNull())
         return {};
     image.fill(Qt::transparent);
-    ImageScaling::paintInBands(image, [&renderer](QPainter &painter) { renderer.render(&painter); });
+    ImageScaling::paintInBands(image,
+                               [&renderer](QPainter &painter) { renderer.render(&painter); });
     return image;
 }
 
@@ -218,20 +220,21 @@ QFuture<QImage> ThumbnailCache::thumbnail(const QString &pathIn, double size, do
     const QString path = FileItem::identityPath(pathIn);
     const double ratio = std::isfinite(scale) && scale > 1 ? scale : 1.0;
     const int pixels = int(qMin(std::ceil(size * ratio), double(maxPixels)));
-    return QtConcurrent::run(&pool(), [state = m_state, path, key = *key, pixels, ratio](QPromise<QImage> &promise) {
-        giveWayToTheInterface();
-        QImage image = make(path, pixels, [&promise] { return promise.isCanceled(); });
-        if (image.isNull()) {
-            promise.addResult(image); // not kept: the next request tries again
-            return;
-        }
-        image.setDevicePixelRatio(ratio);
-        {
-            QMutexLocker locker(&state->lock);
-            state->cache.insert(key, new QImage(image), image.sizeInBytes());
-        }
-        promise.addResult(image);
-    });
+    return QtConcurrent::run(
+        &pool(), [state = m_state, path, key = *key, pixels, ratio](QPromise<QImage> &promise) {
+            giveWayToTheInterface();
+            QImage image = make(path, pixels, [&promise] { return promise.isCanceled(); });
+            if (image.isNull()) {
+                promise.addResult(image); // not kept: the next request tries again
+                return;
+            }
+            image.setDevicePixelRatio(ratio);
+            {
+                QMutexLocker locker(&state->lock);
+                state->cache.insert(key, new QImage(image), image.sizeInBytes());
+            }
+            promise.addResult(image);
+        });
 }
 
 QImage ThumbnailCache::cached(const QString &path, double size, double)
@@ -239,7 +242,12 @@ QImage ThumbnailCache::cached(const QString &path, double size, double)
     const std::optional<QString> key = keyFor(path, size);
     if (!key)
         return {};
-    QMutexLocker locker(&m_state->lock);
+    // Asked while painting: never waits for a worker storing its image (a background
+    // thread, which may wait long for a processor). A miss then is asked again through
+    // thumbnail(), which finds the image stored.
+    const std::unique_lock<QMutex> locker(m_state->lock, std::try_to_lock);
+    if (!locker.owns_lock())
+        return {};
     const QImage *hit = m_state->cache.object(*key);
     return hit ? *hit : QImage();
 }

@@ -30,7 +30,8 @@ QImage fourChannels(const QImage &image)
         const int count = std::min(rows, image.height() - y);
         const QImage strip = image.copy(0, y, image.width(), count).convertToFormat(work);
         for (int row = 0; row < count; ++row)
-            std::copy_n(strip.constScanLine(row), size_t(image.width()) * 4, result.scanLine(y + row));
+            std::copy_n(strip.constScanLine(row), size_t(image.width()) * 4,
+                        result.scanLine(y + row));
     }
     return result;
 }
@@ -51,7 +52,8 @@ std::vector<Span> spans(int source, int target)
         Span &span = result[size_t(i)];
         span.first = int(from);
         for (int s = span.first; s < to; ++s)
-            span.weights.push_back(float((std::min(to, s + 1.0) - std::max(from, double(s))) / step));
+            span.weights.push_back(
+                float((std::min(to, s + 1.0) - std::max(from, double(s))) / step));
     }
     return result;
 }

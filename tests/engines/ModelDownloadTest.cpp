@@ -1,9 +1,9 @@
 // The model download against mirrors on 127.0.0.1: states, mirrors in order, digest,
 // install, cancel, free space and telemetry.
+#include "ModelDownload.h"
 #include "EnginesTestSupport.h"
 #include "LocalLLM.h"
 #include "Localization.h"
-#include "ModelDownload.h"
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "TestSupport.h"

@@ -21,7 +21,8 @@ QImage scene(QSize size, QImage::Format format)
     painter.fillRect(image.rect(), ramp);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(QColor(30, 200, 60, format == QImage::Format_RGB32 ? 255 : 140));
-    painter.drawEllipse(QRectF(size.width() * 0.2, size.height() * 0.2, size.width() * 0.5, size.height() * 0.5));
+    painter.drawEllipse(
+        QRectF(size.width() * 0.2, size.height() * 0.2, size.width() * 0.5, size.height() * 0.5));
     QFont font = painter.font();
     font.setPixelSize(size.height() / 6);
     painter.setFont(font);
@@ -39,7 +40,8 @@ int largestDifference(const QImage &a, const QImage &b)
     int largest = 0;
     for (int y = 0; y < left.height(); ++y) {
         for (int x = 0; x < left.width() * 4; ++x)
-            largest = std::max(largest, std::abs(left.constScanLine(y)[x] - right.constScanLine(y)[x]));
+            largest =
+                std::max(largest, std::abs(left.constScanLine(y)[x] - right.constScanLine(y)[x]));
     }
     return largest;
 }
@@ -54,19 +56,21 @@ TEST(ImageScaling, ReducesLikeQtsSmoothScaling)
         QSize expected;
     } cases[] = {
         {{800, 600}, QImage::Format_RGB32, 256, {256, 192}}, // a photo to the large class
-        {{600, 800}, QImage::Format_RGB32, 128, {96, 128}}, // portrait
+        {{600, 800}, QImage::Format_RGB32, 128, {96, 128}},  // portrait
         {{1000, 333}, QImage::Format_ARGB32_Premultiplied, 100, {100, 33}}, // steps not whole
-        {{640, 480}, QImage::Format_ARGB32, 160, {160, 120}}, // alpha, not premultiplied
+        {{640, 480}, QImage::Format_ARGB32, 160, {160, 120}},   // alpha, not premultiplied
         {{640, 480}, QImage::Format_RGBA8888, 200, {200, 150}}, // what libheif gives
-        {{500, 500}, QImage::Format_RGB888, 77, {77, 77}}, // converted by strips first
+        {{500, 500}, QImage::Format_RGB888, 77, {77, 77}},      // converted by strips first
         {{500, 400}, QImage::Format_Grayscale8, 250, {250, 200}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height() << " format " << c.format);
+        SCOPED_TRACE(testing::Message()
+                     << c.from.width() << "x" << c.from.height() << " format " << c.format);
         const QImage source = scene(c.from, c.format);
         const QImage reduced = ImageScaling::fittedDown(source, c.pixels);
         ASSERT_EQ(reduced.size(), c.expected);
-        const QImage qt = source.scaled(c.expected, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage qt =
+            source.scaled(c.expected, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         // Both average areas; only their rounding differs.
         EXPECT_LE(largestDifference(reduced, qt), 6);
         EXPECT_EQ(reduced.hasAlphaChannel(), source.hasAlphaChannel());
@@ -99,7 +103,8 @@ TEST(ImageScaling, TransparentPixelsLendNoColour)
         for (int y = 0; y < 30; ++y)
             image.setPixel(x, y, x < 16 ? qRgba(255, 0, 0, 255) : qRgba(0, 255, 0, 0));
     }
-    const QImage reduced = ImageScaling::fittedDown(image, 10).convertToFormat(QImage::Format_ARGB32);
+    const QImage reduced =
+        ImageScaling::fittedDown(image, 10).convertToFormat(QImage::Format_ARGB32);
     const QRgb edge = reduced.pixel(5, 5); // covers columns 15 to 17: one third red
     EXPECT_NEAR(qAlpha(edge), 85, 1);
     EXPECT_EQ(qRed(edge), 255);

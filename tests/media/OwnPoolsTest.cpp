@@ -73,7 +73,8 @@ TEST(OwnPools, ListingAndThumbnailsRunWhileQtsGlobalPoolIsBusy)
     // Every file made before the pool is taken: making them uses it.
     ASSERT_TRUE(photo({1600, 1200}).save(dir + "/photo.jpg", "JPEG", 85));
     ASSERT_TRUE(photo({1200, 900}).save(dir + "/screen.png", "PNG"));
-    ASSERT_TRUE(photo({1200, 900}).convertToFormat(QImage::Format_ARGB32).save(dir + "/layer.tif", "TIFF"));
+    ASSERT_TRUE(
+        photo({1200, 900}).convertToFormat(QImage::Format_ARGB32).save(dir + "/layer.tif", "TIFF"));
     ASSERT_TRUE(HeifFixture::writeReceipt(dir + "/receipt.heic"));
     {
         QPdfWriter writer(dir + "/letter.pdf");
@@ -88,9 +89,13 @@ TEST(OwnPools, ListingAndThumbnailsRunWhileQtsGlobalPoolIsBusy)
     const QString frame = MediaTest::colourPng(dir + "/frame.data", Qt::magenta, {1280, 720});
     MediaTest::installThumbnailer(QStringLiteral("busy-pool-thumbnailer"),
                                   "cp '" + frame.toUtf8() + "' \"$2\"\n");
-    TestSupport::writeFile(dir + "/clip.mp4", QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(4000, '\1'));
+    TestSupport::writeFile(dir + "/clip.mp4", QByteArray("\0\0\0\x18"
+                                                         "ftypmp42",
+                                                         12) +
+                                                  QByteArray(4000, '\1'));
 
-    const QStringList files{"photo.jpg", "screen.png", "layer.tif", "receipt.heic", "letter.pdf", "plan.svg", "clip.mp4"};
+    const QStringList files{"photo.jpg",  "screen.png", "layer.tif", "receipt.heic",
+                            "letter.pdf", "plan.svg",   "clip.mp4"};
     PaneState pane(dir);
     bool listed = false;
     QObject::connect(&pane, &PaneState::listed, &pane, [&] { listed = true; });
@@ -105,7 +110,8 @@ TEST(OwnPools, ListingAndThumbnailsRunWhileQtsGlobalPoolIsBusy)
     for (const QString &name : files) {
         SCOPED_TRACE(name.toStdString());
         const QFuture<QImage> thumbnail = cache.thumbnail(dir + u'/' + name, 128, 2);
-        ASSERT_TRUE(finishedWithin(thumbnail, 20000)) << "the thumbnail waited for Qt's global pool";
+        ASSERT_TRUE(finishedWithin(thumbnail, 20000))
+            << "the thumbnail waited for Qt's global pool";
         ASSERT_EQ(thumbnail.resultCount(), 1);
         const QImage image = thumbnail.result();
         ASSERT_FALSE(image.isNull());
@@ -120,8 +126,12 @@ TEST(OwnPools, ThumbnailWorkGivesWayToTheInterface)
     const QString dir = TestSupport::makeFolder(QStringLiteral("niceness"));
     const QString frame = MediaTest::colourPng(dir + "/frame.data", Qt::cyan, {320, 180});
     MediaTest::installThumbnailer(QStringLiteral("nice-thumbnailer"),
-                                  "nice > '" + dir.toUtf8() + "/niceness'\ncp '" + frame.toUtf8() + "' \"$2\"\n");
-    TestSupport::writeFile(dir + "/clip.mp4", QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(4000, '\1'));
+                                  "nice > '" + dir.toUtf8() + "/niceness'\ncp '" + frame.toUtf8() +
+                                      "' \"$2\"\n");
+    TestSupport::writeFile(dir + "/clip.mp4", QByteArray("\0\0\0\x18"
+                                                         "ftypmp42",
+                                                         12) +
+                                                  QByteArray(4000, '\1'));
     ThumbnailCache cache;
     const QFuture<QImage> thumbnail = cache.thumbnail(dir + "/clip.mp4", 64, 1);
     ASSERT_TRUE(finishedWithin(thumbnail, 20000));

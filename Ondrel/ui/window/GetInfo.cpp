@@ -283,8 +283,9 @@ void GetInfo::readBackTags()
 {
     const quint64 generation = m_generation;
     const QString path = m_path;
-    whenReady(QtConcurrent::run(&WorkerPools::general(), [path] { return FileTags::read(path).value_or(QStringList()); }), this,
-              [this, generation](const QStringList &tags) {
+    whenReady(QtConcurrent::run(&WorkerPools::general(),
+                                [path] { return FileTags::read(path).value_or(QStringList()); }),
+              this, [this, generation](const QStringList &tags) {
                   if (generation != m_generation || m_tagWrites > 0 || !m_facts)
                       return;
                   m_facts->tags = tags;
