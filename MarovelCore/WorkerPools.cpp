@@ -3,7 +3,12 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
+#include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 namespace WorkerPools {
 
@@ -31,6 +36,36 @@ QThreadPool *lifelong(const QString &name, int maxThreads)
     const QMutexLocker locker(&poolsLock());
     pools().append(pool);
     return pool;
+}
+
+QThreadPool &general()
+{
+    static QThreadPool *const pool = [] {
+        QThreadPool *made =
+            lifelong(QStringLiteral("General"), qMax(4, QThread::idealThreadCount()));
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return *pool;
+}
+
+void startQtPoolThreads()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    // A pool starts a thread only when none is idle: each task holds its thread until all
+    // have one (or a moment has passed), so every thread starts. Nothing here waits.
+    const int threads = pool->maxThreadCount();
+    auto arrived = std::make_shared<std::atomic_int>(0);
+    auto allArrived = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([arrived, allArrived, threads] {
+            if (++*arrived == threads)
+                allArrived->release(threads - 1);
+            else
+                allArrived->tryAcquire(1, 2000);
+        });
+    }
 }
 
 bool waitForAll(int msecs)

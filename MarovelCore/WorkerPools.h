@@ -13,6 +13,16 @@ namespace WorkerPools {
 // A new lifelong pool named `name` with at most `maxThreads` threads.
 QThreadPool *lifelong(const QString &name, int maxThreads);
 
+// The lifelong pool for short background work that has no pool of its own (a listing, a
+// look-up). Ours never goes to Qt's global pool: Qt's drawing on the GUI thread hands
+// pieces of large fills and scalings to that pool and waits for them, so work of ours
+// queued there would make the GUI thread wait. Its threads are kept once started.
+QThreadPool &general();
+
+// Keeps the threads of Qt's global pool for the whole run and starts them now, so Qt's
+// drawing never waits for a thread to start on the GUI thread. Called once, at start-up.
+void startQtPoolThreads();
+
 // Waits until the global pool and every lifelong pool are idle, `msecs` in all; false when
 // some work was still running then.
 bool waitForAll(int msecs);

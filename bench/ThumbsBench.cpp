@@ -13,6 +13,7 @@
 #include "PaneState.h"
 #include "StallSampler.h"
 #include "ThumbnailRequests.h"
+#include "WorkerPools.h"
 #include "list/FileIconView.h"
 
 #include <QApplication>
@@ -206,6 +207,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    WorkerPools::startQtPoolThreads(); // as the application does
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
     if (args.size() >= 4 && mode == u"make")

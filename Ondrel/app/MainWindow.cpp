@@ -13,6 +13,7 @@
 #include "SystemModel.h"
 #include "Telemetry.h"
 #include "UpdateDialog.h"
+#include "WorkerPools.h"
 #include "search/ContentSearchSheet.h"
 #include "window/ContentView.h"
 
@@ -109,10 +110,12 @@ void MainWindow::runStartupRoad()
     Telemetry::track(Telemetry::Event::dailyActive(0, 0));
 
     // Loads the model ahead of the first question; nobody waits for it.
-    QThreadPool::globalInstance()->start([] {
-        if (LocalLLM::activeModelPath())
-            LocalLLM::shared().warmup();
-    }, QThread::LowPriority);
+    WorkerPools::general().start(
+        [] {
+            if (LocalLLM::activeModelPath())
+                LocalLLM::shared().warmup();
+        },
+        QThread::LowPriority);
 
     if (LocalLLM::activeModelPath() || SystemModel::isAvailable())
         return;

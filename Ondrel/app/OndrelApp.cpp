@@ -11,6 +11,7 @@
 #include "Store.h"
 #include "Telemetry.h"
 #include "UndoLog.h"
+#include "WorkerPools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,6 +66,7 @@ bool anyWindowShown()
 int OndrelApp::main(int &argc, char **argv, AppDelegate &delegate)
 {
     QApplication app(argc, argv);
+    WorkerPools::startQtPoolThreads();
     useUtf8CharacterType();
     QApplication::setApplicationName(QStringLiteral("Marovel"));
     QApplication::setApplicationVersion(QStringLiteral(MAROVEL_APP_VERSION));

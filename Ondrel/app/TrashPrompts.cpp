@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "Trash.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,7 +22,7 @@ void TrashPrompts::confirmEmptyTrash()
     if (!m_window || m_counting || asking())
         return;
     m_counting = true;
-    whenReady(QtConcurrent::run([] { return Trash::itemCount(); }), this, [this](int count) {
+    whenReady(QtConcurrent::run(&WorkerPools::general(), [] { return Trash::itemCount(); }), this, [this](int count) {
         m_counting = false;
         if (count == 0) {
             m_state.emptyTrash(); // nothing to lose: reports the empty Trash at once

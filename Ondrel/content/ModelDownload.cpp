@@ -2,12 +2,13 @@
 
 #include "FileSystem.h"
 #include "LocalLLM.h"
-#include "Resettable.h"
 #include "Localization.h"
 #include "ReplyAbort.h"
+#include "Resettable.h"
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "TextUtil.h"
+#include "WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -562,7 +563,7 @@ void ModelDownload::install(quint64 generation, const QString &temporary)
         }
         finishInstall(temporary);
     });
-    digest->setFuture(QtConcurrent::run([verifier = m_verifier, temporary, sha] { return verifier(temporary, sha); }));
+    digest->setFuture(QtConcurrent::run(&WorkerPools::general(), [verifier = m_verifier, temporary, sha] { return verifier(temporary, sha); }));
 }
 
 void ModelDownload::finishInstall(const QString &temporary)

@@ -2,6 +2,7 @@
 
 #include "ContentIndexDatabase.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -60,7 +61,7 @@ void ContentIndexScan::start()
 {
     // The walk is not part of the scan: retiring the scan drops its result but lets it end.
     QFuture<QList<IndexedFile>> walk =
-        QtConcurrent::run(QThreadPool::globalInstance(), ContentIndexScanner::files, m_roots);
+        QtConcurrent::run(&WorkerPools::general(), ContentIndexScanner::files, m_roots);
     whenReady(walk, this, [this](const QList<IndexedFile> &files) { walked(files); },
               [this](const std::exception_ptr &error) {
                   // Nothing walked: the scan ends with what it could not do.

@@ -4,6 +4,7 @@
 #include "Applications.h"
 #include "FileNames.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -16,7 +17,7 @@ QFuture<QList<Applications::App>> BrowserState::appsFor(const QString &path)
         if (const auto cached = m_appsCache.constFind(key); cached != m_appsCache.constEnd())
             return QtFuture::makeReadyFuture<Apps>(Apps(*cached));
     }
-    const QFuture<Apps> lookup = QtConcurrent::run(m_appsLookup, path);
+    const QFuture<Apps> lookup = QtConcurrent::run(&WorkerPools::general(), m_appsLookup, path);
     if (!key.isEmpty())
         // A failed lookup caches nothing; whoever asked learns of it from the future.
         whenReady(lookup, this, [this, key](const Apps &apps) { m_appsCache.insert(key, apps); },

@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "MarovelCore.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -92,7 +93,7 @@ void CollaborationStore::startRead()
             startRead();
         emit refreshed();
     };
-    whenReady(QtConcurrent::run(&CollaborationStore::read), this, settle,
+    whenReady(QtConcurrent::run(&WorkerPools::general(), &CollaborationStore::read), this, settle,
               [settle](const std::exception_ptr &error) {
                   Result failed;
                   failed.error = workFailureText(error);
@@ -134,7 +135,7 @@ void CollaborationStore::authorize(const QString &folder)
         QString error;
     };
     ++m_changing;
-    whenReady(QtConcurrent::run([folder] {
+    whenReady(QtConcurrent::run(&WorkerPools::general(), [folder] {
         Outcome outcome;
         try {
             outcome.workspace = WorkspaceRegistry::shared().add(folder);
@@ -159,7 +160,7 @@ void CollaborationStore::authorize(const QString &folder)
 void CollaborationStore::withdraw(const QString &workspaceId)
 {
     ++m_changing;
-    whenReady(QtConcurrent::run([workspaceId] {
+    whenReady(QtConcurrent::run(&WorkerPools::general(), [workspaceId] {
         try {
             WorkspaceRegistry::shared().remove(workspaceId);
         } catch (const std::exception &error) {

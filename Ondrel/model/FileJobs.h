@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -78,7 +79,7 @@ private:
     std::shared_ptr<Registry> m_registry;
 };
 
-// Starts one file job in the shared registry and runs `work(job)` on `pool` (the global
+// Starts one file job in the shared registry and runs `work(job)` on `pool` (the general
 // pool when none is given). The job ends when `work` returns, so quitting waits for it and
 // may cancel it between items or chunks (`job.cancelCheck()`). Once the registry refuses
 // new jobs because the application is quitting, nothing runs and the future is an empty,
@@ -90,7 +91,7 @@ auto startFileJob(Work &&work, QThreadPool *pool = nullptr)
     FileJob job = FileJobs::shared().start();
     if (!job)
         return QFuture<Result>();
-    return QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(),
+    return QtConcurrent::run(pool ? pool : &WorkerPools::general(),
                              [job = std::move(job), work = std::forward<Work>(work)]() mutable {
                                  // The job ends with its work, not with the future.
                                  if constexpr (std::is_void_v<Result>) {

@@ -6,6 +6,7 @@
 #include "PaneState.h"
 #include "SampleGen.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -64,8 +65,8 @@ void PaneDemo::loadSamples(const QString &dir)
 {
     const quint64 generation = ++m_generation;
     setWorking(true);
-    whenReady(QtConcurrent::run([dir] { return SampleGen::fill(dir); }), this,
-              [this, generation](const QStringList &paths) {
+    whenReady(QtConcurrent::run(&WorkerPools::general(), [dir] { return SampleGen::fill(dir); }),
+              this, [this, generation](const QStringList &paths) {
                   if (generation == m_generation)
                       load(paths);
               },

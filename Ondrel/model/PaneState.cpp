@@ -7,6 +7,7 @@
 #include "PaneDemo.h"
 #include "Store.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -196,7 +197,7 @@ void PaneState::rebuild(bool preserveSelection)
     const bool hidden = m_owner && m_owner->showHidden();
     const SortKey key = m_sortKey;
     const bool ascending = m_sortAsc;
-    QFuture<Listing> listing = QtConcurrent::run([folder, hidden, key, ascending] {
+    QFuture<Listing> listing = QtConcurrent::run(&WorkerPools::general(), [folder, hidden, key, ascending] {
         Listing result;
         result.folder = folder;
         result.items = FileLister::list(folder, hidden, &result.error);
@@ -269,8 +270,9 @@ void PaneState::armWatcher()
 {
     stopWatching();
     const QString folder = m_current;
-    whenReady(QtConcurrent::run([folder] { return FSWatcher::openWatch(folder); }), this,
-              [this, folder](const FSWatcher::Watch &watch) {
+    whenReady(QtConcurrent::run(&WorkerPools::general(),
+                                [folder] { return FSWatcher::openWatch(folder); }),
+              this, [this, folder](const FSWatcher::Watch &watch) {
                   if (folder != m_current)
                       return; // the watch closes as the last copy goes
                   QPointer<PaneState> pane(this);

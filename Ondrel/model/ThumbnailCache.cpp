@@ -3,6 +3,7 @@
 #include "FileItem.h"
 #include "FileTypeSniff.h"
 #include "HeifImage.h"
+#include "ImageScaling.h"
 #include "SharedThumbnails.h"
 #include "SystemThumbnailers.h"
 #include "WorkerPools.h"
@@ -22,6 +23,9 @@
 
 #include <poppler-qt6.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -32,6 +36,7 @@ namespace {
 // The largest side made, whatever is asked: far beyond any view, and it keeps a request
 // for an absurd size from allocating gigabytes.
 constexpr int maxPixels = 4096;
+constexpr int backgroundNice = 10;
 
 QThreadPool &pool()
 {
@@ -45,6 +50,17 @@ QThreadPool &pool()
         return pool;
     }();
     return *instance;
+}
+
+// Thumbnails are background work: their threads, and the thumbnailer programs they start,
+// give way to the interface when processors are scarce. Lowered once per thread.
+void giveWayToTheInterface()
+{
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        setpriority(PRIO_PROCESS, pid_t(gettid()), backgroundNice);
+    }
 }
 
 void quietPoppler()
@@ -61,13 +77,6 @@ QSize fitted(const QSizeF &natural, int pixels)
     return size.expandedTo(QSize(1, 1));
 }
 
-QImage fittedDown(const QImage &image, int pixels)
-{
-    if (image.width() <= pixels && image.height() <= pixels)
-        return image;
-    return image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
 // Documents in PDF form under another name (Illustrator drawings, for one).
 bool startsWithPdfHeader(const QString &path)
 {
@@ -79,13 +88,13 @@ QImage raster(const QString &path, int pixels)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    // The JPEG reader reduces while decoding, on this thread; other readers reduce through
+    // Qt's pooled scaling, so their images are read whole and reduced here.
     const QSize natural = reader.size();
-    if (natural.isValid() && (natural.width() > pixels || natural.height() > pixels))
+    if (reader.format() == "jpeg" && natural.isValid() &&
+        (natural.width() > pixels || natural.height() > pixels))
         reader.setScaledSize(fitted(natural, pixels));
-    QImage image = reader.read();
-    if (!image.isNull() && (image.width() > pixels || image.height() > pixels))
-        image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return ImageScaling::fittedDown(reader.read(), pixels);
 }
 
 QImage svg(const QString &path, int pixels)
@@ -102,8 +111,8 @@ QImage svg(const QString &path, int pixels)
     if (image.isNull())
         return {};
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
+    ImageScaling::paintInBands(image,
+                               [&renderer](QPainter &painter) { renderer.render(&painter); });
     return image;
 }
 
@@ -127,10 +136,7 @@ QImage pdf(const QString &path, int pixels)
     document->setRenderHint(Poppler::Document::Antialiasing);
     document->setRenderHint(Poppler::Document::TextAntialiasing);
     const double dpi = 72.0 * pixels / qMax(points.width(), points.height());
-    QImage image = page->renderToImage(dpi, dpi);
-    if (!image.isNull() && (image.width() > pixels || image.height() > pixels))
-        image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return ImageScaling::fittedDown(page->renderToImage(dpi, dpi), pixels);
 }
 
 } // namespace
@@ -188,7 +194,7 @@ QImage ThumbnailCache::make(const QString &path, int pixels, const std::function
     if (!SharedThumbnails::applies(path) || pixels > SharedThumbnails::classPixels(maxPixels))
         return generate(path, pixels, cancelled);
     if (QImage shared = SharedThumbnails::lookup(path, pixels); !shared.isNull())
-        return fittedDown(shared, pixels);
+        return ImageScaling::fittedDown(shared, pixels);
     if (SharedThumbnails::hasFailed(path))
         return {};
     // Made at the size of its class, so other programs can use it too.
@@ -200,7 +206,7 @@ QImage ThumbnailCache::make(const QString &path, int pixels, const std::function
         return {};
     }
     SharedThumbnails::store(path, pixels, image);
-    return fittedDown(image, pixels);
+    return ImageScaling::fittedDown(image, pixels);
 }
 
 QFuture<QImage> ThumbnailCache::thumbnail(const QString &pathIn, double size, double scale)
@@ -214,19 +220,21 @@ QFuture<QImage> ThumbnailCache::thumbnail(const QString &pathIn, double size, do
     const QString path = FileItem::identityPath(pathIn);
     const double ratio = std::isfinite(scale) && scale > 1 ? scale : 1.0;
     const int pixels = int(qMin(std::ceil(size * ratio), double(maxPixels)));
-    return QtConcurrent::run(&pool(), [state = m_state, path, key = *key, pixels, ratio](QPromise<QImage> &promise) {
-        QImage image = make(path, pixels, [&promise] { return promise.isCanceled(); });
-        if (image.isNull()) {
-            promise.addResult(image); // not kept: the next request tries again
-            return;
-        }
-        image.setDevicePixelRatio(ratio);
-        {
-            QMutexLocker locker(&state->lock);
-            state->cache.insert(key, new QImage(image), image.sizeInBytes());
-        }
-        promise.addResult(image);
-    });
+    return QtConcurrent::run(
+        &pool(), [state = m_state, path, key = *key, pixels, ratio](QPromise<QImage> &promise) {
+            giveWayToTheInterface();
+            QImage image = make(path, pixels, [&promise] { return promise.isCanceled(); });
+            if (image.isNull()) {
+                promise.addResult(image); // not kept: the next request tries again
+                return;
+            }
+            image.setDevicePixelRatio(ratio);
+            {
+                QMutexLocker locker(&state->lock);
+                state->cache.insert(key, new QImage(image), image.sizeInBytes());
+            }
+            promise.addResult(image);
+        });
 }
 
 QImage ThumbnailCache::cached(const QString &path, double size, double)
@@ -234,7 +242,12 @@ QImage ThumbnailCache::cached(const QString &path, double size, double)
     const std::optional<QString> key = keyFor(path, size);
     if (!key)
         return {};
-    QMutexLocker locker(&m_state->lock);
+    // Asked while painting: never waits for a worker storing its image (a background
+    // thread, which may wait long for a processor). A miss then is asked again through
+    // thumbnail(), which finds the image stored.
+    const std::unique_lock<QMutex> locker(m_state->lock, std::try_to_lock);
+    if (!locker.owns_lock())
+        return {};
     const QImage *hit = m_state->cache.object(*key);
     return hit ? *hit : QImage();
 }

@@ -35,7 +35,8 @@ public:
     // positive finite number. Sizes with the same whole part share one entry (84.9 and 84).
     // A failure is not kept, so a later request tries again. Thread-safe.
     QFuture<QImage> thumbnail(const QString &path, double size, double scale) override;
-    // The kept thumbnail for the same key, without making one; counts as a use.
+    // The kept thumbnail for the same key, without making one; counts as a use. Never
+    // waits: null too while a worker is storing an image at that moment.
     QImage cached(const QString &path, double size, double scale) override;
 
     // The most bytes of pixels kept; a smaller limit drops the least recently used now.

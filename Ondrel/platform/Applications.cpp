@@ -2,6 +2,7 @@
 
 #include "GuiThread.h"
 #include "NameCollator.h"
+#include "WorkerPools.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -121,7 +122,7 @@ void launch(const QString &appId, const QString &path)
 {
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
     const QByteArray id = appId.toUtf8();
-    QThreadPool::globalInstance()->start([id, uri] {
+    WorkerPools::general().start([id, uri] {
         GDesktopAppInfo *info = g_desktop_app_info_new(id.constData());
         if (!info)
             return;

@@ -1,5 +1,7 @@
 #include "HeifImage.h"
 
+#include "ImageScaling.h"
+
 #include <QFile>
 
 #include <libheif/heif.h>
@@ -80,7 +82,5 @@ QImage HeifImage::read(const QString &path, int maxPixels)
         return {};
     for (int y = 0; y < height; ++y)
         std::memcpy(result.scanLine(y), pixels + qsizetype(y) * stride, size_t(width) * 4);
-    if (maxPixels > 0 && (width > maxPixels || height > maxPixels))
-        result = result.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return result;
+    return ImageScaling::fittedDown(result, maxPixels);
 }

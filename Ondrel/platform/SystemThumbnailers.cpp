@@ -1,6 +1,7 @@
 #include "SystemThumbnailers.h"
 
 #include "FileTypeSniff.h"
+#include "ImageScaling.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -253,10 +254,7 @@ QImage SystemThumbnailers::run(const Entry &entry, const QString &path, int pixe
 
     QImageReader reader(output);
     reader.setAutoTransform(true);
-    const QSize natural = reader.size();
-    if (natural.isValid() && (natural.width() > pixels || natural.height() > pixels))
-        reader.setScaledSize(natural.scaled(pixels, pixels, Qt::KeepAspectRatio).expandedTo({1, 1}));
-    return reader.read();
+    return ImageScaling::fittedDown(reader.read(), pixels);
 }
 
 QImage SystemThumbnailers::thumbnail(const QString &path, int pixels, const std::function<bool()> &cancelled)

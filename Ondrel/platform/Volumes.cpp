@@ -1,6 +1,7 @@
 #include "Volumes.h"
 
 #include "Localization.h"
+#include "WorkerPools.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -301,7 +302,7 @@ void unmountWithTool(const QString &path, std::function<void(bool)> done)
         watcher->deleteLater();
         done(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([path] {
+    watcher->setFuture(QtConcurrent::run(&WorkerPools::general(), [path] {
         QProcess tool;
         tool.setStandardOutputFile(QProcess::nullDevice());
         tool.setStandardErrorFile(QProcess::nullDevice());

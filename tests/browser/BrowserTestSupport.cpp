@@ -1,6 +1,7 @@
 #include "BrowserTestSupport.h"
 
 #include "TestSupport.h"
+#include "WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +30,7 @@ void makeFile(const QString &path, qint64 size)
 void settle()
 {
     for (int round = 0; round < 3; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
+        WorkerPools::general().waitForDone();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QTest::qWait(20);

@@ -1,12 +1,13 @@
 // The model download against mirrors on 127.0.0.1: states, mirrors in order, digest,
 // install, cancel, free space and telemetry.
+#include "ModelDownload.h"
 #include "EnginesTestSupport.h"
 #include "LocalLLM.h"
 #include "Localization.h"
-#include "ModelDownload.h"
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "TestSupport.h"
+#include "WorkerPools.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -365,9 +366,9 @@ TEST(ModelDownload, CancelWhileVerifyingNeitherInstallsNorMovesOn)
 
 TEST(ModelDownload, ADownloadGoneBeforeItsDigestEndsLeavesNoFile)
 {
-    // The digest runs on the global pool: held busy, it cannot end before the download
+    // The digest runs on the general pool: held busy, it cannot end before the download
     // object is gone.
-    QThreadPool &pool = *QThreadPool::globalInstance();
+    QThreadPool &pool = WorkerPools::general();
     QSemaphore hold;
     for (int i = 0; i < pool.maxThreadCount(); ++i)
         pool.start([&hold] { hold.acquire(); });

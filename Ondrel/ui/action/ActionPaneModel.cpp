@@ -19,7 +19,7 @@
 namespace {
 
 // Naming requests can wait minutes for an engine: they get threads of their own, so
-// listings and lookups on the global pool never queue behind them.
+// listings and lookups on the general pool never queue behind them.
 QThreadPool &requestPool()
 {
     static QThreadPool *pool = WorkerPools::lifelong(QStringLiteral("NamingRequests"), 2);
@@ -259,7 +259,7 @@ void ActionPaneModel::load()
         if (generation == m_loadGen)
             setApps(apps);
     };
-    whenReady(QtConcurrent::run(m_appsLookup, path), this, listed,
+    whenReady(QtConcurrent::run(&WorkerPools::general(), m_appsLookup, path), this, listed,
               [listed](const std::exception_ptr &) { listed({}); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
 
@@ -251,7 +252,8 @@ void QuickLook::load()
 
     const quint64 generation = ++m_generation;
     const QSize pixels = picturePixels();
-    whenReady(QtConcurrent::run([path, pixels] { return QuickLookContent::load(path, pixels); }),
+    whenReady(QtConcurrent::run(&WorkerPools::general(),
+                                [path, pixels] { return QuickLookContent::load(path, pixels); }),
               this, [this, generation](const QuickLookContent &content) {
                   if (generation == m_generation) // else another item is shown by now
                       present(content);

@@ -4,6 +4,7 @@
 #include "CoreError.h"
 #include "Localization.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 #include "Workspace.h"
 
 #include <QClipboard>
@@ -326,14 +327,15 @@ void AICollaborationSettings::showProblems()
 void AICollaborationSettings::remove(const QString &id)
 {
     // The registry's file is rewritten off the GUI thread; the store reloads on success.
-    whenReady(QtConcurrent::run([id]() -> QString {
-                  try {
-                      WorkspaceRegistry::shared().remove(id);
-                      return {};
-                  } catch (const std::exception &error) {
-                      return describe(error);
-                  }
-              }),
+    whenReady(QtConcurrent::run(&WorkerPools::general(),
+                                [id]() -> QString {
+                                    try {
+                                        WorkspaceRegistry::shared().remove(id);
+                                        return {};
+                                    } catch (const std::exception &error) {
+                                        return describe(error);
+                                    }
+                                }),
               this, [this](const QString &error) {
                   if (error.isEmpty())
                       m_store.refresh();

@@ -6,6 +6,7 @@
 #include "FileTags.h"
 #include "Localization.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 #include "kit/SelectableText.h"
 #include "kit/Style.h"
 #include "kit/Thumb.h"
@@ -215,7 +216,7 @@ void GetInfo::setItem(const QString &path, bool isDir)
 void GetInfo::load()
 {
     const quint64 generation = m_generation;
-    whenReady(QtConcurrent::run(&ItemInfo::read, m_path), this,
+    whenReady(QtConcurrent::run(&WorkerPools::general(), &ItemInfo::read, m_path), this,
               [this, generation](const ItemInfo::Facts &facts) {
                   if (generation == m_generation)
                       factsRead(facts);
@@ -295,8 +296,9 @@ void GetInfo::readBackTags()
 {
     const quint64 generation = m_generation;
     const QString path = m_path;
-    whenReady(QtConcurrent::run([path] { return FileTags::read(path).value_or(QStringList()); }), this,
-              [this, generation](const QStringList &tags) {
+    whenReady(QtConcurrent::run(&WorkerPools::general(),
+                                [path] { return FileTags::read(path).value_or(QStringList()); }),
+              this, [this, generation](const QStringList &tags) {
                   if (generation != m_generation || m_tagWrites > 0 || !m_facts)
                       return;
                   m_facts->tags = tags;

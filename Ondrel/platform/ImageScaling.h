@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+
+// Image work for thumbnails done on the calling thread alone. Qt splits large smooth
+// scalings, format conversions and fills over its global thread pool and waits for the
+// pieces; its own drawing on the GUI thread uses that pool the same way, so pieces of a
+// worker's image queued there make the GUI thread wait. These helpers keep every piece
+// below the size Qt would split, with the same result.
+namespace ImageScaling {
+
+// The image reduced to fit a square of `pixels` (aspect kept) by area averaging, the way
+// a smooth scaling reduces; unchanged when it fits already or `pixels` < 1. Alpha is
+// averaged premultiplied, so transparent pixels lend no colour to the edges.
+QImage fittedDown(const QImage &image, int pixels);
+
+// Runs `paint` once per band of a few rows, clipped to that band, onto `target`; the
+// painter's transform is the target's own. For drawings whose painting costs little next
+// to its pixels (an SVG at thumbnail size).
+void paintInBands(QImage &target, const std::function<void(QPainter &)> &paint);
+
+} // namespace ImageScaling
