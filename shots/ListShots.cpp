@@ -45,12 +45,7 @@ public:
 
     bool ready()
     {
-        if (m_state.activePane()->items().isEmpty())
-            return false;
-        // The view takes the listing on a later turn: touches wait for it.
-        if (!m_listed.isValid())
-            m_listed.start();
-        if (m_listed.elapsed() < 200)
+        if (!listingTaken(!m_state.activePane()->items().isEmpty(), m_listed))
             return false;
         if (m_afterListing) {
             m_afterListing(m_state, *m_view);

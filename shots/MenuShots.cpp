@@ -78,12 +78,8 @@ public:
 
     bool ready()
     {
-        if (m_state.activePane()->items().isEmpty())
-            return false;
-        if (!m_listed.isValid())
-            m_listed.start();
-        // The view takes the listing on a later turn; the menu opens after it, once.
-        if (m_listed.elapsed() < 200)
+        // The menu opens once the view has the listing, once.
+        if (!listingTaken(!m_state.activePane()->items().isEmpty(), m_listed))
             return false;
         if (m_open) {
             if (m_open(*this) == nullptr)

@@ -12,6 +12,16 @@ bool readingSettled(QWidget *root, const QElapsedTimer &since)
     return !reading || !reading->isVisibleTo(root);
 }
 
+bool listingTaken(bool listed, QElapsedTimer &since)
+{
+    if (!listed)
+        return false;
+    if (!since.isValid())
+        since.start();
+    // The view takes the listing on a later turn.
+    return since.elapsed() >= 200;
+}
+
 QList<Shot> all()
 {
     // Windows add their areas here.

@@ -43,6 +43,10 @@ struct Shot
 // seen: the pictures of one state then agree whichever variant read faster.
 bool readingSettled(QWidget *root, const QElapsedTimer &since);
 
+// True once a pane has its listing (`listed`) and the view has had a moment to take it,
+// timed from the first call that saw it by `since`: a state's last touches wait for this.
+bool listingTaken(bool listed, QElapsedTimer &since);
+
 // Every state, in the order they are rendered. Each area adds its own list here.
 QList<Shot> all();
 

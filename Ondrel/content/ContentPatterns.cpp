@@ -648,6 +648,51 @@ bool isNameChar(QChar c)
     return isIdeograph(c) || isAsciiAlnum(c) || QStringView(u"（）()·&ſ\u212A").contains(c);
 }
 
+// The search namesBeforeTaxNumber() and namesWithOrgWord() make: the pattern is tried at
+// chosen starts only, in the order a plain search reaches them, so the matches are the ones
+// it finds.
+class ChosenStarts
+{
+public:
+    ChosenStarts(Id id, const QString &text, int group) : m_match(get(id), text), m_group(group) {}
+
+    // Tries the starts from `first` to `last` not tried yet; `next(start)` gives the first
+    // start at or after `start` worth trying. False once the search hit its step limit.
+    template <typename Next>
+    bool tryStarts(qsizetype first, qsizetype last, Next next)
+    {
+        for (qsizetype start = next(std::max(first, triedUpTo())); start <= last; start = next(start + 1)) {
+            if (m_match.matchAt(start)) {
+                if (auto value = m_match.group(m_group))
+                    m_found << *value;
+                m_from = std::max(m_match.end(), start + 1);
+                start = m_from - 1;
+            } else if (m_match.hitLimit()) {
+                return false;
+            }
+        }
+        m_tried = std::max(m_tried, last + 1);
+        return true;
+    }
+
+    // The starts before this one were tried, or lie inside a match.
+    qsizetype triedUpTo() const { return std::max(m_from, m_tried); }
+
+    QStringList found(bool *hitLimit) const
+    {
+        if (hitLimit)
+            *hitLimit = m_match.hitLimit();
+        return m_found;
+    }
+
+private:
+    Rx::Matcher m_match;
+    int m_group;
+    QStringList m_found;
+    qsizetype m_from = 0;  // the end of the last match
+    qsizetype m_tried = 0; // the starts before this one were tried
+};
+
 } // namespace
 
 QStringList namesBeforeTaxNumber(const QString &text, int group, bool *hitLimit)
@@ -655,11 +700,7 @@ QStringList namesBeforeTaxNumber(const QString &text, int group, bool *hitLimit)
     // The longest name the pattern takes, and the labels a match ends in.
     constexpr qsizetype longestName = 40;
     static const QString labels[] = {QStringLiteral("统一社会信用代码"), QStringLiteral("纳税人识别号")};
-    const Rx::Pattern &pattern = get(Id::nameBeforeTaxNumber);
-    QStringList found;
-    Rx::Matcher match(pattern, text);
-    qsizetype from = 0;  // the end of the last match
-    qsizetype tried = 0; // the starts before this one were tried
+    ChosenStarts search(Id::nameBeforeTaxNumber, text, group);
     qsizetype searchFrom = 0;
     while (true) {
         // The next label.
@@ -680,25 +721,16 @@ QStringList namesBeforeTaxNumber(const QString &text, int group, bool *hitLimit)
         qsizetype runStart = nameEnd;
         while (runStart > 0 && nameEnd - runStart < longestName && isNameChar(text[runStart - 1]))
             --runStart;
-        for (qsizetype start = std::max({from, tried, runStart}); start < label; ++start) {
-            if (!isIdeograph(text[start]))
-                continue; // a name begins with an ideograph
-            if (match.matchAt(start)) {
-                if (auto value = match.group(group))
-                    found << *value;
-                from = std::max(match.end(), start + 1);
-                start = from - 1;
-            } else if (match.hitLimit()) {
-                break;
-            }
-        }
-        if (match.hitLimit())
+        // A name begins with an ideograph.
+        const auto nextIdeograph = [&](qsizetype start) {
+            while (start < label && !isIdeograph(text[start]))
+                ++start;
+            return start;
+        };
+        if (!search.tryStarts(runStart, label - 1, nextIdeograph))
             break;
-        tried = std::max({tried, label, from});
     }
-    if (hitLimit)
-        *hitLimit = match.hitLimit();
-    return found;
+    return search.found(hitLimit);
 }
 
 namespace {
@@ -736,46 +768,28 @@ QStringList namesWithOrgWord(const QString &text, int group, bool *hitLimit)
     // The name before the organisation word is 2 to 30 characters long.
     constexpr qsizetype shortestName = 2;
     constexpr qsizetype longestName = 30;
-    const Rx::Pattern &pattern = get(Id::nameWithOrgWord);
-    QStringList found;
-    Rx::Matcher match(pattern, text);
-    qsizetype from = 0;  // the end of the last match
-    qsizetype tried = 0; // the starts before this one were tried
     // The pattern's look-ahead: no match starts where more than 36 ideographs follow.
     constexpr qsizetype longestIdeographRun = 36;
+    ChosenStarts search(Id::nameWithOrgWord, text, group);
     qsizetype ideographsEnd = 0; // where the run of ideographs of the last start ends
+    const auto passesLookAhead = [&](qsizetype start) {
+        if (start >= ideographsEnd) {
+            ideographsEnd = start;
+            while (ideographsEnd < text.size() && isIdeograph(text[ideographsEnd]))
+                ++ideographsEnd;
+        }
+        return std::max(start, ideographsEnd - longestIdeographRun);
+    };
     for (qsizetype word = nextOrgWord(text, 0); word >= 0; word = nextOrgWord(text, word + 1)) {
         // A match that takes this word starts in the run of name characters before it.
-        const qsizetype first = std::max(from, tried);
         qsizetype runStart = word;
-        while (runStart > first && word - runStart < longestName && isNameChar(text[runStart - 1]))
+        while (runStart > search.triedUpTo() && word - runStart < longestName
+               && isNameChar(text[runStart - 1]))
             --runStart;
-        for (qsizetype start = std::max(first, runStart); start <= word - shortestName; ++start) {
-            if (start >= ideographsEnd) {
-                ideographsEnd = start;
-                while (ideographsEnd < text.size() && isIdeograph(text[ideographsEnd]))
-                    ++ideographsEnd;
-            }
-            if (ideographsEnd - start > longestIdeographRun) {
-                start = ideographsEnd - longestIdeographRun - 1;
-                continue;
-            }
-            if (match.matchAt(start)) {
-                if (auto value = match.group(group))
-                    found << *value;
-                from = std::max(match.end(), start + 1);
-                start = from - 1;
-            } else if (match.hitLimit()) {
-                break;
-            }
-        }
-        if (match.hitLimit())
+        if (!search.tryStarts(runStart, word - shortestName, passesLookAhead))
             break;
-        tried = std::max({tried, word - shortestName + 1, from});
     }
-    if (hitLimit)
-        *hitLimit = match.hitLimit();
-    return found;
+    return search.found(hitLimit);
 }
 
 Rx::ScanResult scan(const Entry &entry, const QString &text)

@@ -34,12 +34,15 @@ const QString &boundaryBeforeWord()
     return text;
 }
 
-// Where the group opened at `open` ends (after its ")"), or -1.
-qsizetype groupEnd(const QString &source, qsizetype open)
+// Walks `source` over [from, to) and calls `visit(i, depth)` at each "(", ")" and "|" that
+// is neither escaped nor in a set (sets nest: [\w--[\p{Han}]]), with the depth of groups
+// around it (a ")" counts as outside its group). Returns where `visit` said stop, or -1.
+template <typename Visit>
+qsizetype walkStructure(const QString &source, qsizetype from, qsizetype to, Visit visit)
 {
     int depth = 0;
-    int setDepth = 0; // sets nest: [\w--[\p{Han}]]
-    for (qsizetype i = open; i < source.size(); ++i) {
+    int setDepth = 0;
+    for (qsizetype i = from; i < to; ++i) {
         const QChar c = source[i];
         if (c == u'\\') {
             ++i;
@@ -47,13 +50,23 @@ qsizetype groupEnd(const QString &source, qsizetype open)
             ++setDepth;
         } else if (setDepth > 0) {
             setDepth -= c == u']';
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')' && --depth == 0) {
-            return i + 1;
+        } else if (c == u'(' || c == u')' || c == u'|') {
+            depth -= c == u')';
+            if (visit(i, depth))
+                return i;
+            depth += c == u'(';
         }
     }
     return -1;
+}
+
+// Where the group opened at `open` ends (after its ")"), or -1.
+qsizetype groupEnd(const QString &source, qsizetype open)
+{
+    const qsizetype close = walkStructure(source, open + 1, source.size(), [&](qsizetype i, int depth) {
+        return source[i] == u')' && depth < 0;
+    });
+    return close < 0 ? -1 : close + 1;
 }
 
 // Whether the quantifier at `at`, if there is one, lets what precedes it match nothing.
@@ -71,28 +84,16 @@ bool startsWithWordChar(const QString &source, qsizetype i, qsizetype stop);
 // True when every alternative of the group's body [from, to) starts with a word character.
 bool everyAlternativeStartsWithWordChar(const QString &source, qsizetype from, qsizetype to)
 {
-    int depth = 0;
-    int setDepth = 0;
     qsizetype alternative = from;
-    for (qsizetype i = from; i < to; ++i) {
-        const QChar c = source[i];
-        if (c == u'\\') {
-            ++i;
-        } else if (c == u'[') {
-            ++setDepth;
-        } else if (setDepth > 0) {
-            setDepth -= c == u']';
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (c == u'|' && depth == 0) {
-            if (!startsWithWordChar(source, alternative, i))
-                return false;
-            alternative = i + 1;
-        }
-    }
-    return startsWithWordChar(source, alternative, to);
+    const qsizetype failed = walkStructure(source, from, to, [&](qsizetype i, int depth) {
+        if (source[i] != u'|' || depth != 0)
+            return false;
+        if (!startsWithWordChar(source, alternative, i))
+            return true;
+        alternative = i + 1;
+        return false;
+    });
+    return failed < 0 && startsWithWordChar(source, alternative, to);
 }
 
 // True when whatever the pattern matches from `i` (up to `stop`) surely begins with an
