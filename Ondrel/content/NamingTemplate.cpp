@@ -1,6 +1,9 @@
 #include "NamingTemplate.h"
 
 #include "Defaults.h"
+#include "Resettable.h"
+
+#include <QCoreApplication>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -181,26 +184,58 @@ NamingTemplate NamingTemplate::loadOrMigrate()
 
 NamingStore &NamingStore::shared()
 {
-    static NamingStore *instance = new NamingStore;
+    static NamingStore *instance = [] {
+        auto *store = new NamingStore;
+        // Workers may be the first to ask; signals still belong to the GUI thread.
+        if (auto *app = QCoreApplication::instance())
+            store->moveToThread(app->thread());
+        Resettable::add([store] { store->reload(); });
+        return store;
+    }();
     return *instance;
 }
 
 NamingStore::NamingStore()
     : m_template(NamingTemplate::loadOrMigrate())
 {
-    if (m_template.datePosition != NamingTemplate::DatePosition::none
-        && m_template.datePosition != m_lastDatePosition)
+    if (m_template.datePosition != NamingTemplate::DatePosition::none)
         m_lastDatePosition = m_template.datePosition;
+}
+
+NamingTemplate NamingStore::currentTemplate() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_template;
 }
 
 void NamingStore::setTemplate(const NamingTemplate &value)
 {
-    const bool changed = value != m_template;
-    m_template = value;
+    bool changed = false;
+    {
+        QMutexLocker locker(&m_lock);
+        changed = value != m_template;
+        m_template = value;
+    }
     if (value.datePosition != NamingTemplate::DatePosition::none)
         setLastDatePosition(value.datePosition);
-    m_template.persist();
+    value.persist();
     // Told last, so observers find the settings already written.
+    if (changed)
+        emit templateChanged();
+}
+
+void NamingStore::reload()
+{
+    const NamingTemplate loaded = NamingTemplate::loadOrMigrate();
+    bool changed = false;
+    {
+        QMutexLocker locker(&m_lock);
+        changed = loaded != m_template;
+        m_template = loaded;
+    }
+    setLastDatePosition(loaded.datePosition != NamingTemplate::DatePosition::none
+                            ? loaded.datePosition
+                            : NamingTemplate::DatePosition::prefix);
     if (changed)
         emit templateChanged();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -12,8 +13,8 @@
 // the older flag "defaultIncludeDate" written beside it for older readers.
 //
 // render(), loadOrMigrate() and the raw-value helpers are pure apart from reading the
-// settings and may run on any thread; proposals load the template afresh on every call,
-// so a change made in the settings applies to the next proposal.
+// settings and may run on any thread. Proposals read the template through
+// NamingStore::shared(), so a change made in the settings applies to the next proposal.
 struct NamingTemplate
 {
     enum class DatePosition { prefix, suffix, none };
@@ -61,9 +62,10 @@ private:
     QString formattedDate(const QString &date) const;
 };
 
-// The application-wide holder of the template that the settings page edits. Lives on the
-// GUI thread for the whole run; loaded once when made, so later changes other code makes
-// to the settings file are not read back.
+// The application-wide holder of the template that the settings page edits and every
+// proposal renders with. Lives on the GUI thread for the whole run; loaded once when made,
+// so later changes other code makes to the settings file are not read back (reload()
+// reads them, as the test runner does at each test's start).
 class NamingStore : public QObject
 {
     Q_OBJECT
@@ -74,10 +76,13 @@ public:
     // Loads the template from the settings (see NamingTemplate::loadOrMigrate()).
     NamingStore();
 
-    NamingTemplate currentTemplate() const { return m_template; }
+    // May be called from any thread: workers render proposals with it.
+    NamingTemplate currentTemplate() const;
     // Persists in every case; tells observers only when the template changed. A new date
-    // position other than `none` becomes lastDatePosition.
+    // position other than `none` becomes lastDatePosition. GUI thread only.
     void setTemplate(const NamingTemplate &value);
+    // Reads the settings again, telling observers when the template differs.
+    void reload();
 
     // The last date position other than `none` the template had (starts as `prefix`): the
     // settings page restores it when the user turns the date back on.
@@ -89,6 +94,7 @@ signals:
     void lastDatePositionChanged();
 
 private:
+    mutable QMutex m_lock; // guards m_template, which workers read
     NamingTemplate m_template;
     NamingTemplate::DatePosition m_lastDatePosition = NamingTemplate::DatePosition::prefix;
 };

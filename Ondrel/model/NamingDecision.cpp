@@ -73,7 +73,7 @@ Proposal fromScenario(const QString &path, const ScenarioMatch &match)
     if (match.nameKept)
         return kept(path, confidence, L("现有名字已经说明内容，保留原名"));
     if (match.renameReady && !match.base.isEmpty()) {
-        const QString newName = NamingTemplate::loadOrMigrate().render(
+        const QString newName = NamingStore::shared().currentTemplate().render(
             match.base, match.datePrefix, FileNames::extension(fileName(path)));
         if (newName != fileName(path))
             return named(path, newName, confidence, match.recognized);
@@ -130,7 +130,7 @@ Proposal fromEngine(const QString &path, const std::optional<Named> &answer,
     const bool ascii = std::all_of(given.begin(), given.end(), [](QChar c) { return c.unicode() < 128; });
     const QString date = ascii && isoDate.match(given).hasMatch() ? given : fileDate;
 
-    const QString newName = NamingTemplate::loadOrMigrate().render(
+    const QString newName = NamingStore::shared().currentTemplate().render(
         base, date, FileNames::extension(fileName(path)));
     if (newName != fileName(path))
         return named(path, newName, confidence, answer->reason.value_or(QString()));

@@ -492,7 +492,7 @@ void demoStep(BrowserState *state, const std::shared_ptr<DemoWalk> &walk, int in
     whenReady(state->scenarios().scenario(path), state, [state, walk, path, index](const ScenarioMatch &match) {
         if (match.kind != ScenarioKind::unknown && match.renameReady && !match.base.isEmpty()) {
             const QString name = nameOf(path);
-            const QString rendered = NamingTemplate::loadOrMigrate().render(
+            const QString rendered = NamingStore::shared().currentTemplate().render(
                 match.base, match.datePrefix, FileNames::extension(name));
             if (rendered != name)
                 walk->rows.append(DemoItem{QUuid::createUuid(), path, name, rendered, match.recognized, true});

@@ -272,8 +272,8 @@ void WatchAgent::propose(const QString &path, const ScenarioMatch &match)
         return;
     if (match.base.isEmpty() || match.conf == ScenarioMatch::Conf::low)
         return;
-    const QString newName =
-        NamingTemplate::loadOrMigrate().render(match.base, match.datePrefix, FileNames::extension(nameOf(path)));
+    const QString newName = NamingStore::shared().currentTemplate().render(
+        match.base, match.datePrefix, FileNames::extension(nameOf(path)));
     const QString oldName = nameOf(path);
     // The file will be renamed to exactly this text: never offer one that would leave the
     // folder, hide the file or fail.

@@ -135,6 +135,19 @@ TEST_F(Card, ReadingRowWhileThinkingAndNothingForAnUnknownKind)
     EXPECT_EQ(m_sink.take(1), QStringList{"rename_offered:invoice"}); // only the first, invoice
 }
 
+TEST_F(Card, TheSuggestionFollowsATemplateChangedInTheSettings)
+{
+    m_host->select(path("scan.pdf"), invoice());
+    EXPECT_EQ(labelText(card(), "suggestedName"), "建议命名：" + suggestion);
+
+    NamingTemplate suffix;
+    suffix.datePosition = NamingTemplate::DatePosition::suffix;
+    suffix.separator = NamingTemplate::Separator::hyphen;
+    NamingStore::shared().setTemplate(suffix);
+    m_host->settleView();
+    EXPECT_EQ(labelText(card(), "suggestedName"), QStringLiteral("建议命名：Acme_发票-2024-03-01.pdf"));
+}
+
 TEST_F(Card, AcceptRenamesWithTheSuggestionAndReportsOfferAndAcceptance)
 {
     m_host->select(path("scan.pdf"), invoice());
@@ -257,7 +270,7 @@ TEST_F(Card, AnOfferIsReportedWhenItComesIntoViewNotOnEveryUpdate)
         switch (i % 5) {
         case 0: model().setNaming(i % 2 == 0); break;
         case 1: m_host->state.setStatus(QStringLiteral("status %1").arg(i)); break;
-        case 2: NamingTemplate().persist(); break; // same template, written again
+        case 2: NamingStore::shared().setTemplate({}); break; // same template, set again
         case 3: {
             ScenarioMatch match = invoice();
             match.note = QStringLiteral("note %1").arg(i);

@@ -32,9 +32,8 @@ TEST(ScenarioOffer, TheSuggestionFollowsTheTemplateOfTheMoment)
     NamingTemplate changed;
     changed.datePosition = NamingTemplate::DatePosition::suffix;
     changed.separator = NamingTemplate::Separator::hyphen;
-    changed.persist();
+    NamingStore::shared().setTemplate(changed);
     EXPECT_EQ(ScenarioOffer::make(match, "scan.PDF").suggested, "Acme_发票-2024-03-01.PDF");
-    NamingTemplate().persist();
 }
 
 TEST(ScenarioOffer, AlreadyRightIsExactEquality)

@@ -196,4 +196,29 @@ TEST(NamingStore, TellsObserversOnlyOfChangesButPersistsEveryAssignment)
     EXPECT_EQ(positionChanges.count(), 2);
 }
 
+TEST(NamingStore, ReloadReadsTheSettingsAgain)
+{
+    clearStored();
+    NamingStore store;
+    QSignalSpy templateChanges(&store, &NamingStore::templateChanged);
+
+    // Another settings file (the next test's) holds another template.
+    NamingTemplate{Position::suffix, Style::ym, Sep::dot}.persist();
+    store.reload();
+    EXPECT_EQ(store.currentTemplate(), (NamingTemplate{Position::suffix, Style::ym, Sep::dot}));
+    EXPECT_EQ(store.lastDatePosition(), Position::suffix);
+    EXPECT_EQ(templateChanges.count(), 1);
+
+    store.reload();
+    EXPECT_EQ(templateChanges.count(), 1) << "nothing changed";
+
+    // A fresh file: the default template, and the position to restore starts over.
+    store.setTemplate({Position::none, Style::ym, Sep::dot});
+    clearStored();
+    store.reload();
+    EXPECT_EQ(store.currentTemplate(), NamingTemplate{});
+    EXPECT_EQ(store.lastDatePosition(), Position::prefix);
+    EXPECT_EQ(templateChanges.count(), 3);
+}
+
 } // namespace

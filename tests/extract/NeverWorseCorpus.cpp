@@ -275,7 +275,7 @@ QStringList losses(const QString &oldName, const ScenarioMatch &match, const QSt
 {
     if (match.kind == ScenarioKind::unknown || !match.renameReady || match.base.isEmpty())
         return {};
-    const QString newName = NamingTemplate::loadOrMigrate().render(
+    const QString newName = NamingStore::shared().currentTemplate().render(
         match.base, match.datePrefix, QFileInfo(oldName).suffix());
     return losses(oldName, newName, match.base, text);
 }

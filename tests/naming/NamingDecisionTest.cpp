@@ -28,8 +28,6 @@ class NamingDecision : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Defaults::shared().remove(NamingTemplate::storageKey);
-        Defaults::shared().remove(NamingTemplate::includeDateKey);
         // Inside this test's own folder: a fixed name in /tmp is shared with the other
         // test processes CTest runs at the same time, which would delete these files.
         dir = QDir::current().filePath(QStringLiteral("naming-decision"));
@@ -220,7 +218,7 @@ TEST_F(NamingDecision, NamesARecognisedDocumentThroughTheTemplate)
     EXPECT_EQ(p.reason, L("%@（读不准，已保留原名）", QStringLiteral("Some invoice")));
 }
 
-TEST_F(NamingDecision, TheTemplateIsReadOnEveryCall)
+TEST_F(NamingDecision, EveryCallRendersWithTheTemplateOfTheMoment)
 {
     ScenarioMatch match;
     match.kind = ScenarioKind::paper;
@@ -229,12 +227,12 @@ TEST_F(NamingDecision, TheTemplateIsReadOnEveryCall)
     match.renameReady = true;
     NamingTemplate suffix;
     suffix.datePosition = NamingTemplate::DatePosition::suffix;
-    suffix.persist();
+    NamingStore::shared().setTemplate(suffix);
     EXPECT_EQ(Core::fromScenario(QStringLiteral("/tmp/x/a.pdf"), match).newName,
               QStringLiteral("Paper_2024-03-05.pdf"));
     NamingTemplate none;
     none.datePosition = NamingTemplate::DatePosition::none;
-    none.persist();
+    NamingStore::shared().setTemplate(none);
     EXPECT_EQ(Core::fromScenario(QStringLiteral("/tmp/x/a.pdf"), match).newName,
               QStringLiteral("Paper.pdf"));
 }

@@ -28,7 +28,6 @@ protected:
     void SetUp() override
     {
         Loc::shared().setOverride(QStringLiteral("zh-Hans"));
-        Defaults::shared().remove(NamingTemplate::storageKey);
         Defaults::shared().remove(QStringLiteral("preReadEnabled"));
     }
 

@@ -8,7 +8,6 @@
 #include "Defaults.h"
 #include "DemoItem.h"
 #include "Namer.h"
-#include "NamingTemplate.h"
 #include "PaneState.h"
 #include "SampleGen.h"
 
@@ -109,17 +108,11 @@ void expectProposals(const QList<DemoItem> &rows, const QList<Expected> &expecte
     }
 }
 
-class SampleDemo : public testing::Test
-{
-protected:
-    void SetUp() override { Defaults::shared().remove(NamingTemplate::storageKey); }
-};
-
 } // namespace
 
 // With the model up every sample gets a name made of its own words; the paper's comes from
 // the model's answer (first author and title), the Chinese ticket's issuer too.
-TEST_F(SampleDemo, WithOllamaEverySampleIsNamedFromItsContent)
+TEST(SampleDemo, WithOllamaEverySampleIsNamedFromItsContent)
 {
     const ReadingOllama ollama;
     BrowserState english;
@@ -138,7 +131,7 @@ TEST_F(SampleDemo, WithOllamaEverySampleIsNamedFromItsContent)
 // Without any engine the demo is never empty: the rules alone name all four samples in
 // both languages (the invoice by issuer, amount and date, the paper by its arXiv number,
 // the receipt by its amount, the ticket by its carrier, or in Chinese by its date only).
-TEST_F(SampleDemo, WithoutAnEngineTheRulesStillNameEverySample)
+TEST(SampleDemo, WithoutAnEngineTheRulesStillNameEverySample)
 {
     const NoEngine none;
     BrowserState english;

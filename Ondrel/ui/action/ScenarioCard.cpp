@@ -223,10 +223,7 @@ void ScenarioCard::bind()
                         &ActionPaneModel::suggestedEditEmptyWarningChanged})
         connect(&m_model, signal, this, &ScenarioCard::scheduleApply);
     // The suggestion is rendered through the naming template of the moment.
-    connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString &key) {
-        if (key == NamingTemplate::storageKey || key == NamingTemplate::includeDateKey)
-            scheduleApply();
-    });
+    connect(&NamingStore::shared(), &NamingStore::templateChanged, this, &ScenarioCard::scheduleApply);
     connect(&m_state, &BrowserState::renameFinished, this, [this](const QString &from, const QString &to) {
         if (to.isEmpty() && from == m_renaming) {
             m_renaming.clear();

@@ -10,8 +10,8 @@ ScenarioOffer ScenarioOffer::make(const ScenarioMatch &match, const QString &fil
     offer.kindText = ScenarioKinds::rawValue(match.kind);
     offer.sensitive = match.sensitive;
     if (match.renameReady) {
-        offer.suggested =
-            NamingTemplate::loadOrMigrate().render(match.base, match.datePrefix, FileNames::extension(fileName));
+        offer.suggested = NamingStore::shared().currentTemplate().render(
+            match.base, match.datePrefix, FileNames::extension(fileName));
         offer.alreadyRight = *offer.suggested == fileName;
     }
     if (match.filingReady && match.folderHint) {
