@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace ContentPatterns {
 
@@ -579,8 +580,9 @@ QStringList capitalisedMatches(const Rx::Pattern &pattern, const QString &text, 
     Rx::Matcher match(pattern, text);
     Rx::Matcher atBoundary(boundary, text);
     // Searched ignoring case, which finds every place a case-sensitive tail matches too.
-    const Rx::Pattern tailPattern(tail, Rx::CaseInsensitive);
-    Rx::Matcher tailMatch(tailPattern, text);
+    std::optional<Rx::Matcher> tailMatch;
+    if (!tail.isEmpty())
+        tailMatch.emplace(*Rx::compiled(tail, Rx::CaseInsensitive), text);
     qsizetype tailAt = -1; // where the first tail at or after the last start begins
     const qsizetype n = text.size();
     qsizetype from = 0;
@@ -594,11 +596,11 @@ QStringList capitalisedMatches(const Rx::Pattern &pattern, const QString &text, 
             ++start;
         if (start >= n)
             break;
-        if (!tail.isEmpty()) {
+        if (tailMatch) {
             if (tailAt < start) {
-                if (!tailMatch.findFrom(start))
+                if (!tailMatch->findFrom(start))
                     break; // no tail from here on: no match either
-                tailAt = tailMatch.start();
+                tailAt = tailMatch->start();
             }
             // What a match holds before its tail; the letters case folding adds
             // (long s, Kelvin sign) may stand in a tail.
