@@ -656,6 +656,8 @@ bool isNameChar(QChar c)
 class ChosenStarts
 {
 public:
+    // `group` is the group found() gives; with a negative one every match's groups are kept
+    // for matches() instead.
     ChosenStarts(Id id, const QString &text, int group) : m_match(get(id), text), m_group(group) {}
 
     // Tries the starts from `first` to `last` not tried yet; `next(start)` gives the first
@@ -665,7 +667,9 @@ public:
     {
         for (qsizetype start = next(std::max(first, triedUpTo())); start <= last; start = next(start + 1)) {
             if (m_match.matchAt(start)) {
-                if (auto value = m_match.group(m_group))
+                if (m_group < 0)
+                    m_matches << m_match.groups();
+                else if (auto value = m_match.group(m_group))
                     m_found << *value;
                 m_from = std::max(m_match.end(), start + 1);
                 start = m_from - 1;
@@ -686,11 +690,14 @@ public:
             *hitLimit = m_match.hitLimit();
         return m_found;
     }
+    const QList<QStringList> &matches() const { return m_matches; }
+    bool hitLimit() const { return m_match.hitLimit(); }
 
 private:
     Rx::Matcher m_match;
     int m_group;
     QStringList m_found;
+    QList<QStringList> m_matches;
     qsizetype m_from = 0;  // the end of the last match
     qsizetype m_tried = 0; // the starts before this one were tried
 };
@@ -794,6 +801,66 @@ QStringList namesWithOrgWord(const QString &text, int group, bool *hitLimit)
     return search.found(hitLimit);
 }
 
+namespace {
+
+// The characters of a place's words, and what may stand before a place's first capital.
+bool isPlaceWordChar(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || QStringView(u".'-").contains(c);
+}
+
+// The length of the arrow that begins at `at`, or 0.
+qsizetype arrowAt(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c == u'\u2192' || c == u'\u21D2' || c == u'\u27F6')
+        return 1;
+    return c == u'-' && at + 1 < text.size() && text[at + 1] == u'>' ? 2 : 0;
+}
+
+} // namespace
+
+QList<QStringList> routesWithArrow(const QString &text, qsizetype limit, bool *hitLimit)
+{
+    // Before its arrow a match holds at most four words and an airport code, with blanks
+    // between: five runs of non-blank characters.
+    constexpr int mostRunsBeforeArrow = 5;
+    ChosenStarts search(Id::routeLatinArrow, text, -1);
+    const QStringView view(text);
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    const auto isPlaceChar = [](QChar c) { return isPlaceWordChar(c) || c == u'(' || c == u')'; };
+    for (qsizetype arrow = 0; arrow < view.size(); ++arrow) {
+        if (arrowAt(view, arrow) == 0)
+            continue;
+        qsizetype first = arrow;
+        for (int runs = 0; first > search.triedUpTo();) {
+            if (isBlank(view[first - 1])) {
+                --first;
+            } else if (isPlaceChar(view[first - 1]) && runs++ < mostRunsBeforeArrow) {
+                while (first > search.triedUpTo() && isPlaceChar(view[first - 1]))
+                    --first;
+            } else {
+                break;
+            }
+        }
+        // A place begins with a capital that no word character stands before.
+        const auto nextCapital = [&](qsizetype start) {
+            while (start < arrow
+                   && !(view[start] >= u'A' && view[start] <= u'Z'
+                        && (start == 0 || !isPlaceWordChar(view[start - 1]))))
+                ++start;
+            return start;
+        };
+        if (!search.tryStarts(first, arrow - 1, nextCapital))
+            break;
+        if (limit >= 0 && search.matches().size() >= limit)
+            break;
+    }
+    if (hitLimit)
+        *hitLimit = search.hitLimit();
+    return search.matches();
+}
+
 Rx::ScanResult scan(const Entry &entry, const QString &text)
 {
     const Rx::Pattern pattern(entry.source, entry.options);
@@ -817,6 +884,9 @@ Rx::ScanResult scan(const Entry &entry, const QString &text)
     case Search::withOrgWord:
         result.matches = namesWithOrgWord(text, 0, &hitLimit).size();
         break;
+    case Search::aroundArrow:
+        result.matches = routesWithArrow(text, -1, &hitLimit).size();
+        break;
     }
     result.hitLimit = hitLimit;
     result.cpuSeconds = Rx::threadCpuSeconds() - cpuStart;
@@ -832,6 +902,7 @@ QList<Entry> catalogue()
                       row.id == Id::enOrgs                ? Search::capitalisedStart
                       : row.id == Id::nameBeforeTaxNumber ? Search::beforeTaxNumber
                       : row.id == Id::nameWithOrgWord     ? Search::withOrgWord
+                      : row.id == Id::routeLatinArrow     ? Search::aroundArrow
                                                           : Search::plain,
                       row.id == Id::enOrgs ? legalForm() : QString()};
 

@@ -203,12 +203,20 @@ QStringList namesBeforeTaxNumber(const QString &text, int group, bool *hitLimit 
 // characters from every letter of the text and tries every organisation word after each.
 QStringList namesWithOrgWord(const QString &text, int group, bool *hitLimit = nullptr);
 
+// Every match of routeLatinArrow, laid out like Rx::allMatches(), the first `limit` when
+// that is not negative. A match holds one arrow ("→", "->", "⇒", "⟶") with at most four
+// words and an airport code before it, so only the capitals within that reach before an
+// arrow are tried; a plain search reads the words after every capital of the text.
+QList<QStringList> routesWithArrow(const QString &text, qsizetype limit = -1,
+                                   bool *hitLimit = nullptr);
+
 // How the readers search with a pattern.
 enum class Search {
     plain,            // Rx::allMatches()
     capitalisedStart, // capitalisedMatches()
     beforeTaxNumber,  // namesBeforeTaxNumber()
     withOrgWord,      // namesWithOrgWord()
+    aroundArrow,      // routesWithArrow()
 };
 
 struct Entry

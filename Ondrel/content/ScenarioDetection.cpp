@@ -909,10 +909,12 @@ QString route(const QString &text)
         g && g->size() >= 3 && !g->at(1).isEmpty() && !g->at(2).isEmpty())
         return g->at(1) + u'-' + g->at(2);
     // Places with their airport codes: the codes, which are shorter and exact.
-    if (const auto g = Rx::groups(ContentPatterns::get(Id::routeLatinArrow), text); g && g->size() >= 5) {
-        if (!g->at(2).isEmpty() && !g->at(4).isEmpty())
-            return g->at(2) + u'-' + g->at(4);
-        return g->at(1).trimmed() + u'-' + g->at(3).trimmed();
+    if (const auto routes = ContentPatterns::routesWithArrow(text, 1);
+        !routes.isEmpty() && routes.first().size() >= 5) {
+        const QStringList &g = routes.first();
+        if (!g.at(2).isEmpty() && !g.at(4).isEmpty())
+            return g.at(2) + u'-' + g.at(4);
+        return g.at(1).trimmed() + u'-' + g.at(3).trimmed();
     }
     if (const auto g = Rx::groups(ContentPatterns::get(Id::routeLatinFromTo), text); g && g->size() >= 3)
         return g->at(1).trimmed() + u'-' + g->at(2).trimmed();

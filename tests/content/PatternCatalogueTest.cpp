@@ -102,18 +102,24 @@ QString randomText(std::mt19937 &random, const QStringList &tokens, const QStrin
     return text;
 }
 
-// The chosen groups of every match, in order.
-QStringList picked(const QString &source, Rx::Options options, const QString &text,
-                   const QList<int> &groupIndexes)
+// The chosen groups of matches laid out like Rx::allMatches().
+QStringList picked(const QList<QStringList> &matches, const QList<int> &groupIndexes)
 {
     QStringList out;
-    for (const QStringList &match : Rx::allMatches(source, text, options)) {
+    for (const QStringList &match : matches) {
         QStringList chosen;
         for (int index : groupIndexes)
             chosen << (index < match.size() ? match[index] : QStringLiteral("<none>"));
         out << chosen.join(u'|');
     }
     return out;
+}
+
+// The chosen groups of every match, in order.
+QStringList picked(const QString &source, Rx::Options options, const QString &text,
+                   const QList<int> &groupIndexes)
+{
+    return picked(Rx::allMatches(source, text, options), groupIndexes);
 }
 
 struct Pair
@@ -160,6 +166,9 @@ void expectSameMatches(const Pair &pair, int samples = 3000)
             break;
         case ContentPatterns::Search::withOrgWord:
             actual = ContentPatterns::namesWithOrgWord(text, pair.groups.first());
+            break;
+        case ContentPatterns::Search::aroundArrow:
+            actual = picked(ContentPatterns::routesWithArrow(text), pair.groups);
             break;
         }
         withMatches += !expected.isEmpty();
@@ -277,6 +286,22 @@ TEST(PatternCatalogue, EnglishNamePatternsMatchTheirPlainForms)
     expectSameMatches({"institution on a line", R"(^[ \t]*)" + core + R"([ \t]*$)",
                        ContentPatterns::institutionOnLine(tail), Rx::AnchorsMatchLines, {0, 1},
                        institution, {"First National Bank of Omaha\n", "\nAcme Bank, N.A. \n"}});
+}
+
+TEST(PatternCatalogue, RoutesAroundArrowsMatchThePlainSearch)
+{
+    // Places of up to four words and their airport codes on both sides of an arrow; runs of
+    // more words, arrows glued to words or to each other, and the characters a place holds.
+    const QStringList tokens{"London", "St", "Pancras", "Paris", "A", "b", " ", "\t", "  ", "->",
+                             "→", "⇒", "⟶", "-", ">", "(FRA)", "(", ")", "FRA", ".", "'", "x",
+                             "\n", "3", ",", "New York", "Tokyo Haneda (HND)", "O'Hare", "中"};
+    const QString source = fixedSource(Id::routeLatinArrow);
+    expectSameMatches({"routes around arrows", source, source, Rx::NoOptions, {0, 1, 2, 3, 4},
+                       tokens,
+                       {"London St Pancras → Paris", "Frankfurt (FRA) → Tokyo Haneda (HND)",
+                        "A B C D E F -> G H I J K L", "Paris->London->Rome", "A-->B",
+                        "Frankfurt(FRA)⇒Rome", "x.A → B", "A B C D (XYZ) ⟶ E"},
+                       ContentPatterns::Search::aroundArrow});
 }
 
 TEST(PatternCatalogue, MonthNameDatesMatchTheirPlainForm)
