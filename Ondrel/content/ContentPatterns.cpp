@@ -28,10 +28,11 @@ struct Fixed
     u"(?:Inc\\.?|LLC|L\\.L\\.C\\.?|Ltd\\.?|Limited|Corp\\.?|Corporation|Co\\.|GmbH|PLC|LLP|"  \
     u"Pty\\s+Ltd|AG|N\\.V\\.|B\\.V\\.)"
 
-// ISO 4217 codes of currencies other than yuan, dollar, euro and pound, written in capitals.
+// ISO 4217 codes of currencies other than yuan, dollar, euro and pound, written in capitals;
+// codes that share a first letter share one branch.
 #define OTHER_CODES                                                                        \
-    u"(?-i:(?:AED|AUD|BRL|CAD|CHF|CZK|DKK|HKD|HUF|IDR|ILS|INR|JPY|KRW|MXN|MYR|NOK|NZD|PHP|"  \
-    u"PLN|RON|RUB|SAR|SEK|SGD|THB|TRY|TWD|UAH|VND|ZAR)(?![A-Za-z]))"
+    u"(?-i:(?:A(?:ED|UD)|BRL|C(?:AD|HF|ZK)|DKK|H(?:KD|UF)|I(?:DR|LS|NR)|JPY|KRW|M(?:XN|YR)|" \
+    u"N(?:OK|ZD)|P(?:HP|LN)|R(?:ON|UB)|S(?:AR|EK|GD)|T(?:HB|RY|WD)|UAH|VND|ZAR)(?![A-Za-z]))"
 
 // Currency signs written before a figure: the four, the dollars of other countries, and
 // the signs and abbreviations of other currencies.
@@ -114,11 +115,12 @@ constexpr Fixed fixedTable[] = {
     {Id::currencyDollar, "currency.dollar", uR"(((?<!\b(?-i:HK|NT|[ACSR]))\$|\bUSD\b|美元))", CaseInsensitive},
     {Id::currencyEuro, "currency.euro", uR"((€|\bEUR\b|欧元))", CaseInsensitive},
     {Id::currencyPound, "currency.pound", uR"((£|\bGBP\b|英镑))", CaseInsensitive},
-    // Another currency named anywhere: its code, its sign, its name.
+    // Another currency named anywhere: its code, its sign, its name. The forms that begin
+    // at a word boundary share one test of it; no two alternatives match at one place.
     {Id::currencyOther, "currency.other",
-     u"\\b" OTHER_CODES u"|₹|₩|₽|₺|₪|₫|₱|₦|₴|฿|円|港元|港币|日元|韩元|卢比|HK\\$|NT\\$|"
-     u"(?-i:\\b[ACSR]\\$|\\bRs\\.?(?=[ \\t]?[0-9]))|zł|\\bzłot(?:y|e|ych)\\b|Kč|"
-     u"\\bIndian[ \\t]+Rupees?\\b|\\bSwiss[ \\t]+Francs?\\b",
+     u"\\b(?:" OTHER_CODES u"|(?-i:(?:A|C|S|R)\\$|Rs\\.?(?=[ \\t]?[0-9]))|"
+     u"Indian[ \\t]+Rupees?\\b|Swiss[ \\t]+Francs?\\b)|"
+     u"₹|₩|₽|₺|₪|₫|₱|₦|₴|฿|円|港元|港币|日元|韩元|卢比|HK\\$|NT\\$|zł|\\bzłot(?:y|e|ych)\\b|Kč",
      CaseInsensitive},
 
     {Id::orgLeadingLabel, "org.leadingLabel",
@@ -227,9 +229,10 @@ constexpr Fixed fixedTable[] = {
      CaseInsensitive},
     {Id::policyTitleChinese, "detect.policyTitleChinese",
      uR"((?:办法|制度|规定|条例|细则|政策|须知|守则|指南|规范|流程|手册|章程|收费标准)$)", NoOptions},
-    // Words by which a title names what the document is.
+    // Words by which a title names what the document is; grouped by first letter, as the
+    // engine tries alternatives one by one.
     {Id::titleWordLatin, "structure.titleWordLatin",
-     uR"(\b(?:Report|Notes|Notice|Announcement|Polic(?:y|ies)|Guidelines?|Guide|Manual|Handbook|Proposal|Plan|Minutes|Agenda|Memo(?:randum)?|Summary|Overview|Specifications?|Instructions|Procedures?|Regulations?|Rules|Terms|Conditions|FAQ|Training|Tutorial|Lecture|Course|Checklist|Letter|Agreement|Contract|Invoice|Statement|Confirmation|Certificate|Application|Schedule|Budget|Newsletter|Syllabus|Presentation|White\s*Paper|Itinerary|Receipt|Brochure|Catalog(?:ue)?|Datasheet|Curriculum\s+Vitae|Resume)s?\b)",
+     uR"(\b(?:R(?:eport|egulations?|ules|eceipt|esume)|N(?:otes|otice|ewsletter)|A(?:nnouncement|genda|greement|pplication)|P(?:olic(?:y|ies)|roposal|lan|rocedures?|resentation)|G(?:uidelines?|uide)|M(?:anual|inutes|emo(?:randum)?)|Handbook|S(?:ummary|pecifications?|tatement|chedule|yllabus)|Overview|I(?:nstructions|nvoice|tinerary)|T(?:erms|raining|utorial)|C(?:onditions|ourse|hecklist|ontract|onfirmation|ertificate|atalog(?:ue)?|urriculum\s+Vitae)|FAQ|L(?:ecture|etter)|B(?:udget|rochure)|White\s*Paper|Datasheet)s?\b)",
      CaseInsensitive},
     {Id::titleWordChinese, "structure.titleWordChinese",
      uR"((?:通知书?|公告|通告|公示|报告|总结|计划|方案|办法|制度|规定|条例|细则|政策|须知|守则|指南|规范|流程|手册|章程|说明书?|讲义|课件|笔记|纪要|申请[书表]|(?:协议|合同)书?|承诺书|委托书|授权书|邀请函|发票|账单|确认单|意见|决定|标准|清单|简历|简介|教程|问答)$)",
@@ -327,9 +330,10 @@ constexpr bool tableInIdOrder()
 }
 static_assert(tableInIdOrder(), "one table row per pattern id, in id order");
 
-// English month names; the first three letters are the key of the month.
+// English month names; the first three letters are the key of the month. Names that share
+// a first letter share one branch: the engine tries alternatives one by one.
 constexpr char16_t monthName[] =
-    uR"((?:Jan(?:uary)?|Feb(?:ruary)?|Mar(?:ch)?|Apr(?:il)?|May|Jun(?:e)?|Jul(?:y)?|Aug(?:ust)?|Sept?(?:ember)?|Oct(?:ober)?|Nov(?:ember)?|Dec(?:ember)?))";
+    uR"((?:J(?:an(?:uary)?|une?|uly?)|Feb(?:ruary)?|Ma(?:r(?:ch)?|y)|A(?:pr(?:il)?|ug(?:ust)?)|Sept?(?:ember)?|Oct(?:ober)?|Nov(?:ember)?|Dec(?:ember)?))";
 
 // The name of an institution: up to five capitalised words (with "of", "the", "and"
 // between them), the tail word, up to two capitalised words after it. Group 1. The runs of
@@ -456,12 +460,13 @@ QString monthNameDate(const QString &prefix)
     // "5 March 2024"; groups 7-9 the airline form "12MAR24". Between day and year: spaces around a comma, or spaces alone (the
     // same texts as "\s*(?:,\s*|\s+)", without trying every split of a run of spaces).
     const QString m = QString::fromUtf16(monthName);
-    return prefix + QStringLiteral(R"((?:\b()") + m
+    // Every form begins at a word boundary, tested once for all three.
+    return prefix + QStringLiteral(R"(\b(?:()") + m
            + QStringLiteral(R"()\.?\s+(\d{1,2})(?:st|nd|rd|th)?(?:\s*,\s*|\s+)(\d{4}|\d{2}))")
-           + QStringLiteral(R"(|\b(\d{1,2})(?:st|nd|rd|th)?\s+()") + m
+           + QStringLiteral(R"(|(\d{1,2})(?:st|nd|rd|th)?\s+()") + m
            + QStringLiteral(R"()\.?,?\s+(\d{4}|\d{2}))")
            // Groups 7-9: day, month, year of the airline form "12MAR24".
-           + QStringLiteral(R"(|\b(\d{1,2})(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)(\d{4}|\d{2})(?![A-Za-z]))")
+           + QStringLiteral(R"(|(\d{1,2})(J(?:AN|UN|UL)|FEB|MA(?:R|Y)|A(?:PR|UG)|SEP|OCT|NOV|DEC)(\d{4}|\d{2})(?![A-Za-z]))")
            + QStringLiteral(R"()(?![0-9]))");
 }
 
@@ -711,13 +716,18 @@ QStringList namesBeforeTaxNumber(const QString &text, int group, bool *hitLimit)
     static const QString labels[] = {QStringLiteral("统一社会信用代码"), QStringLiteral("纳税人识别号")};
     ChosenStarts search(Id::nameBeforeTaxNumber, text, group);
     qsizetype searchFrom = 0;
+    // Where each label occurs next; a label is looked for again only once passed, so a
+    // label the text lacks is looked for once, not after every occurrence of the other.
+    qsizetype nextAt[std::size(labels)] = {};
+    std::fill(std::begin(nextAt), std::end(nextAt), qsizetype(-2));
     while (true) {
         // The next label.
         qsizetype label = -1;
-        for (const QString &word : labels) {
-            const qsizetype at = text.indexOf(word, searchFrom);
-            if (at >= 0 && (label < 0 || at < label))
-                label = at;
+        for (size_t i = 0; i < std::size(labels); ++i) {
+            if (nextAt[i] == -2 || (nextAt[i] >= 0 && nextAt[i] < searchFrom))
+                nextAt[i] = text.indexOf(labels[i], searchFrom);
+            if (nextAt[i] >= 0 && (label < 0 || nextAt[i] < label))
+                label = nextAt[i];
         }
         if (label < 0)
             break;
