@@ -501,9 +501,15 @@ QString yearMonth(const QString &anchor)
     // a non-digit or a letter of the weekday's tail never lets the year begin, so a run of
     // non-digits is read once from each start instead of once per length. The weekday is
     // only tried where a run of signs ends at one of its first letters.
+    const QString yearAndMonth = QStringLiteral(R"((20\d{2})[-/.年](\d{1,2})[-/.月])");
+    // Without an anchor, what stands before the year changes only where a match begins:
+    // each match's year is the first digit the prefix reaches, so the year and month of
+    // every match are those of the bare form, which is not tried from ten places per year.
+    if (anchor.isEmpty())
+        return yearAndMonth;
     return anchor
            + QStringLiteral(R"((?:[^0-9]{0,10}+|(?=[^0-9A-Za-z]{0,4}[MTWFSſ])[^0-9A-Za-z]{0,4}(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun)[a-z]{0,6}+\.?,?[ \t]*+))")
-           + QStringLiteral(R"((20\d{2})[-/.年](\d{1,2})[-/.月])");
+           + yearAndMonth;
 }
 
 QString lineAfterAnchor(const QString &anchor)

@@ -330,8 +330,10 @@ TEST(PatternCatalogue, DateLabelPatternsMatchTheirPlainForms)
     for (const QString &anchor : {QString(), QStringLiteral("Statement Period")}) {
         const QString plain =
             ContentPatterns::anchorPrefix(anchor) + R"((20\d{2})[-/.年](\d{1,2})[-/.月])";
+        // Without an anchor the readers take the year and month, not where a match begins.
+        const QList<int> groups = anchor.isEmpty() ? QList<int>{1, 2} : QList<int>{0, 1, 2};
         expectSameMatches({"year and month", plain, ContentPatterns::yearMonth(anchor),
-                           Rx::CaseInsensitive, {0, 1, 2}, tokens,
+                           Rx::CaseInsensitive, groups, tokens,
                            {"2024-03-", "Statement Period: 2024年3月", "Wed, 2024.03.",
                             "x Statement Period Saturday 2024/3/"}});
     }
