@@ -60,8 +60,10 @@ constexpr Fixed fixedTable[] = {
     {Id::genericSeparatorRun, "generic.separatorRun", uR"([ _-]+)", NoOptions},
 
     // "Total Due", "Grand Total", 价税合计, 实付: labels only a document's total carries.
+    // Labels that share a first word share one branch, as the engine tries alternatives
+    // one by one.
     {Id::totalLabelDue, "amount.labelDue",
-     uR"(\b(?:Total\s+Due|Amount\s+Due|Balance\s+Due|Grand\s+Total|Order\s+Total|Invoice\s+Total|Total\s+Amount(?:\s+Due)?|Amount\s+Paid|Total\s+Paid|Total\s+Payable|Amount\s+Payable|Total\s+to\s+Pay|Total\s+Gross|Gross\s+Total|Total\s+(?:incl\.?|including)\s+(?:VAT|tax))\b|价税合计|实付款|实付金额|实付|实收|应付金额|应付|总计|合计金额|支付金额|交易金额|付款金额|总金额)",
+     uR"(\b(?:Total\s+(?:Due|Amount(?:\s+Due)?|Paid|Payable|to\s+Pay|Gross|(?:incl\.?|including)\s+(?:VAT|tax))|Amount\s+(?:Due|Paid|Payable)|Balance\s+Due|Grand\s+Total|Order\s+Total|Invoice\s+Total|Gross\s+Total)\b|价税合计|实(?:付款|付金额|付|收)|应付(?:金额)?|总(?:计|金额)|合计金额|支付金额|交易金额|付款金额)",
      CaseInsensitive},
     {Id::totalLabelPlain, "amount.labelPlain", uR"(\bTotal\b|合计)", CaseInsensitive},
     {Id::totalLabelAmount, "amount.labelAmount", uR"(\bAmount\b|金额)", CaseInsensitive},

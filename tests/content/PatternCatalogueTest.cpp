@@ -304,6 +304,21 @@ TEST(PatternCatalogue, RoutesAroundArrowsMatchThePlainSearch)
                        ContentPatterns::Search::aroundArrow});
 }
 
+TEST(PatternCatalogue, TotalLabelsMatchTheirPlainForm)
+{
+    const QStringList tokens{"Total", "Due", "Amount", "Paid", "Payable", "to", "Pay", "Gross",
+                             "incl.", "incl", "including", "VAT", "tax", "Grand", "Order",
+                             "Invoice", "Balance", " ", "  ", "\n", "x", "A.", "total",
+                             "实付款", "实付", "金额", "实收", "应付", "总计", "总", "合计金额",
+                             "价税合计", "支付", "交易", "付款"};
+    const QString plain =
+        R"(\b(?:Total\s+Due|Amount\s+Due|Balance\s+Due|Grand\s+Total|Order\s+Total|Invoice\s+Total|Total\s+Amount(?:\s+Due)?|Amount\s+Paid|Total\s+Paid|Total\s+Payable|Amount\s+Payable|Total\s+to\s+Pay|Total\s+Gross|Gross\s+Total|Total\s+(?:incl\.?|including)\s+(?:VAT|tax))\b|价税合计|实付款|实付金额|实付|实收|应付金额|应付|总计|合计金额|支付金额|交易金额|付款金额|总金额)";
+    expectSameMatches({"total labels", plain, fixedSource(Id::totalLabelDue), Rx::CaseInsensitive,
+                       {0}, tokens,
+                       {"Total Amount Due", "Total incl. VAT", "grand  total", "实付金额",
+                        "应付金额", "总金额", "Total to Pay"}});
+}
+
 TEST(PatternCatalogue, MonthNameDatesMatchTheirPlainForm)
 {
     const QString m =
