@@ -21,7 +21,7 @@ bench_require pdftotext || { bench_finish; exit; }
 bench_load
 folder=$(mktemp -d /tmp/marovel-bench-extract.XXXXXX)
 trap 'rm -rf "$folder"' EXIT
-rounds=11
+rounds=21
 for pages in 10 50; do
   "$bench" make-pdf "$folder/text-$pages.pdf" "$pages" || { bench_fail "cannot write $pages pages"; bench_finish; exit; }
 done

@@ -180,6 +180,15 @@ bool recognizeWithin(tesseract::TessBaseAPI *api, std::chrono::milliseconds rema
     return true;
 }
 
+// Whether an image's resolution says how large its text is. 72 and 96 dpi are what image
+// software writes when it knows none (a camera's JPEG, a picture Qt saves): taking them at
+// their word, tesseract reads a photo's or a scan's letters as huge and misreads whole
+// lines, while with no resolution it estimates one from the size of the text itself.
+bool isTrueResolution(int dpi)
+{
+    return dpi >= 70 && dpi <= 2400 && dpi != 72 && dpi != 96;
+}
+
 PassResult runPass(const QImage &grey, int dpi, const QString &languages,
                    std::chrono::milliseconds remaining)
 {
@@ -192,7 +201,7 @@ PassResult runPass(const QImage &grey, int dpi, const QString &languages,
     api->SetPageSegMode(tesseract::PSM_AUTO);
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1,
                   static_cast<int>(grey.bytesPerLine()));
-    if (dpi >= 70 && dpi <= 2400)
+    if (isTrueResolution(dpi))
         api->SetSourceResolution(dpi);
     if (!recognizeWithin(api, remaining, &result.outcome)) {
         if (result.outcome == PassResult::Failed)

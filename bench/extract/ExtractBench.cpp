@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -139,7 +140,13 @@ QImage ocrPage()
                               .arg(i * 37)
                         : QString::fromUtf8("增值税电子普通发票 第%1行 开票日期：2024年03月15日 价税合计")
                               .arg(i));
-    return Fixtures::paintedText(lines, "Noto Sans CJK SC", 40, pixels);
+    // The page carries its resolution, as a scanned page rendered for reading does, so
+    // both recognisers take its text at its true size.
+    QImage page = Fixtures::paintedText(lines, "Noto Sans CJK SC", 40, pixels);
+    const int dotsPerMeter = qRound(72.0 * scale / 0.0254);
+    page.setDotsPerMeterX(dotsPerMeter);
+    page.setDotsPerMeterY(dotsPerMeter);
+    return page;
 }
 
 int ocrRead(const QString &path)
@@ -192,9 +199,17 @@ int ocr()
 
 int main(int argc, char **argv)
 {
+    // The readers run inside the already started application, so a reading process starts
+    // only Qt's core, as the command-line tools it is compared with start no toolkit;
+    // drawing the fixtures needs fonts and therefore the GUI part.
+    const bool reads = argc == 3 && (qstrcmp(argv[1], "pdf-text") == 0 || qstrcmp(argv[1], "ocr-read") == 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    std::unique_ptr<QCoreApplication> app;
+    if (reads)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    const QStringList args = app->arguments();
     if (args.size() == 4 && args[1] == u"make-pdf")
         return makePdf(args[2], args[3].toInt());
     if (args.size() == 4 && args[1] == u"make-pdfs")

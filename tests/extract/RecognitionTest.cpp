@@ -79,6 +79,29 @@ TEST(TextRecognition, ChineseAndEnglishImage)
     EXPECT_EQ(result.text.count('\n'), 3) << result.text.toStdString();
 }
 
+TEST(TextRecognition, AScanCarryingTheDefaultResolutionIsReadAtItsTrueSize)
+{
+    // An A4 page drawn at about 190 dpi, saved the way image software saves when it knows
+    // no resolution (96 dpi, and 72 as cameras write): taken at its word, the text reads as
+    // enormous and whole lines come back as other characters.
+    QStringList lines;
+    for (int i = 0; i < 12; ++i)
+        lines << (i % 2 ? QStringLiteral("Invoice %1 issued 2024-03-15, total amount 37.56 CNY").arg(10000 + i)
+                        : QStringLiteral("增值税电子普通发票 第%1行 开票日期：2024年03月15日").arg(i));
+    const QImage page = Fixtures::paintedText(lines, QStringLiteral("Noto Sans CJK SC"), 40,
+                                              QSize(1555, 2200));
+    for (const int dpi : {96, 72}) {
+        QImage image = page;
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        const QString path = savePng(QStringLiteral("scan-%1.png").arg(dpi), image);
+        const Extraction result = Extractor::extract(path, false);
+        EXPECT_EQ(result.text.count(QStringLiteral("增值税电子普通发票")), 6)
+            << dpi << " dpi\n" << result.text.toStdString();
+        EXPECT_EQ(result.text.count(QStringLiteral("2024-03-15")), 6) << dpi << " dpi";
+    }
+}
+
 TEST(TextRecognition, JapaneseTextIsReadByTheJapanesePass)
 {
     // The simplified Chinese pass is not confident on kana; the Japanese pass wins.
