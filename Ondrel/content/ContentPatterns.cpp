@@ -156,7 +156,7 @@ constexpr Fixed fixedTable[] = {
      NoOptions},
     // A tax number and what follows it: NIP, VAT, Tax ID, 税号.
     {Id::orgTaxNumber, "org.taxNumber",
-     uR"((?<![ \t,;])[ \t,;]*(?:\b(?:NIP|VAT(?:[ \t]*(?:No\.?|ID|Reg\.?|Number))?|Tax[ \t]*ID|TIN|EIN|ABN|GST(?:IN)?|UID|USt-?IdNr\.?|KRS|REGON)\b|税号|纳税人识别号|统一社会信用代码).*$)",
+     uR"((?<![ \t,;])[ \t,;]*(?:\b(?:NIP|VAT(?:[ \t]*(?:No\.?|ID|Reg\.?|Number))?|T(?:ax[ \t]*ID|IN)|EIN|ABN|GST(?:IN)?|U(?:ID|St-?IdNr\.?)|KRS|REGON)\b|税号|纳税人识别号|统一社会信用代码).*$)",
      CaseInsensitive},
     // A line that is itself a label, never a name.
     {Id::orgLabelLatin, "org.labelLatin",
@@ -879,6 +879,38 @@ QList<QStringList> routesWithArrow(const QString &text, qsizetype limit, bool *h
     return search.matches();
 }
 
+QList<QStringList> cjkRoutes(const QString &text, qsizetype limit, bool *hitLimit)
+{
+    // Before its separator a match holds two to six ideographs and blanks.
+    constexpr qsizetype longestPlace = 6;
+    ChosenStarts search(Id::routeCjk, text, -1);
+    const QStringView view(text);
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    for (qsizetype separator = 0; separator < view.size(); ++separator) {
+        if (!QStringView(u"-—–→－~至到").contains(view[separator]))
+            continue;
+        qsizetype first = separator;
+        while (first > search.triedUpTo() && isBlank(view[first - 1]))
+            --first;
+        const qsizetype placeEnd = first;
+        while (first > search.triedUpTo() && placeEnd - first < longestPlace
+               && isIdeograph(view[first - 1]))
+            --first;
+        const auto nextIdeograph = [&](qsizetype start) {
+            while (start < separator && !isIdeograph(view[start]))
+                ++start;
+            return start;
+        };
+        if (!search.tryStarts(first, separator - 1, nextIdeograph))
+            break;
+        if (limit >= 0 && search.matches().size() >= limit)
+            break;
+    }
+    if (hitLimit)
+        *hitLimit = search.hitLimit();
+    return search.matches();
+}
+
 Rx::ScanResult scan(const Entry &entry, const QString &text)
 {
     const Rx::Pattern pattern(entry.source, entry.options);
@@ -905,6 +937,9 @@ Rx::ScanResult scan(const Entry &entry, const QString &text)
     case Search::aroundArrow:
         result.matches = routesWithArrow(text, -1, &hitLimit).size();
         break;
+    case Search::aroundSeparator:
+        result.matches = cjkRoutes(text, -1, &hitLimit).size();
+        break;
     }
     result.hitLimit = hitLimit;
     result.cpuSeconds = Rx::threadCpuSeconds() - cpuStart;
@@ -921,6 +956,7 @@ QList<Entry> catalogue()
                       : row.id == Id::nameBeforeTaxNumber ? Search::beforeTaxNumber
                       : row.id == Id::nameWithOrgWord     ? Search::withOrgWord
                       : row.id == Id::routeLatinArrow     ? Search::aroundArrow
+                      : row.id == Id::routeCjk            ? Search::aroundSeparator
                                                           : Search::plain,
                       row.id == Id::enOrgs ? legalForm() : QString()};
 

@@ -210,6 +210,12 @@ QStringList namesWithOrgWord(const QString &text, int group, bool *hitLimit = nu
 QList<QStringList> routesWithArrow(const QString &text, qsizetype limit = -1,
                                    bool *hitLimit = nullptr);
 
+// Every match of routeCjk, laid out like Rx::allMatches(), the first `limit` when that is
+// not negative. A match holds a separator ("-", "至", "→", ...) with two to six ideographs
+// and blanks before it, so only the ideographs within that reach are tried as starts; a
+// plain search reads six ideographs from every ideograph of the text.
+QList<QStringList> cjkRoutes(const QString &text, qsizetype limit = -1, bool *hitLimit = nullptr);
+
 // How the readers search with a pattern.
 enum class Search {
     plain,            // Rx::allMatches()
@@ -217,6 +223,7 @@ enum class Search {
     beforeTaxNumber,  // namesBeforeTaxNumber()
     withOrgWord,      // namesWithOrgWord()
     aroundArrow,      // routesWithArrow()
+    aroundSeparator,  // cjkRoutes()
 };
 
 struct Entry

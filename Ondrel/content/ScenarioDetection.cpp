@@ -902,9 +902,11 @@ QString routePlace(QString place, bool first)
 
 QString route(const QString &text)
 {
-    if (const auto g = Rx::groups(ContentPatterns::get(Id::routeCjk), text);
-        g && g->size() >= 3 && !g->at(1).isEmpty() && !g->at(2).isEmpty())
-        return routePlace(g->at(1), true) + u'-' + routePlace(g->at(2), false);
+    if (const auto routes = ContentPatterns::cjkRoutes(text, 1); !routes.isEmpty()) {
+        const QStringList &g = routes.first();
+        if (g.size() >= 3 && !g.at(1).isEmpty() && !g.at(2).isEmpty())
+            return routePlace(g.at(1), true) + u'-' + routePlace(g.at(2), false);
+    }
     if (const auto g = Rx::groups(ContentPatterns::get(Id::routeAirport), text);
         g && g->size() >= 3 && !g->at(1).isEmpty() && !g->at(2).isEmpty())
         return g->at(1) + u'-' + g->at(2);

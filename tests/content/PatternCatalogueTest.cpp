@@ -170,6 +170,9 @@ void expectSameMatches(const Pair &pair, int samples = 3000)
         case ContentPatterns::Search::aroundArrow:
             actual = picked(ContentPatterns::routesWithArrow(text), pair.groups);
             break;
+        case ContentPatterns::Search::aroundSeparator:
+            actual = picked(ContentPatterns::cjkRoutes(text), pair.groups);
+            break;
         }
         withMatches += !expected.isEmpty();
         ASSERT_EQ(actual, expected) << pair.name << " on \"" << text.toStdString() << '"';
@@ -304,6 +307,19 @@ TEST(PatternCatalogue, RoutesAroundArrowsMatchThePlainSearch)
                        ContentPatterns::Search::aroundArrow});
 }
 
+TEST(PatternCatalogue, ChineseRoutesMatchThePlainSearch)
+{
+    // Places of two to six ideographs around a separator, longer runs, separators that are
+    // ideographs themselves, blanks and runs of separators.
+    const QStringList tokens{"上海", "北京", "中", "至", "到", "-", "—", "→", "~", "－", " ",
+                             "\t", "x", "1", "\n", "中中中中中中中", "广州南站", "至至"};
+    const QString source = fixedSource(Id::routeCjk);
+    expectSameMatches({"chinese routes", source, source, Rx::CaseInsensitive, {0, 1, 2}, tokens,
+                       {"北京-上海", "上海 - 北京", "上海至北京", "上海→北京",
+                        "中中中中中中中中至北京", "上海至至北京", "上海到 至北京"},
+                       ContentPatterns::Search::aroundSeparator});
+}
+
 TEST(PatternCatalogue, TotalLabelsMatchTheirPlainForm)
 {
     const QStringList tokens{"Total", "Due", "Amount", "Paid", "Payable", "to", "Pay", "Gross",
@@ -317,6 +333,18 @@ TEST(PatternCatalogue, TotalLabelsMatchTheirPlainForm)
                        {0}, tokens,
                        {"Total Amount Due", "Total incl. VAT", "grand  total", "实付金额",
                         "应付金额", "总金额", "Total to Pay"}});
+}
+
+TEST(PatternCatalogue, TaxNumberLabelsMatchTheirPlainForm)
+{
+    const QStringList tokens{"Tax", "ID", "TIN", "TAX", "tin", "UID", "USt", "-", "IdNr", ".",
+                             "VAT", "No", "Reg", "Number", " ", "\t", ",", ";", "x", "A ",
+                             "EIN", "GST", "IN", "税号", "纳税人识别号", "\n", "12345"};
+    const QString plain =
+        R"((?<![ \t,;])[ \t,;]*(?:\b(?:NIP|VAT(?:[ \t]*(?:No\.?|ID|Reg\.?|Number))?|Tax[ \t]*ID|TIN|EIN|ABN|GST(?:IN)?|UID|USt-?IdNr\.?|KRS|REGON)\b|税号|纳税人识别号|统一社会信用代码).*$)";
+    expectSameMatches({"tax number labels", plain, fixedSource(Id::orgTaxNumber),
+                       Rx::CaseInsensitive, {0}, tokens,
+                       {"Acme, Tax ID 12345", "USt-IdNr. DE123", "uid 5", "TIN 1", "税号 91"}});
 }
 
 TEST(PatternCatalogue, MonthNameDatesMatchTheirPlainForm)
