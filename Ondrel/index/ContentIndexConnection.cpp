@@ -1,6 +1,7 @@
 #include "ContentIndexConnection.h"
 
 #include "CjkBigramTokenizer.h"
+#include "ContentIndexRanking.h"
 #include "ContentIndexQuery.h"
 #include "CoreError.h"
 #include "FileSystem.h"
@@ -125,6 +126,13 @@ QString nfc(const QString &text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
+// marovel_chosen(rowid): whether a search's second pass reads this row.
+void isChosen(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const auto *chosen = static_cast<const QHash<qint64, int> *>(sqlite3_user_data(context));
+    sqlite3_result_int(context, chosen->contains(sqlite3_value_int64(arguments[0])));
+}
+
 } // namespace
 
 // A prepared statement, on every way out finalised, or reset for its next use when the
@@ -194,9 +202,19 @@ private:
     bool m_kept;
 };
 
+ContentIndexConnection::ContentIndexConnection() = default;
+
 ContentIndexConnection::~ContentIndexConnection()
 {
     close();
+}
+
+void ContentIndexConnection::rollBack(const char *sql)
+{
+    if (m_ranking) // rows written in the transaction may have had their lengths read
+        m_ranking->forgetLengths();
+    if (m_db)
+        sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
 }
 
 void ContentIndexConnection::close()
@@ -209,6 +227,7 @@ void ContentIndexConnection::close()
     for (sqlite3_stmt *statement : std::as_const(m_kept))
         sqlite3_finalize(statement);
     m_kept.clear();
+    m_ranking.reset();
     if (m_db)
         sqlite3_close_v2(std::exchange(m_db, nullptr));
     m_ftsAvailable = false;
@@ -278,10 +297,16 @@ void ContentIndexConnection::createFullTextTables()
                         "INSERT INTO content_cjk(content_cjk) VALUES('rebuild');");
             execute("COMMIT");
         } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBack("ROLLBACK");
             throw;
         }
         m_ftsAvailable = true;
+        // Without its ranking function, searches rank through FTS5's own `ORDER BY rank`.
+        m_ranking = std::make_unique<ContentIndexRanking>(m_db);
+        if (!m_ranking->registerFunction() ||
+            sqlite3_create_function_v2(m_db, "marovel_chosen", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &m_chosen,
+                                       isChosen, nullptr, nullptr, nullptr) != SQLITE_OK)
+            m_ranking.reset();
     } catch (const ContentIndexError &) {
         m_ftsAvailable = false; // substring search answers every query
     }
@@ -355,7 +380,7 @@ void ContentIndexConnection::upsert(const ContentIndexDocument &document)
             write(document);
             execute("COMMIT");
         } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBack("ROLLBACK");
             throw;
         }
         return;
@@ -370,7 +395,7 @@ void ContentIndexConnection::upsert(const ContentIndexDocument &document)
         write(document);
         execute("RELEASE document");
     } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK TO document; RELEASE document", nullptr, nullptr, nullptr);
+        rollBack("ROLLBACK TO document; RELEASE document");
         throw;
     }
     if (++m_batched >= m_batchDocuments)
@@ -385,7 +410,7 @@ void ContentIndexConnection::commitPending()
     try {
         execute("COMMIT");
     } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBack("ROLLBACK");
         throw;
     }
 }
@@ -417,6 +442,8 @@ void ContentIndexConnection::write(const ContentIndexDocument &document)
             sqlite3_bind_int64(words.get(), 1, id);
             if (words.step() != SQLITE_DONE)
                 throw queryError();
+            if (m_ranking)
+                m_ranking->rowWritten(id);
             Statement pairs = kept("INSERT INTO content_cjk(rowid, name, text) "
                                       "SELECT id, name, text FROM documents WHERE id = ?");
             sqlite3_bind_int64(pairs.get(), 1, id);
@@ -439,6 +466,8 @@ void ContentIndexConnection::deletePath(const QString &path)
                 sqlite3_bind_value(words.get(), column + 1, sqlite3_column_value(old.get(), column));
             if (words.step() != SQLITE_DONE)
                 throw queryError();
+            if (m_ranking)
+                m_ranking->rowDeleted(sqlite3_column_int64(old.get(), 0));
             Statement pairs = kept("INSERT INTO content_cjk(content_cjk, rowid, name, text) "
                                       "VALUES('delete', ?, ?, ?)");
             sqlite3_bind_value(pairs.get(), 1, sqlite3_column_value(old.get(), 0));
@@ -465,7 +494,7 @@ void ContentIndexConnection::deletePathsInOwnTransactions(const QStringList &pat
             deletePath(path);
             execute("COMMIT");
         } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBack("ROLLBACK");
             throw;
         }
     }
@@ -500,11 +529,12 @@ void ContentIndexConnection::clearAll()
                     "INSERT INTO content_cjk(content_cjk) VALUES('delete-all');");
         execute("DELETE FROM documents");
         execute("COMMIT");
+        if (m_ranking)
+            m_ranking->forgetLengths();
         execute("PRAGMA wal_checkpoint(TRUNCATE)");
         execute("VACUUM");
     } catch (...) {
-        if (m_db)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBack("ROLLBACK");
         throw;
     }
 }
@@ -582,6 +612,69 @@ QList<ContentIndexSearchRow> ContentIndexConnection::search(const QString &rawQu
 
 QList<ContentIndexSearchRow> ContentIndexConnection::fetch(const QString &expression, int limit)
 {
+    const QByteArray bytes = expression.toUtf8();
+    if (!m_ranking)
+        return fetchRankedByFts5(bytes, limit);
+    // Both passes read one snapshot, so that a commit of another connection between them
+    // cannot take a chosen row away.
+    execute("SAVEPOINT search");
+    try {
+        QList<ContentIndexSearchRow> rows = fetchRankedHere(bytes, limit);
+        execute("RELEASE search");
+        return rows;
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK TO search; RELEASE search", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// Ranks every match in one pass that reads only its hit counts, then reads the rows and
+// snippets of the best ones in a second pass.
+QList<ContentIndexSearchRow> ContentIndexConnection::fetchRankedHere(const QByteArray &expression, int limit)
+{
+    m_ranking->begin();
+    {
+        Statement matches = kept("SELECT marovel_bm25_terms(content_fts) FROM content_fts\n"
+                                 "WHERE content_fts MATCH ?");
+        sqlite3_bind_text(matches.get(), 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
+        while (matches.next()) {
+        }
+    }
+    if (const int failure = m_ranking->failure())
+        throw sqliteError(ContentIndexError::Kind::Query, failure, m_db);
+    const QList<sqlite3_int64> best = m_ranking->best(limit);
+    if (best.isEmpty())
+        return {};
+
+    m_chosen.clear();
+    m_chosen.reserve(best.size());
+    for (qsizetype place = 0; place < best.size(); ++place)
+        m_chosen.insert(best[place], int(place));
+    QList<std::optional<ContentIndexSearchRow>> placed(best.size());
+    {
+        Statement rows = kept("SELECT content_fts.rowid, d.path, d.name, d.directory, d.modified, d.size,\n"
+                              "       d.source, snippet(content_fts, 2, '[', ']', '…', 30)\n"
+                              "FROM content_fts\n"
+                              "JOIN documents d ON d.id = content_fts.rowid\n"
+                              "WHERE content_fts MATCH ? AND marovel_chosen(content_fts.rowid)");
+        sqlite3_bind_text(rows.get(), 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
+        while (rows.next()) {
+            ContentIndexSearchRow row = rows.row(1);
+            row.snippet = rows.text(7);
+            placed[m_chosen.value(rows.integer(0))] = std::move(row);
+        }
+    }
+    m_chosen.clear();
+    QList<ContentIndexSearchRow> result;
+    result.reserve(placed.size());
+    for (std::optional<ContentIndexSearchRow> &row : placed)
+        if (row)
+            result << std::move(*row);
+    return result;
+}
+
+QList<ContentIndexSearchRow> ContentIndexConnection::fetchRankedByFts5(const QByteArray &expression, int limit)
+{
     Statement statement = kept(
         "SELECT d.path, d.name, d.directory, d.modified, d.size, d.source,\n"
         "       snippet(content_fts, 2, '[', ']', '…', 30)\n"
@@ -590,7 +683,7 @@ QList<ContentIndexSearchRow> ContentIndexConnection::fetch(const QString &expres
         "WHERE content_fts MATCH ?\n"
         "ORDER BY rank\n"
         "LIMIT ?");
-    bind(statement, 1, expression);
+    sqlite3_bind_text(statement.get(), 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
     sqlite3_bind_int(statement.get(), 2, limit);
     QList<ContentIndexSearchRow> rows;
     while (statement.next()) {

@@ -8,10 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class ContentIndexRanking;
 
 // The content index's SQLite connection and every statement run on it. Not thread-safe:
 // ContentIndexDatabase owns the one instance and calls it from its worker thread only.
@@ -46,7 +48,7 @@ public:
     // At most this many substring terms go into one search.
     static constexpr int maxLikeTerms = 200;
 
-    ContentIndexConnection() = default;
+    ContentIndexConnection();
     ~ContentIndexConnection();
     ContentIndexConnection(const ContentIndexConnection &) = delete;
     ContentIndexConnection &operator=(const ContentIndexConnection &) = delete;
@@ -94,12 +96,17 @@ private:
     QStringList storedPaths();
     void createFullTextTables();
     QList<ContentIndexSearchRow> fetch(const QString &expression, int limit);
+    QList<ContentIndexSearchRow> fetchRankedHere(const QByteArray &expression, int limit);
+    QList<ContentIndexSearchRow> fetchRankedByFts5(const QByteArray &expression, int limit);
+    void rollBack(const char *sql);
     QList<ContentIndexSearchRow> fetchLike(const QStringList &terms, int limit,
                                            const QString &snippetQuery);
     int countCandidates(const QString &match, int atMost);
 
     sqlite3 *m_db = nullptr;
     QHash<QByteArray, sqlite3_stmt *> m_kept; // by their text
+    std::unique_ptr<ContentIndexRanking> m_ranking; // null without FTS5
+    QHash<qint64, int> m_chosen; // rowid -> place, for the second pass of a search
     bool m_ftsAvailable = false;
     int m_batchDocuments = 1;
     bool m_inBatch = false;

@@ -1,0 +1,256 @@
+#include "ContentIndexRanking.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Rows above this rowid have their lengths read when met, so that a copy never grows
+// beyond 64 MB.
+constexpr sqlite3_int64 maxKeptRowid = 1 << 24;
+
+fts5_api *fts5Api(sqlite3 *db)
+{
+    fts5_api *api = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return api;
+}
+
+// The sum of the varints of an FTS5 docsize record: one per column.
+int totalOfSizes(const unsigned char *bytes, int size)
+{
+    int total = 0;
+    for (int at = 0; at < size;) {
+        quint32 value = 0;
+        for (int i = 0; i < 5 && at < size; ++i) {
+            const unsigned char byte = bytes[at++];
+            value = (value << 7) | (byte & 0x7F);
+            if (!(byte & 0x80))
+                break;
+        }
+        total += int(value);
+    }
+    return total;
+}
+
+} // namespace
+
+ContentIndexRanking::~ContentIndexRanking()
+{
+    sqlite3_finalize(m_lengthOfRow);
+}
+
+bool ContentIndexRanking::registerFunction()
+{
+    fts5_api *api = fts5Api(m_db);
+    return api && api->xCreateFunction(api, functionName, this, collect, nullptr) == SQLITE_OK;
+}
+
+void ContentIndexRanking::begin()
+{
+    loadLengthsIfStale();
+    m_started = false;
+    m_failure = SQLITE_OK;
+    m_matches.clear();
+    m_frequencies.clear();
+    m_phraseHits.clear();
+}
+
+void ContentIndexRanking::collect(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context,
+                                  int, sqlite3_value **)
+{
+    auto *self = static_cast<ContentIndexRanking *>(api->xUserData(fts));
+    self->collectRow(api, fts);
+    if (self->m_failure != SQLITE_OK)
+        sqlite3_result_error_code(context, self->m_failure);
+    else
+        sqlite3_result_null(context);
+}
+
+void ContentIndexRanking::startQuery(const Fts5ExtensionApi *api, Fts5Context *fts)
+{
+    m_started = true;
+    m_phrases = api->xPhraseCount(fts);
+    sqlite3_int64 tokens = 0;
+    m_failure = api->xRowCount(fts, &m_rowCount);
+    if (m_failure == SQLITE_OK)
+        m_failure = api->xColumnTotalSize(fts, -1, &tokens);
+    m_averageLength = double(tokens) / double(m_rowCount);
+    // With one phrase, the rows holding it are the matches themselves; with more, each is
+    // counted over the whole table, as bm25 does.
+    if (m_phrases > 1) {
+        m_phraseHits.assign(m_phrases, 0);
+        for (int phrase = 0; phrase < m_phrases && m_failure == SQLITE_OK; ++phrase)
+            m_failure = api->xQueryPhrase(fts, phrase, &m_phraseHits[phrase],
+                                          [](const Fts5ExtensionApi *, Fts5Context *, void *count) {
+                                              ++*static_cast<sqlite3_int64 *>(count);
+                                              return SQLITE_OK;
+                                          });
+    }
+}
+
+void ContentIndexRanking::collectRow(const Fts5ExtensionApi *api, Fts5Context *fts)
+{
+    if (m_failure != SQLITE_OK)
+        return;
+    if (!m_started)
+        startQuery(api, fts);
+    for (int phrase = 0; phrase < m_phrases && m_failure == SQLITE_OK; ++phrase) {
+        Fts5PhraseIter iterator;
+        int column = -1;
+        int offset = 0;
+        int hits = 0;
+        m_failure = api->xPhraseFirst(fts, phrase, &iterator, &column, &offset);
+        for (; m_failure == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &iterator, &column, &offset))
+            ++hits;
+        m_frequencies.push_back(double(hits));
+    }
+    const sqlite3_int64 rowid = api->xRowid(fts);
+    const int length = m_failure == SQLITE_OK ? rowLength(rowid) : -1;
+    if (length < 0 && m_failure == SQLITE_OK)
+        m_failure = SQLITE_CORRUPT_VTAB;
+    m_matches.push_back({rowid, length});
+}
+
+QList<sqlite3_int64> ContentIndexRanking::best(int limit)
+{
+    if (m_failure != SQLITE_OK || m_matches.empty() || limit <= 0)
+        return {};
+
+    // bm25 as FTS5 computes it, in the same order of operations, so that the doubles and
+    // with them the order of the rows are exactly FTS5's.
+    constexpr double k1 = 1.2;
+    constexpr double b = 0.75;
+    std::vector<double> idf(m_phrases);
+    for (int phrase = 0; phrase < m_phrases; ++phrase) {
+        const sqlite3_int64 hits = m_phraseHits.empty() ? sqlite3_int64(m_matches.size())
+                                                        : m_phraseHits[phrase];
+        const double value = std::log((m_rowCount - hits + 0.5) / (hits + 0.5));
+        idf[phrase] = value <= 0.0 ? 1e-6 : value;
+    }
+    struct Scored
+    {
+        double score;
+        sqlite3_int64 rowid;
+    };
+    std::vector<Scored> scored;
+    scored.reserve(m_matches.size());
+    for (size_t row = 0; row < m_matches.size(); ++row) {
+        const double length = double(m_matches[row].length);
+        const double *frequency = &m_frequencies[row * size_t(m_phrases)];
+        double score = 0.0;
+        for (int phrase = 0; phrase < m_phrases; ++phrase)
+            score += idf[phrase] * ((frequency[phrase] * (k1 + 1.0)) /
+                                    (frequency[phrase] + k1 * (1 - b + b * length / m_averageLength)));
+        scored.push_back({-1.0 * score, m_matches[row].rowid});
+    }
+    const size_t count = std::min(scored.size(), size_t(limit));
+    std::partial_sort(scored.begin(), scored.begin() + count, scored.end(), [](const Scored &x, const Scored &y) {
+        return x.score < y.score || (x.score == y.score && x.rowid < y.rowid);
+    });
+    QList<sqlite3_int64> rowids;
+    rowids.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        rowids << scored[i].rowid;
+    return rowids;
+}
+
+int ContentIndexRanking::rowLength(sqlite3_int64 rowid)
+{
+    if (rowid >= 0 && rowid < sqlite3_int64(m_lengths.size()) && m_lengths[rowid] >= 0)
+        return m_lengths[rowid];
+    const int length = readRowLength(rowid);
+    if (m_lengthsLoaded && length >= 0 && rowid >= 0 && rowid < maxKeptRowid) {
+        if (rowid >= sqlite3_int64(m_lengths.size()))
+            m_lengths.resize(size_t(rowid) + 1024, -1);
+        m_lengths[rowid] = length;
+    }
+    return length;
+}
+
+int ContentIndexRanking::readRowLength(sqlite3_int64 rowid)
+{
+    if (!m_lengthOfRow &&
+        sqlite3_prepare_v3(m_db, "SELECT sz FROM content_fts_docsize WHERE id = ?", -1,
+                           SQLITE_PREPARE_PERSISTENT, &m_lengthOfRow, nullptr) != SQLITE_OK)
+        return -1;
+    sqlite3_bind_int64(m_lengthOfRow, 1, rowid);
+    int length = -1;
+    if (sqlite3_step(m_lengthOfRow) == SQLITE_ROW)
+        length = totalOfSizes(static_cast<const unsigned char *>(sqlite3_column_blob(m_lengthOfRow, 0)),
+                              sqlite3_column_bytes(m_lengthOfRow, 0));
+    sqlite3_reset(m_lengthOfRow);
+    return length;
+}
+
+void ContentIndexRanking::rowWritten(sqlite3_int64 rowid)
+{
+    if (!m_lengthsLoaded)
+        return;
+    if (rowid < sqlite3_int64(m_lengths.size()))
+        m_lengths[rowid] = -1;
+    rowLength(rowid);
+}
+
+void ContentIndexRanking::rowDeleted(sqlite3_int64 rowid)
+{
+    if (rowid >= 0 && rowid < sqlite3_int64(m_lengths.size()))
+        m_lengths[rowid] = -1;
+}
+
+void ContentIndexRanking::forgetLengths()
+{
+    m_lengthsLoaded = false;
+    m_lengths.clear();
+}
+
+qint64 ContentIndexRanking::dataVersion()
+{
+    sqlite3_stmt *statement = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return version;
+}
+
+void ContentIndexRanking::loadLengthsIfStale()
+{
+    // Another connection's commit changes the data version; this connection's own writes
+    // keep the copy current through rowWritten() and rowDeleted().
+    const qint64 version = dataVersion();
+    if (m_lengthsLoaded && version == m_lengthsVersion)
+        return;
+    m_lengths.clear();
+    m_lengthsLoaded = false;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT id, sz FROM content_fts_docsize", -1, &statement, nullptr) != SQLITE_OK)
+        return; // each row's length is read when it is met
+    bool complete = true;
+    for (int rc; (rc = sqlite3_step(statement)) != SQLITE_DONE;) {
+        if (rc != SQLITE_ROW) {
+            complete = false;
+            break;
+        }
+        const sqlite3_int64 rowid = sqlite3_column_int64(statement, 0);
+        if (rowid < 0 || rowid >= maxKeptRowid)
+            continue; // read when met
+        if (rowid >= sqlite3_int64(m_lengths.size()))
+            m_lengths.resize(size_t(rowid) + 1024, -1);
+        m_lengths[rowid] = totalOfSizes(static_cast<const unsigned char *>(sqlite3_column_blob(statement, 1)),
+                                        sqlite3_column_bytes(statement, 1));
+    }
+    sqlite3_finalize(statement);
+    if (!complete) {
+        m_lengths.clear();
+        return;
+    }
+    m_lengthsLoaded = true;
+    m_lengthsVersion = version;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QList>
+
+#include <vector>
+
+// FTS5's bm25 ranking of `content_fts`, computed in one pass over the matches instead of
+// through FTS5's own `ORDER BY rank`. That one reads every match's length from the
+// docsize table, one lookup per row, and sorts every match; here the lengths come from a
+// copy kept in memory and only the best rows are sorted. The scores are bit for bit
+// those of FTS5's bm25() with its default weights (k1 1.2, b 0.75, every column 1), and
+// rows of equal score keep FTS5's order: smaller rowid first.
+//
+// Use: register() once per connection, then for each query run a statement that calls
+// `marovel_bm25_terms(content_fts)` on every matching row between begin() and best().
+// Writes of the connection tell the copy of the lengths through rowWritten(),
+// rowDeleted() and forgetLengths(); writes of other connections are seen through
+// `PRAGMA data_version`.
+class ContentIndexRanking
+{
+public:
+    static constexpr const char *functionName = "marovel_bm25_terms";
+
+    explicit ContentIndexRanking(sqlite3 *db) : m_db(db) {}
+    ContentIndexRanking(const ContentIndexRanking &) = delete;
+    ContentIndexRanking &operator=(const ContentIndexRanking &) = delete;
+    ~ContentIndexRanking();
+
+    // Adds the auxiliary function to the connection's FTS5; false when it has none.
+    bool registerFunction();
+
+    // Starts collecting the matches of a new query.
+    void begin();
+    // The rowids of the `limit` best rows collected since begin(), best first.
+    QList<sqlite3_int64> best(int limit);
+    // SQLITE_OK, or the error that stopped the pass (its statement failed with it too).
+    int failure() const { return m_failure; }
+
+    void rowWritten(sqlite3_int64 rowid);
+    void rowDeleted(sqlite3_int64 rowid);
+    void forgetLengths();
+
+private:
+    struct Match
+    {
+        sqlite3_int64 rowid;
+        int length; // tokens in the row, every column together
+    };
+
+    static void collect(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context,
+                        int argumentCount, sqlite3_value **arguments);
+    void collectRow(const Fts5ExtensionApi *api, Fts5Context *fts);
+    void startQuery(const Fts5ExtensionApi *api, Fts5Context *fts);
+    int rowLength(sqlite3_int64 rowid);
+    int readRowLength(sqlite3_int64 rowid);
+    void loadLengthsIfStale();
+    qint64 dataVersion();
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_lengthOfRow = nullptr;
+
+    // Tokens per row by rowid, -1 where not known; valid while m_lengthsLoaded and the
+    // database's data version is still m_lengthsVersion.
+    std::vector<int> m_lengths;
+    bool m_lengthsLoaded = false;
+    qint64 m_lengthsVersion = -1;
+
+    // The query being collected.
+    bool m_started = false;
+    int m_failure = SQLITE_OK;
+    int m_phrases = 0;
+    double m_averageLength = 0;
+    std::vector<sqlite3_int64> m_phraseHits; // rows holding each phrase; empty: every match
+    sqlite3_int64 m_rowCount = 0;
+    std::vector<Match> m_matches;
+    std::vector<double> m_frequencies; // m_phrases per match
+};
