@@ -2,6 +2,7 @@
 
 #include "CjkBigramTokenizer.h"
 #include "ContentIndexRanking.h"
+#include "ContentIndexSnippet.h"
 #include "ContentIndexQuery.h"
 #include "CoreError.h"
 #include "FileSystem.h"
@@ -303,7 +304,7 @@ void ContentIndexConnection::createFullTextTables()
         m_ftsAvailable = true;
         // Without its ranking function, searches rank through FTS5's own `ORDER BY rank`.
         m_ranking = std::make_unique<ContentIndexRanking>(m_db);
-        if (!m_ranking->registerFunction() ||
+        if (!m_ranking->registerFunction() || !ContentIndexSnippet::registerOn(m_db) ||
             sqlite3_create_function_v2(m_db, "marovel_chosen", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &m_chosen,
                                        isChosen, nullptr, nullptr, nullptr) != SQLITE_OK)
             m_ranking.reset();
@@ -653,7 +654,7 @@ QList<ContentIndexSearchRow> ContentIndexConnection::fetchRankedHere(const QByte
     QList<std::optional<ContentIndexSearchRow>> placed(best.size());
     {
         Statement rows = kept("SELECT content_fts.rowid, d.path, d.name, d.directory, d.modified, d.size,\n"
-                              "       d.source, snippet(content_fts, 2, '[', ']', '…', 30)\n"
+                              "       d.source, marovel_snippet(content_fts, d.text)\n"
                               "FROM content_fts\n"
                               "JOIN documents d ON d.id = content_fts.rowid\n"
                               "WHERE content_fts MATCH ? AND marovel_chosen(content_fts.rowid)");
