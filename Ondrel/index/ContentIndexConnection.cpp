@@ -127,13 +127,6 @@ QString nfc(const QString &text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
-// marovel_chosen(rowid): whether a search's second pass reads this row.
-void isChosen(sqlite3_context *context, int, sqlite3_value **arguments)
-{
-    const auto *chosen = static_cast<const QHash<qint64, int> *>(sqlite3_user_data(context));
-    sqlite3_result_int(context, chosen->contains(sqlite3_value_int64(arguments[0])));
-}
-
 } // namespace
 
 // A prepared statement, on every way out finalised, or reset for its next use when the
@@ -229,6 +222,7 @@ void ContentIndexConnection::close()
         sqlite3_finalize(statement);
     m_kept.clear();
     m_ranking.reset();
+    m_wordTokenizer.reset();
     if (m_db)
         sqlite3_close_v2(std::exchange(m_db, nullptr));
     m_ftsAvailable = false;
@@ -304,10 +298,11 @@ void ContentIndexConnection::createFullTextTables()
         m_ftsAvailable = true;
         // Without its ranking function, searches rank through FTS5's own `ORDER BY rank`.
         m_ranking = std::make_unique<ContentIndexRanking>(m_db);
-        if (!m_ranking->registerFunction() || !ContentIndexSnippet::registerOn(m_db) ||
-            sqlite3_create_function_v2(m_db, "marovel_chosen", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &m_chosen,
-                                       isChosen, nullptr, nullptr, nullptr) != SQLITE_OK)
+        m_wordTokenizer = std::make_unique<ContentIndexSnippet::WordTokenizer>(m_db);
+        if (!m_ranking->registerFunction() || !m_wordTokenizer->isValid()) {
             m_ranking.reset();
+            m_wordTokenizer.reset();
+        }
     } catch (const ContentIndexError &) {
         m_ftsAvailable = false; // substring search answers every query
     }
@@ -629,8 +624,8 @@ QList<ContentIndexSearchRow> ContentIndexConnection::fetch(const QString &expres
     }
 }
 
-// Ranks every match in one pass that reads only its hit counts, then reads the rows and
-// snippets of the best ones in a second pass.
+// Ranks every match in one pass over FTS5's hit lists, then reads the rows of the best ones
+// and makes their snippets from the hits that pass kept.
 QList<ContentIndexSearchRow> ContentIndexConnection::fetchRankedHere(const QByteArray &expression, int limit)
 {
     m_ranking->begin();
@@ -643,35 +638,29 @@ QList<ContentIndexSearchRow> ContentIndexConnection::fetchRankedHere(const QByte
     }
     if (const int failure = m_ranking->failure())
         throw sqliteError(ContentIndexError::Kind::Query, failure, m_db);
-    const QList<sqlite3_int64> best = m_ranking->best(limit);
+    const QList<ContentIndexRanking::Ranked> best = m_ranking->best(limit);
     if (best.isEmpty())
         return {};
 
-    m_chosen.clear();
-    m_chosen.reserve(best.size());
-    for (qsizetype place = 0; place < best.size(); ++place)
-        m_chosen.insert(best[place], int(place));
-    QList<std::optional<ContentIndexSearchRow>> placed(best.size());
-    {
-        Statement rows = kept("SELECT content_fts.rowid, d.path, d.name, d.directory, d.modified, d.size,\n"
-                              "       d.source, marovel_snippet(content_fts, d.text)\n"
-                              "FROM content_fts\n"
-                              "JOIN documents d ON d.id = content_fts.rowid\n"
-                              "WHERE content_fts MATCH ? AND marovel_chosen(content_fts.rowid)");
-        sqlite3_bind_text(rows.get(), 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
-        while (rows.next()) {
-            ContentIndexSearchRow row = rows.row(1);
-            row.snippet = rows.text(7);
-            placed[m_chosen.value(rows.integer(0))] = std::move(row);
-        }
+    QList<ContentIndexSearchRow> rows;
+    rows.reserve(best.size());
+    for (const ContentIndexRanking::Ranked &ranked : best) {
+        Statement document = kept("SELECT path, name, directory, modified, size, source, text\n"
+                                  "FROM documents WHERE id = ?");
+        sqlite3_bind_int64(document.get(), 1, ranked.rowid);
+        if (!document.next())
+            continue; // not in this snapshot: FTS5's answer would miss it as well
+        ContentIndexSearchRow row = document.row();
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(document.get(), 6));
+        QByteArray snippet;
+        if (const int rc = ContentIndexSnippet::snippet(*m_wordTokenizer, text ? text : "",
+                                                        sqlite3_column_bytes(document.get(), 6), ranked.hits,
+                                                        ranked.textTokens, &snippet))
+            throw sqliteError(ContentIndexError::Kind::Query, rc, m_db);
+        row.snippet = QString::fromUtf8(snippet);
+        rows << std::move(row);
     }
-    m_chosen.clear();
-    QList<ContentIndexSearchRow> result;
-    result.reserve(placed.size());
-    for (std::optional<ContentIndexSearchRow> &row : placed)
-        if (row)
-            result << std::move(*row);
-    return result;
+    return rows;
 }
 
 QList<ContentIndexSearchRow> ContentIndexConnection::fetchRankedByFts5(const QByteArray &expression, int limit)

@@ -14,6 +14,9 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class ContentIndexRanking;
+namespace ContentIndexSnippet {
+class WordTokenizer;
+}
 
 // The content index's SQLite connection and every statement run on it. Not thread-safe:
 // ContentIndexDatabase owns the one instance and calls it from its worker thread only.
@@ -105,8 +108,9 @@ private:
 
     sqlite3 *m_db = nullptr;
     QHash<QByteArray, sqlite3_stmt *> m_kept; // by their text
-    std::unique_ptr<ContentIndexRanking> m_ranking; // null without FTS5
-    QHash<qint64, int> m_chosen; // rowid -> place, for the second pass of a search
+    // Null without FTS5: word searches then rank through FTS5's own `ORDER BY rank`.
+    std::unique_ptr<ContentIndexRanking> m_ranking;
+    std::unique_ptr<ContentIndexSnippet::WordTokenizer> m_wordTokenizer;
     bool m_ftsAvailable = false;
     int m_batchDocuments = 1;
     bool m_inBatch = false;

@@ -21,11 +21,12 @@ fts5_api *fts5Api(sqlite3 *db)
     return api;
 }
 
-// The sum of the varints of an FTS5 docsize record: one per column.
-int totalOfSizes(const unsigned char *bytes, int size)
+// An FTS5 docsize record: one varint per column.
+template<typename Lengths>
+Lengths decodeSizes(const unsigned char *bytes, int size)
 {
-    int total = 0;
-    for (int at = 0; at < size;) {
+    Lengths lengths{0, 0};
+    for (int at = 0, column = 0; at < size; ++column) {
         quint32 value = 0;
         for (int i = 0; i < 5 && at < size; ++i) {
             const unsigned char byte = bytes[at++];
@@ -33,9 +34,11 @@ int totalOfSizes(const unsigned char *bytes, int size)
             if (!(byte & 0x80))
                 break;
         }
-        total += int(value);
+        lengths.row += int(value);
+        if (column == ContentIndexSnippet::column)
+            lengths.text = int(value);
     }
-    return total;
+    return lengths;
 }
 
 } // namespace
@@ -59,6 +62,7 @@ void ContentIndexRanking::begin()
     m_matches.clear();
     m_frequencies.clear();
     m_phraseHits.clear();
+    m_hits.clear();
 }
 
 void ContentIndexRanking::collect(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context,
@@ -76,6 +80,9 @@ void ContentIndexRanking::startQuery(const Fts5ExtensionApi *api, Fts5Context *f
 {
     m_started = true;
     m_phrases = api->xPhraseCount(fts);
+    m_phraseTokens.clear();
+    for (int phrase = 0; phrase < m_phrases; ++phrase)
+        m_phraseTokens.push_back(api->xPhraseSize(fts, phrase));
     sqlite3_int64 tokens = 0;
     m_failure = api->xRowCount(fts, &m_rowCount);
     if (m_failure == SQLITE_OK)
@@ -100,24 +107,33 @@ void ContentIndexRanking::collectRow(const Fts5ExtensionApi *api, Fts5Context *f
         return;
     if (!m_started)
         startQuery(api, fts);
+    const size_t firstHit = m_hits.size();
     for (int phrase = 0; phrase < m_phrases && m_failure == SQLITE_OK; ++phrase) {
         Fts5PhraseIter iterator;
         int column = -1;
         int offset = 0;
         int hits = 0;
         m_failure = api->xPhraseFirst(fts, phrase, &iterator, &column, &offset);
-        for (; m_failure == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &iterator, &column, &offset))
+        for (; m_failure == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &iterator, &column, &offset)) {
             ++hits;
+            if (column == ContentIndexSnippet::column)
+                m_hits.push_back({offset, phrase, m_phraseTokens[phrase]});
+        }
         m_frequencies.push_back(double(hits));
     }
+    // FTS5 lists the hits of all phrases by position, the first phrase first at a tie.
+    if (m_phrases > 1)
+        std::sort(m_hits.begin() + firstHit, m_hits.end(), [](const auto &x, const auto &y) {
+            return x.offset < y.offset || (x.offset == y.offset && x.phrase < y.phrase);
+        });
     const sqlite3_int64 rowid = api->xRowid(fts);
-    const int length = m_failure == SQLITE_OK ? rowLength(rowid) : -1;
-    if (length < 0 && m_failure == SQLITE_OK)
+    const Lengths lengths = m_failure == SQLITE_OK ? rowLengths(rowid) : Lengths{};
+    if (lengths.row < 0 && m_failure == SQLITE_OK)
         m_failure = SQLITE_CORRUPT_VTAB;
-    m_matches.push_back({rowid, length});
+    m_matches.push_back({rowid, lengths, firstHit, m_hits.size() - firstHit});
 }
 
-QList<sqlite3_int64> ContentIndexRanking::best(int limit)
+QList<ContentIndexRanking::Ranked> ContentIndexRanking::best(int limit)
 {
     if (m_failure != SQLITE_OK || m_matches.empty() || limit <= 0)
         return {};
@@ -137,55 +153,60 @@ QList<sqlite3_int64> ContentIndexRanking::best(int limit)
     {
         double score;
         sqlite3_int64 rowid;
+        size_t match;
     };
     std::vector<Scored> scored;
     scored.reserve(m_matches.size());
     for (size_t row = 0; row < m_matches.size(); ++row) {
-        const double length = double(m_matches[row].length);
+        const double length = double(m_matches[row].lengths.row);
         const double *frequency = &m_frequencies[row * size_t(m_phrases)];
         double score = 0.0;
         for (int phrase = 0; phrase < m_phrases; ++phrase)
             score += idf[phrase] * ((frequency[phrase] * (k1 + 1.0)) /
                                     (frequency[phrase] + k1 * (1 - b + b * length / m_averageLength)));
-        scored.push_back({-1.0 * score, m_matches[row].rowid});
+        scored.push_back({-1.0 * score, m_matches[row].rowid, row});
     }
     const size_t count = std::min(scored.size(), size_t(limit));
     std::partial_sort(scored.begin(), scored.begin() + count, scored.end(), [](const Scored &x, const Scored &y) {
         return x.score < y.score || (x.score == y.score && x.rowid < y.rowid);
     });
-    QList<sqlite3_int64> rowids;
-    rowids.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        rowids << scored[i].rowid;
-    return rowids;
-}
-
-int ContentIndexRanking::rowLength(sqlite3_int64 rowid)
-{
-    if (rowid >= 0 && rowid < sqlite3_int64(m_lengths.size()) && m_lengths[rowid] >= 0)
-        return m_lengths[rowid];
-    const int length = readRowLength(rowid);
-    if (m_lengthsLoaded && length >= 0 && rowid >= 0 && rowid < maxKeptRowid) {
-        if (rowid >= sqlite3_int64(m_lengths.size()))
-            m_lengths.resize(size_t(rowid) + 1024, -1);
-        m_lengths[rowid] = length;
+    QList<Ranked> ranked;
+    ranked.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const Match &match = m_matches[scored[i].match];
+        const auto hits = m_hits.begin() + qsizetype(match.firstHit);
+        ranked << Ranked{match.rowid, match.lengths.text,
+                         std::vector<ContentIndexSnippet::Hit>(hits, hits + qsizetype(match.hitCount))};
     }
-    return length;
+    return ranked;
 }
 
-int ContentIndexRanking::readRowLength(sqlite3_int64 rowid)
+ContentIndexRanking::Lengths ContentIndexRanking::rowLengths(sqlite3_int64 rowid)
+{
+    if (rowid >= 0 && rowid < sqlite3_int64(m_lengths.size()) && m_lengths[rowid].row >= 0)
+        return m_lengths[rowid];
+    const Lengths lengths = readRowLengths(rowid);
+    if (m_lengthsLoaded && lengths.row >= 0 && rowid >= 0 && rowid < maxKeptRowid) {
+        if (rowid >= sqlite3_int64(m_lengths.size()))
+            m_lengths.resize(size_t(rowid) + 1024);
+        m_lengths[rowid] = lengths;
+    }
+    return lengths;
+}
+
+ContentIndexRanking::Lengths ContentIndexRanking::readRowLengths(sqlite3_int64 rowid)
 {
     if (!m_lengthOfRow &&
         sqlite3_prepare_v3(m_db, "SELECT sz FROM content_fts_docsize WHERE id = ?", -1,
                            SQLITE_PREPARE_PERSISTENT, &m_lengthOfRow, nullptr) != SQLITE_OK)
-        return -1;
+        return {};
     sqlite3_bind_int64(m_lengthOfRow, 1, rowid);
-    int length = -1;
+    Lengths lengths;
     if (sqlite3_step(m_lengthOfRow) == SQLITE_ROW)
-        length = totalOfSizes(static_cast<const unsigned char *>(sqlite3_column_blob(m_lengthOfRow, 0)),
-                              sqlite3_column_bytes(m_lengthOfRow, 0));
+        lengths = decodeSizes<Lengths>(static_cast<const unsigned char *>(sqlite3_column_blob(m_lengthOfRow, 0)),
+                                       sqlite3_column_bytes(m_lengthOfRow, 0));
     sqlite3_reset(m_lengthOfRow);
-    return length;
+    return lengths;
 }
 
 void ContentIndexRanking::rowWritten(sqlite3_int64 rowid)
@@ -193,14 +214,14 @@ void ContentIndexRanking::rowWritten(sqlite3_int64 rowid)
     if (!m_lengthsLoaded)
         return;
     if (rowid < sqlite3_int64(m_lengths.size()))
-        m_lengths[rowid] = -1;
-    rowLength(rowid);
+        m_lengths[rowid] = {};
+    rowLengths(rowid);
 }
 
 void ContentIndexRanking::rowDeleted(sqlite3_int64 rowid)
 {
     if (rowid >= 0 && rowid < sqlite3_int64(m_lengths.size()))
-        m_lengths[rowid] = -1;
+        m_lengths[rowid] = {};
 }
 
 void ContentIndexRanking::forgetLengths()
@@ -242,9 +263,9 @@ void ContentIndexRanking::loadLengthsIfStale()
         if (rowid < 0 || rowid >= maxKeptRowid)
             continue; // read when met
         if (rowid >= sqlite3_int64(m_lengths.size()))
-            m_lengths.resize(size_t(rowid) + 1024, -1);
-        m_lengths[rowid] = totalOfSizes(static_cast<const unsigned char *>(sqlite3_column_blob(statement, 1)),
-                                        sqlite3_column_bytes(statement, 1));
+            m_lengths.resize(size_t(rowid) + 1024);
+        m_lengths[rowid] = decodeSizes<Lengths>(static_cast<const unsigned char *>(sqlite3_column_blob(statement, 1)),
+                                                sqlite3_column_bytes(statement, 1));
     }
     sqlite3_finalize(statement);
     if (!complete) {

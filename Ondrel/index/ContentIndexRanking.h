@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ContentIndexSnippet.h"
+
 #include <sqlite3.h>
 
 #include <QList>
@@ -13,8 +15,11 @@
 // those of FTS5's bm25() with its default weights (k1 1.2, b 0.75, every column 1), and
 // rows of equal score keep FTS5's order: smaller rowid first.
 //
-// Use: register() once per connection, then for each query run a statement that calls
-// `marovel_bm25_terms(content_fts)` on every matching row between begin() and best().
+// The same pass keeps each match's hits in the "text" column, from which the snippets of
+// the best rows are made without asking FTS5 again.
+//
+// Use: registerFunction() once per connection, then for each query run a statement that
+// calls `marovel_bm25_terms(content_fts)` on every matching row between begin() and best().
 // Writes of the connection tell the copy of the lengths through rowWritten(),
 // rowDeleted() and forgetLengths(); writes of other connections are seen through
 // `PRAGMA data_version`.
@@ -33,8 +38,14 @@ public:
 
     // Starts collecting the matches of a new query.
     void begin();
-    // The rowids of the `limit` best rows collected since begin(), best first.
-    QList<sqlite3_int64> best(int limit);
+    struct Ranked
+    {
+        sqlite3_int64 rowid;
+        int textTokens; // the size of the "text" column
+        std::vector<ContentIndexSnippet::Hit> hits; // in the "text" column, in FTS5's order
+    };
+    // The `limit` best rows collected since begin(), best first.
+    QList<Ranked> best(int limit);
     // SQLITE_OK, or the error that stopped the pass (its statement failed with it too).
     int failure() const { return m_failure; }
 
@@ -43,27 +54,34 @@ public:
     void forgetLengths();
 
 private:
+    struct Lengths
+    {
+        int row = -1; // tokens in the row, every column together; -1: not known
+        int text = -1; // tokens in the "text" column
+    };
     struct Match
     {
         sqlite3_int64 rowid;
-        int length; // tokens in the row, every column together
+        Lengths lengths;
+        size_t firstHit; // in m_hits
+        size_t hitCount;
     };
 
     static void collect(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context,
                         int argumentCount, sqlite3_value **arguments);
     void collectRow(const Fts5ExtensionApi *api, Fts5Context *fts);
     void startQuery(const Fts5ExtensionApi *api, Fts5Context *fts);
-    int rowLength(sqlite3_int64 rowid);
-    int readRowLength(sqlite3_int64 rowid);
+    Lengths rowLengths(sqlite3_int64 rowid);
+    Lengths readRowLengths(sqlite3_int64 rowid);
     void loadLengthsIfStale();
     qint64 dataVersion();
 
     sqlite3 *m_db;
     sqlite3_stmt *m_lengthOfRow = nullptr;
 
-    // Tokens per row by rowid, -1 where not known; valid while m_lengthsLoaded and the
-    // database's data version is still m_lengthsVersion.
-    std::vector<int> m_lengths;
+    // By rowid; valid while m_lengthsLoaded and the database's data version is still
+    // m_lengthsVersion.
+    std::vector<Lengths> m_lengths;
     bool m_lengthsLoaded = false;
     qint64 m_lengthsVersion = -1;
 
@@ -73,7 +91,9 @@ private:
     int m_phrases = 0;
     double m_averageLength = 0;
     std::vector<sqlite3_int64> m_phraseHits; // rows holding each phrase; empty: every match
+    std::vector<int> m_phraseTokens;
     sqlite3_int64 m_rowCount = 0;
     std::vector<Match> m_matches;
     std::vector<double> m_frequencies; // m_phrases per match
+    std::vector<ContentIndexSnippet::Hit> m_hits;
 };

@@ -1,5 +1,7 @@
 #include "ContentIndexSnippet.h"
 
+#include "CjkBigramTokenizer.h"
+
 #include <algorithm>
 
 namespace ContentIndexSnippet {
@@ -224,60 +226,6 @@ bool readAsciiTokens(Reading &reading, int size)
     return true;
 }
 
-// marovel_snippet(content_fts, text): `text` is the row's stored text, the value FTS5 would
-// read for the column itself.
-void snippetFunction(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context,
-                     int argumentCount, sqlite3_value **arguments)
-{
-    if (argumentCount != 1) {
-        sqlite3_result_error(context, "marovel_snippet() takes the row's text", -1);
-        return;
-    }
-    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
-    const int size = sqlite3_value_bytes(arguments[0]);
-    int columnTokens = 0;
-    int instances = 0;
-    int rc = api->xColumnSize(fts, column, &columnTokens);
-    if (rc == SQLITE_OK)
-        rc = api->xInstCount(fts, &instances);
-    std::vector<Hit> hits;
-    int lastNeeded = windowTokens;
-    for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
-        int phrase = 0;
-        int hitColumn = 0;
-        int offset = 0;
-        rc = api->xInst(fts, i, &phrase, &hitColumn, &offset);
-        if (rc != SQLITE_OK || hitColumn != column)
-            continue;
-        if (offset > columnTokens) {
-            rc = SQLITE_CORRUPT_VTAB;
-            break;
-        }
-        const int phraseTokens = api->xPhraseSize(fts, phrase);
-        hits.push_back({offset, phrase, phraseTokens});
-        lastNeeded = std::max(lastNeeded, offset + phraseTokens + windowTokens);
-    }
-    if (rc != SQLITE_OK) {
-        sqlite3_result_error_code(context, rc);
-        return;
-    }
-    if (!text) {
-        sqlite3_result_null(context);
-        return;
-    }
-    std::vector<Token> tokens;
-    tokens.reserve(size_t(std::min(columnTokens, lastNeeded)) + 1);
-    Reading reading{text, &tokens, size_t(lastNeeded) + 1};
-    if (!readAsciiTokens(reading, size))
-        rc = api->xTokenize(fts, text, size, &reading, readToken);
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-        sqlite3_result_error_code(context, rc);
-        return;
-    }
-    const QByteArray snippet = make(text, size, tokens, hits, columnTokens);
-    sqlite3_result_text(context, snippet.constData(), int(snippet.size()), SQLITE_TRANSIENT);
-}
-
 fts5_api *fts5Api(sqlite3 *db)
 {
     fts5_api *api = nullptr;
@@ -292,10 +240,47 @@ fts5_api *fts5Api(sqlite3 *db)
 
 } // namespace
 
-bool registerOn(sqlite3 *db)
+WordTokenizer::WordTokenizer(sqlite3 *db)
 {
     fts5_api *api = fts5Api(db);
-    return api && api->xCreateFunction(api, functionName, nullptr, snippetFunction, nullptr) == SQLITE_OK;
+    void *userData = nullptr;
+    if (!api || api->xFindTokenizer(api, CjkBigramTokenizer::wordsName, &userData, &m_tokenizer) != SQLITE_OK ||
+        m_tokenizer.xCreate(userData, nullptr, 0, &m_instance) != SQLITE_OK)
+        m_instance = nullptr;
+}
+
+WordTokenizer::~WordTokenizer()
+{
+    if (m_instance)
+        m_tokenizer.xDelete(m_instance);
+}
+
+int WordTokenizer::read(const char *text, int size, size_t wanted, std::vector<Token> &tokens) const
+{
+    Reading reading{text, &tokens, wanted};
+    if (readAsciiTokens(reading, size))
+        return SQLITE_OK;
+    if (!m_instance)
+        return SQLITE_ERROR;
+    const int rc = m_tokenizer.xTokenize(m_instance, &reading, FTS5_TOKENIZE_AUX, text, size, readToken);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int snippet(const WordTokenizer &tokenizer, const char *text, int size, const std::vector<Hit> &hits,
+            int columnTokens, QByteArray *out)
+{
+    int wanted = windowTokens;
+    for (const Hit &hit : hits) {
+        if (hit.offset > columnTokens)
+            return SQLITE_CORRUPT_VTAB;
+        wanted = std::max(wanted, hit.offset + hit.phraseTokens + windowTokens);
+    }
+    std::vector<Token> tokens;
+    tokens.reserve(size_t(std::min(columnTokens, wanted)) + 1);
+    if (const int rc = tokenizer.read(text, size, size_t(wanted) + 1, tokens))
+        return rc;
+    *out = make(text, size, tokens, hits, columnTokens);
+    return SQLITE_OK;
 }
 
 } // namespace ContentIndexSnippet
