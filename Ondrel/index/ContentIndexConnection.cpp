@@ -609,6 +609,8 @@ QList<ContentIndexSearchRow> ContentIndexConnection::search(const QString &rawQu
 QList<ContentIndexSearchRow> ContentIndexConnection::fetch(const QString &expression, int limit)
 {
     const QByteArray bytes = expression.toUtf8();
+    if (limit <= 0)
+        return {};
     if (!m_ranking)
         return fetchRankedByFts5(bytes, limit);
     // Both passes read one snapshot, so that a commit of another connection between them
@@ -628,7 +630,7 @@ QList<ContentIndexSearchRow> ContentIndexConnection::fetch(const QString &expres
 // and makes their snippets from the hits that pass kept.
 QList<ContentIndexSearchRow> ContentIndexConnection::fetchRankedHere(const QByteArray &expression, int limit)
 {
-    m_ranking->begin();
+    m_ranking->begin(limit);
     {
         Statement matches = kept("SELECT marovel_bm25_terms(content_fts) FROM content_fts\n"
                                  "WHERE content_fts MATCH ?");
@@ -638,7 +640,9 @@ QList<ContentIndexSearchRow> ContentIndexConnection::fetchRankedHere(const QByte
     }
     if (const int failure = m_ranking->failure())
         throw sqliteError(ContentIndexError::Kind::Query, failure, m_db);
-    const QList<ContentIndexRanking::Ranked> best = m_ranking->best(limit);
+    const QList<ContentIndexRanking::Ranked> best = m_ranking->best();
+    if (m_ranking->failure())
+        return fetchRankedByFts5(expression, limit);
     if (best.isEmpty())
         return {};
 

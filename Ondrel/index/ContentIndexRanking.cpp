@@ -54,14 +54,15 @@ bool ContentIndexRanking::registerFunction()
     return api && api->xCreateFunction(api, functionName, this, collect, nullptr) == SQLITE_OK;
 }
 
-void ContentIndexRanking::begin()
+void ContentIndexRanking::begin(int limit)
 {
     loadLengthsIfStale();
+    m_limit = std::max(1, limit);
+    m_bestValues = {};
     m_started = false;
     m_failure = SQLITE_OK;
     m_matches.clear();
     m_frequencies.clear();
-    m_phraseHits.clear();
     m_hits.clear();
 }
 
@@ -90,14 +91,17 @@ void ContentIndexRanking::startQuery(const Fts5ExtensionApi *api, Fts5Context *f
     m_averageLength = double(tokens) / double(m_rowCount);
     // With one phrase, the rows holding it are the matches themselves; with more, each is
     // counted over the whole table, as bm25 does.
+    m_idf.clear();
     if (m_phrases > 1) {
-        m_phraseHits.assign(m_phrases, 0);
-        for (int phrase = 0; phrase < m_phrases && m_failure == SQLITE_OK; ++phrase)
-            m_failure = api->xQueryPhrase(fts, phrase, &m_phraseHits[phrase],
+        for (int phrase = 0; phrase < m_phrases && m_failure == SQLITE_OK; ++phrase) {
+            sqlite3_int64 rowsHolding = 0;
+            m_failure = api->xQueryPhrase(fts, phrase, &rowsHolding,
                                           [](const Fts5ExtensionApi *, Fts5Context *, void *count) {
                                               ++*static_cast<sqlite3_int64 *>(count);
                                               return SQLITE_OK;
                                           });
+            m_idf.push_back(phraseWeight(rowsHolding));
+        }
     }
 }
 
@@ -108,6 +112,7 @@ void ContentIndexRanking::collectRow(const Fts5ExtensionApi *api, Fts5Context *f
     if (!m_started)
         startQuery(api, fts);
     const size_t firstHit = m_hits.size();
+    const size_t firstFrequency = m_frequencies.size();
     for (int phrase = 0; phrase < m_phrases && m_failure == SQLITE_OK; ++phrase) {
         Fts5PhraseIter iterator;
         int column = -1;
@@ -130,25 +135,55 @@ void ContentIndexRanking::collectRow(const Fts5ExtensionApi *api, Fts5Context *f
     const Lengths lengths = m_failure == SQLITE_OK ? rowLengths(rowid) : Lengths{};
     if (lengths.row < 0 && m_failure == SQLITE_OK)
         m_failure = SQLITE_CORRUPT_VTAB;
-    m_matches.push_back({rowid, lengths, firstHit, m_hits.size() - firstHit});
+    if (m_failure != SQLITE_OK)
+        return;
+
+    // The hits are kept only for rows that can still be among the best: those whose value
+    // is not clearly below the limit-th best so far. With one phrase the value leaves out
+    // the phrase's weight, the same factor in every score, known only after the pass; a
+    // margin far wider than rounding keeps every row whose score could tie.
+    double value = 0.0;
+    for (int phrase = 0; phrase < m_phrases; ++phrase) {
+        const double weight = termWeight(m_frequencies[firstFrequency + size_t(phrase)], lengths.row);
+        value += m_phrases == 1 ? weight : m_idf[phrase] * weight;
+    }
+    const bool full = m_bestValues.size() >= size_t(m_limit);
+    const bool keep = !full || value >= m_bestValues.top() * (1 - 1e-9);
+    if (!full) {
+        m_bestValues.push(value);
+    } else if (value > m_bestValues.top()) {
+        m_bestValues.pop();
+        m_bestValues.push(value);
+    }
+    if (!keep)
+        m_hits.resize(firstHit);
+    m_matches.push_back({rowid, lengths, firstHit, m_hits.size() - firstHit, keep});
 }
 
-QList<ContentIndexRanking::Ranked> ContentIndexRanking::best(int limit)
+double ContentIndexRanking::termWeight(double frequency, int rowLength) const
 {
-    if (m_failure != SQLITE_OK || m_matches.empty() || limit <= 0)
-        return {};
-
     // bm25 as FTS5 computes it, in the same order of operations, so that the doubles and
     // with them the order of the rows are exactly FTS5's.
     constexpr double k1 = 1.2;
     constexpr double b = 0.75;
-    std::vector<double> idf(m_phrases);
-    for (int phrase = 0; phrase < m_phrases; ++phrase) {
-        const sqlite3_int64 hits = m_phraseHits.empty() ? sqlite3_int64(m_matches.size())
-                                                        : m_phraseHits[phrase];
-        const double value = std::log((m_rowCount - hits + 0.5) / (hits + 0.5));
-        idf[phrase] = value <= 0.0 ? 1e-6 : value;
-    }
+    const double length = double(rowLength);
+    return (frequency * (k1 + 1.0)) / (frequency + k1 * (1 - b + b * length / m_averageLength));
+}
+
+double ContentIndexRanking::phraseWeight(sqlite3_int64 rowsHolding) const
+{
+    const double value = std::log((m_rowCount - rowsHolding + 0.5) / (rowsHolding + 0.5));
+    return value <= 0.0 ? 1e-6 : value;
+}
+
+QList<ContentIndexRanking::Ranked> ContentIndexRanking::best()
+{
+    if (m_failure != SQLITE_OK || m_matches.empty())
+        return {};
+
+    // With one phrase, the rows holding it are the matches themselves.
+    if (m_phrases == 1)
+        m_idf = {phraseWeight(sqlite3_int64(m_matches.size()))};
     struct Scored
     {
         double score;
@@ -158,15 +193,13 @@ QList<ContentIndexRanking::Ranked> ContentIndexRanking::best(int limit)
     std::vector<Scored> scored;
     scored.reserve(m_matches.size());
     for (size_t row = 0; row < m_matches.size(); ++row) {
-        const double length = double(m_matches[row].lengths.row);
         const double *frequency = &m_frequencies[row * size_t(m_phrases)];
         double score = 0.0;
         for (int phrase = 0; phrase < m_phrases; ++phrase)
-            score += idf[phrase] * ((frequency[phrase] * (k1 + 1.0)) /
-                                    (frequency[phrase] + k1 * (1 - b + b * length / m_averageLength)));
+            score += m_idf[phrase] * termWeight(frequency[phrase], m_matches[row].lengths.row);
         scored.push_back({-1.0 * score, m_matches[row].rowid, row});
     }
-    const size_t count = std::min(scored.size(), size_t(limit));
+    const size_t count = std::min(scored.size(), size_t(m_limit));
     std::partial_sort(scored.begin(), scored.begin() + count, scored.end(), [](const Scored &x, const Scored &y) {
         return x.score < y.score || (x.score == y.score && x.rowid < y.rowid);
     });
@@ -174,6 +207,10 @@ QList<ContentIndexRanking::Ranked> ContentIndexRanking::best(int limit)
     ranked.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const Match &match = m_matches[scored[i].match];
+        if (!match.hitsKept) { // cannot be: the margin keeps them
+            m_failure = SQLITE_INTERNAL;
+            return {};
+        }
         const auto hits = m_hits.begin() + qsizetype(match.firstHit);
         ranked << Ranked{match.rowid, match.lengths.text,
                          std::vector<ContentIndexSnippet::Hit>(hits, hits + qsizetype(match.hitCount))};

@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <functional>
+#include <queue>
 #include <vector>
 
 // FTS5's bm25 ranking of `content_fts`, computed in one pass over the matches instead of
@@ -36,16 +38,16 @@ public:
     // Adds the auxiliary function to the connection's FTS5; false when it has none.
     bool registerFunction();
 
-    // Starts collecting the matches of a new query.
-    void begin();
+    // Starts collecting the matches of a new query, of which `limit` are wanted.
+    void begin(int limit);
     struct Ranked
     {
         sqlite3_int64 rowid;
         int textTokens; // the size of the "text" column
         std::vector<ContentIndexSnippet::Hit> hits; // in the "text" column, in FTS5's order
     };
-    // The `limit` best rows collected since begin(), best first.
-    QList<Ranked> best(int limit);
+    // The best rows collected since begin(), best first.
+    QList<Ranked> best();
     // SQLITE_OK, or the error that stopped the pass (its statement failed with it too).
     int failure() const { return m_failure; }
 
@@ -65,12 +67,15 @@ private:
         Lengths lengths;
         size_t firstHit; // in m_hits
         size_t hitCount;
+        bool hitsKept; // false: the row cannot be among the best
     };
 
     static void collect(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *context,
                         int argumentCount, sqlite3_value **arguments);
     void collectRow(const Fts5ExtensionApi *api, Fts5Context *fts);
     void startQuery(const Fts5ExtensionApi *api, Fts5Context *fts);
+    double termWeight(double frequency, int rowLength) const;
+    double phraseWeight(sqlite3_int64 rowsHolding) const;
     Lengths rowLengths(sqlite3_int64 rowid);
     Lengths readRowLengths(sqlite3_int64 rowid);
     void loadLengthsIfStale();
@@ -90,8 +95,11 @@ private:
     int m_failure = SQLITE_OK;
     int m_phrases = 0;
     double m_averageLength = 0;
-    std::vector<sqlite3_int64> m_phraseHits; // rows holding each phrase; empty: every match
+    int m_limit = 1;
+    std::vector<double> m_idf; // the weight of each phrase
     std::vector<int> m_phraseTokens;
+    // The `m_limit` best values so far, the least on top.
+    std::priority_queue<double, std::vector<double>, std::greater<double>> m_bestValues;
     sqlite3_int64 m_rowCount = 0;
     std::vector<Match> m_matches;
     std::vector<double> m_frequencies; // m_phrases per match
