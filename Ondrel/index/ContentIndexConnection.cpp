@@ -615,10 +615,15 @@ QList<ContentIndexSearchRow> ContentIndexConnection::fetch(const QString &expres
         return fetchRankedByFts5(bytes, limit);
     // Both passes read one snapshot, so that a commit of another connection between them
     // cannot take a chosen row away.
-    execute("SAVEPOINT search");
+    const auto run = [this](const char *sql) {
+        Statement statement = kept(sql);
+        if (statement.step() != SQLITE_DONE)
+            throw queryError();
+    };
+    run("SAVEPOINT search");
     try {
         QList<ContentIndexSearchRow> rows = fetchRankedHere(bytes, limit);
-        execute("RELEASE search");
+        run("RELEASE search");
         return rows;
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK TO search; RELEASE search", nullptr, nullptr, nullptr);

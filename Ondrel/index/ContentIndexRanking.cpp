@@ -46,6 +46,7 @@ Lengths decodeSizes(const unsigned char *bytes, int size)
 ContentIndexRanking::~ContentIndexRanking()
 {
     sqlite3_finalize(m_lengthOfRow);
+    sqlite3_finalize(m_dataVersion);
 }
 
 bool ContentIndexRanking::registerFunction()
@@ -269,12 +270,12 @@ void ContentIndexRanking::forgetLengths()
 
 qint64 ContentIndexRanking::dataVersion()
 {
-    sqlite3_stmt *statement = nullptr;
-    qint64 version = -1;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        version = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
+    if (!m_dataVersion &&
+        sqlite3_prepare_v3(m_db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersion, nullptr) !=
+            SQLITE_OK)
+        return -1;
+    const qint64 version = sqlite3_step(m_dataVersion) == SQLITE_ROW ? sqlite3_column_int64(m_dataVersion, 0) : -1;
+    sqlite3_reset(m_dataVersion);
     return version;
 }
 

@@ -83,6 +83,7 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_lengthOfRow = nullptr;
+    sqlite3_stmt *m_dataVersion = nullptr;
 
     // By rowid; valid while m_lengthsLoaded and the database's data version is still
     // m_lengthsVersion.
