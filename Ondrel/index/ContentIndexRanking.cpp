@@ -21,9 +21,10 @@ fts5_api *fts5Api(sqlite3 *db)
     return api;
 }
 
+} // namespace
+
 // An FTS5 docsize record: one varint per column.
-template<typename Lengths>
-Lengths decodeSizes(const unsigned char *bytes, int size)
+ContentIndexRanking::Lengths ContentIndexRanking::decodeSizes(const unsigned char *bytes, int size)
 {
     Lengths lengths{0, 0};
     for (int at = 0, column = 0; at < size; ++column) {
@@ -40,8 +41,6 @@ Lengths decodeSizes(const unsigned char *bytes, int size)
     }
     return lengths;
 }
-
-} // namespace
 
 ContentIndexRanking::~ContentIndexRanking()
 {
@@ -241,7 +240,7 @@ ContentIndexRanking::Lengths ContentIndexRanking::readRowLengths(sqlite3_int64 r
     sqlite3_bind_int64(m_lengthOfRow, 1, rowid);
     Lengths lengths;
     if (sqlite3_step(m_lengthOfRow) == SQLITE_ROW)
-        lengths = decodeSizes<Lengths>(static_cast<const unsigned char *>(sqlite3_column_blob(m_lengthOfRow, 0)),
+        lengths = decodeSizes(static_cast<const unsigned char *>(sqlite3_column_blob(m_lengthOfRow, 0)),
                                        sqlite3_column_bytes(m_lengthOfRow, 0));
     sqlite3_reset(m_lengthOfRow);
     return lengths;
@@ -302,7 +301,7 @@ void ContentIndexRanking::loadLengthsIfStale()
             continue; // read when met
         if (rowid >= sqlite3_int64(m_lengths.size()))
             m_lengths.resize(size_t(rowid) + 1024);
-        m_lengths[rowid] = decodeSizes<Lengths>(static_cast<const unsigned char *>(sqlite3_column_blob(statement, 1)),
+        m_lengths[rowid] = decodeSizes(static_cast<const unsigned char *>(sqlite3_column_blob(statement, 1)),
                                                 sqlite3_column_bytes(statement, 1));
     }
     sqlite3_finalize(statement);

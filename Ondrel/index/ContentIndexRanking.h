@@ -15,7 +15,8 @@
 // docsize table, one lookup per row, and sorts every match; here the lengths come from a
 // copy kept in memory and only the best rows are sorted. The scores are bit for bit
 // those of FTS5's bm25() with its default weights (k1 1.2, b 0.75, every column 1), and
-// rows of equal score keep FTS5's order: smaller rowid first.
+// rows of equal score keep FTS5's order: smaller rowid first. (Word searches are ANDs of
+// phrases, without NEAR, so each phrase's hits are exactly the instances bm25 counts.)
 //
 // The same pass keeps each match's hits in the "text" column, from which the snippets of
 // the best rows are made without asking FTS5 again.
@@ -76,6 +77,7 @@ private:
     void startQuery(const Fts5ExtensionApi *api, Fts5Context *fts);
     double termWeight(double frequency, int rowLength) const;
     double phraseWeight(sqlite3_int64 rowsHolding) const;
+    static Lengths decodeSizes(const unsigned char *bytes, int size);
     Lengths rowLengths(sqlite3_int64 rowid);
     Lengths readRowLengths(sqlite3_int64 rowid);
     void loadLengthsIfStale();
