@@ -9,7 +9,8 @@
 //                             hold it none is missing; the word queries (and pairs of
 //                             them) come back exactly as FTS5's own `ORDER BY rank` gives
 //                             them: the same files in the same order with the same
-//                             snippets; exits 1 otherwise
+//                             snippets, for the first 100 and for every match; exits 1
+//                             otherwise
 //   once DB QUERY             opens, searches once, prints the number of hits (whole process)
 //   raw ROOT DB               for profiling: extracts and stores every file directly on one
 //                             connection (BATCH documents per transaction), no controller
