@@ -16,7 +16,8 @@
 #            no slower than Recoll. For information: recollq -n 100 against the driver's
 #            "once" mode, whole process each.
 #   check    every hit holds its query; fewer than 100 holders are all found; the word
-#            queries come back in exactly FTS5's `ORDER BY rank` order, with its snippets.
+#            queries come back in exactly FTS5's `ORDER BY rank` order, with its snippets,
+#            both the first 100 and every match.
 set -euo pipefail
 build=${1:?build folder}
 here=$(cd "$(dirname "$0")" && pwd)

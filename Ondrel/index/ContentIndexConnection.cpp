@@ -1,6 +1,8 @@
 #include "ContentIndexConnection.h"
 
 #include "CjkBigramTokenizer.h"
+#include "ContentIndexRanking.h"
+#include "ContentIndexSnippet.h"
 #include "ContentIndexQuery.h"
 #include "CoreError.h"
 #include "FileSystem.h"
@@ -194,9 +196,19 @@ private:
     bool m_kept;
 };
 
+ContentIndexConnection::ContentIndexConnection() = default;
+
 ContentIndexConnection::~ContentIndexConnection()
 {
     close();
+}
+
+void ContentIndexConnection::rollBack(const char *sql)
+{
+    if (m_ranking) // rows written in the transaction may have had their lengths read
+        m_ranking->forgetLengths();
+    if (m_db)
+        sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
 }
 
 void ContentIndexConnection::close()
@@ -209,6 +221,8 @@ void ContentIndexConnection::close()
     for (sqlite3_stmt *statement : std::as_const(m_kept))
         sqlite3_finalize(statement);
     m_kept.clear();
+    m_ranking.reset();
+    m_wordTokenizer.reset();
     if (m_db)
         sqlite3_close_v2(std::exchange(m_db, nullptr));
     m_ftsAvailable = false;
@@ -278,10 +292,17 @@ void ContentIndexConnection::createFullTextTables()
                         "INSERT INTO content_cjk(content_cjk) VALUES('rebuild');");
             execute("COMMIT");
         } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBack("ROLLBACK");
             throw;
         }
         m_ftsAvailable = true;
+        // Without its ranking function, searches rank through FTS5's own `ORDER BY rank`.
+        m_ranking = std::make_unique<ContentIndexRanking>(m_db);
+        m_wordTokenizer = std::make_unique<ContentIndexSnippet::WordTokenizer>(m_db);
+        if (!m_ranking->registerFunction() || !m_wordTokenizer->isValid()) {
+            m_ranking.reset();
+            m_wordTokenizer.reset();
+        }
     } catch (const ContentIndexError &) {
         m_ftsAvailable = false; // substring search answers every query
     }
@@ -355,7 +376,7 @@ void ContentIndexConnection::upsert(const ContentIndexDocument &document)
             write(document);
             execute("COMMIT");
         } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBack("ROLLBACK");
             throw;
         }
         return;
@@ -370,7 +391,7 @@ void ContentIndexConnection::upsert(const ContentIndexDocument &document)
         write(document);
         execute("RELEASE document");
     } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK TO document; RELEASE document", nullptr, nullptr, nullptr);
+        rollBack("ROLLBACK TO document; RELEASE document");
         throw;
     }
     if (++m_batched >= m_batchDocuments)
@@ -385,7 +406,7 @@ void ContentIndexConnection::commitPending()
     try {
         execute("COMMIT");
     } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBack("ROLLBACK");
         throw;
     }
 }
@@ -417,6 +438,8 @@ void ContentIndexConnection::write(const ContentIndexDocument &document)
             sqlite3_bind_int64(words.get(), 1, id);
             if (words.step() != SQLITE_DONE)
                 throw queryError();
+            if (m_ranking)
+                m_ranking->rowWritten(id);
             Statement pairs = kept("INSERT INTO content_cjk(rowid, name, text) "
                                       "SELECT id, name, text FROM documents WHERE id = ?");
             sqlite3_bind_int64(pairs.get(), 1, id);
@@ -439,6 +462,8 @@ void ContentIndexConnection::deletePath(const QString &path)
                 sqlite3_bind_value(words.get(), column + 1, sqlite3_column_value(old.get(), column));
             if (words.step() != SQLITE_DONE)
                 throw queryError();
+            if (m_ranking)
+                m_ranking->rowDeleted(sqlite3_column_int64(old.get(), 0));
             Statement pairs = kept("INSERT INTO content_cjk(content_cjk, rowid, name, text) "
                                       "VALUES('delete', ?, ?, ?)");
             sqlite3_bind_value(pairs.get(), 1, sqlite3_column_value(old.get(), 0));
@@ -465,7 +490,7 @@ void ContentIndexConnection::deletePathsInOwnTransactions(const QStringList &pat
             deletePath(path);
             execute("COMMIT");
         } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            rollBack("ROLLBACK");
             throw;
         }
     }
@@ -500,11 +525,12 @@ void ContentIndexConnection::clearAll()
                     "INSERT INTO content_cjk(content_cjk) VALUES('delete-all');");
         execute("DELETE FROM documents");
         execute("COMMIT");
+        if (m_ranking)
+            m_ranking->forgetLengths();
         execute("PRAGMA wal_checkpoint(TRUNCATE)");
         execute("VACUUM");
     } catch (...) {
-        if (m_db)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBack("ROLLBACK");
         throw;
     }
 }
@@ -582,6 +608,72 @@ QList<ContentIndexSearchRow> ContentIndexConnection::search(const QString &rawQu
 
 QList<ContentIndexSearchRow> ContentIndexConnection::fetch(const QString &expression, int limit)
 {
+    const QByteArray bytes = expression.toUtf8();
+    if (limit <= 0)
+        return {};
+    if (!m_ranking)
+        return fetchRankedByFts5(bytes, limit);
+    // Both passes read one snapshot, so that a commit of another connection between them
+    // cannot take a chosen row away.
+    const auto run = [this](const char *sql) {
+        Statement statement = kept(sql);
+        if (statement.step() != SQLITE_DONE)
+            throw queryError();
+    };
+    run("SAVEPOINT search");
+    try {
+        QList<ContentIndexSearchRow> rows = fetchRankedHere(bytes, limit);
+        run("RELEASE search");
+        return rows;
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK TO search; RELEASE search", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// Ranks every match in one pass over FTS5's hit lists, then reads the rows of the best ones
+// and makes their snippets from the hits that pass kept.
+QList<ContentIndexSearchRow> ContentIndexConnection::fetchRankedHere(const QByteArray &expression, int limit)
+{
+    m_ranking->begin(limit);
+    {
+        Statement matches = kept("SELECT marovel_bm25_terms(content_fts) FROM content_fts\n"
+                                 "WHERE content_fts MATCH ?");
+        sqlite3_bind_text(matches.get(), 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
+        while (matches.next()) {
+        }
+    }
+    if (const int failure = m_ranking->failure())
+        throw sqliteError(ContentIndexError::Kind::Query, failure, m_db);
+    const QList<ContentIndexRanking::Ranked> best = m_ranking->best();
+    if (m_ranking->failure())
+        return fetchRankedByFts5(expression, limit);
+    if (best.isEmpty())
+        return {};
+
+    QList<ContentIndexSearchRow> rows;
+    rows.reserve(best.size());
+    for (const ContentIndexRanking::Ranked &ranked : best) {
+        Statement document = kept("SELECT path, name, directory, modified, size, source, text\n"
+                                  "FROM documents WHERE id = ?");
+        sqlite3_bind_int64(document.get(), 1, ranked.rowid);
+        if (!document.next())
+            continue; // not in this snapshot: FTS5's answer would miss it as well
+        ContentIndexSearchRow row = document.row();
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(document.get(), 6));
+        QByteArray snippet;
+        if (const int rc = ContentIndexSnippet::snippet(*m_wordTokenizer, text ? text : "",
+                                                        sqlite3_column_bytes(document.get(), 6), ranked.hits,
+                                                        ranked.textTokens, &snippet))
+            throw sqliteError(ContentIndexError::Kind::Query, rc, m_db);
+        row.snippet = QString::fromUtf8(snippet);
+        rows << std::move(row);
+    }
+    return rows;
+}
+
+QList<ContentIndexSearchRow> ContentIndexConnection::fetchRankedByFts5(const QByteArray &expression, int limit)
+{
     Statement statement = kept(
         "SELECT d.path, d.name, d.directory, d.modified, d.size, d.source,\n"
         "       snippet(content_fts, 2, '[', ']', '…', 30)\n"
@@ -590,7 +682,7 @@ QList<ContentIndexSearchRow> ContentIndexConnection::fetch(const QString &expres
         "WHERE content_fts MATCH ?\n"
         "ORDER BY rank\n"
         "LIMIT ?");
-    bind(statement, 1, expression);
+    sqlite3_bind_text(statement.get(), 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
     sqlite3_bind_int(statement.get(), 2, limit);
     QList<ContentIndexSearchRow> rows;
     while (statement.next()) {

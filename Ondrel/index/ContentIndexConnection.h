@@ -8,10 +8,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class ContentIndexRanking;
+namespace ContentIndexSnippet {
+class WordTokenizer;
+}
 
 // The content index's SQLite connection and every statement run on it. Not thread-safe:
 // ContentIndexDatabase owns the one instance and calls it from its worker thread only.
@@ -46,7 +51,7 @@ public:
     // At most this many substring terms go into one search.
     static constexpr int maxLikeTerms = 200;
 
-    ContentIndexConnection() = default;
+    ContentIndexConnection();
     ~ContentIndexConnection();
     ContentIndexConnection(const ContentIndexConnection &) = delete;
     ContentIndexConnection &operator=(const ContentIndexConnection &) = delete;
@@ -94,12 +99,18 @@ private:
     QStringList storedPaths();
     void createFullTextTables();
     QList<ContentIndexSearchRow> fetch(const QString &expression, int limit);
+    QList<ContentIndexSearchRow> fetchRankedHere(const QByteArray &expression, int limit);
+    QList<ContentIndexSearchRow> fetchRankedByFts5(const QByteArray &expression, int limit);
+    void rollBack(const char *sql);
     QList<ContentIndexSearchRow> fetchLike(const QStringList &terms, int limit,
                                            const QString &snippetQuery);
     int countCandidates(const QString &match, int atMost);
 
     sqlite3 *m_db = nullptr;
     QHash<QByteArray, sqlite3_stmt *> m_kept; // by their text
+    // Null without FTS5: word searches then rank through FTS5's own `ORDER BY rank`.
+    std::unique_ptr<ContentIndexRanking> m_ranking;
+    std::unique_ptr<ContentIndexSnippet::WordTokenizer> m_wordTokenizer;
     bool m_ftsAvailable = false;
     int m_batchDocuments = 1;
     bool m_inBatch = false;

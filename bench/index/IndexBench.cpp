@@ -9,7 +9,8 @@
 //                             hold it none is missing; the word queries (and pairs of
 //                             them) come back exactly as FTS5's own `ORDER BY rank` gives
 //                             them: the same files in the same order with the same
-//                             snippets; exits 1 otherwise
+//                             snippets, for the first 100 and for every match; exits 1
+//                             otherwise
 //   once DB QUERY             opens, searches once, prints the number of hits (whole process)
 //   raw ROOT DB               for profiling: extracts and stores every file directly on one
 //                             connection (BATCH documents per transaction), no controller
@@ -115,7 +116,7 @@ int query(const QString &db, const QString &queriesPath)
 
 // What FTS5 ranks first for `query`, as (path, snippet): the statement the index ran
 // before it ranked in memory, read on a connection of its own.
-QList<std::pair<QString, QString>> rankedByFts5(sqlite3 *db, const QString &query)
+QList<std::pair<QString, QString>> rankedByFts5(sqlite3 *db, const QString &query, int limit)
 {
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(db,
@@ -128,7 +129,7 @@ QList<std::pair<QString, QString>> rankedByFts5(sqlite3 *db, const QString &quer
                        -1, &statement, nullptr);
     const QByteArray expression = ContentIndexQuery::ftsExpression(query).toUtf8();
     sqlite3_bind_text(statement, 1, expression.constData(), int(expression.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(statement, 2, ContentIndex::searchLimit);
+    sqlite3_bind_int(statement, 2, limit);
     QList<std::pair<QString, QString>> rows;
     while (sqlite3_step(statement) == SQLITE_ROW)
         rows << std::pair{QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))),
@@ -138,9 +139,13 @@ QList<std::pair<QString, QString>> rankedByFts5(sqlite3 *db, const QString &quer
 }
 
 // Whether the index answers each word query, and each pair of neighbouring ones, exactly
-// as FTS5's ranking does.
+// as FTS5's ranking does: through the index as the application asks it, and on a
+// connection of its own for every match, so that the order and snippet of every row
+// that holds a word of the corpus are compared.
 int checkOrder(ContentIndex &index, const QString &db, const QList<std::pair<QString, QString>> &queries)
 {
+    ContentIndexConnection whole;
+    whole.open(db);
     sqlite3 *connection = nullptr;
     sqlite3_open_v2(QFile::encodeName(db).constData(), &connection, SQLITE_OPEN_READONLY, nullptr);
     CjkBigramTokenizer::registerOn(connection);
@@ -152,12 +157,8 @@ int checkOrder(ContentIndex &index, const QString &db, const QList<std::pair<QSt
     for (qsizetype i = 0; i + 1 < words.size(); ++i)
         asked << words[i] + u' ' + words[i + 1];
     int faults = 0;
-    for (const QString &q : std::as_const(asked)) {
-        const auto expected = rankedByFts5(connection, q);
-        const Results results = searchNow(index, q);
-        QList<std::pair<QString, QString>> got;
-        for (const auto &r : results)
-            got << std::pair{r.id, r.snippet};
+    const auto compare = [&](const QString &q, const QList<std::pair<QString, QString>> &got,
+                             const QList<std::pair<QString, QString>> &expected) {
         if (!expected.isEmpty() && got != expected) {
             qsizetype at = 0;
             while (at < std::min(got.size(), expected.size()) && got[at] == expected[at])
@@ -166,7 +167,21 @@ int checkOrder(ContentIndex &index, const QString &db, const QList<std::pair<QSt
                          qPrintable(q), qlonglong(got.size()), qlonglong(expected.size()), qlonglong(at));
             ++faults;
         }
+    };
+    constexpr int everyMatch = 1000000;
+    qsizetype rowsCompared = 0;
+    for (const QString &q : std::as_const(asked)) {
+        QList<std::pair<QString, QString>> got;
+        for (const auto &r : searchNow(index, q))
+            got << std::pair{r.id, r.snippet};
+        compare(q, got, rankedByFts5(connection, q, ContentIndex::searchLimit));
+        got.clear();
+        for (const auto &row : whole.search(q, everyMatch))
+            got << std::pair{row.path, row.snippet};
+        compare(q, got, rankedByFts5(connection, q, everyMatch));
+        rowsCompared += got.size();
     }
+    std::printf("order and snippets compared on %lld rows\n", qlonglong(rowsCompared));
     sqlite3_close_v2(connection);
     return faults;
 }

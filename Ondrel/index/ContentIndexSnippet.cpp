@@ -1,0 +1,286 @@
+#include "ContentIndexSnippet.h"
+
+#include "CjkBigramTokenizer.h"
+
+#include <algorithm>
+
+namespace ContentIndexSnippet {
+
+namespace {
+
+constexpr char openMark[] = "[";
+constexpr char closeMark[] = "]";
+constexpr char ellipsis[] = "…";
+
+struct Window
+{
+    int score;
+    int start; // the window moved to centre its hits, inside the column
+};
+
+// The hits in [from, from + windowTokens): 1,000 for each phrase met, 1 for each further hit.
+Window scoreWindow(const std::vector<Hit> &hits, int from, int columnTokens, std::vector<char> &seen)
+{
+    const qint64 end = qint64(from) + windowTokens;
+    auto hit = std::lower_bound(hits.begin(), hits.end(), from,
+                                [](const Hit &h, int offset) { return h.offset < offset; });
+    std::fill(seen.begin(), seen.end(), 0);
+    int score = 0;
+    int first = -1;
+    int last = 0;
+    for (; hit != hits.end() && hit->offset < end; ++hit) {
+        score += seen[hit->phrase] ? 1 : 1000;
+        seen[hit->phrase] = 1;
+        if (first < 0)
+            first = hit->offset;
+        last = hit->offset + hit->phraseTokens;
+    }
+    qint64 start = first - (windowTokens - (last - first)) / 2;
+    if (start + windowTokens > columnTokens)
+        start = columnTokens - windowTokens;
+    return {score, int(std::max<qint64>(start, 0))};
+}
+
+// The first token of the window to show.
+int bestStart(const std::vector<Token> &tokens, const std::vector<Hit> &hits, int columnTokens)
+{
+    std::vector<int> sentences;
+    for (size_t position = 0; position < tokens.size(); ++position)
+        if (tokens[position].startsSentence)
+            sentences.push_back(int(position));
+    int phrases = 0;
+    for (const Hit &hit : hits)
+        phrases = std::max(phrases, hit.phrase + 1);
+    std::vector<char> seen(size_t(phrases), 0);
+    int bestScore = 0;
+    int best = 0;
+    for (const Hit &hit : hits) {
+        const Window around = scoreWindow(hits, hit.offset, columnTokens, seen);
+        if (around.score > bestScore) {
+            bestScore = around.score;
+            best = around.start;
+        }
+        if (sentences.empty() || columnTokens <= windowTokens)
+            continue;
+        // The sentence the hit is in (the last one starting at or before it).
+        const auto after = std::upper_bound(sentences.begin(), sentences.end(), hit.offset);
+        const int sentence = after == sentences.begin() ? sentences.front() : *(after - 1);
+        if (sentence < hit.offset) {
+            const int score = scoreWindow(hits, sentence, columnTokens, seen).score + (sentence == 0 ? 120 : 100);
+            if (score > bestScore) {
+                bestScore = score;
+                best = sentence;
+            }
+        }
+    }
+    return best;
+}
+
+// Walks the hits with overlapping ones taken together, as [start, end] token ranges.
+class HitRanges
+{
+public:
+    explicit HitRanges(const std::vector<Hit> &hits) : m_hits(hits) { next(); }
+
+    int start() const { return m_start; }
+    int end() const { return m_end; }
+
+    void next()
+    {
+        m_start = m_end = -1;
+        for (; m_next < m_hits.size(); ++m_next) {
+            const Hit &hit = m_hits[m_next];
+            const int end = hit.offset - 1 + hit.phraseTokens;
+            if (m_start < 0) {
+                m_start = hit.offset;
+                m_end = end;
+            } else if (hit.offset <= m_end) {
+                m_end = std::max(m_end, end);
+            } else {
+                break;
+            }
+        }
+    }
+
+private:
+    const std::vector<Hit> &m_hits;
+    size_t m_next = 0;
+    int m_start = -1;
+    int m_end = -1;
+};
+
+} // namespace
+
+QByteArray make(const char *text, int size, const std::vector<Token> &tokens, const std::vector<Hit> &hits,
+                int columnTokens)
+{
+    const int rangeStart = bestStart(tokens, hits, columnTokens);
+    const int rangeEnd = rangeStart + windowTokens - 1;
+    QByteArray out;
+    int copied = 0; // bytes of `text` handled so far
+    const auto copyTo = [&](int offset) {
+        out.append(text + copied, offset - copied);
+        copied = offset;
+    };
+    if (rangeStart > 0)
+        out += ellipsis;
+    HitRanges ranges(hits);
+    while (ranges.start() >= 0 && ranges.start() < rangeStart)
+        ranges.next();
+    const int lastToken = std::min(rangeEnd, int(tokens.size()) - 1);
+    for (int position = rangeStart; position <= lastToken; ++position) {
+        const Token &token = tokens[size_t(position)];
+        if (rangeStart > 0 && position == rangeStart)
+            copied = token.start;
+        if (position == ranges.start()) {
+            copyTo(token.start);
+            out += openMark;
+        }
+        if (position == ranges.end()) {
+            // A hit that began before the window is marked from the window's start.
+            if (ranges.start() < rangeStart)
+                out += openMark;
+            copyTo(token.end);
+            out += closeMark;
+            ranges.next();
+        }
+        if (position == rangeEnd) {
+            copyTo(token.end);
+            if (position >= ranges.start() && position < ranges.end())
+                out += closeMark;
+        }
+    }
+    if (rangeEnd >= columnTokens - 1)
+        copyTo(size);
+    else
+        out += ellipsis;
+    return out;
+}
+
+namespace {
+
+// Whether the token at byte `start` begins a sentence: the first one does, and one after a
+// full stop or a colon and white space.
+bool startsSentence(const char *text, int start, bool first)
+{
+    if (first)
+        return true;
+    int at = start - 1;
+    char before = 0;
+    for (; at >= 0; --at) {
+        before = text[at];
+        if (before != ' ' && before != '\t' && before != '\n' && before != '\r')
+            break;
+    }
+    return at != start - 1 && (before == '.' || before == ':');
+}
+
+struct Reading
+{
+    const char *text;
+    std::vector<Token> *tokens;
+    size_t wanted; // tokens past this many cannot be shown nor start a sentence of a hit
+};
+
+int readToken(void *context, int flags, const char *, int, int start, int end)
+{
+    if (flags & FTS5_TOKEN_COLOCATED)
+        return SQLITE_OK;
+    auto *reading = static_cast<Reading *>(context);
+    reading->tokens->push_back({start, end, startsSentence(reading->text, start, reading->tokens->empty())});
+    return reading->tokens->size() >= reading->wanted ? SQLITE_DONE : SQLITE_OK;
+}
+
+bool isAsciiTokenCharacter(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The tokens of a text of ASCII characters only, where the index's word tokenizer makes
+// a token of each run of ASCII letters and digits; false (and no tokens) at the first
+// other byte, where the tokenizer itself must read the text.
+bool readAsciiTokens(Reading &reading, int size)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(reading.text);
+    std::vector<Token> &tokens = *reading.tokens;
+    for (int at = 0; at < size;) {
+        if (bytes[at] >= 0x80) {
+            tokens.clear();
+            return false;
+        }
+        if (!isAsciiTokenCharacter(bytes[at])) {
+            ++at;
+            continue;
+        }
+        const int start = at;
+        while (at < size && isAsciiTokenCharacter(bytes[at]))
+            ++at;
+        if (at < size && bytes[at] >= 0x80) {
+            tokens.clear();
+            return false;
+        }
+        tokens.push_back({start, at, startsSentence(reading.text, start, tokens.empty())});
+        if (tokens.size() >= reading.wanted)
+            return true;
+    }
+    return true;
+}
+
+fts5_api *fts5Api(sqlite3 *db)
+{
+    fts5_api *api = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return api;
+}
+
+} // namespace
+
+WordTokenizer::WordTokenizer(sqlite3 *db)
+{
+    fts5_api *api = fts5Api(db);
+    void *userData = nullptr;
+    if (!api || api->xFindTokenizer(api, CjkBigramTokenizer::wordsName, &userData, &m_tokenizer) != SQLITE_OK ||
+        m_tokenizer.xCreate(userData, nullptr, 0, &m_instance) != SQLITE_OK)
+        m_instance = nullptr;
+}
+
+WordTokenizer::~WordTokenizer()
+{
+    if (m_instance)
+        m_tokenizer.xDelete(m_instance);
+}
+
+int WordTokenizer::read(const char *text, int size, size_t wanted, std::vector<Token> &tokens) const
+{
+    Reading reading{text, &tokens, wanted};
+    if (readAsciiTokens(reading, size))
+        return SQLITE_OK;
+    if (!m_instance)
+        return SQLITE_ERROR;
+    const int rc = m_tokenizer.xTokenize(m_instance, &reading, FTS5_TOKENIZE_AUX, text, size, readToken);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int snippet(const WordTokenizer &tokenizer, const char *text, int size, const std::vector<Hit> &hits,
+            int columnTokens, QByteArray *out)
+{
+    int wanted = windowTokens;
+    for (const Hit &hit : hits) {
+        if (hit.offset > columnTokens)
+            return SQLITE_CORRUPT_VTAB;
+        wanted = std::max(wanted, hit.offset + hit.phraseTokens + windowTokens);
+    }
+    std::vector<Token> tokens;
+    tokens.reserve(size_t(std::min(columnTokens, wanted)) + 1);
+    if (const int rc = tokenizer.read(text, size, size_t(wanted) + 1, tokens))
+        return rc;
+    *out = make(text, size, tokens, hits, columnTokens);
+    return SQLITE_OK;
+}
+
+} // namespace ContentIndexSnippet
