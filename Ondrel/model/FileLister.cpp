@@ -297,7 +297,7 @@ void setPathAndName(FileItem &item, const QString &prefix, const char *raw, QStr
 
 // Entries a thread takes at a time, and the fewest entries worth one more thread.
 constexpr qsizetype blockSize = 256;
-constexpr qsizetype entriesPerThread = 4096;
+constexpr qsizetype entriesPerThread = 2048;
 
 // Threads for a listing of `count` entries: at most half the cores (more were no faster
 // when measured: the calls on one folder contend in the kernel, and the thread that builds
