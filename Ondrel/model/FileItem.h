@@ -14,21 +14,22 @@ struct FileItem
     // Cleaned absolute path without a trailing "/" (see identityPath); the item's identity.
     QString path;
     QString name;
-    bool isDir = false;
     qint64 size = 0;
     QDateTime modified = distantPast();
     QDateTime created = distantPast(); // the date sort compares this field
     QString kind;
     QStringList tags;
+    // The flags side by side: a large folder holds many items, and padding adds up.
+    bool isDir = false;
     bool isHidden = false;
     bool isAlias = false;  // a symbolic link
     bool isBrokenLink = false; // a symbolic link whose target is missing
     bool isOnline = false; // content not on this disk (never on Linux; see OnlineFiles)
+    bool accept = false;   // the suggestion below is ticked
 
     std::optional<QString> suggestion;
     QString conf = noConfidence();
     QString reason;
-    bool accept = false;
 
     const QString &id() const { return path; }
 

@@ -11,7 +11,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
-#include <QStringBuilder>
+#include <QStringDecoder>
 #include <QThread>
 #include <QXmlStreamReader>
 
@@ -272,6 +272,29 @@ void readFacts(const EntryReader &reader, qsizetype index, std::vector<dev_t> &n
     }
 }
 
+// The decoder of entry names, as QFile::decodeName decodes them.
+QStringDecoder nameDecoder()
+{
+    return QStringDecoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+}
+
+// The item's path, `prefix` followed by the decoded `raw` name, and its name, in one block:
+// the name is the path's tail, sharing its characters (a change to either detaches it, as
+// for any shared string). One allocation per entry instead of two.
+void setPathAndName(FileItem &item, const QString &prefix, const char *raw, QStringDecoder &decoder)
+{
+    const QByteArrayView bytes(raw, qsizetype(std::strlen(raw)));
+    // A byte decodes to at most one UTF-16 unit.
+    QString path(prefix.size() + bytes.size(), Qt::Uninitialized);
+    QChar *const start = std::copy(prefix.cbegin(), prefix.cend(), path.data());
+    path.truncate(decoder.appendToBuffer(start, bytes) - path.constData());
+    QString::DataPointer tail = path.data_ptr(); // a second reference to the block
+    tail.ptr += prefix.size();
+    tail.size -= prefix.size();
+    item.name = QString(std::move(tail));
+    item.path = std::move(path);
+}
+
 // Entries a thread takes at a time, and the fewest entries worth one more thread.
 constexpr qsizetype blockSize = 256;
 constexpr qsizetype entriesPerThread = 2048;
@@ -286,9 +309,16 @@ qsizetype threadsFor(qsizetype count)
     return std::min(worth, std::max<qsizetype>(2, QThread::idealThreadCount() / 2));
 }
 
-// Reads the facts of blocks of entries until none is left.
-void readFactBlocks(const EntryReader &reader, std::atomic<qsizetype> &next, qsizetype count)
+// Reads the facts of blocks of entries until none is left. A helper thread reads through a
+// descriptor of its own: calls relative to a descriptor that several threads share all
+// count references on one open file, and contend on it in the kernel.
+void readFactBlocks(const EntryReader &shared, std::atomic<qsizetype> &next, qsizetype count,
+                    bool ownDescriptor)
 {
+    EntryReader reader = shared;
+    const int own = ownDescriptor ? ::openat(shared.dirFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (own >= 0)
+        reader.dirFd = own;
     std::vector<dev_t> noTags;
     for (qsizetype begin = next.fetch_add(blockSize); begin < count;
          begin = next.fetch_add(blockSize)) {
@@ -296,6 +326,8 @@ void readFactBlocks(const EntryReader &reader, std::atomic<qsizetype> &next, qsi
         for (qsizetype index = begin; index < end; ++index)
             readFacts(reader, index, noTags);
     }
+    if (own >= 0)
+        ::close(own);
 }
 
 // Fills the `count` items of a listing. Most of the time goes to two system calls per
@@ -312,20 +344,20 @@ void fillItems(const EntryReader &reader, qsizetype count, const OnlineFiles::Qu
         std::vector<std::jthread> helpers;
         for (qsizetype i = 1; i < wanted; ++i) {
             try {
-                helpers.emplace_back([&] { readFactBlocks(reader, next, count); });
+                helpers.emplace_back([&] { readFactBlocks(reader, next, count, true); });
             } catch (const std::system_error &) {
                 break; // no more threads now: the ones running read the rest
             }
         }
         // The interface language's texts and the type database load while the helpers read.
         kinds.emplace(Loc::shared().language());
+        QStringDecoder decoder = nameDecoder();
         for (qsizetype index = 0; index < count; ++index) {
             FileItem &item = reader.items[index];
-            item.name = QFile::decodeName(reader.names + reader.starts[index]);
-            item.path = reader.prefix % item.name; // one block of the exact size
+            setPathAndName(item, reader.prefix, reader.names + reader.starts[index], decoder);
             item.kind = kinds->of(item.name, false);
         }
-        readFactBlocks(reader, next, count);
+        readFactBlocks(reader, next, count, false);
     } // the helpers are joined here
 
     for (qsizetype index = 0; index < count; ++index) {

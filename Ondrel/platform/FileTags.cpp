@@ -87,6 +87,26 @@ ssize_t getxattrByPath(const QByteArray &prefix, const char *name, char *buffer,
     return ::getxattr(path, FileTags::attribute, buffer, size);
 }
 
+// The attribute of the entry `name` of the folder open as `dirFd`, relative to the
+// descriptor where the kernel can, else by the path `prefix` + `name`; as getxattr answers.
+ssize_t getxattrFrom(int dirFd, const QByteArray &prefix, const char *name, char *buffer, size_t size)
+{
+    const AtCall at = atCall.load(std::memory_order_relaxed);
+    if (at != AtCall::Missing) {
+        const ssize_t n = getxattrAt(dirFd, name, buffer, size);
+        // ENOSYS: a kernel before 6.13; EPERM: a sandbox that refuses system calls it does
+        // not know. Either way the path-based read answers instead.
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) {
+            if (at == AtCall::Unknown)
+                atCall.store(AtCall::Available, std::memory_order_relaxed);
+            return n;
+        }
+        if (errno == ENOSYS)
+            atCall.store(AtCall::Missing, std::memory_order_relaxed);
+    }
+    return getxattrByPath(prefix, name, buffer, size);
+}
+
 } // namespace
 
 namespace FileTags {
@@ -137,29 +157,21 @@ QStringList readQuietly(const QByteArray &encodedPath)
 
 QStringList readAt(int dirFd, const QByteArray &folderPrefix, const char *name, int *error)
 {
+    // The value's size is asked first: most entries have no tags, and a call without a
+    // buffer spares the kernel allocating and clearing one for every entry.
     char small[256];
-    ssize_t n = -1;
-    const AtCall at = atCall.load(std::memory_order_relaxed);
-    bool done = false;
-    if (at != AtCall::Missing) {
-        n = getxattrAt(dirFd, name, small, sizeof small);
-        // ENOSYS: a kernel before 6.13; EPERM: a sandbox that refuses system calls it does
-        // not know. Either way the path-based read answers instead.
-        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) {
-            done = true;
-            if (at == AtCall::Unknown)
-                atCall.store(AtCall::Available, std::memory_order_relaxed);
-        } else if (errno == ENOSYS) {
-            atCall.store(AtCall::Missing, std::memory_order_relaxed);
-        }
+    ssize_t n = getxattrFrom(dirFd, folderPrefix, name, nullptr, 0);
+    if (n > 0 && size_t(n) <= sizeof small) {
+        n = getxattrFrom(dirFd, folderPrefix, name, small, sizeof small);
+    } else if (n > 0) {
+        n = -1;
+        errno = ERANGE;
     }
-    if (!done)
-        n = getxattrByPath(folderPrefix, name, small, sizeof small);
     if (n >= 0) {
         *error = 0;
         return parse(QByteArray::fromRawData(small, n));
     }
-    if (errno == ERANGE) {
+    if (errno == ERANGE) { // a large value, or one that grew since its size was asked
         QByteArray value;
         const int e = readValue(folderPrefix + name, &value);
         *error = e == ENODATA ? 0 : e;

@@ -285,6 +285,22 @@ TEST(FileLister, EveryFactMatchesAPlainReadingOfTheFolder)
     for (int i = 0; i < 80; ++i)
         many << QString("tag-%1").arg(i);
     tag(root + "/file-1.tar.gz", many.join(u',').toUtf8());
+    // Values around the first read's buffer of 256 bytes, and an empty one.
+    const auto valueOf = [](int length) {
+        QByteArray value = "Edge,";
+        return value.append(QByteArray(length - value.size(), 'e'));
+    };
+    tag(root + "/file-2", valueOf(256));
+    tag(root + "/file-3.xyz", valueOf(257));
+    tag(root + "/file-4.TXT", QByteArray());
+    // Names the decoder must read as QFile::decodeName does: a byte order mark first, a
+    // sequence cut short at the end, bytes that are not UTF-8 at all.
+    for (const QByteArray &name : {QByteArray("\xEF\xBB\xBF" "bom.txt"), QByteArray("cut-\xE5\x8F"),
+                                  QByteArray("\xC3\x28-\xFF")}) {
+        const int fd = ::open((QFile::encodeName(root) + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
     QDir().mkpath(root + "/folder");
     tag(root + "/folder", "Green");
     // Links: to a tagged file (its tags show), to a folder, and dangling.
@@ -303,6 +319,16 @@ TEST(FileLister, EveryFactMatchesAPlainReadingOfTheFolder)
     EXPECT_EQ(items["file-1.tar.gz"].tags, many);
     EXPECT_EQ(items["to-file"].tags, QStringList({"Red", "Work"}));
     EXPECT_EQ(items["folder"].tags, QStringList({"Green"}));
+    EXPECT_EQ(items["file-2"].tags.join(u',').size(), 256);
+    EXPECT_EQ(items["file-3.xyz"].tags.join(u',').size(), 257);
+    EXPECT_TRUE(items["file-4.TXT"].tags.isEmpty());
+    // An item's name and path change independently of each other.
+    FileItem item = items["file-2"];
+    item.name.append(u'x');
+    item.name[0] = u'F';
+    EXPECT_EQ(item.path, root + "/file-2");
+    item.path.chop(1);
+    EXPECT_EQ(item.name, "File-2x");
     ::chmod(QFile::encodeName(root + "/closed").constData(), 0755);
 }
 
