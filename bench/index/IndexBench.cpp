@@ -157,7 +157,7 @@ int checkOrder(ContentIndex &index, const QString &db, const QList<std::pair<QSt
         const Results results = searchNow(index, q);
         QList<std::pair<QString, QString>> got;
         for (const auto &r : results)
-            got << std::pair{r.id, r.snippet};
+            got << std::pair{r.path, r.snippet};
         if (!expected.isEmpty() && got != expected) {
             qsizetype at = 0;
             while (at < std::min(got.size(), expected.size()) && got[at] == expected[at])
@@ -194,9 +194,9 @@ int check(const QString &db, const QString &queriesPath, const QString &root)
         const Results results = searchNow(*index, q);
         QSet<QString> found;
         for (const auto &r : results) {
-            found.insert(r.id);
-            if (!texts.value(r.id).contains(q, Qt::CaseInsensitive)) {
-                std::fprintf(stderr, "check: %s does not hold %s\n", qPrintable(r.id), qPrintable(q));
+            found.insert(r.path);
+            if (!texts.value(r.path).contains(q, Qt::CaseInsensitive)) {
+                std::fprintf(stderr, "check: %s does not hold %s\n", qPrintable(r.path), qPrintable(q));
                 ++faults;
             }
         }
