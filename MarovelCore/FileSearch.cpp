@@ -161,13 +161,7 @@ QList<FileEntry> context(const QString &folder)
     if (opened.error == WorkspaceRoot::escapes)
         throwNotAuthorised();
     const int fd = opened.error ? -1 : openFolderForReading(opened.fd.get());
-    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!dir) {
-        const int error = opened.error ? opened.error : errno;
-        if (fd >= 0)
-            ::close(fd);
-        throw FileSystemError(L("无法列出文件夹“%@”：%@", base, systemReason(error)));
-    }
+    DIR *dir = folderEntries(fd, opened.error, base);
     QList<FileEntry> entries;
     while (entries.size() < contextLimit) {
         const dirent *entry = ::readdir(dir);

@@ -229,14 +229,17 @@ QString Reader::string(const QString &key) const
     return v.toString();
 }
 
-std::optional<QString> Reader::optionalString(const QString &key) const
+bool Reader::isAbsent(const QString &key) const
 {
     const QJsonValue v = m_object.value(key);
-    if (v.isUndefined() || v.isNull())
+    return v.isUndefined() || v.isNull();
+}
+
+std::optional<QString> Reader::optionalString(const QString &key) const
+{
+    if (isAbsent(key))
         return std::nullopt;
-    if (!v.isString())
-        fail(key, L("应为文本"));
-    return v.toString();
+    return string(key);
 }
 
 qint64 Reader::integer(const QString &key) const
@@ -250,8 +253,7 @@ qint64 Reader::integer(const QString &key) const
 
 std::optional<qint64> Reader::optionalInteger(const QString &key) const
 {
-    const QJsonValue v = m_object.value(key);
-    if (v.isUndefined() || v.isNull())
+    if (isAbsent(key))
         return std::nullopt;
     return integer(key);
 }
@@ -267,8 +269,7 @@ QDateTime Reader::date(const QString &key) const
 
 std::optional<QDateTime> Reader::optionalDate(const QString &key) const
 {
-    const QJsonValue v = m_object.value(key);
-    if (v.isUndefined() || v.isNull())
+    if (isAbsent(key))
         return std::nullopt;
     return date(key);
 }

@@ -53,6 +53,7 @@ public:
 
 private:
     QJsonValue required(const QString &key) const;
+    bool isAbsent(const QString &key) const; // missing or null
 
     QJsonObject m_object;
     QString m_context;

@@ -114,13 +114,7 @@ bool folderHasEntries(const WorkspaceRoot::Entry &entry, const QString &path)
     const int fd = entry.error ? -1
                                : ::openat(entry.folder.get(), entry.name.constData(),
                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!dir) {
-        const int error = entry.error ? entry.error : errno;
-        if (fd >= 0)
-            ::close(fd);
-        throw FileSystemError(L("无法列出文件夹“%@”：%@", path, systemReason(error)));
-    }
+    DIR *dir = folderEntries(fd, entry.error, path);
     bool found = false;
     while (dirent *item = ::readdir(dir)) {
         const QByteArray name(item->d_name);

@@ -17,6 +17,25 @@ bool hasAtLeastGraphemes(const QString &text, qsizetype count);
 // Whether two texts are canonically equivalent (equal after NFC normalisation).
 bool canonicallyEqual(const QString &a, const QString &b);
 
+// `text` without the characters at either end for which `drop` holds.
+template<typename Predicate>
+QStringView trimmedWhere(QStringView text, Predicate drop)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && drop(text[start]))
+        ++start;
+    while (end > start && drop(text[end - 1]))
+        --end;
+    return text.sliced(start, end - start);
+}
+
+// `text` without the characters of `chars` at either end.
+inline QString trimmedOf(const QString &text, QStringView chars)
+{
+    return trimmedWhere(text, [chars](QChar c) { return chars.contains(c); }).toString();
+}
+
 // Upper-case 8-4-4-4-12 text without braces.
 QString uuidText(const QUuid &uuid);
 QString newUuidText();

@@ -1,5 +1,8 @@
 #include "WorkspaceRoot.h"
 
+#include "CoreError.h"
+#include "Localization.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -7,6 +10,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -221,4 +225,16 @@ std::optional<QString> realPathOf(const QString &path)
 int openFolderForReading(int fd)
 {
     return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+DIR *folderEntries(int fd, int error, const QString &path)
+{
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        const int reason = error ? error : errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw FileSystemError(L("无法列出文件夹“%@”：%@", path, systemReason(reason)));
+    }
+    return dir;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <dirent.h>
 #include <optional>
 
 // Containment on descriptors: the one road by which the core reaches anything below a
@@ -70,3 +71,8 @@ std::optional<QString> realPathOf(const QString &path);
 // A descriptor of the folder behind the O_PATH descriptor `fd`, open for reading (for
 // fdopendir); -1 with errno set when it is no folder or cannot be read.
 int openFolderForReading(int fd);
+
+// The entries of the folder open for reading as `fd`, as a stream that takes the
+// descriptor over. Throws FileSystemError naming `path` when there is no descriptor (`fd`
+// is -1; the reason is `error`, else errno) or no stream can be made of it.
+DIR *folderEntries(int fd, int error, const QString &path);

@@ -12,23 +12,12 @@
 #include "window/ContentView.h"
 
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include <functional>
 
 namespace Shots {
 
 namespace {
-
-bool english()
-{
-    return Loc::shared().language() == u"en";
-}
-
-QString sample(const char *zh, const char *en)
-{
-    return QString::fromUtf8(english() ? en : zh);
-}
 
 // The window's content with one file (or several) selected; `arrange` then sets the
 // pane's model to the state the picture shows.
@@ -42,10 +31,7 @@ public:
     {
         m_state.setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        m_view = new ContentView(m_state, this);
-        column->addWidget(m_view);
+        m_view = Fixture::fillWithContent(m_state, this);
     }
     ~PaneShot() override { delete m_view; }
 
@@ -109,13 +95,13 @@ ScenarioMatch invoiceMatch()
     ScenarioMatch match;
     match.kind = ScenarioKind::invoice;
     match.conf = ScenarioMatch::Conf::high;
-    match.recognized = sample("Example Trading Ltd. 的发票，金额 128.00 EUR", "An invoice from Example Trading Ltd., 128.00 EUR");
+    match.recognized = Fixture::sample("Example Trading Ltd. 的发票，金额 128.00 EUR", "An invoice from Example Trading Ltd., 128.00 EUR");
     match.base = QStringLiteral("Example_Trading_Invoice");
     match.datePrefix = QStringLiteral("2024-03-01");
-    match.folderHint = sample("发票", "Invoices");
+    match.folderHint = Fixture::sample("发票", "Invoices");
     match.renameReady = true;
     match.filingReady = true;
-    match.note = sample("开票日期来自正文", "The date was read from the text");
+    match.note = Fixture::sample("开票日期来自正文", "The date was read from the text");
     return match;
 }
 
@@ -126,7 +112,7 @@ Proposal proposal(const BrowserState &state, bool changed)
     p.oldName = invoiceFile;
     p.newName = QStringLiteral("2024-03-01_Example_Trading_Ltd_Invoice_No_2024-0301.pdf");
     p.changed = changed;
-    p.reason = changed ? QString() : sample("内容是乱码，保留原名", "The content is garbled; the name stays");
+    p.reason = changed ? QString() : Fixture::sample("内容是乱码，保留原名", "The content is garbled; the name stays");
     return p;
 }
 
@@ -186,9 +172,9 @@ QList<Shot> actionResultShots()
                      match.kind = ScenarioKind::idDoc;
                      match.sensitive = true;
                      match.conf = ScenarioMatch::Conf::medium;
-                     match.recognized = sample("身份证件（已识别姓名与号码）", "An identity document (name and number read)");
+                     match.recognized = Fixture::sample("身份证件（已识别姓名与号码）", "An identity document (name and number read)");
                      match.base = QStringLiteral("ID_card");
-                     match.folderHint = sample("证件", "ID documents");
+                     match.folderHint = Fixture::sample("证件", "ID documents");
                      match.note.clear();
                  })),
         paneShot(QStringLiteral("card-already-right"), {invoiceFile}, withMatch([](ScenarioMatch &match) {

@@ -2,6 +2,7 @@
 // sidebar with every section, and the go-to sheet.
 #include "BrowserState.h"
 #include "CollaborationStore.h"
+#include "Fixture.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "Shots.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -31,10 +31,7 @@ public:
         : m_afterListing(std::move(afterListing)), m_settled(std::move(settled))
     {
         m_state.activePane()->go(folder, false);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        m_view = new ContentView(m_state, this);
-        column->addWidget(m_view);
+        m_view = Fixture::fillWithContent(m_state, this);
     }
     ~BarWindow() override { delete m_view; }
 

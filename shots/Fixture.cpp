@@ -1,10 +1,14 @@
 #include "Fixture.h"
 
+#include "Localization.h"
+#include "window/ContentView.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace Shots::Fixture {
 
@@ -116,6 +120,20 @@ QStringList shownData(const QString &root)
 QStringList favorites()
 {
     return {QDir::homePath()};
+}
+
+ContentView *fillWithContent(BrowserState &state, QWidget *window)
+{
+    auto *column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *view = new ContentView(state, window);
+    column->addWidget(view);
+    return view;
+}
+
+QString sample(const char *zh, const char *en)
+{
+    return QString::fromUtf8(Loc::shared().language() == u"en" ? en : zh);
 }
 
 } // namespace Shots::Fixture

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+class BrowserState;
+class ContentView;
+class QWidget;
+
 // The fixture folder the pictures show: a PDF with a text layer, an image, a text file,
 // a Chinese name, a long name, a name that looks like markup, and names with "&".
 namespace Shots::Fixture {
@@ -19,5 +23,11 @@ QStringList shownData(const QString &root);
 // The favourites a window starts with in the tool's temporary home, which has no desktop,
 // documents or downloads folder: the home folder.
 QStringList favorites();
+
+// Fills `window` edge to edge with a window's content over `state`, and returns it.
+ContentView *fillWithContent(BrowserState &state, QWidget *window);
+
+// Sample words of a picture (not interface texts), in the interface language now shown.
+QString sample(const char *zh, const char *en);
 
 } // namespace Shots::Fixture

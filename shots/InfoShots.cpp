@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QSemaphore>
 #include <QThreadPool>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -45,10 +44,7 @@ public:
         }
         m_state.setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        m_view = new ContentView(m_state, this);
-        column->addWidget(m_view);
+        m_view = Fixture::fillWithContent(m_state, this);
     }
     ~InfoWindow() override
     {

@@ -1,5 +1,6 @@
 // The kit's gallery: text roles, colours, cards, buttons, every icon, the model status
 // chip in each form, and data names as labels show them.
+#include "Fixture.h"
 #include "Localization.h"
 #include "Shots.h"
 #include "kit/Icons.h"
@@ -17,17 +18,6 @@
 namespace Shots {
 
 namespace {
-
-bool english()
-{
-    return Loc::shared().language() == u"en";
-}
-
-// Sample words of the gallery itself (not interface texts), in the language shown.
-QString sample(const char *zh, const char *en)
-{
-    return QString::fromUtf8(english() ? en : zh);
-}
 
 QGroupBox *section(const QString &title, QLayout *content, QWidget *parent)
 {
@@ -48,12 +38,12 @@ QWidget *fonts(QWidget *parent)
     for (const auto &[name, role] : roles) {
         auto *label = Kit::plainLabel(QString::fromLatin1(name));
         Kit::setTextLevel(label, Kit::Level::secondary);
-        auto *text = Kit::plainLabel(sample("文件内容读取 · 本地起名 2024", "Read content · name locally 2024"));
+        auto *text = Kit::plainLabel(Fixture::sample("文件内容读取 · 本地起名 2024", "Read content · name locally 2024"));
         Kit::setTextRole(text, role);
         grid->addWidget(label, row, 0);
         grid->addWidget(text, row++, 1);
     }
-    return section(sample("字体", "Text roles"), grid, parent);
+    return section(Fixture::sample("字体", "Text roles"), grid, parent);
 }
 
 QWidget *colours(QWidget *parent)
@@ -88,7 +78,7 @@ QWidget *colours(QWidget *parent)
         inner->addWidget(text);
         grid->addWidget(card, 2, column++);
     }
-    return section(sample("颜色", "Colours"), grid, parent);
+    return section(Fixture::sample("颜色", "Colours"), grid, parent);
 }
 
 QWidget *cards(QWidget *parent)
@@ -109,29 +99,29 @@ QWidget *cards(QWidget *parent)
         layout->addWidget(body);
         row->addWidget(c);
     };
-    card(std::nullopt, sample("卡片", "Card"), sample("底色随调色板", "Base colour of the palette"));
-    card(Kit::Tint::purple, sample("紫色卡片", "Purple card"), sample("横幅的底色", "As the model banner"));
-    card(Kit::Tint::orange, sample("橙色卡片", "Orange card"), sample("失败与提醒", "Failures and notices"));
-    return section(sample("卡片", "Cards"), row, parent);
+    card(std::nullopt, Fixture::sample("卡片", "Card"), Fixture::sample("底色随调色板", "Base colour of the palette"));
+    card(Kit::Tint::purple, Fixture::sample("紫色卡片", "Purple card"), Fixture::sample("横幅的底色", "As the model banner"));
+    card(Kit::Tint::orange, Fixture::sample("橙色卡片", "Orange card"), Fixture::sample("失败与提醒", "Failures and notices"));
+    return section(Fixture::sample("卡片", "Cards"), row, parent);
 }
 
 QWidget *buttons(QWidget *parent)
 {
     auto *row = new QHBoxLayout;
     auto *icon = Kit::iconButton(QStringLiteral("arrow.clockwise"));
-    Kit::name(icon, sample("刷新", "Refresh"), true);
+    Kit::name(icon, Fixture::sample("刷新", "Refresh"), true);
     auto *disabled = Kit::iconButton(QStringLiteral("chevron.left"));
     disabled->setEnabled(false);
-    Kit::name(disabled, sample("后退", "Back"), true);
+    Kit::name(disabled, Fixture::sample("后退", "Back"), true);
     auto *plain = Kit::plainButton();
     plain->setText(Kit::escapeMnemonic(QStringLiteral("a & b")));
-    auto *push = new QPushButton(sample("按钮", "Button"));
+    auto *push = new QPushButton(Fixture::sample("按钮", "Button"));
     auto *spinner = new Kit::Spinner(12);
     for (QWidget *w : {static_cast<QWidget *>(icon), static_cast<QWidget *>(disabled),
                        static_cast<QWidget *>(plain), static_cast<QWidget *>(push), static_cast<QWidget *>(spinner)})
         row->addWidget(w);
     row->addStretch();
-    return section(sample("按钮", "Buttons"), row, parent);
+    return section(Fixture::sample("按钮", "Buttons"), row, parent);
 }
 
 QWidget *icons(QWidget *parent)
@@ -149,7 +139,7 @@ QWidget *icons(QWidget *parent)
         cell->addWidget(name, 1);
         grid->addLayout(cell, i / columns, i % columns);
     }
-    return section(sample("图标", "Icons"), grid, parent);
+    return section(Fixture::sample("图标", "Icons"), grid, parent);
 }
 
 QWidget *chips(QWidget *parent)
@@ -170,7 +160,7 @@ QWidget *chips(QWidget *parent)
         row->addWidget(view);
     }
     row->addStretch();
-    return section(sample("模型状态", "Model status"), row, parent);
+    return section(Fixture::sample("模型状态", "Model status"), row, parent);
 }
 
 QWidget *dataNames(const Context &context, QWidget *parent)
@@ -184,7 +174,7 @@ QWidget *dataNames(const Context &context, QWidget *parent)
         grid->addWidget(label, i / 4, i % 4);
         ++i;
     }
-    return section(sample("文件名（原样显示，中间省略）", "File names (shown literally, elided in the middle)"),
+    return section(Fixture::sample("文件名（原样显示，中间省略）", "File names (shown literally, elided in the middle)"),
                    grid, parent);
 }
 

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -36,10 +35,7 @@ public:
         m_state.setViewMode(mode);
         m_state.setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        m_view = new ContentView(m_state, this);
-        column->addWidget(m_view);
+        m_view = Fixture::fillWithContent(m_state, this);
     }
     ~ListWindow() override { delete m_view; }
 

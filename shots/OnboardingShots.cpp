@@ -57,10 +57,7 @@ public:
         Defaults::shared().setValue(QString::fromLatin1(OnboardingKeys::completed), true);
         m_state.setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        m_view = new ContentView(m_state, this);
-        column->addWidget(m_view);
+        m_view = Fixture::fillWithContent(m_state, this);
     }
     ~BannerWindow() override { delete m_view; }
 
@@ -101,10 +98,7 @@ public:
         m_state.setFavorites(Fixture::favorites());
         PaneState *pane = m_state.activePane();
         pane->go(empty, false);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        m_view = new ContentView(m_state, this);
-        column->addWidget(m_view);
+        m_view = Fixture::fillWithContent(m_state, this);
 
         if (demo == Demo::working) {
             // A file whose reading never ends while the picture is taken.

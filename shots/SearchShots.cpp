@@ -79,8 +79,7 @@ public:
 Result hit(const QString &folder, const QString &name, const QString &source, const QString &snippet)
 {
     Result r;
-    r.id = folder + u'/' + name;
-    r.url = QUrl::fromLocalFile(r.id);
+    r.path = folder + u'/' + name;
     r.name = name;
     r.directory = folder;
     r.source = source;

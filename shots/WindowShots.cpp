@@ -50,10 +50,7 @@ public:
         m_state.setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
         m_state.setLayout(layout);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        m_view = new ContentView(m_state, this);
-        column->addWidget(m_view);
+        m_view = Fixture::fillWithContent(m_state, this);
     }
     ~ShotWindow() override { delete m_view; }
 

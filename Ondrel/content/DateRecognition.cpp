@@ -272,18 +272,23 @@ bool documentReadsMonthFirst(const QString &text)
     return uiLanguage() == u"en";
 }
 
-// The date at the start of a cell, after at most three signs and a weekday.
-std::optional<DateHit> dateAtStart(const QString &cell, bool monthFirst)
+std::optional<DateHit> dateAfter(const QString &prefix, const QString &text, bool monthFirst)
 {
-    const QString prefix = cellLead();
-    const auto iso = Rx::groups(ContentPatterns::isoDate(prefix), cell, Rx::CaseInsensitive);
+    // Only the first year-first match after the anchor is tried.
+    const auto iso = Rx::groups(ContentPatterns::isoDate(prefix), text, Rx::CaseInsensitive);
     if (iso && iso->size() >= 4) {
         if (auto date = validISO((*iso)[1], (*iso)[2], (*iso)[3]))
             return DateHit{*date, false};
     }
-    if (auto hit = matchMonthNameDate(prefix, cell))
+    if (auto hit = matchMonthNameDate(prefix, text))
         return hit;
-    return matchNumericDate(prefix, cell, monthFirst);
+    return matchNumericDate(prefix, text, monthFirst);
+}
+
+// The date at the start of a cell, after at most three signs and a weekday.
+std::optional<DateHit> dateAtStart(const QString &cell, bool monthFirst)
+{
+    return dateAfter(cellLead(), cell, monthFirst);
 }
 
 // Where an anchor stands: CJK anchors anywhere, Latin ones at a word boundary.
@@ -306,19 +311,6 @@ std::optional<DateHit> dateInLayout(const QString &text, const QString &anchor, 
         }
     }
     return std::nullopt;
-}
-
-std::optional<DateHit> dateAfter(const QString &prefix, const QString &text, bool monthFirst)
-{
-    // Only the first year-first match after the anchor is tried.
-    const auto iso = Rx::groups(ContentPatterns::isoDate(prefix), text, Rx::CaseInsensitive);
-    if (iso && iso->size() >= 4) {
-        if (auto date = validISO((*iso)[1], (*iso)[2], (*iso)[3]))
-            return DateHit{*date, false};
-    }
-    if (auto hit = matchMonthNameDate(prefix, text))
-        return hit;
-    return matchNumericDate(prefix, text, monthFirst);
 }
 
 // The end of a period that an anchor labels ("Statement Period: 02/01/2024 - 02/29/2024"),
@@ -354,18 +346,21 @@ std::optional<DateHit> anchoredDate(const QString &masked, const QStringList &ne
     return std::nullopt;
 }
 
+// The date after the first of `near` that labels one in `masked`, else the first date
+// anywhere in it.
+std::optional<DateHit> anchoredOrFirstDate(const QString &masked, const QStringList &near, bool monthFirst)
+{
+    if (auto hit = anchoredDate(masked, near, monthFirst))
+        return hit;
+    return dateAfter(QString(), masked, monthFirst);
+}
+
 } // namespace
 
 DateHit contentDateHit(const QString &text, const QStringList &near, std::optional<bool> monthFirst)
 {
     const bool firstIsMonth = monthFirst.value_or(documentReadsMonthFirst(text));
-    const QString masked = documentDateText(text);
-    if (auto hit = anchoredDate(masked, near, firstIsMonth))
-        return *hit;
-    // Then a date anywhere.
-    if (auto hit = dateAfter(QString(), masked, firstIsMonth))
-        return *hit;
-    return DateHit{};
+    return anchoredOrFirstDate(documentDateText(text), near, firstIsMonth).value_or(DateHit{});
 }
 
 DateHit paperDateHit(const QString &text)
@@ -379,17 +374,9 @@ DateHit paperDateHit(const QString &text)
     const bool firstIsMonth = documentReadsMonthFirst(text);
     // Its publication date, else a date that is not one of its history (received, revised,
     // accepted), else its accepted date, else any date.
-    const QString withoutHistory = documentDateText(text, history);
-    if (auto hit = anchoredDate(withoutHistory, published, firstIsMonth))
+    if (auto hit = anchoredOrFirstDate(documentDateText(text, history), published, firstIsMonth))
         return *hit;
-    if (auto hit = dateAfter(QString(), withoutHistory, firstIsMonth))
-        return *hit;
-    const QString masked = documentDateText(text);
-    if (auto hit = anchoredDate(masked, accepted, firstIsMonth))
-        return *hit;
-    if (auto hit = dateAfter(QString(), masked, firstIsMonth))
-        return *hit;
-    return DateHit{};
+    return anchoredOrFirstDate(documentDateText(text), accepted, firstIsMonth).value_or(DateHit{});
 }
 
 QString withoutDates(const QString &text)

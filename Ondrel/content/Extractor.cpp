@@ -255,24 +255,31 @@ Extractor::ExtractionQuality Extractor::quality(const QString &source)
     return ExtractionQuality::other;
 }
 
-Extraction Extractor::extractPDF(const QString &path)
+namespace {
+
+// One of PdfReader's readers on a readable file; empty text labelled "pdf" when the file
+// cannot be read, the work is stopped or the reader fails.
+Extraction readPdf(const QString &path,
+                   Extraction (*read)(const QString &, const PdfReader::Recognizer &))
 {
     try {
-        if (readableFile(QFileInfo(path)) && !stopped())
-            return PdfReader::forNaming(path, &Extractor::ocrBitmap);
+        if (readableFile(QFileInfo(path)) && !Extractor::stopped())
+            return read(path, &Extractor::ocrBitmap);
     } catch (...) {
     }
     return {QString(), ContentSource::pdf};
 }
 
+} // namespace
+
+Extraction Extractor::extractPDF(const QString &path)
+{
+    return readPdf(path, &PdfReader::forNaming);
+}
+
 Extraction Extractor::extractPDFForIndex(const QString &path)
 {
-    try {
-        if (readableFile(QFileInfo(path)) && !stopped())
-            return PdfReader::forIndex(path, &Extractor::ocrBitmap);
-    } catch (...) {
-    }
-    return {QString(), ContentSource::pdf};
+    return readPdf(path, &PdfReader::forIndex);
 }
 
 QString Extractor::ocrImage(const QString &path)
@@ -401,16 +408,10 @@ bool isOrdinaryToken(QStringView token)
 {
     if (isMachineReadableZone(token))
         return true;
-    qsizetype start = 0;
-    qsizetype end = token.size();
-    while (start < end && isAroundWord(token[start]))
-        ++start;
-    while (end > start && isAroundWord(token[end - 1]))
-        --end;
-    if (start == end)
+    const QStringView word = TextUtil::trimmedWhere(token, isAroundWord);
+    if (word.isEmpty())
         return token.size() <= 3; // a dash, a bullet, an ellipsis
-    for (qsizetype i = start; i < end; ++i) {
-        const QChar c = token[i];
+    for (const QChar c : word) {
         if (isOddInsideWord(c) || c.category() == QChar::Other_Control)
             return false;
     }

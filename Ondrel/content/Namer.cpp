@@ -19,7 +19,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 
 static std::optional<QJsonObject> jsonObjectOf(const QByteArray &bytes)
 {
@@ -37,13 +36,11 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Engines and clock
 
-std::mutex enginesLock;
-std::shared_ptr<const Engines> installedEngines;
+Overridable<Engines> installedEngines;
 
 std::shared_ptr<const Engines> engines()
 {
-    std::lock_guard locker(enginesLock);
-    return installedEngines;
+    return installedEngines.current();
 }
 
 qint64 nowMs()
@@ -405,17 +402,8 @@ QFuture<std::optional<QString>> describeAsync(const QString &instruction, const 
     return QtConcurrent::run(&pool(), [=] { return describe(instruction, text, model); });
 }
 
-ScopedEngines::ScopedEngines(Engines replacement)
+ScopedEngines::ScopedEngines(Engines replacement) : ScopedOverride(installedEngines, std::move(replacement))
 {
-    auto next = std::make_shared<const Engines>(std::move(replacement));
-    std::lock_guard locker(enginesLock);
-    m_previous = std::exchange(installedEngines, std::move(next));
-}
-
-ScopedEngines::~ScopedEngines()
-{
-    std::lock_guard locker(enginesLock);
-    installedEngines = std::move(m_previous);
 }
 
 } // namespace Namer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedOverride.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
@@ -121,16 +123,10 @@ struct Engines
     std::function<qint64()> clockMs; // a monotonic clock in milliseconds
 };
 
-class ScopedEngines
+class ScopedEngines : public ScopedOverride<Engines>
 {
 public:
     explicit ScopedEngines(Engines engines);
-    ~ScopedEngines();
-    ScopedEngines(const ScopedEngines &) = delete;
-    ScopedEngines &operator=(const ScopedEngines &) = delete;
-
-private:
-    std::shared_ptr<const Engines> m_previous;
 };
 
 } // namespace Namer

@@ -1,9 +1,10 @@
 #include "NamingTemplate.h"
 
 #include "Defaults.h"
+#include "GuiThread.h"
 #include "Resettable.h"
+#include "TextUtil.h"
 
-#include <QCoreApplication>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,13 +19,7 @@ bool isSpaceOrTab(QChar c)
 
 QString trimSpacesAndTabs(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isSpaceOrTab(text[start]))
-        ++start;
-    while (end > start && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
+    return TextUtil::trimmedWhere(text, isSpaceOrTab).toString();
 }
 
 template<typename E>
@@ -185,10 +180,7 @@ NamingTemplate NamingTemplate::loadOrMigrate()
 NamingStore &NamingStore::shared()
 {
     static NamingStore *instance = [] {
-        auto *store = new NamingStore;
-        // Workers may be the first to ask; signals still belong to the GUI thread.
-        if (auto *app = QCoreApplication::instance())
-            store->moveToThread(app->thread());
+        auto *store = movedToGuiThread(new NamingStore);
         Resettable::add([store] { store->reload(); });
         return store;
     }();

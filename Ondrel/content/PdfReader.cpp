@@ -1,11 +1,10 @@
 #include "PdfReader.h"
 
+#include "PdfDocument.h"
 #include "TextUtil.h"
 
-#include <poppler-qt6.h>
 
 #include <memory>
-#include <mutex>
 
 namespace PdfReader {
 
@@ -17,14 +16,6 @@ constexpr qsizetype namingOcrStop = 599;    // recognition: stop above this many
 constexpr qsizetype ocrMargin = 40;         // recognition must beat page text by more
 constexpr qsizetype minimumText = 20;       // shortest page text used at all
 constexpr qsizetype indexOcrStop = Extractor::indexCut - 1;
-
-void quietPoppler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
-    });
-}
 
 qsizetype count(const QString &text)
 {
@@ -41,23 +32,15 @@ struct Opened
 // opened or stays locked.
 Opened open(const QString &path)
 {
-    quietPoppler();
     Opened opened;
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    std::unique_ptr<Poppler::Document> document = PdfDocument::open(path);
     if (!document)
         return opened;
-    if (document->isLocked()) {
-        document->unlock(QByteArray(), QByteArray());
-        if (document->isLocked())
-            return opened;
-    }
     for (const char *key : {"Title", "Subject", "Keywords"}) {
         const QString value = document->info(QString::fromLatin1(key)).trimmed();
         if (!value.isEmpty())
             opened.prefix += Extractor::foldRadicals(value) + QLatin1Char('\n');
     }
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
     opened.document = std::move(document);
     return opened;
 }

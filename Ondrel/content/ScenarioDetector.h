@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScenarioMatch.h"
+#include "ScopedOverride.h"
 
 #include <QDate>
 #include <QHash>
@@ -35,16 +36,10 @@ QDate today();
 QString uiLanguage();
 
 // Installs an environment for its lifetime and restores the previous one afterwards.
-class ScopedEnvironment
+class ScopedEnvironment : public ScopedOverride<Environment>
 {
 public:
     explicit ScopedEnvironment(Environment environment);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-private:
-    std::shared_ptr<const Environment> m_previous;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -2,19 +2,15 @@
 
 #include "Localization.h"
 
-#include <mutex>
-
 namespace ScenarioDetector {
 
 namespace {
 
-std::mutex environmentLock;
-std::shared_ptr<const Environment> installed;
+Overridable<Environment> installedEnvironment;
 
 std::shared_ptr<const Environment> current()
 {
-    std::lock_guard locker(environmentLock);
-    return installed;
+    return installedEnvironment.current();
 }
 
 } // namespace
@@ -35,17 +31,9 @@ QString uiLanguage()
     return Loc::shared().language();
 }
 
-ScopedEnvironment::ScopedEnvironment(Environment environment)
+ScopedEnvironment::ScopedEnvironment(Environment replacement)
+    : ScopedOverride(installedEnvironment, std::move(replacement))
 {
-    auto next = std::make_shared<const Environment>(std::move(environment));
-    std::lock_guard locker(environmentLock);
-    m_previous = std::exchange(installed, std::move(next));
-}
-
-ScopedEnvironment::~ScopedEnvironment()
-{
-    std::lock_guard locker(environmentLock);
-    installed = std::move(m_previous);
 }
 
 } // namespace ScenarioDetector

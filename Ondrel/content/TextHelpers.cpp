@@ -58,13 +58,7 @@ QString pad(qint64 n)
 
 QString trimChars(const QString &text, QStringView chars)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && chars.contains(text[start]))
-        ++start;
-    while (end > start && chars.contains(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
+    return TextUtil::trimmedOf(text, chars);
 }
 
 namespace {

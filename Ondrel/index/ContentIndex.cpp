@@ -281,14 +281,8 @@ QFuture<QList<ContentIndex::SearchResult>> ContentIndex::search(const QString &q
             return;
         }
         whenReady(database->search(cleaned, searchLimit), this,
-                  [this, answer](const QList<ContentIndexSearchRow> &rows) {
+                  [this, answer](const QList<SearchResult> &results) {
                       searchAnswered();
-                      QList<SearchResult> results;
-                      results.reserve(rows.size());
-                      for (const ContentIndexSearchRow &row : std::as_const(rows))
-                          results << SearchResult{row.path, QUrl::fromLocalFile(row.path),
-                                                  row.name, row.directory, row.modified,
-                                                  row.size, row.source, row.snippet};
                       answer(results);
                   },
                   [this, fail](std::exception_ptr error) {

@@ -50,17 +50,7 @@ class ContentIndex : public QObject
     Q_PROPERTY(QString unwatchedFolder READ unwatchedFolder NOTIFY unwatchedFolderChanged)
 
 public:
-    struct SearchResult
-    {
-        QString id; // the file's path
-        QUrl url;
-        QString name;
-        QString directory;
-        QDateTime modified;
-        qint64 size = 0;
-        QString source;
-        QString snippet;
-    };
+    using SearchResult = ContentIndexSearchRow;
 
     using Config = ContentIndexConfig;
 

@@ -1,12 +1,12 @@
 #include "CollaborationStore.h"
 
 #include "CoreError.h"
+#include "GuiThread.h"
 #include "Localization.h"
 #include "MarovelCore.h"
 #include "WhenReady.h"
 #include "WorkerPools.h"
 
-#include <QCoreApplication>
 #include <QFuture>
 #include <QtConcurrent>
 
@@ -23,12 +23,7 @@ QString describe(const std::exception &error)
 
 CollaborationStore &CollaborationStore::shared()
 {
-    static CollaborationStore *instance = [] {
-        auto *store = new CollaborationStore;
-        if (auto *app = QCoreApplication::instance())
-            store->moveToThread(app->thread());
-        return store;
-    }();
+    static CollaborationStore *instance = movedToGuiThread(new CollaborationStore);
     return *instance;
 }
 

@@ -1,6 +1,7 @@
 #include "FileJobs.h"
 
-#include <QCoreApplication>
+#include "GuiThread.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMutex>
@@ -53,12 +54,7 @@ FileSystem::CancelCheck FileJob::cancelCheck() const
 
 FileJobs &FileJobs::shared()
 {
-    static FileJobs *instance = [] {
-        auto *jobs = new FileJobs;
-        if (auto *app = QCoreApplication::instance())
-            jobs->moveToThread(app->thread());
-        return jobs;
-    }();
+    static FileJobs *instance = movedToGuiThread(new FileJobs);
     return *instance;
 }
 

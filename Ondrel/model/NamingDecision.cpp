@@ -5,6 +5,7 @@
 #include "NamingCore.h"
 #include "NamingTemplate.h"
 #include "ScenarioDetection.h"
+#include "TextUtil.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -43,17 +44,6 @@ Proposal named(const QString &path, const QString &newName, const QString &confi
     return Proposal{path, name, newName, confidence, reason, newName != name};
 }
 
-QString trimmed(const QString &text, QStringView chars)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && chars.contains(text[start]))
-        ++start;
-    while (end > start && chars.contains(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 std::optional<Proposal> keptBeforeDetection(const QString &path, const Extraction &extraction)
@@ -88,7 +78,7 @@ Proposal fromScenario(const QString &path, const ScenarioMatch &match)
 QString cleanEngineName(const QString &name)
 {
     QString text = name.trimmed();
-    text = trimmed(text, u".");
+    text = TextUtil::trimmedOf(text, u".");
     static const QString unsafe = QStringLiteral("\\/:*?\"<>|\n\r\t");
     for (QChar &c : text) {
         if (unsafe.contains(c))
@@ -96,11 +86,11 @@ QString cleanEngineName(const QString &name)
     }
     while (text.contains(QLatin1String("  ")))
         text.replace(QLatin1String("  "), QLatin1String(" "));
-    text = trimmed(text, u" \t");
+    text = TextUtil::trimmedOf(text, u" \t");
     text.replace(QLatin1Char(' '), QLatin1Char('_'));
     if (graphemeCount(text) > 80)
         text = Extractor::cut(text, 80);
-    return trimmed(text, u"_");
+    return TextUtil::trimmedOf(text, u"_");
 }
 
 Proposal fromEngine(const QString &path, const std::optional<Named> &answer,
@@ -125,7 +115,7 @@ Proposal fromEngine(const QString &path, const std::optional<Named> &answer,
     // feed, which would then end up inside the file name.
     static const QRegularExpression isoDate(
         QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));
-    const QString given = trimmed(answer->date.value_or(QString()), u" \t");
+    const QString given = TextUtil::trimmedOf(answer->date.value_or(QString()), u" \t");
     // \d also matches other scripts' digits; a file name wants ASCII ones.
     const bool ascii = std::all_of(given.begin(), given.end(), [](QChar c) { return c.unicode() < 128; });
     const QString date = ascii && isoDate.match(given).hasMatch() ? given : fileDate;

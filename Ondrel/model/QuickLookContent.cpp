@@ -5,6 +5,7 @@
 #include "FileLister.h"
 #include "HeifImage.h"
 #include "Localization.h"
+#include "PdfDocument.h"
 #include "TextDecoding.h"
 #include "ThumbnailCache.h"
 
@@ -13,7 +14,6 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 
-#include <poppler-qt6.h>
 
 #include <memory>
 
@@ -39,20 +39,11 @@ QImage readImage(const QString &path, const QSize &pixels)
 
 QImage firstPdfPage(const QString &path, const QSize &pixels, int *pageCount)
 {
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document || document->isLocked())
+    const std::unique_ptr<Poppler::Document> document = PdfDocument::open(path);
+    if (!document)
         return {};
     *pageCount = document->numPages();
-    const std::unique_ptr<Poppler::Page> page = document->page(0);
-    if (!page)
-        return {};
-    const QSizeF points = page->pageSizeF();
-    if (points.isEmpty())
-        return {};
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
-    const double dpi = 72.0 * qMin(pixels.width() / points.width(), pixels.height() / points.height());
-    return page->renderToImage(dpi, dpi);
+    return PdfDocument::firstPage(*document, pixels);
 }
 
 // The start of a text file, read as the extractor reads text: UTF-8 with repair, or the

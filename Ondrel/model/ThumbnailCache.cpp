@@ -3,6 +3,7 @@
 #include "FileItem.h"
 #include "FileTypeSniff.h"
 #include "HeifImage.h"
+#include "PdfDocument.h"
 #include "ImageScaling.h"
 #include "SharedThumbnails.h"
 #include "SystemThumbnailers.h"
@@ -21,7 +22,6 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
-#include <poppler-qt6.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -61,14 +61,6 @@ void giveWayToTheInterface()
         lowered = true;
         setpriority(PRIO_PROCESS, pid_t(gettid()), backgroundNice);
     }
-}
-
-void quietPoppler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
-    });
 }
 
 QSize fitted(const QSizeF &natural, int pixels)
@@ -118,25 +110,10 @@ QImage svg(const QString &path, int pixels)
 
 QImage pdf(const QString &path, int pixels)
 {
-    quietPoppler();
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    const std::unique_ptr<Poppler::Document> document = PdfDocument::open(path);
     if (!document)
         return {};
-    if (document->isLocked()) {
-        document->unlock(QByteArray(), QByteArray());
-        if (document->isLocked())
-            return {};
-    }
-    const std::unique_ptr<Poppler::Page> page = document->page(0);
-    if (!page)
-        return {};
-    const QSizeF points = page->pageSizeF();
-    if (points.isEmpty())
-        return {};
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
-    const double dpi = 72.0 * pixels / qMax(points.width(), points.height());
-    return ImageScaling::fittedDown(page->renderToImage(dpi, dpi), pixels);
+    return ImageScaling::fittedDown(PdfDocument::firstPage(*document, QSize(pixels, pixels)), pixels);
 }
 
 } // namespace

@@ -11,3 +11,14 @@ inline bool onGuiThread()
     const QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
+
+// Hands `object` to the GUI thread when there is an application, so its signals and timers
+// belong there whichever thread made it: for process-wide objects that a worker may be the
+// first to ask for. Returns `object`.
+template<typename T>
+T *movedToGuiThread(T *object)
+{
+    if (const QCoreApplication *app = QCoreApplication::instance())
+        object->moveToThread(app->thread());
+    return object;
+}

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #undef signals // GLib uses the name
@@ -79,17 +78,6 @@ QString keyFileEscaped(const QString &value)
         }
     }
     return escaped;
-}
-
-bool writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
 }
 
 bool isHidden(const QString &entryPath)
@@ -176,7 +164,7 @@ bool installDesktopEntry()
 
 bool installDesktopEntry(const QString &executable)
 {
-    const bool written = writeAtomically(userEntryPath(), desktopEntry(executable));
+    const bool written = MimeAppsList::writeFile(userEntryPath(), desktopEntry(executable));
     if (written)
         emit IntegrationChanges::shared().installedChanged();
     return written;
@@ -249,7 +237,7 @@ void setLogin(bool on, const QString &executable)
     const QString path = userAutostartPath();
     const QByteArray entry = desktopEntry(executable);
     if (on) {
-        if (!writeAtomically(path, entry))
+        if (!MimeAppsList::writeFile(path, entry))
             throw Error("cannot write " + path.toStdString());
         return;
     }
@@ -257,7 +245,7 @@ void setLogin(bool on, const QString &executable)
         // A system-wide entry is switched off for this user by a hidden one of the same name.
         const QByteArray hidden =
             MimeAppsList::withValue(entry, QStringLiteral("Desktop Entry"), QStringLiteral("Hidden"), QStringLiteral("true"));
-        if (!writeAtomically(path, hidden))
+        if (!MimeAppsList::writeFile(path, hidden))
             throw Error("cannot write " + path.toStdString());
         return;
     }

@@ -136,12 +136,17 @@ bool writeValue(const QString &path, const QString &group, const QString &key,
     const QByteArray changed = withValue(text, group, key, value);
     if (changed == text && existing.exists())
         return true;
+    return writeFile(path, changed);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(changed);
+    file.write(bytes);
     return file.commit();
 }
 

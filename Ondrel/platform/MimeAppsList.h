@@ -18,6 +18,10 @@ std::optional<QString> value(const QByteArray &text, const QString &group, const
 QByteArray withValue(const QByteArray &text, const QString &group, const QString &key,
                      const std::optional<QString> &value);
 
+// Writes `bytes` as the whole key file `path` (a desktop entry, say), atomically, creating
+// its folder. False when it cannot be written.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
 // The same on a file. Reading a missing file gives nothing; writing is atomic and creates
 // the file's folder. False when the file cannot be read or written.
 std::optional<QString> readValue(const QString &path, const QString &group, const QString &key);

@@ -173,7 +173,7 @@ int checkOrder(ContentIndex &index, const QString &db, const QList<std::pair<QSt
     for (const QString &q : std::as_const(asked)) {
         QList<std::pair<QString, QString>> got;
         for (const auto &r : searchNow(index, q))
-            got << std::pair{r.id, r.snippet};
+            got << std::pair{r.path, r.snippet};
         compare(q, got, rankedByFts5(connection, q, ContentIndex::searchLimit));
         got.clear();
         for (const auto &row : whole.search(q, everyMatch))
@@ -209,9 +209,9 @@ int check(const QString &db, const QString &queriesPath, const QString &root)
         const Results results = searchNow(*index, q);
         QSet<QString> found;
         for (const auto &r : results) {
-            found.insert(r.id);
-            if (!texts.value(r.id).contains(q, Qt::CaseInsensitive)) {
-                std::fprintf(stderr, "check: %s does not hold %s\n", qPrintable(r.id), qPrintable(q));
+            found.insert(r.path);
+            if (!texts.value(r.path).contains(q, Qt::CaseInsensitive)) {
+                std::fprintf(stderr, "check: %s does not hold %s\n", qPrintable(r.path), qPrintable(q));
                 ++faults;
             }
         }

@@ -148,8 +148,7 @@ TEST(ContentIndexController, SearchAnswersOnTheGuiThread)
     watcher.setFuture(pending);
     const auto results = await(pending);
     ASSERT_EQ(results.size(), 1);
-    EXPECT_EQ(results[0].id, root + "/hotel.txt");
-    EXPECT_EQ(results[0].url, QUrl::fromLocalFile(root + "/hotel.txt"));
+    EXPECT_EQ(results[0].path, root + "/hotel.txt");
     EXPECT_EQ(results[0].name, "hotel.txt");
     EXPECT_EQ(results[0].directory, root);
     EXPECT_EQ(results[0].source, "text");

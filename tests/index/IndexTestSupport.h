@@ -41,14 +41,6 @@ inline QStringList paths(const QList<ContentIndexSearchRow> &rows)
     return result;
 }
 
-inline QStringList paths(const QList<ContentIndex::SearchResult> &results)
-{
-    QStringList result;
-    for (const auto &r : results)
-        result << r.id;
-    return result;
-}
-
 // Runs the event loop until `done` holds or `ms` pass; returns whether it holds.
 template<typename Predicate>
 bool waitFor(Predicate done, int ms = 10000)

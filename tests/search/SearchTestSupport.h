@@ -15,8 +15,7 @@ inline Result hit(const QString &path, const QString &snippet = {},
                   const QString &source = QStringLiteral("text"))
 {
     Result r;
-    r.id = path;
-    r.url = QUrl::fromLocalFile(path);
+    r.path = path;
     r.name = path.section(u'/', -1);
     r.directory = path.section(u'/', 0, -2);
     r.source = source;

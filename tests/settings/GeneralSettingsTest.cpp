@@ -255,6 +255,18 @@ TEST_F(General, WatchedFoldersFollowTheAgentAndTheLastRemovalLeavesAnEmptyList)
     EXPECT_FALSE(child(page.get(), "watchedFolders")->isVisible());
 }
 
+// The top of the disk has no last path component: its row names it by its path, like the
+// index's folder rows, rather than showing an empty name.
+TEST_F(General, AWatchedTopOfTheDiskIsNamedByItsPath)
+{
+    Defaults::shared().setValue(watchedKey, QStringList{"/"});
+    Services services;
+    auto page = makePage(services);
+    EXPECT_EQ(folderNames(page.get(), "watchedFolderRow", "folderName"), QStringList{"/"});
+    auto *remove = child<QToolButton>(shown(page.get(), "watchedFolderRow").value(0), "removeFolder");
+    EXPECT_EQ(remove->accessibleName(), "移除 /");
+}
+
 TEST_F(General, WithoutASystemTrayTheSwitchSaysWhereTheListIs)
 {
     Services services;

@@ -11,7 +11,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -116,12 +115,7 @@ void ActionPane::retranslate()
 
 void ActionPane::scheduleApply()
 {
-    if (std::exchange(m_queued, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        m_queued = false;
-        apply();
-    });
+    m_pendingApply.schedule();
 }
 
 void ActionPane::apply()

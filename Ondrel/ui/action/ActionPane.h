@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/CoalescedCall.h"
+
 #include <QWidget>
 
 class ActionPaneModel;
@@ -48,5 +50,5 @@ private:
     SingleItemView *m_single;
     QScrollArea *m_multiScroll;
     MultiSelectionView *m_multi;
-    bool m_queued = false;
+    Kit::CoalescedCall m_pendingApply{this, [this] { apply(); }};
 };

@@ -16,7 +16,6 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,12 +107,7 @@ void NamingResult::setCardOffersName(bool offers)
 
 void NamingResult::scheduleApply()
 {
-    if (std::exchange(m_queued, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        m_queued = false;
-        apply();
-    });
+    m_pendingApply.schedule();
 }
 
 void NamingResult::apply()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileItem.h"
+#include "kit/CoalescedCall.h"
 
 #include <QWidget>
 
@@ -49,7 +50,7 @@ private:
     BrowserState &m_state;
     ActionPaneModel &m_model;
     FileItem m_item;
-    bool m_queued = false;
+    Kit::CoalescedCall m_pendingApply{this, [this] { apply(); }};
     bool m_cardOffersName = false;
     BrainStatusFeed *m_brain;
 

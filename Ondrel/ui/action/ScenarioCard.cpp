@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -263,12 +262,7 @@ ScenarioOffer ScenarioCard::currentOffer() const
 // answer's events go out before the offer that reappears after it.
 void ScenarioCard::scheduleApply()
 {
-    if (std::exchange(m_queued, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        m_queued = false;
-        apply();
-    });
+    m_pendingApply.schedule();
 }
 
 void ScenarioCard::apply()

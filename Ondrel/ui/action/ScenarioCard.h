@@ -2,6 +2,7 @@
 
 #include "FileItem.h"
 #include "ScenarioOffer.h"
+#include "kit/CoalescedCall.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -66,7 +67,7 @@ private:
     BrowserState &m_state;
     ActionPaneModel &m_model;
     FileItem m_item;
-    bool m_queued = false;
+    Kit::CoalescedCall m_pendingApply{this, [this] { apply(); }};
     // The offer on screen, as (path, suggestion); empty when none is shown.
     QString m_offerShownFor;
     // The item this card asked to rename while that rename runs: its offer stays hidden

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -317,13 +316,8 @@ void AgentPopover::retranslate()
 
 void AgentPopover::scheduleApply()
 {
-    if (std::exchange(m_applyQueued, true))
-        return;
     // Coalesces bursts, and never deletes a row while its own button is still being clicked.
-    QTimer::singleShot(0, this, [this] {
-        m_applyQueued = false;
-        apply();
-    });
+    m_pendingApply.schedule();
 }
 
 void AgentPopover::apply()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WatchAgent.h"
+#include "kit/CoalescedCall.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
@@ -66,7 +67,7 @@ private:
 
     WatchAgent &m_agent;
     Branch m_branch = Branch::disabled;
-    bool m_applyQueued = false;
+    Kit::CoalescedCall m_pendingApply{this, [this] { apply(); }};
     bool m_closesOnDeactivate = false;
     QElapsedTimer m_hidden;
 

@@ -1,5 +1,7 @@
 #include "SelectableText.h"
 
+#include "Widgets.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
@@ -9,19 +11,10 @@ namespace Kit {
 
 SelectableText::SelectableText(QWidget *parent) : QTextEdit(parent)
 {
-    setReadOnly(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setUpTextView(this);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFocusPolicy(Qt::ClickFocus);
-    setAcceptRichText(false);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::IBeamCursor);
-    document()->setDocumentMargin(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &SelectableText::fitHeight);

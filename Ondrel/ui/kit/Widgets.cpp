@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -403,6 +405,20 @@ QToolButton *iconButton(const QString &symbol, QWidget *parent)
     button->setFocusPolicy(Qt::TabFocus);
     setIcon(button, symbol);
     return button;
+}
+
+void setUpTextView(QTextEdit *edit)
+{
+    edit->setReadOnly(true);
+    edit->setAcceptRichText(false);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setLineWrapMode(QTextEdit::WidgetWidth);
+    edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit->document()->setDocumentMargin(0);
+    edit->setAutoFillBackground(false);
+    edit->viewport()->setAutoFillBackground(false);
 }
 
 QToolButton *plainButton(QWidget *parent)

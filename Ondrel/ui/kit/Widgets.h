@@ -13,6 +13,7 @@
 #include <utility>
 
 class QLineEdit;
+class QTextEdit;
 class QTimer;
 class QToolButton;
 
@@ -210,6 +211,10 @@ void setLinkLook(QAbstractButton *button);
 // Sizes the clear button of a search or filter field so the field's row keeps its height
 // and width when the button appears: no taller than the field, its room kept while hidden.
 void fitClearButton(QToolButton *clear, const QLineEdit *field, int iconSize);
+// Sets up a text edit to show plain text in place of a label: read only, without frame,
+// scroll bars, background or document margin, wrapped at its width between words or
+// anywhere inside a long word.
+void setUpTextView(QTextEdit *edit);
 // Sets a control's accessible name, and its tooltip when `tooltip` is true.
 void name(QWidget *control, const QString &text, bool tooltip = false);
 

@@ -1,5 +1,7 @@
 #include "WrappingText.h"
 
+#include "Widgets.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontMetrics>
@@ -17,18 +19,9 @@ namespace Kit {
 
 WrappingText::WrappingText(QWidget *parent) : QTextEdit(parent)
 {
-    setReadOnly(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setLineWrapMode(QTextEdit::WidgetWidth);
+    setUpTextView(this);
     setUndoRedoEnabled(false);
-    setAcceptRichText(false);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    document()->setDocumentMargin(0);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -1,5 +1,6 @@
 #include "DropUrls.h"
 
+#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -21,6 +22,20 @@ QStringList localPaths(const QMimeData *data)
             paths << path;
     }
     return paths;
+}
+
+bool refuseWithoutLocalFiles(QDropEvent *event)
+{
+    if (!localPaths(event->mimeData()).isEmpty())
+        return false;
+    event->ignore();
+    return true;
+}
+
+void acceptAsMove(QDropEvent *event)
+{
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 } // namespace DropUrls

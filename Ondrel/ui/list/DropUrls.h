@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+class QDropEvent;
 class QMimeData;
 
 // The local files a drag carries, as any application writes them into text/uri-list:
@@ -10,5 +11,10 @@ class QMimeData;
 namespace DropUrls {
 
 QStringList localPaths(const QMimeData *data);
+
+// For the file views' drag handlers, which move what is dropped: refuses a drag that
+// carries no local files (and says so), and takes one that does as a move.
+bool refuseWithoutLocalFiles(QDropEvent *event);
+void acceptAsMove(QDropEvent *event);
 
 } // namespace DropUrls

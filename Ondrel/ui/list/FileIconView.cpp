@@ -98,8 +98,7 @@ bool FileIconView::event(QEvent *event)
     // The grid's own keys win over the window's shortcuts while it has focus.
     if (event->type() == QEvent::ShortcutOverride && state() != EditingState) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::SelectAll) || FileKeys::isOpenKey(key)
-            || FileKeys::isRenameKey(key) || FileKeys::isPreviewKey(key)) {
+        if (FileKeys::isViewKey(key)) {
             event->accept();
             return true;
         }
@@ -186,28 +185,22 @@ QString FileIconView::dropFolder(const QPoint &pos) const
 
 void FileIconView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (DropUrls::localPaths(event->mimeData()).isEmpty()) {
-        event->ignore();
+    if (DropUrls::refuseWithoutLocalFiles(event))
         return;
-    }
     QListView::dragEnterEvent(event);
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    DropUrls::acceptAsMove(event);
 }
 
 void FileIconView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (DropUrls::localPaths(event->mimeData()).isEmpty()) {
-        event->ignore();
+    if (DropUrls::refuseWithoutLocalFiles(event))
         return;
-    }
     QListView::dragMoveEvent(event); // scrolls near the edges
     if (dropFolder(event->position().toPoint()).isEmpty()) {
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    DropUrls::acceptAsMove(event);
 }
 
 void FileIconView::dropEvent(QDropEvent *event)

@@ -29,4 +29,11 @@ inline bool isPreviewKey(const QKeyEvent *event)
     return event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Space;
 }
 
+// The keys a view takes before the window's shortcuts while it has focus and is not
+// editing a name: select all, open, rename and preview.
+inline bool isViewKey(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::SelectAll) || isOpenKey(event) || isRenameKey(event) || isPreviewKey(event);
+}
+
 } // namespace FileKeys

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSet>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -59,12 +58,7 @@ void FileListModel::setPane(PaneState *pane)
 
 void FileListModel::scheduleRefresh()
 {
-    if (std::exchange(m_queued, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        if (m_queued)
-            refresh();
-    });
+    m_pendingRefresh.schedule();
 }
 
 void FileListModel::refreshNow()
@@ -74,7 +68,7 @@ void FileListModel::refreshNow()
 
 void FileListModel::refresh()
 {
-    m_queued = false;
+    m_pendingRefresh.cancel();
     const QList<FileItem> shown = m_pane ? m_pane->displayed() : QList<FileItem>();
 
     bool samePaths = shown.size() == m_items.size();

@@ -2,6 +2,7 @@
 
 #include "FileItem.h"
 #include "SortKey.h"
+#include "kit/CoalescedCall.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -78,5 +79,5 @@ private:
     QList<FileItem> m_items;
     QHash<QString, int> m_rowOf;
     int m_suggestions = 0;
-    bool m_queued = false;
+    Kit::CoalescedCall m_pendingRefresh{this, [this] { refresh(); }};
 };

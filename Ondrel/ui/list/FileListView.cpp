@@ -357,8 +357,7 @@ bool FileListView::event(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride && state() != EditingState) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (FileKeys::isPreviewKey(key) || isCopyKey(key) || isCopyPathKey(key) || FileKeys::isOpenKey(key)
-            || FileKeys::isRenameKey(key) || key->matches(QKeySequence::SelectAll)) {
+        if (FileKeys::isViewKey(key) || isCopyKey(key) || isCopyPathKey(key)) {
             event->accept();
             return true;
         }
@@ -475,24 +474,18 @@ void FileListView::contextMenuEvent(QContextMenuEvent *event)
 
 void FileListView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (DropUrls::localPaths(event->mimeData()).isEmpty()) {
-        event->ignore();
+    if (DropUrls::refuseWithoutLocalFiles(event))
         return;
-    }
     QTableView::dragEnterEvent(event);
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    DropUrls::acceptAsMove(event);
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (DropUrls::localPaths(event->mimeData()).isEmpty()) {
-        event->ignore();
+    if (DropUrls::refuseWithoutLocalFiles(event))
         return;
-    }
     QTableView::dragMoveEvent(event); // scrolls near the edges
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    DropUrls::acceptAsMove(event);
 }
 
 // Files dropped on a folder row go into that folder; anywhere else, into the pane's.

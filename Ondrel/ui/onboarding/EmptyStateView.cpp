@@ -113,12 +113,7 @@ QWidget *EmptyStateView::buildTeaser()
     trust->setContentsMargins(0, 2, 0, 2);
     trust->setSpacing(8);
     trust->addStretch(1);
-    for (const QString &symbol : {QStringLiteral("lock.fill"), QStringLiteral("trash.slash.fill"),
-                                  QStringLiteral("arrow.uturn.backward")}) {
-        QLabel *text = Kit::plainLabel({});
-        m_trustTexts << text;
-        trust->addWidget(new TrustPill(symbol, text, m_teaser));
-    }
+    TrustPill::addPromises(trust, m_teaser);
     trust->addStretch(1);
 
     m_dropZone = new DemoDropZone(m_teaser);
@@ -247,9 +242,6 @@ void EmptyStateView::retranslate()
 {
     m_title->setText(L("把杂乱的文件拖进来"));
     m_subtitle->setText(L("Marovel 读文件内容，起个一眼看懂的名字"));
-    const QStringList trust{L("纯本地不上云"), L("永不删除"), L("每步可撤销")};
-    for (qsizetype i = 0; i < m_trustTexts.size(); ++i)
-        m_trustTexts.at(i)->setText(trust.at(i));
     m_dropZone->setText(L("拖文件到这里"));
     m_sampleButton->setText(L("没有顺手的文件？试试示例"));
     Kit::name(m_sampleButton, m_sampleButton->text());

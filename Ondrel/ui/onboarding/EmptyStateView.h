@@ -50,7 +50,6 @@ private:
 
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
-    QList<QLabel *> m_trustTexts;
     DemoDropZone *m_dropZone = nullptr;
     QToolButton *m_sampleButton = nullptr;
     QWidget *m_working = nullptr;

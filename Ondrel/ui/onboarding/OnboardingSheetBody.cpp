@@ -411,12 +411,7 @@ QWidget *OnboardingSheetBody::makeFirstWinCard()
     m_firstWinCard->setRadius(cardRadius);
     m_firstWinCard->setTint(Kit::Tint::gray, 0.07);
     QHBoxLayout *pills = row(8);
-    for (const QString &symbol : {QStringLiteral("lock.fill"), QStringLiteral("trash.slash.fill"),
-                                  QStringLiteral("arrow.uturn.backward")}) {
-        QLabel *text = Kit::plainLabel({});
-        m_trustTexts << text;
-        pills->addWidget(new TrustPill(symbol, text, m_firstWinCard));
-    }
+    TrustPill::addPromises(pills, m_firstWinCard);
     pills->addStretch(1);
     m_firstWinNote = label(Kit::TextRole::caption, m_firstWinCard);
     m_firstWinNote->setObjectName(QStringLiteral("firstWinNote"));
@@ -454,9 +449,6 @@ void OnboardingSheetBody::apply()
     m_brainCard->setVisible(step == OnboardingStep::brain);
     applyBrain();
     m_firstWinCard->setVisible(step == OnboardingStep::firstWin);
-    const QStringList trust{L("纯本地不上云"), L("永不删除"), L("每步可撤销")};
-    for (qsizetype i = 0; i < m_trustTexts.size(); ++i)
-        m_trustTexts.at(i)->setText(trust.at(i));
     m_firstWinNote->setText(L("你也可以先拖文件进来，现在给出的是基础命名。"));
     m_firstWinNote->setVisible(!m_state.brain.isReady());
 

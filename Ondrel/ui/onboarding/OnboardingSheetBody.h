@@ -68,7 +68,6 @@ private:
     QPushButton *m_startSetup;
 
     Kit::Card *m_firstWinCard;
-    QList<QLabel *> m_trustTexts;
     QLabel *m_firstWinNote;
 
     ProminentButton *m_primary;

@@ -1,5 +1,6 @@
 #include "TrustPill.h"
 
+#include "Localization.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
 
@@ -23,6 +24,22 @@ TrustPill::TrustPill(const QString &symbol, QLabel *text, QWidget *parent) : QWi
     layout->addWidget(glyph);
     layout->addWidget(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TrustPill::addPromises(QBoxLayout *row, QWidget *parent)
+{
+    QList<QLabel *> texts;
+    for (const QString &symbol : {QStringLiteral("lock.fill"), QStringLiteral("trash.slash.fill"),
+                                  QStringLiteral("arrow.uturn.backward")}) {
+        QLabel *text = Kit::plainLabel({});
+        texts << text;
+        row->addWidget(new TrustPill(symbol, text, parent));
+    }
+    Kit::retranslate(parent, [texts] {
+        const QStringList promises{L("纯本地不上云"), L("永不删除"), L("每步可撤销")};
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            texts.at(i)->setText(promises.at(i));
+    });
 }
 
 void TrustPill::paintEvent(QPaintEvent *)

@@ -444,7 +444,7 @@ void ContentSearchDialog::fillRows()
         if (m_filled > 0)
             m_rows->insertWidget(m_rows->count() - 1, Kit::divider(Qt::Horizontal, container));
         auto *row = new ContentSearchResultRow(result, m_source.sourceLabel(result.source), container);
-        const QUrl url = result.url;
+        const QUrl url = QUrl::fromLocalFile(result.path);
         connect(row, &ContentSearchResultRow::revealRequested, this, [this, url] { locate(url); });
         connect(row, &ContentSearchResultRow::openRequested, this, [url] { Opener::openUrl(url); });
         m_rows->insertWidget(m_rows->count() - 1, row);

@@ -5,14 +5,12 @@
 #include "Localization.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,23 +28,18 @@ QLabel *errorLabel(const char *name, QWidget *parent)
     return label;
 }
 
-// A folder by its last path component; a path without one (the root) by the whole path.
-QString rootTitle(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
-}
-
 } // namespace
 
 // ContentIndexSection
 
 ContentIndexSection::ContentIndexSection(ContentIndex &index, SettingsServices::FolderChooser choose, QWidget *parent)
-    : SettingsForm::Section(L("本地内容搜索"), parent), m_index(index), m_choose(std::move(choose)),
+    : SettingsForm::Section(L("本地内容搜索"), parent), m_index(index),
       m_switch(new QCheckBox(L("建立本地内容索引"), this)), m_details(new QWidget(this)),
       m_progress(SettingsForm::progressBar(m_details)), m_status(Kit::plainLabel({}, m_details)),
-      m_rebuild(new QPushButton(L("重建"), m_details)), m_roots(new QWidget(m_details)),
-      m_rootRows(new QVBoxLayout(m_roots)), m_unwatched(errorLabel("indexWatchLimit", m_details)),
+      m_rebuild(new QPushButton(L("重建"), m_details)), m_roots(new SettingsForm::FolderList({QStringLiteral("indexRootRow"), QStringLiteral("rootName"),
+                                            QStringLiteral("removeRoot"), true, Qt::ElideMiddle},
+                                           [&index](const QString &path) { index.removeRoot(path); }, m_details)),
+      m_unwatched(errorLabel("indexWatchLimit", m_details)),
       m_error(errorLabel("indexError", m_details))
 {
     m_switch->setObjectName(QStringLiteral("contentIndexSwitch"));
@@ -70,28 +63,20 @@ ContentIndexSection::ContentIndexSection(ContentIndex &index, SettingsServices::
     statusRow->addStretch(1);
     statusRow->addWidget(m_rebuild);
 
-    m_rootRows->setContentsMargins(0, 0, 0, 0);
-    m_rootRows->setSpacing(Kit::Space::tight);
-    auto *add = new QPushButton(L("添加索引文件夹…"), m_details);
-    add->setObjectName(QStringLiteral("addIndexRoot"));
-    add->setAutoDefault(false);
-    auto *addRowLayout = new QHBoxLayout;
-    addRowLayout->addWidget(add);
-    addRowLayout->addStretch(1);
 
     auto *details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(Kit::Space::normal);
     details->addLayout(statusRow);
     details->addWidget(m_roots);
-    details->addLayout(addRowLayout);
+    details->addLayout(SettingsForm::addFolderRow(L("添加索引文件夹…"), QStringLiteral("addIndexRoot"), std::move(choose),
+                                                  [&index](const QString &path) { index.addRoot(path); }, m_details));
     details->addWidget(m_unwatched);
     details->addWidget(m_error);
     addRow(m_details);
 
     connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { m_index.setEnabled(on); });
     connect(m_rebuild, &QPushButton::clicked, this, [this] { m_index.rebuild(); });
-    connect(add, &QPushButton::clicked, this, &ContentIndexSection::addRoot);
     for (auto changed : {&ContentIndex::enabledChanged, &ContentIndex::isIndexingChanged, &ContentIndex::progressChanged,
                          &ContentIndex::indexedCountChanged, &ContentIndex::lastErrorChanged,
                          &ContentIndex::unwatchedFolderChanged})
@@ -103,12 +88,7 @@ ContentIndexSection::ContentIndexSection(ContentIndex &index, SettingsServices::
 
 void ContentIndexSection::scheduleApply()
 {
-    if (std::exchange(m_queued, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        m_queued = false;
-        apply();
-    });
+    m_pendingApply.schedule();
 }
 
 void ContentIndexSection::apply()
@@ -141,45 +121,7 @@ void ContentIndexSection::apply()
 
 void ContentIndexSection::showRoots()
 {
-    // Later: the row of a clicked "移除" is still handling that click.
-    while (QLayoutItem *item = m_rootRows->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
-    const QStringList roots = m_index.roots();
-    for (const QString &path : roots) {
-        auto *row = new QWidget(m_roots);
-        row->setObjectName(QStringLiteral("indexRootRow"));
-        row->setToolTip(path);
-        auto *icon = new Kit::SymbolView(QStringLiteral("folder"), 16, row);
-        icon->setTint(Kit::Tint::gray);
-        auto *name = new Kit::ElidingLabel(rootTitle(path), row);
-        name->setObjectName(QStringLiteral("rootName"));
-        name->setElideMode(Qt::ElideMiddle);
-        name->setAttribute(Qt::WA_TransparentForMouseEvents); // the row's tooltip shows the path
-        auto *remove = SettingsForm::removeButton(row);
-        remove->setObjectName(QStringLiteral("removeRoot"));
-        Kit::name(remove, L("移除") + u' ' + rootTitle(path));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(icon);
-        line->addWidget(name, 1);
-        line->addWidget(remove);
-        connect(remove, &QToolButton::clicked, this, [this, path] { m_index.removeRoot(path); });
-        m_rootRows->addWidget(row);
-        row->show();
-    }
-    m_roots->setVisible(!roots.isEmpty());
-}
-
-void ContentIndexSection::addRoot()
-{
-    if (!m_choose)
-        return;
-    const std::optional<QString> chosen = m_choose(window(), L("添加索引文件夹…"));
-    if (chosen && !chosen->isEmpty())
-        m_index.addRoot(*chosen);
+    m_roots->setFolders(m_index.roots());
 }
 
 // ClearIndexRow

@@ -2,6 +2,7 @@
 
 #include "SettingsForm.h"
 #include "SettingsServices.h"
+#include "kit/CoalescedCall.h"
 
 class ContentIndex;
 class QCheckBox;
@@ -25,20 +26,17 @@ private:
     void scheduleApply();
     void apply();
     void showRoots();
-    void addRoot();
 
     ContentIndex &m_index;
-    SettingsServices::FolderChooser m_choose;
     QCheckBox *m_switch;
     QWidget *m_details;
     QProgressBar *m_progress;
     QLabel *m_status;
     QPushButton *m_rebuild;
-    QWidget *m_roots;
-    QVBoxLayout *m_rootRows;
+    SettingsForm::FolderList *m_roots;
     QLabel *m_unwatched;
     QLabel *m_error;
-    bool m_queued = false;
+    Kit::CoalescedCall m_pendingApply{this, [this] { apply(); }};
 };
 
 // The rows under the section, outside any group: what switching off keeps, and the button

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -226,6 +227,70 @@ QToolButton *removeButton(QWidget *parent)
     button->setText(L("移除"));
     tintText(button, Kit::Tint::red);
     return button;
+}
+
+FolderList::FolderList(Look look, std::function<void(const QString &)> remove, QWidget *parent)
+    : QWidget(parent), m_look(std::move(look)), m_remove(std::move(remove)), m_rows(new QVBoxLayout(this))
+{
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(Kit::Space::tight);
+    hide();
+}
+
+void FolderList::setFolders(const QStringList &paths)
+{
+    // Later: the row of a clicked "移除" is still handling that click.
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    for (const QString &path : paths) {
+        const QString fileName = QFileInfo(path).fileName();
+        const QString title = fileName.isEmpty() ? path : fileName;
+        auto *row = new QWidget(this);
+        row->setObjectName(m_look.row);
+        row->setToolTip(path);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        if (m_look.symbol) {
+            auto *icon = new Kit::SymbolView(QStringLiteral("folder"), 16, row);
+            icon->setTint(Kit::Tint::gray);
+            line->addWidget(icon);
+        }
+        auto *name = new Kit::ElidingLabel(title, row);
+        name->setObjectName(m_look.name);
+        name->setElideMode(m_look.elide);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents); // the row's tooltip shows the path
+        line->addWidget(name, 1);
+        auto *remove = removeButton(row);
+        remove->setObjectName(m_look.remove);
+        Kit::name(remove, L("移除") + u' ' + title);
+        line->addWidget(remove);
+        connect(remove, &QToolButton::clicked, this, [this, path] { m_remove(path); });
+        m_rows->addWidget(row);
+        row->show();
+    }
+    setVisible(!paths.isEmpty());
+}
+
+QHBoxLayout *addFolderRow(const QString &text, const QString &objectName, FolderChooser choose,
+                          std::function<void(const QString &)> add, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, button, [button, text, choose, add] {
+        if (!choose)
+            return;
+        const std::optional<QString> chosen = choose(button->window(), text);
+        if (chosen && !chosen->isEmpty())
+            add(*chosen);
+    });
+    auto *row = new QHBoxLayout;
+    row->addWidget(button);
+    row->addStretch(1);
+    return row;
 }
 
 QPushButton *destructiveButton(const QString &text, QWidget *parent)

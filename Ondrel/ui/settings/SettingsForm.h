@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QCheckBox;
@@ -85,6 +86,41 @@ void setFraction(QProgressBar *bar, double fraction);
 QToolButton *removeButton(QWidget *parent);
 // A push button whose text is red: an action that deletes something.
 QPushButton *destructiveButton(const QString &text, QWidget *parent);
+
+// The folders a section works on, one row each: a folder symbol when asked for, the
+// folder's name (the whole path for the top of the disk), the full path as the row's
+// tooltip, and a red "移除" that hands the path to `remove`. Hidden while empty.
+class FolderList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Look
+    {
+        // Object names of a row, its name label and its remove button.
+        QString row;
+        QString name;
+        QString remove;
+        bool symbol = false;
+        Qt::TextElideMode elide = Qt::ElideRight;
+    };
+
+    FolderList(Look look, std::function<void(const QString &path)> remove, QWidget *parent = nullptr);
+
+    void setFolders(const QStringList &paths);
+
+private:
+    Look m_look;
+    std::function<void(const QString &)> m_remove;
+    QVBoxLayout *m_rows;
+};
+
+// The row under a folder list: a button `text` that asks `choose` for a folder, with the
+// same text as the chooser's title, and hands a chosen one to `add`. Without a chooser the
+// button does nothing.
+using FolderChooser = std::function<std::optional<QString>(QWidget *parent, const QString &title)>;
+QHBoxLayout *addFolderRow(const QString &text, const QString &objectName, FolderChooser choose,
+                          std::function<void(const QString &path)> add, QWidget *parent);
 
 // A symbol followed by a text, both in `tint` (or the secondary colour for Tint::gray).
 class StatusLabel : public QWidget

@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -91,18 +90,18 @@ void SettingsWindow::keyPressEvent(QKeyEvent *event)
 
 void SettingsWindow::scheduleRebuild()
 {
-    if (std::exchange(m_rebuildQueued, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildQueued = false;
-        const QSignalBlocker quiet(m_tabs);
-        while (m_tabs->count() > 0) {
-            QWidget *page = m_tabs->widget(0);
-            m_tabs->removeTab(0);
-            delete page;
-        }
-        build();
-    });
+    m_pendingRebuild.schedule();
+}
+
+void SettingsWindow::rebuild()
+{
+    const QSignalBlocker quiet(m_tabs);
+    while (m_tabs->count() > 0) {
+        QWidget *page = m_tabs->widget(0);
+        m_tabs->removeTab(0);
+        delete page;
+    }
+    build();
 }
 
 void SettingsWindow::showCollaboration(bool shown)

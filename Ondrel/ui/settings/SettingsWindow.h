@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingsServices.h"
+#include "kit/CoalescedCall.h"
 
 #include <QWidget>
 
@@ -35,10 +36,11 @@ protected:
 private:
     void build();
     void scheduleRebuild();
+    void rebuild();
     void showCollaboration(bool shown);
 
     SettingsServices m_services;
     QTabWidget *m_tabs;
     QWidget *m_collaboration = nullptr;
-    bool m_rebuildQueued = false;
+    Kit::CoalescedCall m_pendingRebuild{this, [this] { rebuild(); }};
 };

@@ -4,7 +4,6 @@
 #include "SettingsServices.h"
 
 class QCheckBox;
-class QVBoxLayout;
 class WatchAgent;
 
 // "后台盯梢": whether the tray item shows, whether the watch agent runs, and the folders it
@@ -22,10 +21,7 @@ public:
 
 private:
     void showFolders();
-    void addFolder();
 
     WatchAgent &m_agent;
-    SettingsServices::FolderChooser m_choose;
-    QWidget *m_folders;
-    QVBoxLayout *m_folderRows;
+    SettingsForm::FolderList *m_folders;
 };

@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 
 #include <utility>
@@ -120,17 +119,12 @@ void Sidebar::updateGeometries()
 
 void Sidebar::scheduleRebuild()
 {
-    if (std::exchange(m_queued, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        if (m_queued)
-            rebuild();
-    });
+    m_pendingRebuild.schedule();
 }
 
 void Sidebar::rebuild()
 {
-    m_queued = false;
+    m_pendingRebuild.cancel();
     const int scrolled = verticalScrollBar()->value();
     clear();
 

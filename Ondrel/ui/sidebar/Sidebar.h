@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Volumes.h"
+#include "kit/CoalescedCall.h"
 
 #include <QList>
 #include <QTreeWidget>
@@ -63,5 +64,5 @@ private:
 
     BrowserState &m_state;
     std::function<QList<Volume>()> m_cloudDrives;
-    bool m_queued = false;
+    Kit::CoalescedCall m_pendingRebuild{this, [this] { rebuild(); }};
 };

@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <utility>
 
@@ -165,12 +164,7 @@ void AIBar::followPane()
 
 void AIBar::scheduleApply()
 {
-    if (std::exchange(m_queued, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        m_queued = false;
-        apply();
-    });
+    m_pendingApply.schedule();
 }
 
 void AIBar::apply()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/CoalescedCall.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -66,5 +68,5 @@ private:
     QList<QWidget *> m_dropped;
     // The connections to the active pane: deleting it drops them all.
     QPointer<QObject> m_paneLink;
-    bool m_queued = false;
+    Kit::CoalescedCall m_pendingApply{this, [this] { apply(); }};
 };

@@ -3,7 +3,6 @@
 #include "Localization.h"
 #include "ModelDownload.h"
 
-#include <QTimer>
 
 #include <utility>
 
@@ -41,10 +40,5 @@ QString BrainStatusFeed::againLine(const QString &text) const
 
 void BrainStatusFeed::schedule()
 {
-    if (std::exchange(m_queued, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        m_queued = false;
-        emit changed();
-    });
+    m_pendingChange.schedule();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocalBrain.h"
+#include "kit/CoalescedCall.h"
 
 #include <QObject>
 
@@ -37,5 +38,5 @@ private:
 
     ModelDownload &m_download;
     bool m_ollamaUp = false;
-    bool m_queued = false;
+    Kit::CoalescedCall m_pendingChange{this, [this] { emit changed(); }};
 };
