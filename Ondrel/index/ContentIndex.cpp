@@ -410,6 +410,7 @@ void ContentIndex::startStreams()
     m_watcher->setFolderFilter(&FileFilter::shouldSkipForIndexing);
     m_watcher->setWatchLimit(m_config.watchLimit);
     connect(m_watcher, &RecursiveWatcher::changed, this, &ContentIndex::scheduleRescan);
+    connect(m_watcher, &RecursiveWatcher::ready, this, [this] { m_watching = true; });
     // Not fatal: the folders already watched stay watched, but the user should know that
     // changes elsewhere wait for the next rebuild.
     connect(m_watcher, &RecursiveWatcher::watchLimitReached, this, [this](const QString &folder) {
@@ -423,6 +424,7 @@ void ContentIndex::startStreams()
 void ContentIndex::stopStreams()
 {
     delete std::exchange(m_watcher, nullptr);
+    m_watching = false;
     setUnwatchedFolder(QString());
 }
 

@@ -83,6 +83,10 @@ public:
     // the configured) limit of watched folders was reached: changes there and in other
     // such folders rescan nothing. Empty while every folder is watched or none is.
     QString unwatchedFolder() const { return m_unwatchedFolder; }
+    // The watches of every root are in place: a change made from now on is noticed.
+    bool isWatching() const { return m_watching; }
+    // A change was noticed and its rescan waits for the changes to calm down.
+    bool isRescanScheduled() const { return m_rescanTimer.isActive(); }
 
     // Stores the setting, then starts or stops the index.
     void setEnabled(bool on);
@@ -158,6 +162,7 @@ private:
     QPointer<ContentIndexScan> m_scan;
     QTimer m_rescanTimer;
     RecursiveWatcher *m_watcher = nullptr;
+    bool m_watching = false;
     bool m_started = false;
     quint64 m_scanGeneration = 0;
 };

@@ -258,9 +258,15 @@ void WatchAgent::process(const QString &path)
 {
     const QString model = Namer::preferredModel();
     QFuture<ScenarioMatch> detection = QtConcurrent::run(&m_pool, m_options.analyse, path, model);
+    ++m_inAnalysis;
     // A file that could not be read gets no proposal, as one with nothing recognised.
-    whenReady(detection, this, [this, path](const ScenarioMatch &match) { propose(path, match); },
-              [path](const std::exception_ptr &error) {
+    whenReady(detection, this,
+              [this, path](const ScenarioMatch &match) {
+                  --m_inAnalysis;
+                  propose(path, match);
+              },
+              [this, path](const std::exception_ptr &error) {
+                  --m_inAnalysis;
                   qWarning("watched file %s not read: %s", qUtf8Printable(path),
                            qUtf8Printable(workFailureText(error)));
               });

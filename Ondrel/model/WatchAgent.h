@@ -111,6 +111,8 @@ public:
     // the active one.
     void windowBecameActive(BrowserState &window);
     int waitingUndoSteps() const { return int(m_waitingSteps.size()); }
+    // Files being read now: their proposals, if any, are still to come.
+    int filesInAnalysis() const { return m_inAnalysis; }
 
     // The analysis the agent runs by default: the naming excerpt (never downloading a
     // cloud placeholder), then the scenario detection. Blocking.
@@ -159,5 +161,6 @@ private:
     bool m_running = false;
     bool m_limitLogged = false;
     QList<UndoStep> m_waitingSteps;
+    int m_inAnalysis = 0;
     QThreadPool m_pool; // last member: its threads finish before the rest goes
 };

@@ -50,6 +50,8 @@ public:
 
     QString folder() const { return m_folder; }
     bool isLive() const { return m_fd != nullptr; }
+    // A change was read and its notice waits for the burst to settle.
+    bool hasPendingNotice() const { return m_debounce.isActive(); }
 
     // Stops watching for good and cancels a pending notice. Calling it again does nothing.
     void stop();

@@ -20,6 +20,8 @@
 #include <QStringDecoder>
 #include <QSysInfo>
 
+#include <atomic>
+
 #ifndef MAROVEL_TELEMETRY_URL
 #define MAROVEL_TELEMETRY_URL ""
 #endif
@@ -54,11 +56,14 @@ std::optional<QUrl> withPath(const QString &path)
 
 // Hands the request to the GUI thread's network manager and returns at once. The answer,
 // its status and any error are ignored; nothing is retried.
+std::atomic_int inFlight{0};
+
 void post(const QUrl &url, const QByteArray &body)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
+    ++inFlight;
     QMetaObject::invokeMethod(
         app,
         [url, body] {
@@ -79,7 +84,10 @@ void post(const QUrl &url, const QByteArray &body)
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::ManualRedirectPolicy);
             QNetworkReply *reply = manager->post(request, body);
-            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+                --inFlight;
+                reply->deleteLater();
+            });
         },
         Qt::QueuedConnection);
 }
@@ -300,6 +308,11 @@ QByteArray eventBody(const Event &event)
         {QStringLiteral("ts"), QDateTime::currentSecsSinceEpoch()},
     };
     return JsonCoding::compact(QJsonObject{{QStringLiteral("events"), QJsonArray{record}}});
+}
+
+int requestsInFlight()
+{
+    return inFlight.load();
 }
 
 void track(const Event &event)

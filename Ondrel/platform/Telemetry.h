@@ -108,5 +108,8 @@ QByteArray eventBody(const Event &event);
 void track(const Event &event);
 // Sends the newsletter opt-in, whatever "telemetryEnabled" says.
 void submitOptIn(const QString &email);
+// Requests handed over by track() and submitOptIn() that have not ended yet (answered,
+// refused or timed out).
+int requestsInFlight();
 
 } // namespace Telemetry

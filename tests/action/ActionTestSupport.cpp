@@ -1,6 +1,6 @@
 #include "ActionTestSupport.h"
 
-#include "Telemetry.h"
+#include "TelemetryDelivered.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -33,7 +33,7 @@ void enter(BrowserState &state, const QString &folder)
     bool listed = false;
     QObject::connect(pane, &PaneState::listed, pane, [&] { listed = true; }, Qt::SingleShotConnection);
     pane->go(folder, false);
-    ASSERT_TRUE(waitFor([&] { return listed; }));
+    ASSERT_TRUE(waitUntil([&] { return listed; }));
 }
 
 void select(BrowserState &state, const QStringList &paths)
@@ -130,10 +130,7 @@ QStringList TelemetrySink::extras(const QString &type) const
 
 void TelemetrySink::settle()
 {
-    const QString marker = QStringLiteral("marker%1").arg(++m_markers);
-    Telemetry::track(Telemetry::Event::undo(marker));
-    ASSERT_TRUE(waitFor([&] { return extras(QStringLiteral("undo")).contains(marker); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(TestSupport::telemetryDelivered());
 }
 
 } // namespace ActionTest

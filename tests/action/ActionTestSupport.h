@@ -19,7 +19,7 @@
 namespace ActionTest {
 
 using BrowserTest::makeTree;
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 // Desktop entries in this process's XDG_DATA_HOME: "viewer.desktop" (Picture Viewer) for
 // PNG images and "editor.desktop" (Text Editor) for plain text. Call before the first
@@ -82,13 +82,11 @@ public:
     ~TelemetrySink();
     // The kinds (`extra`) of the events of `type` received so far.
     QStringList extras(const QString &type) const;
-    // Sends a marker event and waits until it has arrived, so that events sent before it
-    // had their chance to arrive too.
+    // Waits until every event tracked so far has arrived.
     void settle();
 
 private:
     Loopback::Server m_server;
-    int m_markers = 0;
 };
 
 } // namespace ActionTest

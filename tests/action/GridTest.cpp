@@ -127,17 +127,17 @@ TEST_F(GridActions, TrashTakesTheWholeSelection)
     select(state, {a, b});
     grid.setItem(listed(a));
     tile("tileTrash")->click();
-    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(a) && !QFileInfo::exists(b); }));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(a) && !QFileInfo::exists(b); }));
     EXPECT_TRUE(QFileInfo::exists(trashURL() + "/a.txt"));
     EXPECT_TRUE(QFileInfo::exists(trashURL() + "/b.txt"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/c.txt"));
 
     // The folder's own trash tile does the same with the folder alone.
     const QString sub = folder + "/sub";
-    ASSERT_TRUE(waitFor([&] { return !listed(sub).path.isEmpty() && listed(a).path.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !listed(sub).path.isEmpty() && listed(a).path.isEmpty(); }));
     grid.setItem(listed(sub));
     grid.folderTrash()->click();
-    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(sub); }));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(sub); }));
     EXPECT_TRUE(QFileInfo::exists(trashURL() + "/sub"));
 }
 

@@ -104,7 +104,7 @@ private:
 void nameSelected(ActionPaneModel &model)
 {
     model.requestName();
-    ASSERT_TRUE(waitFor([&] { return !model.naming() && model.proposal().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.naming() && model.proposal().has_value(); }));
 }
 
 } // namespace
@@ -118,31 +118,31 @@ TEST_F(Loading, ALateResultForTheFormerFileNeverShows)
     // The photo's application list comes only after the text file's whole load.
     std::shared_ptr<Gate> photoApps = apps.gate(photo);
     select(state, {photo});
-    ASSERT_TRUE(waitFor([&] { return apps.asked().contains(photo); }));
+    ASSERT_TRUE(waitUntil([&] { return apps.asked().contains(photo); }));
     select(state, {notes});
-    ASSERT_TRUE(waitFor([&] { return model.match().has_value() && !model.apps().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.match().has_value() && !model.apps().isEmpty(); }));
     EXPECT_EQ(model.match()->kind, state.scenarios().cached().value(notes).kind);
     EXPECT_TRUE(idsOf(model.apps()).contains("editor.desktop"));
     const ScenarioMatch notesMatch = *model.match();
     photoApps->open();
-    QTest::qWait(100);
+    TestSupport::finishWork(); // the photo's late list arrives and must change nothing
     EXPECT_FALSE(idsOf(model.apps()).contains("viewer.desktop"));
     EXPECT_EQ(model.match(), notesMatch);
 
     // The photo's scenario arrives after the text file's.
-    ASSERT_TRUE(waitFor([&] { return !state.scenarios().inFlight().contains(photo); }));
+    ASSERT_TRUE(waitUntil([&] { return !state.scenarios().inFlight().contains(photo); }));
     state.scenarios().forget(photo);
     HeldScenario photoScenario(state, photo);
     select(state, {photo});
-    ASSERT_TRUE(waitFor([&] { return model.thinking() && !model.apps().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.thinking() && !model.apps().isEmpty(); }));
     // The photo's own applications (the machine may add its own image viewers).
     EXPECT_TRUE(idsOf(model.apps()).contains("viewer.desktop"));
     EXPECT_FALSE(idsOf(model.apps()).contains("editor.desktop"));
     select(state, {other});
-    ASSERT_TRUE(waitFor([&] { return model.match().has_value() && !model.apps().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.match().has_value() && !model.apps().isEmpty(); }));
     const ScenarioMatch otherMatch = *model.match();
     photoScenario.finish(matchOf(ScenarioKind::screenshot, "late"));
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_EQ(model.match(), otherMatch);
     EXPECT_FALSE(model.thinking());
     EXPECT_TRUE(idsOf(model.apps()).contains("editor.desktop"));
@@ -163,11 +163,11 @@ TEST_F(Loading, AFileThinksAtOnceAndItsScenarioNeverWaitsForApplications)
     QObject::connect(&model, &ActionPaneModel::matchChanged, [&] { order << "match"; });
     select(state, {notes});
     EXPECT_TRUE(model.thinking());
-    const bool matched = waitFor([&] { return model.match().has_value(); });
+    const bool matched = waitUntil([&] { return model.match().has_value(); });
     notesApps->open();
     ASSERT_TRUE(matched) << "the scenario waited for the application lookup";
     EXPECT_EQ(order, (QStringList{"thinking", "done", "match"}));
-    ASSERT_TRUE(waitFor([&] { return !model.apps().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.apps().isEmpty(); }));
     EXPECT_TRUE(idsOf(model.apps()).contains("editor.desktop"));
     EXPECT_FALSE(model.thinking());
 }
@@ -214,7 +214,7 @@ TEST_F(Loading, NamingAfterTheCardReadsTheFileOncePerVersion)
     ReaderGuard reader;
     ActionPaneModel model(state);
     select(state, {notes});
-    ASSERT_TRUE(waitFor([&] { return model.match().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.match().has_value(); }));
     ASSERT_EQ(reader.reads(notes), 1);
     nameSelected(model);
     EXPECT_EQ(reader.reads(notes), 1) << "the name read the file again";
@@ -266,7 +266,7 @@ TEST_F(Loading, AFailedReadEndsReadingAndSaysWhy)
         state.setStatus({});
         reader.setFailure(c.failure);
         select(state, {notes});
-        EXPECT_TRUE(waitFor([&] { return !model.thinking(); })) << c.name << ": still reading";
+        EXPECT_TRUE(waitUntil([&] { return !model.thinking(); })) << c.name << ": still reading";
         EXPECT_FALSE(state.scenarios().inFlight().contains(notes)) << c.name;
         EXPECT_FALSE(state.scenarios().cached().contains(notes)) << c.name;
         EXPECT_EQ(state.status(), L("无法读取文件“%@”：%@", "notes.txt", c.reason)) << c.name;
@@ -276,7 +276,7 @@ TEST_F(Loading, AFailedReadEndsReadingAndSaysWhy)
         // The name's own read fails the same way, and ends too.
         state.setStatus({});
         model.requestName();
-        EXPECT_TRUE(waitFor([&] { return !model.naming(); })) << c.name << ": still naming";
+        EXPECT_TRUE(waitUntil([&] { return !model.naming(); })) << c.name << ": still naming";
         EXPECT_FALSE(model.proposal().has_value()) << c.name;
         EXPECT_EQ(state.status(), L("无法读取文件“%@”：%@", "notes.txt", c.reason)) << c.name;
 
@@ -284,7 +284,7 @@ TEST_F(Loading, AFailedReadEndsReadingAndSaysWhy)
         reader.setFailure({});
         select(state, {});
         select(state, {notes});
-        EXPECT_TRUE(waitFor([&] { return model.match() && model.match()->kind == ScenarioKind::invoice; }))
+        EXPECT_TRUE(waitUntil([&] { return model.match() && model.match()->kind == ScenarioKind::invoice; }))
             << c.name;
         select(state, {});
         state.scenarios().clear();
@@ -302,7 +302,7 @@ TEST_F(Loading, FoldersUnlistedPathsAndSeveralItemsLookNothingUp)
     EXPECT_TRUE(model.item().has_value());
     select(state, {folder + "/not-listed.txt"});
     EXPECT_FALSE(model.item().has_value());
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_TRUE(apps.asked().isEmpty());
     EXPECT_TRUE(state.scenarios().inFlight().isEmpty() && state.scenarios().cached().isEmpty());
     EXPECT_FALSE(model.thinking());
@@ -321,7 +321,7 @@ TEST_F(Loading, ReloadingResetsTheFieldsButKeepsTheEditorText)
 {
     ActionPaneModel model(state);
     select(state, {notes});
-    ASSERT_TRUE(waitFor([&] { return model.match().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.match().has_value(); }));
     model.setEditingSuggested(true);
     model.setSuggestedEdit("draft name.txt");
     model.setSuggestedEditEmptyWarning(true);
@@ -342,13 +342,13 @@ TEST_F(Loading, APathSelectedBeforeItsListingLoadsOnceListed)
 {
     ActionPaneModel model(state);
     select(state, {notes});
-    ASSERT_TRUE(waitFor([&] { return model.match().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.match().has_value(); }));
 
     // The rename selects the new name before the re-listing holds it.
     state.rename(notes, "renamed.txt");
     const QString renamed = folder + "/renamed.txt";
-    ASSERT_TRUE(waitFor([&] { return model.item() && model.item()->path == renamed; }));
-    ASSERT_TRUE(waitFor([&] { return model.match().has_value() && !model.apps().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.item() && model.item()->path == renamed; }));
+    ASSERT_TRUE(waitUntil([&] { return model.match().has_value() && !model.apps().isEmpty(); }));
     EXPECT_TRUE(idsOf(model.apps()).contains("editor.desktop"));
     EXPECT_TRUE(state.scenarios().cached().contains(renamed));
 }

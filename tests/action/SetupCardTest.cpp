@@ -88,12 +88,12 @@ TEST(ModelSetupCard, ShowsNothingWhileAnEngineIsReadyWhateverTheDownloadDoes)
     CardFixture f(mirror);
     EXPECT_EQ(f.form(), "notReady");
     f.download.start();
-    ASSERT_TRUE(waitFor([&] { return f.form() == "preparing"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.form() == "preparing"; }));
 
     f.state.setOllamaUp(true);
-    ASSERT_TRUE(waitFor([&] { return f.form() == "ready"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.form() == "ready"; }));
     f.state.setOllamaUp(false);
-    ASSERT_TRUE(waitFor([&] { return f.form() == "preparing"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.form() == "preparing"; }));
 
     // A model file on disk counts as ready too.
     TestSupport::writeFile(LocalLLM::downloaded3B(), "GGUF");
@@ -146,9 +146,9 @@ TEST(ModelSetupCard, StartsAndCancelsTheDownload)
     ASSERT_EQ(f.form(), "notReady");
     f.part<ActionButton>("setupStart")->click();
     ASSERT_TRUE(mirror.waitForHits(1));
-    ASSERT_TRUE(waitFor([&] { return f.form() == "preparing"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.form() == "preparing"; }));
     f.part<QPushButton>("setupCancel")->click();
-    ASSERT_TRUE(waitFor([&] { return f.form() == "notReady"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.form() == "notReady"; }));
     EXPECT_EQ(f.download.state(), ModelDownload::State::idle());
 }
 
@@ -159,7 +159,7 @@ TEST(ModelSetupCard, LeavesTheFailureToTheBannerAndRetries)
     Loopback::Server mirror([](const Loopback::Request &) { return Loopback::Reply::json("gone", 404); });
     CardFixture f(mirror);
     f.download.start();
-    ASSERT_TRUE(waitFor([&] { return f.form() == "failed"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.form() == "failed"; }));
     const QString message = f.download.state().message;
     EXPECT_FALSE(message.isEmpty());
     EXPECT_FALSE(f.part<QLabel>("setupFailedText")->text().contains(message));
@@ -168,5 +168,5 @@ TEST(ModelSetupCard, LeavesTheFailureToTheBannerAndRetries)
     const qsizetype before = mirror.hits();
     f.part<QPushButton>("setupRetry")->click();
     ASSERT_TRUE(mirror.waitForHits(before + 1));
-    ASSERT_TRUE(waitFor([&] { return f.form() == "failed"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.form() == "failed"; }));
 }

@@ -52,7 +52,7 @@ struct PaneWindow
     // Waits until the pane's queued update has run.
     bool showsItem(const QString &path) const
     {
-        return waitFor([&] {
+        return waitUntil([&] {
             return pane->page() == ActionPane::Page::single && pane->singleView()->item().path == path;
         });
     }
@@ -172,7 +172,7 @@ TEST(SingleItemView, ShowsNamesLiterallyInAtMostThreeLines)
     ASSERT_EQ(lines.size(), ItemNameLabel::maxLines);
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
     EXPECT_EQ(name->toolTip(), longName);
-    EXPECT_TRUE(waitFor([&] { return name->height() == name->heightForWidth(name->width()); }));
+    EXPECT_TRUE(waitUntil([&] { return name->height() == name->heightForWidth(name->width()); }));
 }
 
 TEST(SingleItemView, AFolderShowsItsHeroGridAndTrashButNoFileParts)
@@ -195,17 +195,17 @@ TEST(SingleItemView, AFolderShowsItsHeroGridAndTrashButNoFileParts)
     // A file with no engine ready: the setup card, not the engine line; then the reverse.
     select(state, {folder + "/notes.txt"});
     ASSERT_TRUE(w.showsItem(folder + "/notes.txt"));
-    ASSERT_TRUE(waitFor([&] { return w.shown("openWithButton"); }));
+    ASSERT_TRUE(waitUntil([&] { return w.shown("openWithButton"); }));
     EXPECT_EQ(w.hero(), "AI 起个好名字");
     EXPECT_FALSE(w.shown("folderTrash"));
     EXPECT_TRUE(w.shown("modelSetupCard"));
     EXPECT_FALSE(w.shown("engineLine"));
     state.setOllamaUp(true);
-    ASSERT_TRUE(waitFor([&] { return w.shown("engineLine"); }));
+    ASSERT_TRUE(waitUntil([&] { return w.shown("engineLine"); }));
     EXPECT_FALSE(w.shown("modelSetupCard"));
     EXPECT_EQ(w.find<QLabel>("engineText")->text(), "本地大脑已就绪");
     state.setOllamaUp(false);
-    ASSERT_TRUE(waitFor([&] { return w.shown("modelSetupCard"); }));
+    ASSERT_TRUE(waitUntil([&] { return w.shown("modelSetupCard"); }));
     EXPECT_FALSE(w.shown("engineLine"));
 }
 
@@ -220,10 +220,10 @@ TEST(SingleItemView, NothingSelectedOrAnUnlistedPathShowsTheHint)
     EXPECT_EQ(w.find<QLabel>("actionHintTitle")->text(), "选中文件，下一步动作就在这里");
     EXPECT_EQ(w.find<QLabel>("actionHintDetail")->text(), "不用再去翻右键菜单");
     select(state, {folder + "/gone.txt"});
-    QTest::qWait(20);
+    TestSupport::finishWork();
     EXPECT_EQ(w.pane->page(), ActionPane::Page::hint);
     select(state, {folder + "/a.txt", folder + "/b.txt"});
-    ASSERT_TRUE(waitFor([&] { return w.pane->page() == ActionPane::Page::multi; }));
+    ASSERT_TRUE(waitUntil([&] { return w.pane->page() == ActionPane::Page::multi; }));
 }
 
 TEST(SingleItemView, TheFileHeroAsksOnceAndKeepsAnswersForTheirFile)
@@ -245,12 +245,12 @@ TEST(SingleItemView, TheFileHeroAsksOnceAndKeepsAnswersForTheirFile)
     hero->click();
     hero->click();
     EXPECT_EQ(w.hero(), "AI 正在读…");
-    ASSERT_TRUE(waitFor([&] { return engine.count() == 1; }));
-    QTest::qWait(50);
-    EXPECT_EQ(engine.count(), 1) << "a second click while reading asks nothing";
+    ASSERT_TRUE(waitUntil([&] { return engine.count() == 1; }));
     EXPECT_EQ(engine.models(), QStringList{"qwen2.5:7b"});
     engine.answer();
-    ASSERT_TRUE(waitFor([&] { return model.proposal().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.proposal().has_value(); }));
+    TestSupport::finishWork(); // a request of the second click would have run by now
+    EXPECT_EQ(engine.count(), 1) << "a second click while reading asks nothing";
     EXPECT_FALSE(model.naming());
     EXPECT_EQ(model.proposedURL(), a);
     EXPECT_EQ(model.proposal()->newName, "answer for a.txt");
@@ -262,9 +262,9 @@ TEST(SingleItemView, TheFileHeroAsksOnceAndKeepsAnswersForTheirFile)
     select(state, {b});
     ASSERT_TRUE(w.showsItem(b));
     EXPECT_EQ(w.hero(), "AI 起个好名字");
-    ASSERT_TRUE(waitFor([&] { return engine.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return engine.count() == 2; }));
     engine.answer();
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_FALSE(model.proposal().has_value());
     EXPECT_FALSE(model.naming());
 
@@ -275,9 +275,9 @@ TEST(SingleItemView, TheFileHeroAsksOnceAndKeepsAnswersForTheirFile)
     hero->click();
     select(state, {b});
     select(state, {a});
-    ASSERT_TRUE(waitFor([&] { return engine.count() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return engine.count() == 3; }));
     engine.answer();
-    ASSERT_TRUE(waitFor([&] { return model.proposal().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.proposal().has_value(); }));
     EXPECT_EQ(model.proposedURL(), a);
     EXPECT_EQ(engine.models().last(), "llama3:8b");
     Defaults::shared().remove(Namer::preferredModelKey);
@@ -305,11 +305,11 @@ TEST(SingleItemView, TheCardsOfferLeadsAndTheNamingAnswerStepsBack)
     ActionPaneModel &model = w.pane->model();
     select(state, {scan});
     ASSERT_TRUE(w.showsItem(scan));
-    ASSERT_TRUE(waitFor([&] { return w.shown("acceptSuggestion"); }));
+    ASSERT_TRUE(waitUntil([&] { return w.shown("acceptSuggestion"); }));
     const auto answer = [&](const QString &name, bool changed, const QString &reason = {}) {
         model.setProposal(Proposal{scan, "scan.pdf", name, "high", reason, changed});
         model.setProposedURL(scan);
-        QTest::qWait(50);
+        TestSupport::finishWork();
     };
 
     answer("scan.pdf", false, QStringLiteral("内容是乱码，保留原名"));
@@ -325,7 +325,7 @@ TEST(SingleItemView, TheCardsOfferLeadsAndTheNamingAnswerStepsBack)
 
     // Taken from there on request.
     w.find<QAbstractButton>("takeProposal")->click();
-    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(folder + "/Other name.pdf"); }));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/Other name.pdf"); }));
 }
 
 TEST(SingleItemView, ClosingWhileAskingDropsTheAnswer)
@@ -340,10 +340,10 @@ TEST(SingleItemView, ClosingWhileAskingDropsTheAnswer)
         select(state, {folder + "/a.txt"});
         ASSERT_TRUE(w.showsItem(folder + "/a.txt"));
         w.find<ActionButton>("heroButton")->click();
-        ASSERT_TRUE(waitFor([&] { return engine.count() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return engine.count() == 1; }));
     }
     engine.answer();
-    QTest::qWait(100); // the answer's delivery finds no pane and does nothing
+    TestSupport::finishWork(); // the answer's delivery finds no pane and does nothing
 }
 
 // Entering a folder lists it in the background: organising must wait for that listing and
@@ -366,9 +366,9 @@ TEST(SingleItemView, TheFolderHeroOrganisesTheFolderItEntered)
     EXPECT_FALSE(state.scanning()) << "nothing is organised before the folder is listed";
     EXPECT_EQ(state.activePane()->items().size(), 4) << "the listing of the folder left is still shown";
 
-    ASSERT_TRUE(waitFor([&] { return state.scanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return state.scanning(); }));
     EXPECT_EQ(state.activePane()->items().size(), 1);
-    ASSERT_TRUE(waitFor([&] { return !state.scanning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !state.scanning(); }, 30000));
     // The summary counts the one file of the folder entered.
     EXPECT_TRUE(state.status().contains("1")) << state.status().toStdString();
     EXPECT_FALSE(state.status().contains("3")) << state.status().toStdString();
@@ -387,8 +387,8 @@ TEST(SingleItemView, TheFolderHeroOrganisesNothingWhenThePaneMovedOn)
     state.activePane()->go(folder + "/elsewhere", true);
     bool listed = false;
     QObject::connect(state.activePane(), &PaneState::listed, [&] { listed = true; });
-    ASSERT_TRUE(waitFor([&] { return listed; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return listed; }));
+    TestSupport::finishWork();
     EXPECT_FALSE(state.scanning());
     EXPECT_TRUE(state.status().isEmpty()) << state.status().toStdString();
 }

@@ -7,6 +7,7 @@
 #include "BrowserTestSupport.h"
 #include "LoopbackHttp.h"
 #include "PaneState.h"
+#include "TelemetryDelivered.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -40,12 +41,10 @@ public:
 
     // The events received since the last call, as "type:extra", or "type:extra:primary"
     // for an edited name, in arrival order (two events of one step may arrive in either
-    // order: each is a request of its own). Waits for `atLeast` of them, then a moment
-    // longer for any that should not come.
-    QStringList take(int atLeast = 0, int settleMs = 200)
+    // order: each is a request of its own), once every event tracked so far has arrived.
+    QStringList take()
     {
-        Loopback::waitFor([&] { return m_server->hits() >= m_taken + atLeast; }, 5000);
-        QTest::qWait(settleMs);
+        TestSupport::telemetryDelivered();
         QStringList out;
         const QList<Loopback::Request> requests = m_server->requests();
         for (qsizetype i = m_taken; i < requests.size(); ++i) {
@@ -97,7 +96,7 @@ struct Host
         if (match)
             state.scenarios().insert(path, *match);
         state.activePane()->setSelection({path});
-        waitFor([&] { return model.item() && model.item()->path == path && !model.thinking() && model.match(); });
+        waitUntil([&] { return model.item() && model.item()->path == path && !model.thinking() && model.match(); });
         settleView();
     }
 
@@ -106,14 +105,14 @@ struct Host
     {
         writeFile(path, "x");
         state.softRefresh();
-        waitFor([&] {
+        waitUntil([&] {
             const QList<FileItem> &items = state.activePane()->items();
             return std::any_of(items.cbegin(), items.cend(), [&](const FileItem &item) { return item.path == path; });
         });
     }
 
     // Lets the coalesced updates of the view run.
-    void settleView() const { QTest::qWait(20); }
+    void settleView() const { TestSupport::finishWork(); }
 
     BrowserState state;
     ActionPaneModel model;

@@ -107,8 +107,8 @@ TEST_F(Multi, BatchNamingAnalysesOnlyTheSelectedFiles)
                      [&] { statuses << m_host->state.status(); });
     button("multiOrganize")->click();
     EXPECT_FALSE(m_host->state.scanning()); // started from a task, the click returns at once
-    ASSERT_TRUE(waitFor([&] { return statuses.contains(L("分析中… %lld/%lld", qint64(3), qint64(3))); }, 60000));
-    ASSERT_TRUE(waitFor([&] { return !m_host->state.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return statuses.contains(L("分析中… %lld/%lld", qint64(3), qint64(3))); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !m_host->state.scanning(); }, 60000));
     EXPECT_TRUE(statuses.contains(L("分析中… %lld/%lld", qint64(1), qint64(3))));
 }
 
@@ -117,7 +117,7 @@ TEST_F(Multi, CompressAndRevealGetEverySelectedItem)
     open({"a.txt", "b.txt", "c.txt", "d/", "e/"});
     selectAndDraw({"a.txt", "b.txt", "c.txt", "d", "e"});
     button("multiCompress")->click();
-    ASSERT_TRUE(waitFor([&] { return m_host->state.status().startsWith(L("已压缩为 %@", QString())); }));
+    ASSERT_TRUE(waitUntil([&] { return m_host->state.status().startsWith(L("已压缩为 %@", QString())); }));
     const QString archive = *m_host->state.activePane()->selection().cbegin();
     QTemporaryDir out;
     ASSERT_FALSE(Archive::extract(archive, out.path()).has_value());
@@ -130,7 +130,7 @@ TEST_F(Multi, CompressAndRevealGetEverySelectedItem)
     selectAndDraw({"a.txt", "b.txt", "c.txt", "d", "e"});
     m_host->state.activePane()->setSelection({path("a.txt")});
     button("multiReveal")->click();
-    EXPECT_TRUE(waitFor([&] { return m_host->state.activePane()->selection().size() == 5; }));
+    EXPECT_TRUE(waitUntil([&] { return m_host->state.activePane()->selection().size() == 5; }));
 }
 
 TEST_F(Multi, TrashAndBatchNamingUseTheSelectionOfTheMoment)
@@ -139,7 +139,7 @@ TEST_F(Multi, TrashAndBatchNamingUseTheSelectionOfTheMoment)
     selectAndDraw({"a.txt", "b.txt"});
     m_host->state.activePane()->setSelection({path("c.txt")});
     button("multiTrash")->click();
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(path("c.txt")); }));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(path("c.txt")); }));
     EXPECT_TRUE(QFileInfo::exists(path("a.txt")));
     EXPECT_TRUE(QFileInfo::exists(path("b.txt")));
 
@@ -149,6 +149,6 @@ TEST_F(Multi, TrashAndBatchNamingUseTheSelectionOfTheMoment)
     QObject::connect(&m_host->state, &BrowserState::statusChanged, &m_host->state,
                      [&] { statuses << m_host->state.status(); });
     button("multiOrganize")->click();
-    ASSERT_TRUE(waitFor([&] { return !statuses.isEmpty() && !m_host->state.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty() && !m_host->state.scanning(); }, 60000));
     EXPECT_TRUE(statuses.contains(L("分析中… %lld/%lld", qint64(1), qint64(1))));
 }

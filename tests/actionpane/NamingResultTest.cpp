@@ -113,7 +113,7 @@ TEST_F(Result, TheHeaderSaysWhichTierNamedTheFile)
     EXPECT_EQ(labelText(view(), "applyProposal"), "采用此命名");
 
     m_host->state.setOllamaUp(true);
-    EXPECT_TRUE(waitFor([&] { return header->ready(); }));
+    EXPECT_TRUE(waitUntil([&] { return header->ready(); }));
     EXPECT_EQ(labelText(view(), "tierTitle"), "建议命名");
     EXPECT_FALSE(shown(view(), "tierBadge"));
     EXPECT_FALSE(shown(view(), "tierStaleHint"));
@@ -123,7 +123,7 @@ TEST_F(Result, ApplyingRenamesFollowsTheFileAndClearsTheAnswer)
 {
     answer(proposalFor(path("a.txt"), "Tomato plans.txt"), path("a.txt"));
     m_host->view->findChild<ActionButton *>("applyProposal")->click();
-    ASSERT_TRUE(waitFor([&] { return !m_host->state.undoStack().isEmpty(); })); // the rename's end
+    ASSERT_TRUE(waitUntil([&] { return !m_host->state.undoStack().isEmpty(); })); // the rename's end
     EXPECT_TRUE(QFileInfo::exists(path("Tomato plans.txt")));
     EXPECT_FALSE(QFileInfo::exists(path("a.txt")));
     EXPECT_TRUE(Defaults::shared().boolValue(QStringLiteral("hasAcceptedRename")));
@@ -137,7 +137,7 @@ TEST_F(Result, ATakenNameIsRefusedInTheStatusLineAndTheCardGoes)
 {
     answer(proposalFor(path("a.txt"), "taken.txt"), path("a.txt"));
     m_host->view->findChild<ActionButton *>("applyProposal")->click();
-    ASSERT_TRUE(waitFor([&] { return !m_host->state.status().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_host->state.status().isEmpty(); }));
     EXPECT_EQ(m_host->state.status(), L("已存在同名文件：%@", QStringLiteral("taken.txt")));
     EXPECT_TRUE(QFileInfo::exists(path("a.txt")));
     EXPECT_EQ(TestSupport::readFile(path("taken.txt")), "someone else");

@@ -132,7 +132,7 @@ TEST_F(Card, ReadingRowWhileThinkingAndNothingForAnUnknownKind)
     model().setMatch(unknown);
     m_host->settleView();
     EXPECT_FALSE(card()->isVisibleTo(&m_host->window));
-    EXPECT_EQ(m_sink.take(1), QStringList{"rename_offered:invoice"}); // only the first, invoice
+    EXPECT_EQ(m_sink.take(), QStringList{"rename_offered:invoice"}); // only the first, invoice
 }
 
 TEST_F(Card, TheSuggestionFollowsATemplateChangedInTheSettings)
@@ -152,20 +152,20 @@ TEST_F(Card, AcceptRenamesWithTheSuggestionAndReportsOfferAndAcceptance)
 {
     m_host->select(path("scan.pdf"), invoice());
     EXPECT_EQ(labelText(card(), "suggestedName"), "建议命名：" + suggestion);
-    EXPECT_EQ(m_sink.take(1), QStringList{"rename_offered:invoice"});
+    EXPECT_EQ(m_sink.take(), QStringList{"rename_offered:invoice"});
     EXPECT_EQ(model().offeredRenameKind(), "invoice");
     EXPECT_EQ(model().offeredRenameURL(), path("scan.pdf"));
 
     m_host->state.scenarios().insert(path(suggestion), ScenarioMatch{}); // nothing to offer there
     click("acceptSuggestion");
-    ASSERT_TRUE(waitFor([&] { return !m_host->state.undoStack().isEmpty(); })); // the rename's end
+    ASSERT_TRUE(waitUntil([&] { return !m_host->state.undoStack().isEmpty(); })); // the rename's end
     EXPECT_TRUE(QFileInfo::exists(path(suggestion)));
     EXPECT_FALSE(QFileInfo::exists(path("scan.pdf")));
     EXPECT_TRUE(Defaults::shared().boolValue(QStringLiteral("hasAcceptedRename")));
     EXPECT_FALSE(model().offeredRenameKind().has_value());
     EXPECT_TRUE(model().offeredRenameURL().isEmpty());
-    waitFor([&] { return model().item() && model().item()->name == suggestion && !model().thinking(); });
-    EXPECT_EQ(m_sink.take(1, 400), QStringList{"rename_accepted:invoice"});
+    waitUntil([&] { return model().item() && model().item()->name == suggestion && !model().thinking(); });
+    EXPECT_EQ(m_sink.take(), QStringList{"rename_accepted:invoice"});
 }
 
 TEST_F(Card, TheEditorsAnswersAndTheirEvents)
@@ -190,16 +190,16 @@ TEST_F(Card, TheEditorsAnswersAndTheirEvents)
         const QString file = path(QStringLiteral("case%1.pdf").arg(++index));
         m_host->add(file);
         m_host->select(file, invoice());
-        ASSERT_EQ(m_sink.take(1), QStringList{"rename_offered:invoice"}) << c.typed.toStdString();
+        ASSERT_EQ(m_sink.take(), QStringList{"rename_offered:invoice"}) << c.typed.toStdString();
         m_host->state.scenarios().insert(path(c.finalName), ScenarioMatch{});
         typeIntoEditor(c.typed);
         const qsizetype steps = m_host->state.undoStack().size();
         QTest::keyClick(find<QLineEdit>("suggestedEdit"), Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] { return m_host->state.undoStack().size() > steps; })) << c.typed.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return m_host->state.undoStack().size() > steps; })) << c.typed.toStdString();
         m_host->settleView();
         EXPECT_TRUE(QFileInfo::exists(path(c.finalName))) << c.typed.toStdString();
         EXPECT_FALSE(QFileInfo::exists(file));
-        EXPECT_EQ(m_sink.take(1), QStringList{c.event}) << c.typed.toStdString();
+        EXPECT_EQ(m_sink.take(), QStringList{c.event}) << c.typed.toStdString();
         EXPECT_FALSE(model().editingSuggested());
         // Leave the name free for the next case.
         QFile::remove(path(c.finalName));
@@ -217,7 +217,7 @@ TEST_F(Card, ABlankNameWarnsAndChangesNothing)
     EXPECT_TRUE(shown(card(), "scenarioEditor"));
     EXPECT_TRUE(QFileInfo::exists(path("scan.pdf")));
     EXPECT_FALSE(Defaults::shared().boolValue(QStringLiteral("hasAcceptedRename")));
-    EXPECT_EQ(m_sink.take(1), QStringList{"rename_offered:invoice"});
+    EXPECT_EQ(m_sink.take(), QStringList{"rename_offered:invoice"});
     // The warning stays while typing, until Cancel closes the editor.
     QTest::keyClicks(find<QLineEdit>("suggestedEdit"), "x");
     m_host->settleView();
@@ -229,25 +229,25 @@ TEST_F(Card, ABlankNameWarnsAndChangesNothing)
 TEST_F(Card, SkipAndCancelAnswerTheOfferOnce)
 {
     m_host->select(path("scan.pdf"), invoice());
-    EXPECT_EQ(m_sink.take(1), QStringList{"rename_offered:invoice"});
+    EXPECT_EQ(m_sink.take(), QStringList{"rename_offered:invoice"});
     // Skip: one rejection, the offer stays and can still be accepted.
     click("skipSuggestion");
-    EXPECT_EQ(m_sink.take(1), QStringList{"rename_rejected:invoice"});
+    EXPECT_EQ(m_sink.take(), QStringList{"rename_rejected:invoice"});
     EXPECT_TRUE(shown(card(), "scenarioOffer"));
     EXPECT_TRUE(model().offeredRenameURL().isEmpty());
     // Another file afterwards: nothing more, the offer was answered.
     m_host->select(path("notes.txt"), std::nullopt);
-    EXPECT_EQ(m_sink.take(0, 300), QStringList{});
+    EXPECT_EQ(m_sink.take(), QStringList{});
 
     // Back to the first: offered again; cancel from the editor rejects, and the offer
     // comes back into view, reported and noted anew.
     m_host->select(path("scan.pdf"));
-    EXPECT_EQ(m_sink.take(1), QStringList{"rename_offered:invoice"});
+    EXPECT_EQ(m_sink.take(), QStringList{"rename_offered:invoice"});
     click("editSuggestion");
     EXPECT_TRUE(shown(card(), "scenarioEditor"));
-    EXPECT_EQ(m_sink.take(0, 100), QStringList{});
+    EXPECT_EQ(m_sink.take(), QStringList{});
     click("editorCancel");
-    QStringList events = m_sink.take(2);
+    QStringList events = m_sink.take();
     events.sort();
     EXPECT_EQ(events, (QStringList{"rename_offered:invoice", "rename_rejected:invoice"}));
     EXPECT_EQ(model().offeredRenameURL(), path("scan.pdf")); // noted after the rejection cleared it
@@ -257,7 +257,7 @@ TEST_F(Card, SkipAndCancelAnswerTheOfferOnce)
     click("skipSuggestion");
     m_host->state.scenarios().insert(path(suggestion), ScenarioMatch{});
     click("acceptSuggestion");
-    EXPECT_EQ(m_sink.take(2), (QStringList{"rename_rejected:invoice", "rename_accepted:invoice"}));
+    EXPECT_EQ(m_sink.take(), (QStringList{"rename_rejected:invoice", "rename_accepted:invoice"}));
     EXPECT_TRUE(QFileInfo::exists(path(suggestion)));
 }
 
@@ -265,7 +265,7 @@ TEST_F(Card, AnOfferIsReportedWhenItComesIntoViewNotOnEveryUpdate)
 {
     ScopedLanguage language(QStringLiteral("zh-Hans"));
     m_host->select(path("scan.pdf"), invoice());
-    EXPECT_EQ(m_sink.take(1), QStringList{"rename_offered:invoice"});
+    EXPECT_EQ(m_sink.take(), QStringList{"rename_offered:invoice"});
     for (int i = 0; i < 20; ++i) {
         switch (i % 5) {
         case 0: model().setNaming(i % 2 == 0); break;
@@ -285,7 +285,7 @@ TEST_F(Card, AnOfferIsReportedWhenItComesIntoViewNotOnEveryUpdate)
     m_host->settleView();
     language.set(QStringLiteral("zh-Hans"));
     m_host->settleView();
-    EXPECT_EQ(m_sink.take(0, 300), QStringList{});
+    EXPECT_EQ(m_sink.take(), QStringList{});
 
     // A name that is already right is never offered.
     ScenarioMatch right = invoice();
@@ -296,7 +296,7 @@ TEST_F(Card, AnOfferIsReportedWhenItComesIntoViewNotOnEveryUpdate)
     EXPECT_EQ(labelText(card(), "scenarioAlreadyRightText"), "已是这个名字");
     EXPECT_FALSE(shown(card(), "scenarioOffer"));
     // Leaving scan.pdf with its offer unanswered is the pane's rejection, not the card's.
-    EXPECT_EQ(m_sink.take(1, 300), QStringList{"rename_rejected:invoice"});
+    EXPECT_EQ(m_sink.take(), QStringList{"rename_rejected:invoice"});
 }
 
 TEST_F(Card, TypingKeepsFocusAndCursorAcrossModelUpdates)
@@ -340,7 +340,7 @@ TEST_F(Card, FilingUsesTheSuggestedNameByRenameReadyAlone)
         if (c.renameReady)
             typeIntoEditor(QStringLiteral("never-used.pdf")); // the editor's text is not for filing
         click("fileScenario");
-        EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(path("发票/" + c.filedAs)); })) << c.file.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(path("发票/" + c.filedAs)); })) << c.file.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(c.file)));
     }
     // Already right: the renaming label, and the current name.
@@ -351,8 +351,8 @@ TEST_F(Card, FilingUsesTheSuggestedNameByRenameReadyAlone)
     EXPECT_TRUE(shown(card(), "scenarioAlreadyRight"));
     EXPECT_EQ(labelText(card(), "fileScenario"), "改名并归入「发票」");
     click("fileScenario");
-    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(path("发票/" + suggestion)); }));
-    const QStringList events = m_sink.take(0, 300);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(path("发票/" + suggestion)); }));
+    const QStringList events = m_sink.take();
     EXPECT_FALSE(events.contains("rename_accepted:invoice"));
     EXPECT_FALSE(events.contains("rename_edited:invoice:1"));
 }

@@ -8,6 +8,7 @@
 #include "Localization.h"
 #include "SystemError.h"
 #include "MarovelCore.h"
+#include "TelemetryDelivered.h"
 #include "TestSupport.h"
 #include "UndoLogLines.h"
 #include "UndoRecorder.h"
@@ -72,11 +73,9 @@ protected:
         const qsizetype before = m_log->paths().size();
         for (const QString &name : names)
             TestSupport::writeFile(m_folder + "/" + name, name.toUtf8());
-        ASSERT_TRUE(waitFor([&] { return m_log->paths().size() == before + names.size(); }));
-        // The last result reaches the GUI thread after its analysis returned.
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
-        Q_UNUSED(agent);
+        ASSERT_TRUE(waitUntil([&] {
+            return m_log->paths().size() == before + names.size() && agent.filesInAnalysis() == 0;
+        }));
     }
 
     QString m_folder;
@@ -169,7 +168,7 @@ TEST_F(AgentAccept, AVanishedFileIsDismissedSilently)
     EXPECT_TRUE(agent->pending().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/Invoice.txt"));
     EXPECT_EQ(agent->waitingUndoSteps(), 0);
-    QTest::qWait(300);
+    ASSERT_TRUE(TestSupport::telemetryDelivered());
     EXPECT_EQ(server.hits(), 0);
 }
 
@@ -251,9 +250,9 @@ TEST_F(AgentAccept, WithoutAWindowTheRenameIsRecordedAndWaitsForTheNextWindow)
     EXPECT_EQ(TestSupport::undoLogLines().size(), linesBefore + 1);
     EXPECT_EQ(MarovelCore::history().size(), 1);
     window.performUndo();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(m_folder + "/a.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(m_folder + "/a.txt"); }));
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/Invoice.txt"));
-    ASSERT_TRUE(waitFor([&] { return !window.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window.undoing(); }));
     EXPECT_EQ(window.status(), "已撤销：盯梢改名");
     EXPECT_TRUE(window.undoStack().isEmpty());
     // AI clients learn that the rename was undone: its record again, "undone".
@@ -286,7 +285,7 @@ TEST_F(AgentAccept, UndoOntoATakenOldNameSaysSoAndKeepsBothFiles)
 
     TestSupport::writeFile(m_folder + "/a.txt", "a new a.txt");
     window.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !window.status().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window.status().isEmpty(); }));
     EXPECT_TRUE(window.status().startsWith("1 项无法移回原处：")) << window.status().toStdString();
     EXPECT_EQ(TestSupport::readFile(m_folder + "/a.txt"), "a new a.txt");
     EXPECT_EQ(TestSupport::readFile(m_folder + "/Invoice.txt"), "a.txt");
@@ -294,7 +293,7 @@ TEST_F(AgentAccept, UndoOntoATakenOldNameSaysSoAndKeepsBothFiles)
     ASSERT_EQ(window.undoStack().size(), 1);
     QFile::remove(m_folder + "/a.txt");
     window.performUndo();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(m_folder + "/a.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(m_folder + "/a.txt"); }));
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/Invoice.txt"));
 }
 
@@ -319,7 +318,7 @@ TEST_F(AgentAccept, AtMostSixtyStepsWaitOldestFirst)
     agent->windowBecameActive(window);
     ASSERT_EQ(window.undoStack().size(), 60);
     window.performUndo(); // the rename accepted last comes back first
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(newest.path); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(newest.path); }));
 }
 
 } // namespace

@@ -57,7 +57,7 @@ protected:
         for (const QString &name : names) {
             const qsizetype before = agent.pending().size();
             TestSupport::writeFile(m_folder + "/" + name, "x");
-            ASSERT_TRUE(waitFor([&] { return agent.pending().size() == before + 1; }));
+            ASSERT_TRUE(waitUntil([&] { return agent.pending().size() == before + 1; }));
         }
     }
 
@@ -102,7 +102,7 @@ TEST_F(Popover, ShowsTheBranchOfTheSettingAndTheProposals)
         Defaults::shared().setValue(enabledKey, c.enabled); // as the settings page would
         if (agent->pending().size() < c.proposals)
             propose(*agent, {"a.txt"});
-        ASSERT_TRUE(waitFor([&] { return popover.branch() == c.branch; })) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return popover.branch() == c.branch; })) << c.what;
         EXPECT_EQ(popover.findChild<QWidget *>("disabledPage")->isVisible(),
                   c.branch == AgentPopover::Branch::disabled) << c.what;
         EXPECT_EQ(popover.findChild<QWidget *>("idlePage")->isVisible(),
@@ -132,16 +132,16 @@ TEST_F(Popover, TheSwitchStoresTheSettingBeforeTheAgentMoves)
     auto *toggle = popover.findChild<QCheckBox *>("agentSwitch");
     toggle->click();
     EXPECT_EQ(order, (QStringList{"agentEnabled=true", "started"}));
-    ASSERT_TRUE(waitFor([&] { return popover.branch() == AgentPopover::Branch::idle; }));
+    ASSERT_TRUE(waitUntil([&] { return popover.branch() == AgentPopover::Branch::idle; }));
     toggle->click();
     EXPECT_EQ(order, (QStringList{"agentEnabled=true", "started", "agentEnabled=false", "stopped"}));
-    ASSERT_TRUE(waitFor([&] { return popover.branch() == AgentPopover::Branch::disabled; }));
+    ASSERT_TRUE(waitUntil([&] { return popover.branch() == AgentPopover::Branch::disabled; }));
 
     // The enable button of the disabled state does the same.
     order.clear();
     popover.findChild<QPushButton *>("enableButton")->click();
     EXPECT_EQ(order, (QStringList{"agentEnabled=true", "started"}));
-    ASSERT_TRUE(waitFor([&] { return popover.branch() == AgentPopover::Branch::idle; }));
+    ASSERT_TRUE(waitUntil([&] { return popover.branch() == AgentPopover::Branch::idle; }));
     EXPECT_TRUE(toggle->isChecked());
 }
 
@@ -153,10 +153,10 @@ TEST_F(Popover, TheIdleStateNamesTheFoldersReallyWatched)
     Defaults::shared().setValue(enabledKey, true);
     AgentPopover popover(*agent);
     popover.show();
-    ASSERT_TRUE(waitFor([&] { return popover.branch() == AgentPopover::Branch::idle; }));
+    ASSERT_TRUE(waitUntil([&] { return popover.branch() == AgentPopover::Branch::idle; }));
     EXPECT_EQ(popover.findChild<QLabel *>("watchingLabel")->text(), "正盯着 Inbox · Scans");
     agent->removeWatchedFolder(scans);
-    ASSERT_TRUE(waitFor([&] { return popover.findChild<QLabel *>("watchingLabel")->text() == "正盯着 Inbox"; }));
+    ASSERT_TRUE(waitUntil([&] { return popover.findChild<QLabel *>("watchingLabel")->text() == "正盯着 Inbox"; }));
 }
 
 TEST_F(Popover, AcceptAllTakesTheListInOrderAndEndsIdle)
@@ -170,13 +170,13 @@ TEST_F(Popover, AcceptAllTakesTheListInOrderAndEndsIdle)
     propose(*agent, {"a.txt", "b.txt", "c.txt"});
     AgentPopover popover(*agent);
     popover.show();
-    ASSERT_TRUE(waitFor([&] { return rows(popover).size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return rows(popover).size() == 3; }));
     EXPECT_EQ(popover.findChild<QLabel *>("pendingCount")->text(), "3 个待确认");
     EXPECT_EQ(newNameOf(rows(popover).first()), "Named c.txt"); // newest first
 
     popover.findChild<QPushButton *>("acceptAllButton")->click();
     EXPECT_EQ(moved, (QStringList{"c.txt", "b.txt", "a.txt"}));
-    ASSERT_TRUE(waitFor([&] { return popover.branch() == AgentPopover::Branch::idle; }));
+    ASSERT_TRUE(waitUntil([&] { return popover.branch() == AgentPopover::Branch::idle; }));
     EXPECT_TRUE(QFileInfo::exists(m_folder + "/Named a.txt"));
 }
 
@@ -192,11 +192,11 @@ TEST_F(Popover, AFailedAcceptShowsItsErrorAndOffersARetry)
     propose(*agent, {"a.txt", "b.txt"});
     AgentPopover popover(*agent);
     popover.show();
-    ASSERT_TRUE(waitFor([&] { return rows(popover).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return rows(popover).size() == 2; }));
 
     QWidget *failing = rows(popover).first(); // b.txt, the newest
     failing->findChild<QPushButton *>("acceptButton")->click();
-    ASSERT_TRUE(waitFor([&] { return failing->findChild<QLabel *>("rowError")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return failing->findChild<QLabel *>("rowError")->isVisible(); }));
     auto *error = failing->findChild<QLabel *>("rowError");
     // The cause in the interface language; the system's text, never as markup, is the
     // detail of the tooltip.
@@ -211,10 +211,10 @@ TEST_F(Popover, AFailedAcceptShowsItsErrorAndOffersARetry)
 
     fail = false;
     failing->findChild<QPushButton *>("acceptButton")->click(); // the retry
-    ASSERT_TRUE(waitFor([&] { return rows(popover).size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return rows(popover).size() == 1; }));
     EXPECT_TRUE(QFileInfo::exists(m_folder + "/Named b.txt"));
     rows(popover).first()->findChild<QPushButton *>("dismissButton")->click();
-    ASSERT_TRUE(waitFor([&] { return popover.branch() == AgentPopover::Branch::idle; }));
+    ASSERT_TRUE(waitUntil([&] { return popover.branch() == AgentPopover::Branch::idle; }));
     EXPECT_TRUE(QFileInfo::exists(m_folder + "/a.txt")); // dismissed, not renamed
 }
 
@@ -226,12 +226,11 @@ TEST_F(Popover, DataIsShownAsPlainTextAndLongNamesAreCutInTheMiddle)
     propose(*agent, {name});
     AgentPopover popover(*agent);
     popover.show();
-    ASSERT_TRUE(waitFor([&] { return rows(popover).size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return rows(popover).size() == 1; }));
     QWidget *row = rows(popover).first();
     auto *oldName = row->findChild<Kit::ElidingLabel *>("oldName");
     EXPECT_EQ(oldName->text(), name);
-    QTest::qWait(20);
-    EXPECT_TRUE(oldName->isElided());
+    EXPECT_TRUE(waitUntil([&] { return oldName->isElided(); })); // once the row is laid out
     EXPECT_TRUE(oldName->font().strikeOut());
     for (QLabel *label : popover.findChildren<QLabel *>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
@@ -248,7 +247,7 @@ TEST_F(Popover, ManyProposalsScrollBelowAHeaderThatStays)
     AgentPopover popover(*agent);
     popover.makeWindow();
     popover.show();
-    ASSERT_TRUE(waitFor([&] { return rows(popover).size() == 8; }));
+    ASSERT_TRUE(waitUntil([&] { return rows(popover).size() == 8; }));
     auto *list = popover.findChild<QScrollArea *>("proposalList");
     EXPECT_LE(list->height(), AgentPopover::maxListHeight);
     EXPECT_GT(list->widget()->height(), list->viewport()->height());

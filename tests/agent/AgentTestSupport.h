@@ -13,7 +13,7 @@
 
 namespace AgentTest {
 
-using BrowserTest::waitFor;
+using TestSupport::waitUntil;
 
 // The paths an agent handed to its analysis, in the order the analysis ran (any thread).
 class AnalysisLog

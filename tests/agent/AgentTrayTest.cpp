@@ -74,7 +74,7 @@ protected:
         ASSERT_TRUE(watching.wait(5000));
         for (const QString &name : names)
             TestSupport::writeFile(m_folder + "/" + name, "x");
-        ASSERT_TRUE(waitFor([&] { return m_agent->pending().size() == names.size(); }));
+        ASSERT_TRUE(waitUntil([&] { return m_agent->pending().size() == names.size(); }));
     }
 
     QString m_folder;

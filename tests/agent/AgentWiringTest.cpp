@@ -40,7 +40,7 @@ TEST(AgentWiring, TheLaunchStartsAnEnabledAgentAndWindowsWithoutATrayOfferThePop
     EXPECT_FALSE(delegate.tray()->hasItem());
 
     MainWindow *window = MainWindow::openNew();
-    ASSERT_TRUE(waitFor([&] { return AppHooks::shared().active() == &window->state(); }));
+    ASSERT_TRUE(waitUntil([&] { return AppHooks::shared().active() == &window->state(); }));
     QAction *item = window->commands()->action(QStringLiteral("agentPopover"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), "后台盯梢");

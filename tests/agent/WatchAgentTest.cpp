@@ -189,7 +189,7 @@ protected:
 
     bool waitForProposalOf(const WatchAgent &agent, const QString &path)
     {
-        return waitFor([&] {
+        return waitUntil([&] {
             for (const WatchAgent::Item &item : agent.pending()) {
                 if (item.path == path)
                     return true;

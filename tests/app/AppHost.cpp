@@ -90,7 +90,7 @@ void slowCopy(QObject *context)
     watcher->setFuture(QtConcurrent::run([job, sources, to, delay]() -> Pairs {
         const FileSystem::CancelCheck cancelled = job.cancelCheck();
         const auto slowed = [cancelled, delay] {
-            QThread::msleep(delay);
+            QThread::msleep(delay); // a slow disk, as the test asked
             return cancelled();
         };
         try {

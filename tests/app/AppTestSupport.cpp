@@ -188,12 +188,4 @@ std::optional<QJsonObject> waitForRecord(const QString &event, pid_t pid, int ms
     return found;
 }
 
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(10);
-    return done();
-}
-
 } // namespace AppTest

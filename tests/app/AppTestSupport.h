@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Waits.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -68,7 +70,6 @@ QList<QJsonObject> records(const QString &event = {});
 std::optional<QJsonObject> waitForRecord(const QString &event, pid_t pid = 0, int ms = 15000,
                                          const std::function<bool(const QJsonObject &)> &matches = {});
 
-// Runs the event loop until `done` holds or `ms` pass; returns done().
-bool waitUntil(const std::function<bool()> &done, int ms);
+using TestSupport::waitUntil;
 
 } // namespace AppTest

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 QStringList filesIn(const QString &folder)
 {
@@ -27,7 +27,7 @@ void selectAll(BrowserState &browser, const QString &folder)
 {
     PaneState *pane = browser.activePane();
     pane->go(folder, false);
-    ASSERT_TRUE(waitFor([&] { return pane->items().size() == filesIn(folder).size(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane->items().size() == filesIn(folder).size(); }));
     QSet<QString> all;
     for (const FileItem &item : pane->items())
         all << item.path;
@@ -53,7 +53,7 @@ TEST(BrowserJobs, CancelledPasteKeepsWhatItCopiedAndLeavesNoPartialFile)
     EXPECT_EQ(FileJobs::shared().runningCount(), 1);
     FileJobs::shared().cancelAll();
     ASSERT_TRUE(FileJobs::shared().waitForIdle(std::chrono::seconds(10)));
-    ASSERT_TRUE(waitFor([&] { return browser.status() != copiedStatus; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.status() != copiedStatus; }));
 
     // Every file that arrived is whole, and an undo step takes exactly those back (none
     // when the paste stopped before its first file).
@@ -103,7 +103,7 @@ TEST(BrowserJobs, NoWriteStartsOnceQuittingHasBegun)
         write.run();
         EXPECT_EQ(FileJobs::shared().runningCount(), 0);
     }
-    QTest::qWait(200);
+    TestSupport::finishWork();
     EXPECT_EQ(filesIn(folder), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(Trash::itemCount(), 1);

@@ -30,7 +30,7 @@
 
 namespace {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 class Menus : public ::testing::Test
 {
@@ -63,7 +63,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         PaneState *pane = window->state().activePane();
         pane->go(folder, true);
-        EXPECT_TRUE(waitFor([&] { return pane->items().size() == 2; }));
+        EXPECT_TRUE(waitUntil([&] { return pane->items().size() == 2; }));
         return window;
     }
 
@@ -99,7 +99,7 @@ TEST_F(Menus, EnabledStatesAndTheUndoTitleFollowTheWindowState)
 
     // A disabled item's shortcut does nothing: no copy is made.
     QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
 
     pane->setSelection({folder + "/a.txt"});
@@ -141,7 +141,7 @@ TEST_F(Menus, LayoutCyclesAndCloseCollapsesBeforeItCloses)
     EXPECT_EQ(state.layout(), PaneLayout::Single);
     EXPECT_TRUE(window->isVisible());
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(waitFor([&] { return alive.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
 }
 
 TEST_F(Menus, FocusedTextFieldKeepsItsEditingKeysAndItemsStayOnDisk)
@@ -153,7 +153,7 @@ TEST_F(Menus, FocusedTextFieldKeepsItsEditingKeysAndItemsStayOnDisk)
     auto *field = new QLineEdit(window->content());
     field->show();
     field->setFocus();
-    ASSERT_TRUE(waitFor([&] { return window->focusWidget() == field; }));
+    ASSERT_TRUE(waitUntil([&] { return window->focusWidget() == field; }));
     QClipboard *clipboard = QGuiApplication::clipboard();
 
     // By the menu items.
@@ -188,8 +188,7 @@ TEST_F(Menus, FocusedTextFieldKeepsItsEditingKeysAndItemsStayOnDisk)
     field->hide();
     state.setEditingRename(folder + "/a.txt");
     action(window, "trash")->trigger();
-
-    QTest::qWait(200);
+    TestSupport::finishWork();
     EXPECT_TRUE(QFile::exists(folder + "/a.txt"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2); // nothing pasted into the folder
     EXPECT_TRUE(state.cutSet().isEmpty());
@@ -197,9 +196,9 @@ TEST_F(Menus, FocusedTextFieldKeepsItsEditingKeysAndItemsStayOnDisk)
     // Without the field and the rename, the same item goes to the trash once the inline
     // editor has closed and given the keyboard back.
     state.setEditingRename({});
-    ASSERT_TRUE(waitFor([&] { return !qobject_cast<QLineEdit *>(window->focusWidget()); }));
+    ASSERT_TRUE(waitUntil([&] { return !qobject_cast<QLineEdit *>(window->focusWidget()); }));
     action(window, "trash")->trigger();
-    EXPECT_TRUE(waitFor([&] { return !QFile::exists(folder + "/a.txt"); })) << state.status().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(folder + "/a.txt"); })) << state.status().toStdString();
 }
 
 TEST_F(Menus, FlagsShowOrToggleAndEachWindowActsOnItsOwnState)
@@ -304,7 +303,7 @@ TEST_F(Menus, EmptyingTheTrashAsksFirstAndCancelChangesNothing)
     const auto ask = [&] {
         action(window, "emptyTrash")->trigger();
         QMessageBox *box = nullptr;
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             box = window->findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm"));
             return box && box->isVisible();
         }));
@@ -316,14 +315,14 @@ TEST_F(Menus, EmptyingTheTrashAsksFirstAndCancelChangesNothing)
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
     EXPECT_TRUE(box->text().contains(u'1') || box->informativeText().contains(u'1'));
     box->button(QMessageBox::Cancel)->click();
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_EQ(Trash::itemCount(), 1);
 
     box = ask();
     ASSERT_TRUE(box);
     box->findChild<QPushButton *>(QStringLiteral("emptyTrashButton"))->click();
-    EXPECT_TRUE(waitFor([&] { return Trash::itemCount() == 0; }));
-    EXPECT_TRUE(waitFor([&] { return window->state().status() == "已清空废纸篓"; }));
+    EXPECT_TRUE(waitUntil([&] { return Trash::itemCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return window->state().status() == "已清空废纸篓"; }));
 }
 
 TEST_F(Menus, LanguageChangeRetitlesInPlaceAndKeepsTheWindowState)

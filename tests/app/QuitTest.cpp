@@ -72,7 +72,7 @@ TEST(Quit, SigtermDuringASlowCopyStopsItCleanlyWithinTheBound)
                            {"MAROVEL_HOST_COPY_TO", to},
                            {"MAROVEL_HOST_CHUNK_DELAY_MS", "100"}});
     ASSERT_TRUE(waitForRecord(QStringLiteral("copying"), host->pid()));
-    QTest::qWait(500);
+    ASSERT_TRUE(waitUntil([&] { return !QDir(to).isEmpty(); }, 15000)); // well into the copy
 
     QElapsedTimer clock;
     clock.start();

@@ -148,7 +148,7 @@ TEST(SingleInstance, MessagesAreReadUntilCompleteAndJunkIsIgnored)
         for (qsizetype i = 0; i < bytes.size(); i += step) {
             socket.write(bytes.mid(i, step));
             socket.flush();
-            QTest::qWait(2);
+            QCoreApplication::processEvents(); // the server reads this piece before the next
         }
         QByteArray answer;
         waitUntil([&] {

@@ -9,6 +9,7 @@
 #include "MarovelDelegate.h"
 #include "ModelDownload.h"
 #include "PaneState.h"
+#include "TelemetryDelivered.h"
 #include "TestSupport.h"
 #include "WindowTeardown.h"
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 // A model file that only a loopback server offers (it answers 404): no test reaches the
 // mirrors.
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, StartUpDownload,
 TEST_F(Windows, EachWindowHasItsOwnStateAndSendsTheLaunchEventsButDownloadsOnce)
 {
     auto *first = MainWindow::openNew();
-    ASSERT_TRUE(waitFor([&] { return downloadStarted(); }));
+    ASSERT_TRUE(waitUntil([&] { return downloadStarted(); }));
     EXPECT_EQ(AppHooks::shared().active(), &first->state());
     EXPECT_EQ(first->windowTitle(), "Marovel");
     EXPECT_EQ(first->minimumSize(), QSize(1100, 640));
@@ -128,13 +129,13 @@ TEST_F(Windows, EachWindowHasItsOwnStateAndSendsTheLaunchEventsButDownloadsOnce)
     auto *second = MainWindow::openNew();
     EXPECT_NE(&second->state(), &first->state());
     EXPECT_EQ(AppHooks::shared().active(), &second->state());
-    ASSERT_TRUE(waitFor([&] { return eventTypes().count("launch") == 2 && eventTypes().count("daily_active") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return eventTypes().count("launch") == 2 && eventTypes().count("daily_active") == 2; }));
     EXPECT_EQ(changes.count(), 0); // the flag was set by the first window
 
     // Closing a window deletes it and its state; the hub lets go of it.
     QPointer<MainWindow> gone(second);
     second->close();
-    ASSERT_TRUE(waitFor([&] { return gone.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
     EXPECT_EQ(AppHooks::shared().active(), nullptr);
 }
 
@@ -146,8 +147,8 @@ TEST_F(Windows, RenderModeStopsTheStartUpAfterRegisteringTheWindow)
     EXPECT_EQ(AppHooks::shared().active(), &window->state());
     // The window's own start-up still runs (its pane lists and watches its folder); the
     // launch events never follow it.
-    ASSERT_TRUE(waitFor([&] { return window->state().activePane()->watcher() != nullptr; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return window->state().activePane()->watcher() != nullptr; }));
+    ASSERT_TRUE(TestSupport::telemetryDelivered());
     EXPECT_FALSE(eventTypes().contains("launch"));
     EXPECT_FALSE(eventTypes().contains("daily_active"));
     EXPECT_EQ(ModelDownload::shared().state().kind, ModelDownload::State::Kind::idle);
@@ -171,11 +172,11 @@ TEST_F(Windows, PathsOpenedBeforeAnyWindowAreRevealedInTheFirstWindowOnly)
     auto *window = MainWindow::openNew();
     EXPECT_TRUE(AppHooks::shared().pending().isEmpty());
     EXPECT_EQ(activated.count(), 1);
-    ASSERT_TRUE(waitFor([&] { return paneOf(window)->selection() == QSet<QString>{second}; }));
+    ASSERT_TRUE(waitUntil([&] { return paneOf(window)->selection() == QSet<QString>{second}; }));
     EXPECT_EQ(paneOf(window)->current(), QFileInfo(second).path());
 
     auto *other = MainWindow::openNew();
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_TRUE(paneOf(other)->selection().isEmpty());
     EXPECT_EQ(activated.count(), 1);
 }
@@ -204,7 +205,7 @@ TEST_F(Windows, OpeningFromOutsideRevealsTheLastExistingPathAndActivatesOnce)
         auto *window = MainWindow::openNew();
         PaneState *pane = paneOf(window);
         pane->go(TestSupport::root(), false);
-        ASSERT_TRUE(waitFor([&] { return !pane->items().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !pane->items().isEmpty(); }));
         const QString start = pane->current();
         const QStringList backBefore = pane->back();
         QSignalSpy activated(&AppHooks::shared(), &AppHooks::activated);
@@ -213,8 +214,8 @@ TEST_F(Windows, OpeningFromOutsideRevealsTheLastExistingPathAndActivatesOnce)
         EXPECT_EQ(activated.count(), 1);
         const QString folder = c.folder.isEmpty() ? start : c.folder;
         EXPECT_EQ(pane->current(), folder);
-        ASSERT_TRUE(waitFor([&] { return pane->selection() == c.selection && !pane->items().isEmpty(); }));
-        QTest::qWait(100); // a later listing must not take the selection away
+        ASSERT_TRUE(waitUntil([&] { return pane->selection() == c.selection && !pane->items().isEmpty(); }));
+        TestSupport::finishWork(); // a later listing must not take the selection away
         EXPECT_EQ(pane->selection(), c.selection);
         if (c.folder.isEmpty())
             EXPECT_EQ(pane->back(), backBefore);
@@ -242,7 +243,7 @@ TEST_F(Windows, DelegateOpensWindowsForTheLaunchAndForLaterStarts)
     ASSERT_EQ(windows(), 1);
     auto *first = MainWindow::of(AppHooks::shared().active());
     ASSERT_TRUE(first);
-    ASSERT_TRUE(waitFor([&] { return paneOf(first)->selection() == QSet<QString>{file}; }));
+    ASSERT_TRUE(waitUntil([&] { return paneOf(first)->selection() == QSet<QString>{file}; }));
 
     // A later start without paths brings the window forward; with paths they go to it.
     delegate.open({}, AppDelegate::Origin::forwarded);
@@ -253,12 +254,12 @@ TEST_F(Windows, DelegateOpensWindowsForTheLaunchAndForLaterStarts)
     // With no window left, a later start opens one that shows its paths.
     QPointer<MainWindow> gone(first);
     first->close();
-    ASSERT_TRUE(waitFor([&] { return gone.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
     delegate.open({file}, AppDelegate::Origin::forwarded);
     ASSERT_EQ(windows(), 1);
     auto *second = MainWindow::of(AppHooks::shared().active());
     ASSERT_TRUE(second);
-    ASSERT_TRUE(waitFor([&] { return paneOf(second)->selection() == QSet<QString>{file}; }));
+    ASSERT_TRUE(waitUntil([&] { return paneOf(second)->selection() == QSet<QString>{file}; }));
     delegate.open({}, AppDelegate::Origin::forwarded);
     EXPECT_EQ(windows(), 1);
 }

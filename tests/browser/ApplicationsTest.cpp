@@ -112,7 +112,7 @@ TEST_F(Apps, TheBrowserLooksUpOnAWorkerAndCachesByExtensionOnly)
     writeText(dir + "/scan", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n");
     BrowserState browser;
     const QFuture<QList<Applications::App>> first = browser.appsFor(dir + "/a.PDF");
-    EXPECT_TRUE(waitFor([&] { return browser.appsCache().contains("pdf"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return browser.appsCache().contains("pdf"); }, 5000));
     EXPECT_TRUE(first.result().contains(Applications::App{"tool9.desktop", "Tool 9"}));
     EXPECT_EQ(browser.appsCache().keys(), QStringList{"pdf"});
 
@@ -135,7 +135,7 @@ TEST_F(Apps, TheBrowserLooksUpOnAWorkerAndCachesByExtensionOnly)
 
     // No extension: found by content, asked every time, never cached.
     const auto scan = browser.appsFor(dir + "/scan");
-    EXPECT_TRUE(waitFor([&] { return scan.isFinished(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return scan.isFinished(); }, 5000));
     EXPECT_TRUE(scan.result().contains(Applications::App{"tool9.desktop", "Tool 9"}));
     settle();
     EXPECT_EQ(browser.appsCache().size(), 1);
@@ -147,7 +147,7 @@ TEST_F(Apps, OpenWithLaunchesTheEntry)
     const QString dir = makeTree("apps/launch", {"doc.pdf"});
     BrowserState browser;
     browser.openWith(dir + "/doc.pdf", "marker.desktop");
-    EXPECT_TRUE(waitFor([] { return QFileInfo(marker()).size() > 0; }, 5000));
+    EXPECT_TRUE(waitUntil([] { return QFileInfo(marker()).size() > 0; }, 5000));
     QFile file(marker());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), (dir + "/doc.pdf").toUtf8());
@@ -177,7 +177,7 @@ TEST(Terminal, FirstFoundOfGhosttyThenTheDesktopsThenXterm)
         fake(step.add);
         QFile::remove(out);
         browser.openInTerminal(folder);
-        EXPECT_TRUE(waitFor([&] { return QFileInfo(out).size() > 0; }, 5000)) << step.add.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo(out).size() > 0; }, 5000)) << step.add.toStdString();
         QFile file(out);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll().trimmed(), (step.expected + " " + folder).toUtf8());

@@ -247,7 +247,7 @@ TEST_F(State, AFailingBackgroundWriteIsReportedOnceUntilAWriteSucceeds)
         breakFile();
         browser.setStatus({});
         c.write();
-        EXPECT_TRUE(waitFor([&] { return browser.status() == c.message; })) << browser.status().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return browser.status() == c.message; })) << browser.status().toStdString();
 
         // Later writes fail the same way: nothing new is said.
         browser.setStatus("Copied 1 item");
@@ -265,7 +265,7 @@ TEST_F(State, AFailingBackgroundWriteIsReportedOnceUntilAWriteSucceeds)
         EXPECT_EQ(browser.status(), "Copied 1 item");
         breakFile();
         c.write();
-        EXPECT_TRUE(waitFor([&] { return browser.status() == c.message; })) << browser.status().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return browser.status() == c.message; })) << browser.status().toStdString();
         EXPECT_EQ(warnings.count(c.path), 2);
         ASSERT_TRUE(QDir(c.path).removeRecursively());
     }

@@ -27,16 +27,6 @@ void makeFile(const QString &path, qint64 size)
     TestSupport::writeFile(path, QByteArray(size, 'x'));
 }
 
-void settle()
-{
-    for (int round = 0; round < 3; ++round) {
-        WorkerPools::general().waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
-}
-
 QStringList names(const QList<FileItem> &items)
 {
     QStringList list;

@@ -11,7 +11,7 @@ class PaneState;
 
 namespace BrowserTest {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 // A folder below the test's root with the given files (empty unless a size is given) and
 // sub-folders (names ending in "/").
@@ -20,7 +20,7 @@ void makeFile(const QString &path, qint64 size = 0);
 
 // Waits until every background listing, watch and move has finished and its result has
 // been delivered on the GUI thread.
-void settle();
+inline void settle() { TestSupport::finishWork(); }
 
 // The names of a list of items, in order.
 QStringList names(const QList<FileItem> &items);

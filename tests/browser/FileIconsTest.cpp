@@ -36,7 +36,7 @@ TEST(FileIcons, ExtensionlessFilesOfDifferentTypesGetTheirOwnIcons)
     QSignalSpy changed(&browser.icons(), &FileIcons::iconChanged);
     browser.icon(folder + "/scan", false);
     browser.icon(folder + "/report", false);
-    ASSERT_TRUE(waitFor([&] { return changed.count() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 2; }, 5000));
 
     EXPECT_EQ(browser.icons().typeOf(folder + "/scan", false), "image/png");
     EXPECT_EQ(browser.icons().typeOf(folder + "/report", false), "application/pdf");
@@ -71,7 +71,7 @@ TEST(FileIcons, PaintingChoosesByNameAndReadsContentOnAWorker)
     EXPECT_FALSE(readOnGui);
 
     // The content's type comes later from the worker.
-    ASSERT_TRUE(waitFor([&] { return changed.count() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }, 5000));
     EXPECT_EQ(changed.first().first().toString(), folder + "/scan");
     EXPECT_FALSE(readOnGui);
     EXPECT_EQ(reads, 1);

@@ -27,7 +27,7 @@ TEST_F(Pane, ListsSortedAndSignalsOnceListed)
     PaneState pane(folder);
     QSignalSpy listed(&pane, &PaneState::listed);
     pane.go(folder, true);
-    ASSERT_TRUE(waitFor([&] { return listed.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return listed.count() == 1; }));
     EXPECT_EQ(names(pane.items()), (QStringList{"sub", "a.txt", "b.txt", "file 9", "file 10"}));
     EXPECT_TRUE(pane.back().isEmpty()); // the folder shown was the target
     EXPECT_EQ(pane.items().first().path, folder + "/sub");
@@ -176,10 +176,10 @@ TEST_F(Pane, WatcherRelistsKeepingTheSelection)
     const QString folder = makeTree("watched", {"keep.txt"});
     PaneState pane(folder);
     pane.go(folder, true);
-    ASSERT_TRUE(waitFor([&] { return pane.watcher() != nullptr && pane.items().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return pane.watcher() != nullptr && pane.items().size() == 1; }));
     pane.setSelection({folder + "/keep.txt"});
     makeFile(folder + "/new.txt");
-    ASSERT_TRUE(waitFor([&] { return pane.items().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return pane.items().size() == 2; }));
     EXPECT_EQ(pane.selection(), QSet<QString>{folder + "/keep.txt"});
 
     pane.stopWatching();

@@ -97,7 +97,7 @@ TEST_F(Servers, WithoutTheMountServiceTheStatusSaysSo)
     ScopedVolumeMonitor monitor; // no fake: the real GIO call
     BrowserState browser;
     browser.connectToServer("smb://marovel-test.invalid/share");
-    ASSERT_TRUE(waitFor([&] { return !browser.status().startsWith("正在连接"); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !browser.status().startsWith("正在连接"); }, 30000));
     EXPECT_TRUE(browser.status() == "无法连接：系统缺少网络挂载服务（GVfs）" || browser.status() == "连接失败")
         << browser.status().toStdString();
 }

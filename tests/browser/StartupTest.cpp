@@ -284,14 +284,14 @@ TEST_F(Startup, ModelProbeReportsItsAnswers)
     BrowserState browser;
     QSignalSpy up(&browser, &BrowserState::ollamaUpChanged);
     browser.recheckModel();
-    ASSERT_TRUE(waitFor([&] { return browser.ollamaUp(); }));
+    ASSERT_TRUE(waitUntil([&] { return browser.ollamaUp(); }));
     EXPECT_EQ(up.count(), 1);
     EXPECT_TRUE(Namer::ollamaReachableCached()); // recorded: answered without asking again
     EXPECT_EQ(ollama.hits(), 1);
 
     ollama.setHandler([](const Loopback::Request &) { return Loopback::Reply::json({}, 500); });
     browser.recheckModel();
-    ASSERT_TRUE(waitFor([&] { return !browser.ollamaUp(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.ollamaUp(); }));
     EXPECT_FALSE(Namer::ollamaReachableCached());
 }
 

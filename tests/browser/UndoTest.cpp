@@ -4,6 +4,7 @@
 #include "CoreError.h"
 #include "MarovelCore.h"
 #include "PaneState.h"
+#include "TelemetryDelivered.h"
 #include "TestSupport.h"
 #include "UndoLog.h"
 #include "UndoLogLines.h"
@@ -67,7 +68,7 @@ TEST_F(Undo, KeepsTheNewest60Steps)
     browser.performUndo();
     EXPECT_EQ(browser.undoName(), "step 60");
     EXPECT_EQ(browser.undoStack().size(), 59);
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     EXPECT_EQ(browser.status(), L("已撤销：%@", QStringLiteral("step 61")));
     EXPECT_EQ(browser.undoStack().size(), 59);
 }
@@ -79,7 +80,7 @@ TEST_F(Undo, OnlyARealUndoSendsItsEvent)
     BrowserState browser;
     QSignalSpy stack(&browser, &BrowserState::undoStackChanged);
     browser.performUndo(); // empty: no event, no signal
-    QTest::qWait(300);
+    ASSERT_TRUE(TestSupport::telemetryDelivered());
     EXPECT_EQ(server.hits(), 0);
     EXPECT_EQ(stack.count(), 0);
 
@@ -120,7 +121,7 @@ TEST_F(Undo, ATopLevelRenameInAWorkspaceIsJournalledWithBareNames)
 
     // An undo that could not run (neither file exists) leaves the record as it is.
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     const QList<Transaction> after = journal();
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(after[1].status, "applied");
@@ -145,7 +146,7 @@ TEST_F(Undo, AnUndoneStepIsJournalledAsUndone)
     ASSERT_EQ(applied.size(), 1);
 
     browser.performUndo(); // d.txt goes back; b.txt cannot, c.txt is taken
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     ASSERT_TRUE(QFileInfo::exists(docs + "/e.txt"));
     QList<Transaction> records = journal();
     ASSERT_EQ(records.size(), 3);
@@ -161,7 +162,7 @@ TEST_F(Undo, AnUndoneStepIsJournalledAsUndone)
 
     QFile::remove(docs + "/c.txt");
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     ASSERT_TRUE(QFileInfo::exists(docs + "/c.txt"));
     records = journal();
     ASSERT_EQ(records.size(), 4);
@@ -289,7 +290,7 @@ TEST_F(Undo, MoveBackRestoresNewestFirstAndNeverOverwrites)
                             {folder + "/y", folder + "/z"}};
     browser.pushUndo("移动", OpKind::Move, pairs, Reversal::MoveBack);
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return names(browser.activePane()->items()).contains("x"); }));
+    ASSERT_TRUE(waitUntil([&] { return names(browser.activePane()->items()).contains("x"); }));
     EXPECT_EQ(names(browser.activePane()->items()), (QStringList{"a", "b", "x"}));
     EXPECT_EQ(QFileInfo(folder + "/a").size(), 1);
     EXPECT_EQ(QFileInfo(folder + "/b").size(), 5);
@@ -310,12 +311,12 @@ TEST_F(Undo, AFailedUndoSaysWhyAndKeepsItsStep)
     browser.activePane()->go(folder, false);
     settle();
     browser.rename(folder + "/a.txt", "b.txt");
-    ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 1; }));
     ASSERT_TRUE(QFileInfo::exists(folder + "/b.txt"));
     makeFile(folder + "/a.txt", 9); // a new file takes the old name
 
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     EXPECT_EQ(QFileInfo(folder + "/a.txt").size(), 9);
     EXPECT_EQ(QFileInfo(folder + "/b.txt").size(), 4);
     EXPECT_EQ(browser.status(), L("%lld 项无法移回原处：%@", Count(1), systemReason(EEXIST)));
@@ -323,7 +324,7 @@ TEST_F(Undo, AFailedUndoSaysWhyAndKeepsItsStep)
 
     QFile::remove(folder + "/a.txt");
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     EXPECT_EQ(QFileInfo(folder + "/a.txt").size(), 4);
     EXPECT_FALSE(QFileInfo::exists(folder + "/b.txt"));
     EXPECT_EQ(browser.status(), L("已撤销：%@", L("重命名")));
@@ -348,22 +349,22 @@ TEST_F(Undo, EveryKindOfStepIsReversedAndReportsWhatStayed)
                       {folder + "/x", folder + "/never-made"}},
                      Reversal::TrashCopies, Recording::None);
     browser.trash({folder + "/trashed"});
-    ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 2; }));
     browser.pushUndo("移动", OpKind::Move, {{folder + "/keep/moved", folder + "/moved"}},
                      Reversal::MoveBack, Recording::None);
 
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/keep/moved"));
     EXPECT_EQ(browser.status(), L("已撤销：%@", L("移动")));
 
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     EXPECT_EQ(QFileInfo(folder + "/trashed").size(), 3);
     EXPECT_EQ(browser.status(), L("已撤销：%@", L("移到废纸篓")));
 
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     EXPECT_FALSE(QFileInfo::exists(folder + "/copy"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/gone-copy-source"));
     EXPECT_TRUE(browser.status().startsWith(L("%lld 个副本未能移到废纸篓：%@", Count(1), QString())));

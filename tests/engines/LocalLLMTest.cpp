@@ -198,7 +198,7 @@ TEST(LocalLLMThreads, NeverRunsOnTheGuiThread)
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(1);
     QFuture<std::optional<QString>> answer = llm.describe("q", "text");
-    ASSERT_TRUE(Loopback::waitFor([&] { return answer.isFinished(); }, 60000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.isFinished(); }, 60000));
     EXPECT_TRUE(answer.result().has_value());
     EXPECT_GT(ticks, 0);
     ASSERT_NE(llm.lastBridgeThread(), nullptr);
@@ -216,7 +216,7 @@ TEST(LocalLLMThreads, ConcurrentQuestionsAreSerialised)
     }
     QList<std::optional<QString>> answers;
     for (auto &future : futures) {
-        ASSERT_TRUE(Loopback::waitFor([&] { return future.isFinished(); }, 120000));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return future.isFinished(); }, 120000));
         answers << future.result();
     }
     for (int i = 0; i < 9; ++i) {

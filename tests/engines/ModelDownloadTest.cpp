@@ -101,7 +101,7 @@ struct Fixture
 
     bool waitForEnd(int ms = 30000)
     {
-        return Loopback::waitFor([this] {
+        return TestSupport::waitUntil([this] {
             const auto kind = download.state().kind;
             return kind == State::Kind::done || kind == State::Kind::failed;
         }, ms);
@@ -202,9 +202,10 @@ TEST(ModelDownload, PresentTargetIsDoneWithoutARequest)
     TestSupport::writeFile(f.target, "already here");
     f.download.start(f.file({"/good"}));
     EXPECT_EQ(f.download.state(), State::done());
-    QTest::qWait(50);
+    EXPECT_TRUE(f.events.isEmpty()); // a transfer begins with its "start" event
+    EXPECT_EQ(f.download.attempts(), 0);
+    TestSupport::finishWork();
     EXPECT_EQ(f.mirrors.server.hits(), 0);
-    EXPECT_TRUE(f.events.isEmpty());
     EXPECT_EQ(TestSupport::readFile(f.target), "already here");
 }
 
@@ -319,15 +320,15 @@ TEST(ModelDownload, CancelWhileDownloadingIsFinal)
 {
     Fixture f;
     f.download.start(f.file({"/stall", "/good"}));
-    ASSERT_TRUE(Loopback::waitFor([&] { return f.download.downloadedMB() >= 1; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return f.download.downloadedMB() >= 1; }));
     EXPECT_EQ(f.leftovers().size(), 1); // the file being received
     f.download.cancel();
     EXPECT_EQ(f.download.state(), State::idle());
     EXPECT_EQ(f.events, QStringList({"start|unknown", "fail|unknown|cancel"}));
 
     // The ended transfer changes nothing and leaves no file; no other mirror is tried.
-    ASSERT_TRUE(Loopback::waitFor([&] { return f.leftovers().isEmpty(); }));
-    QTest::qWait(200);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return f.leftovers().isEmpty(); }));
+    TestSupport::finishWork(); // whatever the aborted transfer queued is delivered
     EXPECT_EQ(f.download.state(), State::idle());
     EXPECT_EQ(f.mirrors.server.hits(), 1);
     EXPECT_EQ(f.download.downloadedMB(), 1); // the last value stays
@@ -351,9 +352,8 @@ TEST(ModelDownload, CancelWhileVerifyingNeitherInstallsNorMovesOn)
                 f.download.cancel();
         });
         f.download.start(f.file({first, "/good"}));
-        ASSERT_TRUE(Loopback::waitFor([&] { return f.download.state() == State::idle(); })) << first;
-        // Let the digest finish and report.
-        QTest::qWait(300);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return f.download.state() == State::idle(); })) << first;
+        TestSupport::finishWork(); // the digest finishes and reports
         EXPECT_EQ(f.download.state(), State::idle()) << first;
         EXPECT_EQ(f.kinds(), QStringList({"downloading(0)", "downloading", "verifying", "idle"})) << first;
         EXPECT_EQ(f.mirrors.server.hits(), 1) << first;
@@ -374,7 +374,7 @@ TEST(ModelDownload, ADownloadGoneBeforeItsDigestEndsLeavesNoFile)
         pool.start([&hold] { hold.acquire(); });
     auto f = std::make_unique<Fixture>();
     f->download.start(f->file({"/good"}));
-    const bool verifying = Loopback::waitFor([&] { return f->download.state() == State::verifying(); });
+    const bool verifying = TestSupport::waitUntil([&] { return f->download.state() == State::verifying(); });
     const QString folder = QFileInfo(f->target).absolutePath();
     f.reset();
     hold.release(pool.maxThreadCount());
@@ -394,8 +394,9 @@ TEST(ModelDownload, ShutDownEndsTheTransferAndNothingStartsAfterwards)
     EXPECT_EQ(f.leftovers(), QStringList());
 
     f.download.start(f.file({"/good"}));
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_EQ(f.download.state(), State::idle());
+    EXPECT_EQ(f.events.count("start|unknown"), 1); // no second transfer began
     EXPECT_EQ(f.mirrors.server.hits(), 1);
     EXPECT_EQ(f.leftovers(), QStringList());
 }
@@ -411,9 +412,9 @@ TEST(ModelDownload, SecondStartWhileRunningOnlyStoresTheModelFile)
     f.download.start(other);
     EXPECT_EQ(f.download.modelFile(), other);
     EXPECT_EQ(f.download.state().kind, State::Kind::downloading);
-    QTest::qWait(100);
+    EXPECT_EQ(f.events, QStringList({"start|unknown"})); // a transfer begins with this event
+    TestSupport::finishWork();
     EXPECT_EQ(f.mirrors.server.hits(), 1);
-    EXPECT_EQ(f.events, QStringList({"start|unknown"}));
     f.download.cancel();
 }
 
@@ -434,8 +435,8 @@ TEST(ModelDownload, TooLittleFreeSpaceStopsBeforeAnyRequest)
         if (free < file.needBytes) {
             EXPECT_EQ(f.download.state(), State::failed(L("%@。%@", L("磁盘空间不足（需约 %@）", L("约 2GB")),
                                                                   L("请清理磁盘空间后重试"))));
-            EXPECT_EQ(f.events, QStringList({"fail|unknown|disk"}));
-            QTest::qWait(50);
+            EXPECT_EQ(f.events, QStringList({"fail|unknown|disk"})); // no "start": no transfer
+            TestSupport::finishWork();
             EXPECT_EQ(f.mirrors.server.hits(), 0);
         } else {
             EXPECT_EQ(f.download.state(), State::downloading(0));
@@ -470,7 +471,8 @@ TEST(ModelDownload, UnwritableTargetFolderFailsBeforeTheTransfer)
     const State state = f.download.state();
     ASSERT_EQ(state.kind, State::Kind::failed);
     EXPECT_TRUE(state.message.startsWith(L("临时文件保存失败：%@", QString()))) << state.message.toStdString();
-    QTest::qWait(50);
+    EXPECT_TRUE(f.events.isEmpty()); // a transfer begins with its "start" event
+    TestSupport::finishWork();
     EXPECT_EQ(f.mirrors.server.hits(), 0);
 }
 
@@ -493,7 +495,7 @@ TEST(ModelDownload, InstallCreatesAnyTargetFolderAndTheModelIsLoadedAfterwards)
     EXPECT_EQ(f.download.state(), State::done());
     EXPECT_EQ(f.events.last(), "done|unknown");
     // The reset and warm-up after the install load the new file.
-    ASSERT_TRUE(Loopback::waitFor([&] { return llm.isLoaded(); }, 60000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return llm.isLoaded(); }, 60000));
     EXPECT_EQ(llm.loadAttempts(), 1);
     EXPECT_TRUE(offGuiThread([&] { return llm.describeBlocking("q", "text"); }).has_value());
 }
@@ -508,7 +510,7 @@ TEST(ModelDownload, TelemetryGoesToTheUsageService)
     LocalLLM llm([] { return std::optional<QString>(); });
     download.setLocalModel(&llm);
     download.start({{mirrors.url("/good")}, sha256(mirrors.model), TestSupport::root() + "/m/x.gguf", 0, "1 KB"});
-    ASSERT_TRUE(Loopback::waitFor([&] { return download.state() == State::done(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return download.state() == State::done(); }));
     ASSERT_TRUE(service.waitForHits(2));
     QStringList extras;
     for (const Request &request : service.requests()) {
@@ -582,7 +584,7 @@ TEST(ModelDownload, FailuresMetByACancelOrATimeOutAreHandledOnce)
     f.download.start(f.file({"/good"}));
     ASSERT_TRUE(f.waitForEnd());
     EXPECT_EQ(f.download.state().kind, State::Kind::failed);
-    QTest::qWait(100);
-    EXPECT_EQ(f.leftovers(), QStringList());
+    TestSupport::finishWork();
+    EXPECT_EQ(f.leftovers(), QStringList()); // removed before the failure is reported
     EXPECT_EQ(warnings.list(), QStringList());
 }

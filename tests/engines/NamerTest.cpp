@@ -507,15 +507,15 @@ TEST(NamerThreads, TheGuiThreadIsNeverMadeToWait)
     // The cached check answers from the cache and refreshes it in the background.
     EXPECT_FALSE(Namer::ollamaReachableCached());
     ASSERT_TRUE(ollama.server.waitForHits(1));
-    EXPECT_TRUE(Loopback::waitFor([] { return Namer::ollamaReachableCached(); }));
+    EXPECT_TRUE(TestSupport::waitUntil([] { return Namer::ollamaReachableCached(); }));
     EXPECT_EQ(ollama.server.hits("/api/tags"), 1);
 
     // The asynchronous forms deliver while the GUI thread keeps running.
     QFuture<std::optional<QString>> future = Namer::describeAsync("q", "Acme", "m");
-    ASSERT_TRUE(Loopback::waitFor([&] { return future.isFinished(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return future.isFinished(); }));
     EXPECT_EQ(future.result(), QStringLiteral("Acme"));
     QFuture<bool> up = Namer::reachableAsync();
-    ASSERT_TRUE(Loopback::waitFor([&] { return up.isFinished(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return up.isFinished(); }));
     EXPECT_TRUE(up.result());
 }
 

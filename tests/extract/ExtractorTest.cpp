@@ -6,6 +6,7 @@
 #include "OnlineOnly.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -324,8 +325,8 @@ TEST(Extractor, AsyncFormsRunOnTheExtractorsPool)
     const QString path = file("async.txt", "from a worker");
     for (QFuture<Extraction> future :
          {Extractor::extractAsync(path, false), Extractor::extractForIndexAsync(path)}) {
-        while (!future.isFinished())
-            QThread::msleep(1);
+        // Not future.waitForFinished(): that may run the job on this thread instead.
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return future.isFinished(); }, 30000));
         EXPECT_EQ(future.result(), (Extraction{"from a worker", "text"}));
         EXPECT_NE(spy->asker.load(), nullptr);
         EXPECT_NE(spy->asker.load(), QThread::currentThread());

@@ -1,7 +1,7 @@
 // Rules-only proposals on documents as they arrive in a Downloads folder, read by the real
 // extractor and recogniser: each must find the kind and the date the row states, hold the
 // parts its name must hold, and lose nothing its current name says.
-#include "Localization.h"
+#include "ScopedLanguage.h"
 #include "NeverWorseCorpus.h"
 #include "ScenarioDetector.h"
 #include "TestSupport.h"
@@ -18,10 +18,9 @@ struct Pin
         : environment(ScenarioDetector::Environment{[] { return QDate(2025, 6, 15); },
                                                     [] { return QStringLiteral("zh-Hans"); }})
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
     }
-    ~Pin() { Loc::shared().setOverride(std::nullopt); }
     ScenarioDetector::ScopedEnvironment environment;
+    ScopedLanguage interfaceLanguage{"zh-Hans"};
 };
 
 TEST(NeverWorse, EveryDocumentKeepsWhatItsNameSays)

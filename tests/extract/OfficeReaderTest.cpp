@@ -4,6 +4,7 @@
 #include "Extractor.h"
 #include "Fixtures.h"
 #include "TestSupport.h"
+#include "Waits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -179,8 +180,8 @@ TEST(OfficeReader, WebPages)
     EXPECT_EQ(result, (Extraction{"电子发票\nTotal 42 & more\none\ntwo", "office"}));
     QFuture<Extraction> future =
         Extractor::extractForIndexAsync(QDir(TestSupport::root()).filePath("page.htm"));
-    while (!future.isFinished())
-        QThread::msleep(5);
+    // Not future.waitForFinished(): that may run the job on this thread instead.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return future.isFinished(); }, 30000));
     EXPECT_EQ(future.result(), result);
 
     // UTF-8 without a declaration, and Windows-1252 when the bytes are not UTF-8.
@@ -236,8 +237,8 @@ TEST(OfficeReader, WordDocumentThroughCatdoc)
         << result.text.toStdString();
     // The converter runs from the extractor's worker threads as well.
     QFuture<Extraction> future = Extractor::extractAsync(path, false);
-    while (!future.isFinished())
-        QThread::msleep(5);
+    // Not future.waitForFinished(): that may run the job on this thread instead.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return future.isFinished(); }, 30000));
     EXPECT_EQ(future.result(), result);
 
     // Rich text and web pages saved as .doc are read as what they are.

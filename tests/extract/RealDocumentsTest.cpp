@@ -12,6 +12,7 @@
 #include "NamingCore.h"
 #include "NeverWorseCorpus.h"
 #include "ScenarioDetection.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "TextRecognition.h"
 
@@ -59,12 +60,12 @@ struct Pin
 {
     explicit Pin(const QString &language)
         : environment(ScenarioDetector::Environment{[] { return QDate(2025, 6, 15); },
-                                                    [language] { return language; }})
+                                                    [language] { return language; }}),
+          interfaceLanguage(language)
     {
-        Loc::shared().setOverride(language);
     }
-    ~Pin() { Loc::shared().setOverride(std::nullopt); }
     ScenarioDetector::ScopedEnvironment environment;
+    ScopedLanguage interfaceLanguage;
 };
 
 QByteArray gbk(const QString &text)

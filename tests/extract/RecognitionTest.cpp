@@ -161,7 +161,7 @@ bool stopWhileRecognising()
     std::thread reader([&] {
         text = TextRecognition::recognize(page, QStringLiteral("zh-Hans"), std::chrono::minutes(2));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // well into the recognition
     Extractor::stopAll();
     reader.join();
     const QString later = QDir(TestSupport::root()).filePath("later.txt");

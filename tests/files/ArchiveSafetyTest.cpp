@@ -5,6 +5,7 @@
 #include "CoreError.h"
 #include "FileOps.h"
 #include "FilesTestSupport.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -217,7 +218,7 @@ public:
 // nothing behind.
 TEST(ArchiveSafety, ArchivesThatWouldFillTheVolumeAreRefused)
 {
-    FilesTest::ScopedLanguage en("en");
+    ScopedLanguage en("en");
     const QString dir = TestSupport::makeFolder("bombs");
     writeSparseTar(dir + "/sparse.tar", TiB, {0, TiB - 512}, true);
     FilesTest::writeArchive(dir + "/bomb.zip", {{"zeros.bin", Entry::File, QByteArray(64 * MiB, '\0')}}, "zip");
@@ -356,7 +357,7 @@ QByteArray le32(quint32 value)
 // extracted, and the others a wrong or cut file.
 TEST(ArchiveSafety, AFailedExtractionTakesBackWhatItMadeAndNothingElse)
 {
-    FilesTest::ScopedLanguage en("en");
+    ScopedLanguage en("en");
     const QString dir = TestSupport::makeFolder("write-fails");
     QByteArray big(3 * MiB, '\0');
     for (qsizetype i = 0; i < big.size(); ++i)

@@ -1,6 +1,7 @@
 #include "DisplayHelpers.h"
 #include "FileItem.h"
 #include "FilesTestSupport.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 
 namespace {
 
-using FilesTest::ScopedLanguage;
 
 TEST(DisplayHelpers, SizesUseBinaryUnitsAndAFullStop)
 {

@@ -85,7 +85,7 @@ TEST(FileJobs, WaitingEndsWhenCancelledJobsOnOtherThreadsStop)
     FileJobs jobs;
     QFuture<void> work = QtConcurrent::run([job = jobs.start()] {
         while (!job.isCancelled())
-            QThread::msleep(5);
+            QThread::msleep(5); // a slice of work between two looks at the job
     });
     EXPECT_FALSE(jobs.waitForIdle(std::chrono::milliseconds(100)));
     jobs.cancelAll();

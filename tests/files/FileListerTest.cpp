@@ -1,5 +1,6 @@
 #include "FileLister.h"
 #include "FilesTestSupport.h"
+#include "ScopedLanguage.h"
 #include "OnlineFiles.h"
 #include "TestSupport.h"
 
@@ -18,7 +19,6 @@
 
 namespace {
 
-using FilesTest::ScopedLanguage;
 
 QMap<QString, FileItem> byName(const QList<FileItem> &items)
 {

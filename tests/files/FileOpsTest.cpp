@@ -1,5 +1,6 @@
 #include "FileOps.h"
 #include "FilesTestSupport.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@ namespace {
 
 using FilesTest::Entry;
 using FilesTest::namesIn;
-using FilesTest::ScopedLanguage;
 
 QString errorOf(const std::function<void()> &call, int *code = nullptr)
 {

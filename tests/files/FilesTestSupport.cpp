@@ -1,7 +1,5 @@
 #include "FilesTestSupport.h"
 
-#include "Localization.h"
-
 #include <QDir>
 #include <QFile>
 
@@ -12,16 +10,6 @@
 #include <sys/stat.h>
 
 namespace FilesTest {
-
-ScopedLanguage::ScopedLanguage(const char *language)
-{
-    Loc::shared().setOverride(QString::fromLatin1(language));
-}
-
-ScopedLanguage::~ScopedLanguage()
-{
-    Loc::shared().setOverride(std::nullopt);
-}
 
 QStringList namesIn(const QString &folder)
 {

@@ -8,14 +8,6 @@
 
 namespace FilesTest {
 
-// Sets the interface language for the life of the object.
-class ScopedLanguage
-{
-public:
-    explicit ScopedLanguage(const char *language);
-    ~ScopedLanguage();
-};
-
 // Every name in `folder`, hidden ones included, sorted.
 QStringList namesIn(const QString &folder);
 

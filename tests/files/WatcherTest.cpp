@@ -2,6 +2,7 @@
 #include "OwnChanges.h"
 #include "RecursiveWatcher.h"
 #include "TestSupport.h"
+#include "Waits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,15 +14,7 @@
 
 namespace {
 
-// Runs the event loop until `done` or `ms` have passed.
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
+using TestSupport::waitUntil;
 
 TEST(FSWatcher, ABurstOfChangesGivesOneNoticeHalfASecondAfterTheLast)
 {
@@ -42,8 +35,9 @@ TEST(FSWatcher, ABurstOfChangesGivesOneNoticeHalfASecondAfterTheLast)
             QTest::qWait(30); // ten files within 0.3 s, with events read in between
     }
     sinceLast.start();
-    ASSERT_TRUE(waitFor([&] { return notices > 0; }));
-    QTest::qWait(FSWatcher::debounceMs + 300);
+    ASSERT_TRUE(waitUntil([&] { return notices > 0; }));
+    QCoreApplication::processEvents(); // events not yet read would start another wait
+    EXPECT_FALSE(watcher->hasPendingNotice());
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_GE(delay, FSWatcher::debounceMs);
@@ -57,12 +51,14 @@ TEST(FSWatcher, StopCancelsThePendingNotice)
     auto watcher = FSWatcher::create(dir, [&] { ++notices; });
     ASSERT_TRUE(watcher);
     TestSupport::writeFile(dir + "/a.txt", "x");
-    QTest::qWait(100); // the event is read, the half-second wait runs
+    ASSERT_TRUE(waitUntil([&] { return watcher->hasPendingNotice(); }));
     watcher->stop();
     EXPECT_FALSE(watcher->isLive());
+    EXPECT_FALSE(watcher->hasPendingNotice());
     watcher->stop();
     TestSupport::writeFile(dir + "/b.txt", "x");
-    QTest::qWait(FSWatcher::debounceMs * 2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watcher->hasPendingNotice());
     EXPECT_EQ(notices, 0);
 }
 
@@ -81,7 +77,7 @@ TEST(FSWatcher, WatchesFolderChangesOnlyAndTheFolderItself)
     });
     ASSERT_TRUE(watcher);
     ASSERT_TRUE(QDir().rename(dir, root + "/renamed"));
-    EXPECT_TRUE(waitFor([&] { return notices == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return notices == 1; }));
     EXPECT_FALSE(watcher);
 }
 
@@ -100,7 +96,7 @@ TEST(FSWatcher, AWatchOpenedOnAWorkerServesTheGuiThread)
     watch = {};
     ASSERT_TRUE(watcher);
     TestSupport::writeFile(dir + "/a.txt", "x");
-    EXPECT_TRUE(waitFor([&] { return notices == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return notices == 1; }));
     EXPECT_FALSE(FSWatcher::create(FSWatcher::Watch()));
 }
 
@@ -147,21 +143,21 @@ TEST(RecursiveWatcher, ReportsChangesDeepInsideAndInNewFolders)
     // A folder made with content at once: what it holds before its watch exists is
     // reported as well.
     TestSupport::writeFile(root + "/fresh/inside/file.txt", "y");
-    EXPECT_TRUE(waitFor([&] { return got.mentions(root + "/fresh/inside/file.txt"); }));
+    EXPECT_TRUE(waitUntil([&] { return got.mentions(root + "/fresh/inside/file.txt"); }));
     EXPECT_TRUE(got.has(root + "/sub/deeper/new.txt", Change::Created));
-    EXPECT_TRUE(waitFor([&] { return got.has(root + "/sub/deeper/new.txt", Change::Modified); }));
+    EXPECT_TRUE(waitUntil([&] { return got.has(root + "/sub/deeper/new.txt", Change::Modified); }));
     EXPECT_TRUE(got.has(root + "/fresh", Change::Created));
 
     // The new folder is watched from now on.
     got.events.clear();
     TestSupport::writeFile(root + "/fresh/inside/later.txt", "z");
     EXPECT_TRUE(
-        waitFor([&] { return got.has(root + "/fresh/inside/later.txt", Change::Created); }));
+        waitUntil([&] { return got.has(root + "/fresh/inside/later.txt", Change::Created); }));
 
     // Batches arrive on this thread, collected over the latency.
     got.events.clear();
     QFile::remove(root + "/sub/deeper/new.txt");
-    EXPECT_TRUE(waitFor([&] { return got.has(root + "/sub/deeper/new.txt", Change::Removed); }));
+    EXPECT_TRUE(waitUntil([&] { return got.has(root + "/sub/deeper/new.txt", Change::Removed); }));
 }
 
 TEST(RecursiveWatcher, OwnChangesAreDropped)
@@ -174,8 +170,8 @@ TEST(RecursiveWatcher, OwnChangesAreDropped)
     OwnChanges::note(root + "/mine");
     TestSupport::writeFile(root + "/mine/a.txt", "mine");
     TestSupport::writeFile(root + "/theirs.txt", "theirs");
-    EXPECT_TRUE(waitFor([&] { return got.has(root + "/theirs.txt", Change::Modified); }));
-    QTest::qWait(200);
+    // Written after the own change: once it is reported, the own change was read before.
+    EXPECT_TRUE(waitUntil([&] { return got.has(root + "/theirs.txt", Change::Modified); }));
     EXPECT_FALSE(got.mentions(root + "/mine"));
     EXPECT_FALSE(got.mentions(root + "/mine/a.txt"));
 }
@@ -190,11 +186,11 @@ TEST(RecursiveWatcher, FoldersMovedAwayAreForgotten)
     startWatching(watcher, got);
 
     ASSERT_TRUE(QDir().rename(root + "/sub", elsewhere + "/sub"));
-    EXPECT_TRUE(waitFor([&] { return got.has(root + "/sub", Change::MovedFrom); }));
+    EXPECT_TRUE(waitUntil([&] { return got.has(root + "/sub", Change::MovedFrom); }));
     got.events.clear();
     TestSupport::writeFile(elsewhere + "/sub/inner/x.txt", "x");
     TestSupport::writeFile(root + "/marker.txt", "m");
-    EXPECT_TRUE(waitFor([&] { return got.has(root + "/marker.txt", Change::Modified); }));
+    EXPECT_TRUE(waitUntil([&] { return got.has(root + "/marker.txt", Change::Modified); }));
     for (const auto &e : got.events)
         EXPECT_FALSE(e.path.startsWith(root + "/sub")) << e.path.toStdString();
 }
@@ -212,7 +208,7 @@ TEST(RecursiveWatcher, RunningOutOfWatchesIsReportedNotFatal)
     EXPECT_EQ(limit.count(), 1);
 
     TestSupport::writeFile(root + "/still-watched.txt", "x");
-    EXPECT_TRUE(waitFor([&] { return got.has(root + "/still-watched.txt", Change::Created); }));
+    EXPECT_TRUE(waitUntil([&] { return got.has(root + "/still-watched.txt", Change::Created); }));
     watcher.stop();
     watcher.stop();
     EXPECT_FALSE(watcher.isRunning());
@@ -227,7 +223,7 @@ TEST(OwnChanges, NotesCoverTheirTreeForAShortWhile)
     EXPECT_TRUE(OwnChanges::isOwn("/data/a/b/c/d.txt"));
     EXPECT_FALSE(OwnChanges::isOwn("/data/a/bc"));
     EXPECT_FALSE(OwnChanges::isOwn("/data/a"));
-    QTest::qWait(400);
+    QTest::qWait(400); // the window under test runs out
     EXPECT_FALSE(OwnChanges::isOwn("/data/a/b"));
     OwnChanges::setWindow(3000);
 }

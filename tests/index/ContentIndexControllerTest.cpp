@@ -113,7 +113,8 @@ TEST(ContentIndexController, EnablingTwiceStartsOneScan)
     index.setEnabled(true);
     index.setEnabled(true);
     ASSERT_TRUE(scans.waitForScans(1));
-    QTest::qWait(200);
+    TestSupport::finishWork();
+    EXPECT_FALSE(index.isRescanScheduled());
     EXPECT_EQ(scans.started, 1);
     EXPECT_EQ(enabledChanged.count(), 1);
     EXPECT_EQ(progress, QList<double>({1.0 / 3, 2.0 / 3, 1.0}));
@@ -196,7 +197,7 @@ TEST(ContentIndexController, ClearingLeavesTheIndexStoppedAndEmpty)
     ASSERT_EQ(index.indexedCount(), 1);
 
     index.clearStoredData();
-    ASSERT_TRUE(waitFor([&] { return index.indexedCount() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return index.indexedCount() == 0; }));
     EXPECT_FALSE(index.lastIndexedAt().has_value());
     EXPECT_FALSE(Defaults::shared().contains(ContentIndex::lastIndexedAtKey));
     EXPECT_TRUE(index.enabled());
@@ -204,8 +205,10 @@ TEST(ContentIndexController, ClearingLeavesTheIndexStoppedAndEmpty)
     EXPECT_TRUE(await(index.search("alpha")).isEmpty());
 
     // Stopped: a change is not watched and nothing scans.
+    EXPECT_FALSE(index.isWatching());
     TestSupport::writeFile(root + "/b.txt", "beta");
-    QTest::qWait(800);
+    TestSupport::finishWork();
+    EXPECT_FALSE(index.isRescanScheduled());
     EXPECT_EQ(scans.started, 1);
     // A rebuild starts it again.
     index.rebuild();
@@ -226,7 +229,7 @@ TEST(ContentIndexController, AFailedOpenShowsTheErrorAndTheNextCallTriesAgain)
     ContentIndex index(c);
     QSignalSpy errors(&index, &ContentIndex::lastErrorChanged);
     index.setEnabled(true);
-    ASSERT_TRUE(waitFor([&] { return !index.lastError().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !index.lastError().isEmpty(); }));
     EXPECT_TRUE(index.lastError().startsWith("无法创建文件夹")) << index.lastError().toStdString();
     EXPECT_FALSE(index.isIndexing());
     EXPECT_EQ(failureOf(index.search("alpha")), index.lastError()) << "a failed open is no empty answer";
@@ -299,7 +302,7 @@ TEST(ContentIndexController, AFolderWhoseDocumentsCannotAllBeDeletedStaysListedW
     ASSERT_EQ(damage(c.databasePath, {"documents", "sqlite_autoindex_documents_1"}, Leaves::Last), 2);
     ContentIndex index(c); // off: the removal deletes, nothing scans
     index.removeRoot(root);
-    ASSERT_TRUE(waitFor([&] { return !index.lastError().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !index.lastError().isEmpty(); }));
     EXPECT_EQ(index.lastError(), "本地索引读写失败：数据文件已损坏");
     EXPECT_EQ(index.roots(), QStringList{root});
     EXPECT_EQ(Defaults::shared().stringList(ContentIndex::pathsKey), QStringList{root});

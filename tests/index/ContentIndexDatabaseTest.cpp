@@ -35,7 +35,7 @@ protected:
     {
         for (const auto &doc : documents) {
             connection.upsert(doc);
-            QThread::msleep(3);
+            QThread::msleep(3); // the next one's time of indexing is later
         }
     }
 
@@ -100,7 +100,7 @@ TEST_F(IndexDatabase, UpsertingTwiceKeepsOneRowWithTheLaterValues)
     open();
     connection.upsert(document("/a/x.txt", "first harbour"));
     const double firstAt = scalar("SELECT indexed_at FROM documents").toDouble();
-    QThread::msleep(5);
+    QThread::msleep(5); // the second time of indexing is later
     ContentIndexDocument later = document("/a/x.txt", "second lighthouse", "office");
     later.size = 99;
     connection.upsert(later);

@@ -2,6 +2,7 @@
 #include "Defaults.h"
 #include "FileOps.h"
 #include "IndexTestSupport.h"
+#include "RecursiveWatcher.h"
 
 #include <QDir>
 #include <QSemaphore>
@@ -35,7 +36,35 @@ struct RunningIndex
         scans = std::make_unique<ScanCounter>(*index);
         index->setEnabled(true);
     }
-    bool firstScanDone() { return scans->waitForScans(1); }
+    // The first scan has ended and the watches are in place; what the watcher reports from
+    // now on is recorded.
+    bool firstScanDone()
+    {
+        if (!scans->waitForScans(1) || !waitUntil([this] { return index->isWatching(); }))
+            return false;
+        batches = std::make_unique<QSignalSpy>(index->findChild<RecursiveWatcher *>(),
+                                               &RecursiveWatcher::changed);
+        return batches->isValid();
+    }
+    // Writes `marker` below the root and waits until the watcher reports it: changes made
+    // before it were reported by then (the system keeps their order). The paths reported
+    // since the first scan, the marker's included.
+    QStringList reportedUpTo(const QString &marker)
+    {
+        TestSupport::writeFile(marker, "marker");
+        QStringList seen;
+        waitUntil([&] {
+            seen.clear();
+            for (const QList<QVariant> &batch : std::as_const(*batches)) {
+                for (const RecursiveWatcher::Event &event :
+                     batch.at(0).value<QList<RecursiveWatcher::Event>>())
+                    seen << event.path;
+            }
+            return seen.contains(marker);
+        });
+        return seen;
+    }
+    std::unique_ptr<QSignalSpy> batches;
 
     FakeExtractor extractor;
     std::unique_ptr<ContentIndex> index;
@@ -183,17 +212,20 @@ TEST(ContentIndexScan, NothingIsStoredAfterStopClearOrRemovalDuringASlowExtracti
         {
             ContentIndex index(c);
             index.setEnabled(true);
-            ASSERT_TRUE(waitFor([&] { return entered.available() > 0; }));
+            ASSERT_TRUE(waitUntil([&] { return entered.available() > 0; }));
             action(index, root);
             EXPECT_FALSE(index.isIndexing());
             release.release(10);
-            QTest::qWait(300); // the extraction ends; its text must go nowhere
+            Extractor::pool().waitForDone(); // the extraction ends; its text must go nowhere
+            TestSupport::finishWork();
             EXPECT_FALSE(index.isIndexing());
-            ContentIndexConnection check;
-            check.open(c.databasePath);
-            EXPECT_EQ(check.count(), 0);
         }
-        Extractor::pool().waitForDone();
+        // The database is closed once the index and its retired scan are gone: every write
+        // asked of it is done and committed.
+        TestSupport::finishWork();
+        ContentIndexConnection check;
+        check.open(c.databasePath);
+        EXPECT_EQ(check.count(), 0);
     }
 }
 
@@ -203,14 +235,13 @@ TEST(ContentIndexScan, BurstsOfChangesLeadToOneRescan)
     TestSupport::writeFile(root + "/first.txt", "first");
     RunningIndex running(root);
     ASSERT_TRUE(running.firstScanDone());
-    QTest::qWait(300); // the watches are in place
 
     for (int i = 0; i < 10; ++i) {
         TestSupport::writeFile(root + QStringLiteral("/burst%1.txt").arg(i), "burst");
-        QTest::qWait(60);
+        QTest::qWait(60); // changes closer together than the rescan delay, over longer than it
     }
     ASSERT_TRUE(running.scans->waitForScans(2));
-    QTest::qWait(800);
+    EXPECT_FALSE(running.index->isRescanScheduled());
     EXPECT_EQ(running.scans->started, 2);
     EXPECT_EQ(running.index->indexedCount(), 11);
 }
@@ -221,10 +252,10 @@ TEST(ContentIndexScan, AChangeOfModeOnlyDoesNotRescan)
     TestSupport::writeFile(root + "/a.txt", "a");
     RunningIndex running(root);
     ASSERT_TRUE(running.firstScanDone());
-    QTest::qWait(300);
     ::chmod(QFile::encodeName(root + "/a.txt").constData(), 0600);
-    QTest::qWait(1000);
-    EXPECT_EQ(running.scans->started, 1);
+    const QStringList seen = running.reportedUpTo(root + "/marker.txt");
+    ASSERT_TRUE(seen.contains(root + "/marker.txt"));
+    EXPECT_FALSE(seen.contains(root + "/a.txt"));
 }
 
 TEST(ContentIndexScan, AMoveMadeByTheProgramItselfIsFollowed)
@@ -234,7 +265,6 @@ TEST(ContentIndexScan, AMoveMadeByTheProgramItselfIsFollowed)
     TestSupport::makeFolder("watched/archive");
     RunningIndex running(root);
     ASSERT_TRUE(running.firstScanDone());
-    QTest::qWait(300);
 
     const QStringList moved = FileOps::move({root + "/report.txt"}, root + "/archive");
     ASSERT_TRUE(running.scans->waitForScans(2));
@@ -249,10 +279,10 @@ TEST(ContentIndexScan, SkippedFoldersGetNoWatches)
     TestSupport::writeFile(root + "/.cache/b.txt", "b");
     RunningIndex running(root);
     ASSERT_TRUE(running.firstScanDone());
-    QTest::qWait(300);
     TestSupport::writeFile(root + "/node_modules/pkg/c.txt", "c");
     TestSupport::writeFile(root + "/.cache/d.txt", "d");
-    QTest::qWait(1000);
-    EXPECT_EQ(running.scans->started, 1);
-    EXPECT_EQ(running.index->indexedCount(), 0);
+    const QStringList seen = running.reportedUpTo(root + "/marker.txt");
+    ASSERT_TRUE(seen.contains(root + "/marker.txt"));
+    for (const QString &path : seen)
+        EXPECT_EQ(path, root + "/marker.txt");
 }

@@ -2,6 +2,7 @@
 #include "Defaults.h"
 #include "MarovelDelegate.h"
 #include "TestSupport.h"
+#include "Waits.h"
 
 #include <QTest>
 
@@ -36,7 +37,7 @@ TEST(ContentIndexStartup, TheLaunchLeavesASwitchedOffIndexAlone)
     ASSERT_FALSE(index.enabled());
     MarovelDelegate delegate;
     delegate.didFinishLaunching();
-    QTest::qWait(500);
+    TestSupport::finishWork();
     EXPECT_FALSE(index.isIndexing());
     EXPECT_FALSE(index.lastIndexedAt().has_value());
     EXPECT_FALSE(QFileInfo::exists(ContentIndex::defaultDatabasePath()));

@@ -3,6 +3,7 @@
 #include "ContentIndex.h"
 #include "ContentIndexConnection.h"
 #include "TestSupport.h"
+#include "Waits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,6 +18,8 @@
 #include <sys/time.h>
 
 namespace IndexTest {
+
+using TestSupport::waitUntil;
 
 inline ContentIndexDocument document(const QString &path, const QString &text,
                                      const QString &source = QStringLiteral("text"))
@@ -39,13 +42,6 @@ inline QStringList paths(const QList<ContentIndexSearchRow> &rows)
     for (const auto &row : rows)
         result << row.path;
     return result;
-}
-
-// Runs the event loop until `done` holds or `ms` pass; returns whether it holds.
-template<typename Predicate>
-bool waitFor(Predicate done, int ms = 10000)
-{
-    return QTest::qWaitFor(done, ms);
 }
 
 // Waits for a future while the event loop runs (futures finishing on the GUI thread).

@@ -147,7 +147,7 @@ TEST_F(BatchRenameSheet, ApplyingNeverOverwritesAndUndoesInOneStep)
     auto *apply = view->findChild<QPushButton *>(QStringLiteral("applyRenames"));
     ASSERT_TRUE(apply->isVisible() && apply->isEnabled());
     apply->click();
-    ASSERT_TRUE(waitFor([&] { return !state.applying(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state.applying(); }));
     settle();
     EXPECT_EQ(onDisk(dir), (QStringList{"a 2.txt", "a.txt"}));
     EXPECT_EQ(QFileInfo(dir + "/a 2.txt").size(), 7) << "b.txt became a 2.txt";
@@ -155,7 +155,7 @@ TEST_F(BatchRenameSheet, ApplyingNeverOverwritesAndUndoesInOneStep)
     ASSERT_EQ(state.undoStack().size(), 1);
 
     view->findChild<QPushButton *>(QStringLiteral("undoStep"))->click();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(dir + "/b.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dir + "/b.txt"); }));
     settle();
     EXPECT_EQ(onDisk(dir), (QStringList{"a.txt", "b.txt"}));
 }
@@ -167,7 +167,7 @@ TEST_F(BatchRenameSheet, APrefixWithASlashMovesNothing)
     generate({"", "", "sub/", false});
     EXPECT_EQ(suggestions(), (QMap<QString, QString>{{"a.txt", "sub/a.txt"}}));
     view->findChild<QPushButton *>(QStringLiteral("applyRenames"))->click();
-    ASSERT_TRUE(waitFor([&] { return !state.applying(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state.applying(); }));
     settle();
     EXPECT_EQ(onDisk(dir), (QStringList{"a.txt", "sub"}));
     EXPECT_TRUE(onDisk(dir + "/sub").isEmpty());

@@ -198,7 +198,7 @@ TEST_F(GetInfoPage, AnotherItemClearsEveryFactAndAnEarlierWalkWritesNothing)
     ASSERT_EQ(::chmod(QFile::encodeName(dir + "/small.txt").constData(), 0600), 0);
 
     page->setItem(dir + "/many", true);
-    ASSERT_TRUE(waitFor([&] { return value("infoSize") == "计算中…"; }));
+    ASSERT_TRUE(waitUntil([&] { return value("infoSize") == "计算中…"; }));
     page->setItem(dir + "/small.txt", false);
     settleWalks();
     EXPECT_EQ(value("infoSize"), sizeStr(321)) << "the folder's total never replaces the file's size";
@@ -280,7 +280,7 @@ TEST(GetInfoClosing, AWindowClosedMidWalkDropsTheWalk)
     auto *page = new GetInfo(state);
     page->show();
     page->setItem(dir + "/many", true);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return page->findChild<Kit::SelectableText *>("infoSize")->text() == "计算中…";
     }));
     delete page;

@@ -23,7 +23,7 @@
 
 namespace {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 class FileManagerBus : public ::testing::Test
 {
@@ -39,7 +39,7 @@ protected:
         daemon.start(QStringLiteral(DBUS_DAEMON), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                     QStringLiteral("--print-address")});
         ASSERT_TRUE(daemon.waitForStarted()) << "dbus-daemon is missing";
-        ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }));
+        ASSERT_TRUE(waitUntil([&] { return daemon.canReadLine(); }));
         address = QString::fromUtf8(daemon.readLine().trimmed());
     }
 
@@ -88,7 +88,7 @@ TEST_F(FileManagerBus, ShowItemsSelectsThemInTheirFolderAndShowFoldersEntersIt)
                                bus);
     service.setWanted(true);
     const QDBusConnection client = connect(QStringLiteral("client"));
-    ASSERT_TRUE(waitFor([&] { return owner(client) == bus.baseService(); }));
+    ASSERT_TRUE(waitUntil([&] { return owner(client) == bus.baseService(); }));
 
     QDBusInterface manager(QString::fromLatin1(Reveal::service), QString::fromLatin1(Reveal::objectPath),
                            QString::fromLatin1(Reveal::interface), client);
@@ -97,16 +97,16 @@ TEST_F(FileManagerBus, ShowItemsSelectsThemInTheirFolderAndShowFoldersEntersIt)
                       uris({folder + "/a.txt", folder + "/b.txt", other + "/c.txt"}) << QStringLiteral("https://x/y"),
                       QString());
     const QSet<QString> both{folder + "/a.txt", folder + "/b.txt"};
-    ASSERT_TRUE(waitFor([&] { return pane->current() == folder && pane->selection() == both && !pane->items().isEmpty(); }));
-    QTest::qWait(100); // the listing must not take the selection away
+    ASSERT_TRUE(waitUntil([&] { return pane->current() == folder && pane->selection() == both && !pane->items().isEmpty(); }));
+    TestSupport::finishWork(); // the listing must not take the selection away
     EXPECT_EQ(pane->selection(), both);
 
     manager.asyncCall(QStringLiteral("ShowFolders"), uris({other}), QString());
-    ASSERT_TRUE(waitFor([&] { return pane->current() == other; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->current() == other; }));
 
     // Giving the role back gives the name up.
     service.setWanted(false);
-    EXPECT_TRUE(waitFor([&] { return owner(client).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return owner(client).isEmpty(); }));
 }
 
 TEST_F(FileManagerBus, WaitsBehindAnotherOwnerAndTakesOverWhenItLeaves)
@@ -117,10 +117,15 @@ TEST_F(FileManagerBus, WaitsBehindAnotherOwnerAndTakesOverWhenItLeaves)
     const QDBusConnection bus = connect(QStringLiteral("marovel"));
     FileManagerService service({}, bus);
     service.setWanted(true);
-    QTest::qWait(50);
+    // The request for the name waits in the bus's queue behind the first owner.
+    ASSERT_TRUE(waitUntil([&] {
+        const QDBusReply<QStringList> queued = first.interface()->call(
+            QStringLiteral("ListQueuedOwners"), QString::fromLatin1(Reveal::service));
+        return queued.isValid() && queued.value().contains(bus.baseService());
+    }));
     EXPECT_EQ(owner(bus), first.baseService());
     first.interface()->unregisterService(QString::fromLatin1(Reveal::service));
-    EXPECT_TRUE(waitFor([&] { return owner(bus) == bus.baseService(); }));
+    EXPECT_TRUE(waitUntil([&] { return owner(bus) == bus.baseService(); }));
 }
 
 } // namespace

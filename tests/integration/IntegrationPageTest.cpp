@@ -68,7 +68,7 @@ TEST(IntegrationPage, TogglesChangeTheFilesAndGiveBackRestores)
     TestSupport::writeFile(mimeApps(), "[Default Applications]\ninode/directory=other-fm.desktop\n");
     ASSERT_TRUE(Integration::installDesktopEntry());
     ASSERT_TRUE(gioKnowsMarovel());
-    ASSERT_TRUE(eventually([] { return !Integration::isDefaultFileViewer(); }));
+    ASSERT_TRUE(waitUntil([] { return !Integration::isDefaultFileViewer(); }));
 
     IntegrationSettings page;
     page.show();
@@ -101,13 +101,13 @@ TEST(IntegrationPage, ShowingWhileWantedTakesTheRoleBack)
     ASSERT_TRUE(Integration::installDesktopEntry());
     Defaults::shared().setValue(QLatin1String(Integration::wantedKey), true);
     ASSERT_TRUE(gioKnowsMarovel());
-    ASSERT_TRUE(eventually([] { return !Integration::isDefaultFileViewer(); }));
+    ASSERT_TRUE(waitUntil([] { return !Integration::isDefaultFileViewer(); }));
 
     IntegrationSettings page;
     EXPECT_FALSE(child<QCheckBox>(page, "integrationFileViewer")->isChecked());
     page.show();
     EXPECT_TRUE(child<QCheckBox>(page, "integrationFileViewer")->isChecked());
-    EXPECT_TRUE(eventually([] { return handlerLine() == QStringLiteral("marovel.desktop"); }));
+    EXPECT_TRUE(waitUntil([] { return handlerLine() == QStringLiteral("marovel.desktop"); }));
 }
 
 TEST(IntegrationPage, ALoginThatFailsEndsOff)

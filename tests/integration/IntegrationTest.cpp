@@ -65,7 +65,7 @@ TEST(Integration, DesktopEntryRunsAnExecutableWhosePathNeedsQuoting)
     g_list_free_full(uris, g_free);
     g_object_unref(info);
     ASSERT_TRUE(launched) << (error ? error->message : "");
-    ASSERT_TRUE(eventually([&] { return QFileInfo(marker).size() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(marker).size() > 0; }));
     const QStringList lines = QString::fromUtf8(TestSupport::readFile(marker)).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines.at(0), executable);
@@ -116,11 +116,11 @@ TEST(Integration, DefaultViewerFromNoLineToOnAndBackLeavesTheUsersOtherLines)
 
     Integration::setDefaultFileViewer(true);
     EXPECT_EQ(userHandler(), QStringLiteral("marovel.desktop"));
-    EXPECT_TRUE(eventually([] { return Integration::isDefaultFileViewer(); }));
+    EXPECT_TRUE(waitUntil([] { return Integration::isDefaultFileViewer(); }));
 
     Integration::setDefaultFileViewer(false);
     EXPECT_EQ(userHandler(), std::nullopt);
-    EXPECT_TRUE(eventually([] { return !Integration::isDefaultFileViewer(); }));
+    EXPECT_TRUE(waitUntil([] { return !Integration::isDefaultFileViewer(); }));
     const QByteArray after = TestSupport::readFile(mimeApps());
     for (const QByteArray &line : user.split('\n'))
         EXPECT_TRUE(after.contains(line)) << line.constData();
@@ -167,7 +167,7 @@ TEST(Integration, ReassertsOnlyWhenWantedInstalledAndNotDefault)
     const QByteArray entry = TestSupport::readFile(userEntry());
     for (const Case &c : cases) {
         ASSERT_TRUE(MimeAppsList::writeValue(mimeApps(), defaults, folders, c.isDefault ? marovel : other));
-        ASSERT_TRUE(eventually([&] { return Integration::isDefaultFileViewer() == c.isDefault; }));
+        ASSERT_TRUE(waitUntil([&] { return Integration::isDefaultFileViewer() == c.isDefault; }));
         Defaults::shared().setValue(QLatin1String(Integration::wantedKey), c.wanted);
         if (c.installed)
             TestSupport::writeFile(userEntry(), entry);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "Waits.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,15 +16,7 @@
 
 namespace IntegrationTest {
 
-// Runs events until `done` holds or `ms` pass. GIO learns of changed desktop entries and
-// mimeapps.list files through its own file monitors, a moment after the write.
-inline bool eventually(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(10);
-    return done();
-}
+using TestSupport::waitUntil;
 
 inline QString dataHome() { return qEnvironmentVariable("XDG_DATA_HOME"); }
 inline QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
@@ -41,7 +34,7 @@ inline void writeOtherHandler(const QString &id)
 // default handler).
 inline bool gioKnowsMarovel()
 {
-    return eventually([] {
+    return TestSupport::waitUntil([] {
         GDesktopAppInfo *info = g_desktop_app_info_new("marovel.desktop");
         if (info)
             g_object_unref(info);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 QByteArray feed(const QByteArray &items)
 {
@@ -110,7 +110,7 @@ TEST(Updater, TellsNewerSameOrOlderAndFailuresWithTheirReason)
         QSignalSpy changed(&updater, &Updater::stateChanged);
         updater.check();
         EXPECT_EQ(updater.state(), Updater::State::checking);
-        ASSERT_TRUE(waitFor([&] { return updater.state() != Updater::State::checking; }));
+        ASSERT_TRUE(waitUntil([&] { return updater.state() != Updater::State::checking; }));
         EXPECT_EQ(updater.state(), c.state);
         if (c.state == Updater::State::failed) {
             EXPECT_FALSE(updater.failure().isEmpty());
@@ -131,7 +131,7 @@ TEST(Updater, AStalledOrOversizedFeedFails)
     Updater slow(QUrl(stalled.url(QStringLiteral("/feed.xml"))), QStringLiteral("0.6.9"));
     slow.setTimeout(300);
     slow.check();
-    ASSERT_TRUE(waitFor([&] { return slow.state() != Updater::State::checking; }));
+    ASSERT_TRUE(waitUntil([&] { return slow.state() != Updater::State::checking; }));
     EXPECT_EQ(slow.state(), Updater::State::failed);
 
     // 5 MiB, with and without a length announced in advance.
@@ -143,7 +143,7 @@ TEST(Updater, AStalledOrOversizedFeedFails)
         });
         Updater updater(QUrl(big.url(QStringLiteral("/feed.xml"))), QStringLiteral("0.6.9"));
         updater.check();
-        ASSERT_TRUE(waitFor([&] { return updater.state() != Updater::State::checking; }));
+        ASSERT_TRUE(waitUntil([&] { return updater.state() != Updater::State::checking; }));
         EXPECT_EQ(updater.state(), Updater::State::failed) << announced;
         EXPECT_TRUE(updater.failure().contains(QStringLiteral("1 MiB"))) << updater.failure().toStdString();
     }
@@ -155,7 +155,7 @@ TEST(Updater, WithoutAFeedNothingIsFetched)
     Updater updater(QUrl(), QStringLiteral("0.6.9"));
     updater.check();
     EXPECT_EQ(updater.state(), Updater::State::noFeed);
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_EQ(server.hits(), 0);
 
     UpdateDialog dialog(updater, [](const QUrl &) {});
@@ -187,7 +187,7 @@ TEST(UpdateDialog, ACheckUnderWayShowsItIsBusyAndCanBeCancelled)
     const int width = dialog.width();
 
     close->click();
-    EXPECT_TRUE(waitFor([&] { return updater.state() == Updater::State::idle; }));
+    EXPECT_TRUE(waitUntil([&] { return updater.state() == Updater::State::idle; }));
     EXPECT_TRUE(updater.failure().isEmpty()) << "a cancelled check is no failure";
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -215,7 +215,7 @@ TEST(UpdateDialog, ShowsNotesAsPlainTextAndOpensOnlyWebPages)
         Updater updater(QUrl(server.url(QStringLiteral("/feed.xml"))), QStringLiteral("0.6.9"));
         UpdateDialog dialog(updater, [&](const QUrl &url) { opened << url; });
         updater.check();
-        ASSERT_TRUE(waitFor([&] { return updater.state() == Updater::State::newer; }));
+        ASSERT_TRUE(waitUntil([&] { return updater.state() == Updater::State::newer; }));
         auto *notes = dialog.findChild<QPlainTextEdit *>(QStringLiteral("updateNotes"));
         EXPECT_EQ(notes->toPlainText(), QStringLiteral("<script>alert(1)</script><b>bold</b>"));
         auto *download = dialog.findChild<QPushButton *>(QStringLiteral("updateDownload"));

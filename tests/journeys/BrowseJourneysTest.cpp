@@ -22,14 +22,14 @@ protected:
     {
         auto *area = qobject_cast<QScrollArea *>(find(QStringLiteral("crumbArea"), pane));
         ASSERT_TRUE(area);
-        ASSERT_TRUE(waitFor([&] { return area->height() > 0; }, 2000))
+        ASSERT_TRUE(waitUntil([&] { return area->height() > 0; }, 2000))
             << "the crumb row has collapsed to nothing";
         const QString current = state().panes().at(pane)->current();
         QStringList expected;
         for (const Crumb &crumb : crumbList(current))
             expected << crumb.name;
         QList<QAbstractButton *> buttons;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             buttons = area->widget()->findChildren<QAbstractButton *>(QStringLiteral("crumb"));
             QStringList shown;
             for (const QAbstractButton *button : buttons)
@@ -102,7 +102,7 @@ TEST_F(BrowseJourney, CrumbsStayAfterEveryWayOfNavigating)
     // The sheet's field takes the keyboard once the window system has shown it.
     QWidget *pathField = find(QStringLiteral("goToPath"));
     ASSERT_TRUE(pathField);
-    ASSERT_TRUE(waitFor([&] { return pathField->isVisible() && pathField->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return pathField->isVisible() && pathField->hasFocus(); }));
     type(year);
     press(Qt::Key_Return);
     ASSERT_TRUE(arrivedAt(year));

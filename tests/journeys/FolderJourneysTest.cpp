@@ -61,7 +61,7 @@ protected:
 
     bool statusBecomes(const QString &text)
     {
-        return waitFor([&] { return status() == text; }, 5000);
+        return waitUntil([&] { return status() == text; }, 5000);
     }
 
     // The first pane tells that its folder cannot be read and why, and offers neither the
@@ -70,7 +70,7 @@ protected:
     {
         QWidget *column = find(QStringLiteral("paneColumn"));
         ASSERT_TRUE(column);
-        const bool told = waitFor([&] {
+        const bool told = waitUntil([&] {
             const QStringList shown = visibleText(column);
             return shown.contains(sentence) && shown.contains(reason);
         }, 5000);
@@ -239,7 +239,7 @@ TEST_F(FolderJourney, AStatusLastsUntilTheNextOperationOrFolder)
     press(Qt::Key_Delete);
     ASSERT_TRUE(statusBecomes(trashed)) << status().toStdString();
     press(Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(docs + QStringLiteral("/a.txt")); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(docs + QStringLiteral("/a.txt")); }));
     EXPECT_TRUE(statusBecomes(L("已撤销：%@", L("移到废纸篓")))) << status().toStdString();
 
     SCOPED_TRACE("a later operation that has nothing to say");
@@ -247,7 +247,7 @@ TEST_F(FolderJourney, AStatusLastsUntilTheNextOperationOrFolder)
     press(Qt::Key_Delete);
     ASSERT_TRUE(statusBecomes(trashed)) << status().toStdString();
     press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(docs + u'/' + L("未命名文件夹")).isDir(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(docs + u'/' + L("未命名文件夹")).isDir(); }));
     EXPECT_TRUE(statusBecomes(QString())) << status().toStdString();
     press(Qt::Key_Escape);
 
@@ -293,18 +293,18 @@ TEST_F(FolderJourney, LinksShowWhatTheyAreAndWhereTheyPoint)
 
     click(rowCentre(QStringLiteral("Real link")));
     press(Qt::Key_I, Qt::ControlModifier);
-    EXPECT_TRUE(waitFor([&] { return infoValue("infoLinkTarget") == real; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return infoValue("infoLinkTarget") == real; }, 5000))
         << infoValue("infoLinkTarget").toStdString();
     EXPECT_EQ(infoValue("infoKind"), L("文件夹"));
 
     click(rowCentre(QStringLiteral("Real gone")));
-    EXPECT_TRUE(waitFor([&] { return infoValue("infoLinkTarget") == docs + QStringLiteral("/gone.txt"); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return infoValue("infoLinkTarget") == docs + QStringLiteral("/gone.txt"); }, 5000))
         << infoValue("infoLinkTarget").toStdString();
     EXPECT_EQ(infoValue("infoKind"), L("失效的链接"));
 
     // A plain folder points nowhere.
     click(rowCentre(QStringLiteral("Real")));
-    EXPECT_TRUE(waitFor([&] { return infoValue("infoKind") == L("文件夹"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return infoValue("infoKind") == L("文件夹"); }, 5000));
     EXPECT_EQ(infoValue("infoLinkTarget"), QString());
 }
 

@@ -89,14 +89,14 @@ void Journey::launch(const QStringList &paths, QSize size)
     m_delegate.didFinishLaunching();
     m_delegate.open(paths, AppDelegate::Origin::launch);
     m_launched = true;
-    ASSERT_TRUE(waitFor([&] { return AppHooks::shared().active() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return AppHooks::shared().active() != nullptr; }));
     m_window = MainWindow::of(AppHooks::shared().active());
     ASSERT_TRUE(m_window);
     m_window->resize(size);
     m_window->show();
     m_window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
-    settle(100);
+    settle();
 }
 
 void Journey::forward(const QStringList &paths)
@@ -142,7 +142,7 @@ void Journey::click(QPoint global, Qt::MouseButton button, Qt::KeyboardModifiers
 {
     // A window the window manager is still mapping takes the pointer a moment later.
     QWidget *target = nullptr;
-    waitFor([&] { return (target = widgetAt(global)) != nullptr; }, 2000);
+    waitUntil([&] { return (target = widgetAt(global)) != nullptr; }, 2000);
     ASSERT_TRUE(target) << "nothing on screen at " << global.x() << "," << global.y();
     const QPoint local = target->mapFromGlobal(global);
     QTest::mouseMove(target, local);
@@ -196,7 +196,7 @@ QPoint Journey::centre(const QWidget *widget)
 QPoint Journey::rowCentre(const QString &name, int pane)
 {
     QAbstractItemView *view = list(pane);
-    if (!view || !waitFor([&] {
+    if (!view || !waitUntil([&] {
             return !view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
                                          Qt::MatchExactly).isEmpty();
         }))
@@ -213,7 +213,7 @@ QPoint Journey::rowCentre(const QString &name, int pane)
         QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view->viewport(), &wheel);
-        settle(10);
+        settle();
     }
     return {};
 }
@@ -229,7 +229,7 @@ QPoint Journey::sidebarRow(const QString &text) const
 
 bool Journey::arrivedAt(const QString &path, int pane) const
 {
-    return waitFor([&] {
+    return waitUntil([&] {
         const PaneState *shown = pane < 0 ? &activePane() : state().panes().value(pane);
         return shown && shown->current() == path;
     });
@@ -258,7 +258,7 @@ bool Journey::placed(QWidget *window)
 {
     // Shown is not yet placed: under a window manager the frame is mapped and moved after
     // show(), so wait until the window's centre is the window's own on screen.
-    return QTest::qWaitForWindowExposed(window) && waitFor([&] {
+    return QTest::qWaitForWindowExposed(window) && waitUntil([&] {
         QWidget *under = widgetAt(centre(window));
         return under && (under == window || window->isAncestorOf(under));
     });
@@ -315,41 +315,29 @@ QStringList Journey::visibleText(const QWidget *window)
     return texts;
 }
 
-bool Journey::waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 QWidget *Journey::openSettingsTab(const QString &tab)
 {
     window().activateWindow();
     if (!QTest::qWaitForWindowActive(&window()))
         return nullptr;
     press(Qt::Key_Comma, Qt::ControlModifier);
-    if (!waitFor([] { return SettingsLauncher::window() && SettingsLauncher::window()->isVisible(); }, 5000))
+    if (!waitUntil([] { return SettingsLauncher::window() && SettingsLauncher::window()->isVisible(); }, 5000))
         return nullptr;
     auto *tabs = SettingsLauncher::window()->findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
     QTabBar *bar = tabs ? tabs->tabBar() : nullptr;
     for (int i = 0; bar && i < bar->count(); ++i) {
         if (bar->tabText(i).remove(u'&') == tab) {
             click(bar->mapToGlobal(bar->tabRect(i).center()));
-            settle(100);
+            settle();
             return tabs->currentWidget();
         }
     }
     return nullptr;
 }
 
-void Journey::settle(int ms)
+void Journey::settle()
 {
-    QTest::qWait(ms);
+    TestSupport::finishWork();
 }
 
 QString Journey::folder(const QString &name) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarovelDelegate.h"
+#include "Waits.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using TestSupport::waitUntil;
 
 class BrowserState;
 class MainWindow;
@@ -75,10 +78,9 @@ protected:
     // item views' visible rows and the menu bar's titles.
     static QStringList visibleText(const QWidget *window);
 
-    // Waits (processing events) until `done` holds; false after `ms`.
-    static bool waitFor(const std::function<bool()> &done, int ms = 10000);
-    // Lets queued events, timers and layouts run for a moment.
-    static void settle(int ms = 50);
+    // Runs what the last input started to its end: background work finishes and the
+    // events it queued, and the window system's answers read so far, are delivered.
+    static void settle();
 
     QString folder(const QString &name) const; // below the test's home, created
     // Whether folder permissions hold for this process as for a user (root's override is

@@ -81,7 +81,7 @@ protected:
         if (!view)
             return {};
         QModelIndexList found;
-        if (!waitFor([&] {
+        if (!waitUntil([&] {
                 found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1,
                                              Qt::MatchExactly);
                 return !found.isEmpty();
@@ -113,7 +113,7 @@ protected:
     // The item views show the pane's selection as `names`.
     bool selected(const QStringList &names)
     {
-        return waitFor([&] {
+        return waitUntil([&] {
             QStringList shown;
             for (const QString &path : activePane().selection())
                 shown << QFileInfo(path).fileName();
@@ -133,7 +133,7 @@ protected:
         for (QAction *action : bar->actions()) {
             if (action->text().remove(u'&') == title) {
                 click(bar->mapToGlobal(bar->actionGeometry(action).center()));
-                waitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+                waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
                 return qobject_cast<QMenu *>(QApplication::activePopupWidget());
             }
         }
@@ -172,7 +172,7 @@ TEST_F(KeysJourney, ReturnAndEnterOpenTheSelectionInTheList)
         m_opened.clear();
         click(rowCentre(QStringLiteral("notes.txt")));
         press(key.key, key.modifiers);
-        EXPECT_TRUE(waitFor([&] { return m_opened == QStringList{root + QStringLiteral("/notes.txt")}; }, 2000))
+        EXPECT_TRUE(waitUntil([&] { return m_opened == QStringList{root + QStringLiteral("/notes.txt")}; }, 2000))
             << m_opened.join(u' ').toStdString();
         EXPECT_FALSE(isEditing(list())) << "the key started a rename";
     }
@@ -210,7 +210,7 @@ TEST_F(KeysJourney, F2RenamesInTheListWithTheExtensionKept)
     press(Qt::Key_F2);
     type(QStringLiteral("summary"));
     press(Qt::Key_Return);
-    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(root + QStringLiteral("/summary.pdf")); }));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(root + QStringLiteral("/summary.pdf")); }));
     EXPECT_FALSE(rowCentre(QStringLiteral("summary.pdf")).isNull());
     EXPECT_EQ(activePane().current(), root) << "Return in the editor opened something";
 }
@@ -226,12 +226,12 @@ TEST_F(KeysJourney, ANewFolderIsNamedInPlace)
     click(rowCentre(QStringLiteral("Bills")));
     press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QLineEdit *field = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (field = nameEditor()) != nullptr; })) << "no name editor for the new folder";
+    ASSERT_TRUE(waitUntil([&] { return (field = nameEditor()) != nullptr; })) << "no name editor for the new folder";
     EXPECT_FALSE(field->text().isEmpty());
     EXPECT_EQ(field->selectedText(), field->text());
     type(QStringLiteral("Projects"));
     press(Qt::Key_Return);
-    EXPECT_TRUE(waitFor([&] { return QFileInfo(root + QStringLiteral("/Projects")).isDir(); }));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(root + QStringLiteral("/Projects")).isDir(); }));
     EXPECT_FALSE(rowCentre(QStringLiteral("Projects")).isNull());
     EXPECT_FALSE(isEditing(list()));
     EXPECT_EQ(activePane().current(), root) << "Return in the editor opened something";
@@ -262,11 +262,11 @@ TEST_F(KeysJourney, ANewFolderNameThatCannotBeTakenSaysWhy)
         click(rowCentre(QStringLiteral("Bills")));
         press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
         QLineEdit *field = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (field = nameEditor()) != nullptr; })) << "no name editor for the new folder";
+        ASSERT_TRUE(waitUntil([&] { return (field = nameEditor()) != nullptr; })) << "no name editor for the new folder";
         const QString made = root + u'/' + field->text();
         type(QString::fromUtf8(c.typed));
         press(Qt::Key_Return);
-        EXPECT_TRUE(waitFor([&] { return status() == c.said; })) << status().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return status() == c.said; })) << status().toStdString();
         EXPECT_TRUE(QFileInfo(made).isDir()) << "the new folder kept its name";
         EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Bills")).isDir());
     }
@@ -281,9 +281,9 @@ TEST_F(KeysJourney, SlowSecondClickDoesNotRename)
 
     const QPoint row = rowCentre(QStringLiteral("draft.txt"));
     click(row);
-    settle(QApplication::doubleClickInterval() + 100);
+    QTest::qWait(QApplication::doubleClickInterval() + 100); // a slow second click, as tested
     click(row);
-    settle(QApplication::doubleClickInterval() + 300);
+    QTest::qWait(QApplication::doubleClickInterval() + 300); // past the wait for a double click
     EXPECT_FALSE(isEditing(list())) << "a slow second click started a rename";
     EXPECT_TRUE(selected({QStringLiteral("draft.txt")}));
 }
@@ -301,23 +301,23 @@ TEST_F(KeysJourney, SpaceTogglesThePreviewInTheListAndTheGrid)
     SCOPED_TRACE("list");
     click(rowCentre(QStringLiteral("photo.txt")));
     press(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([&] { return preview.isVisible(); }, 2000)) << "Space showed no preview";
+    ASSERT_TRUE(waitUntil([&] { return preview.isVisible(); }, 2000)) << "Space showed no preview";
     EXPECT_EQ(preview.paths(), QStringList{file});
     press(Qt::Key_Space);
-    EXPECT_TRUE(waitFor([&] { return !preview.isVisible(); }, 2000)) << "Space left the preview open";
+    EXPECT_TRUE(waitUntil([&] { return !preview.isVisible(); }, 2000)) << "Space left the preview open";
 
     SCOPED_TRACE("grid");
     window().activateWindow(); // as the window manager does when the preview closes
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     press(Qt::Key_2, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return grid() && grid()->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return grid() && grid()->isVisible(); }, 2000));
     click(cellCentre(QStringLiteral("photo.txt")));
     ASSERT_TRUE(selected({QStringLiteral("photo.txt")}));
     press(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([&] { return preview.isVisible(); }, 2000)) << "Space showed no preview";
+    ASSERT_TRUE(waitUntil([&] { return preview.isVisible(); }, 2000)) << "Space showed no preview";
     EXPECT_EQ(preview.paths(), QStringList{file});
     press(Qt::Key_Space);
-    EXPECT_TRUE(waitFor([&] { return !preview.isVisible(); }, 2000)) << "Space left the preview open";
+    EXPECT_TRUE(waitUntil([&] { return !preview.isVisible(); }, 2000)) << "Space left the preview open";
 }
 
 // The icon grid takes the list's keys: Return opens, F2 renames with the extension kept.
@@ -327,7 +327,7 @@ TEST_F(KeysJourney, TheGridOpensAndRenamesByKeys)
     launch({root});
     ASSERT_TRUE(arrivedAt(root));
     press(Qt::Key_2, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return grid() && grid()->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return grid() && grid()->isVisible(); }, 2000));
 
     click(cellCentre(QStringLiteral("Bills")));
     ASSERT_TRUE(selected({QStringLiteral("Bills")}));
@@ -345,7 +345,7 @@ TEST_F(KeysJourney, TheGridOpensAndRenamesByKeys)
     EXPECT_EQ(field->selectedText(), QStringLiteral("invoice"));
     type(QStringLiteral("paid"));
     press(Qt::Key_Return);
-    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(root + QStringLiteral("/paid.pdf")); }));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(root + QStringLiteral("/paid.pdf")); }));
     EXPECT_FALSE(cellCentre(QStringLiteral("paid.pdf")).isNull());
     EXPECT_FALSE(isEditing(grid()));
     EXPECT_EQ(activePane().current(), root) << "Return in the editor opened something";
@@ -367,11 +367,11 @@ TEST_F(KeysJourney, SettingsClosesWithCtrlWAndEscape)
         window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
         press(Qt::Key_Comma, Qt::ControlModifier);
-        ASSERT_TRUE(waitFor([] {
+        ASSERT_TRUE(waitUntil([] {
             return SettingsLauncher::window() && QApplication::activeWindow() == SettingsLauncher::window();
         }, 5000)) << "Ctrl+, showed no settings window";
         press(key.key, key.modifiers);
-        EXPECT_TRUE(waitFor([] { return !SettingsLauncher::window() || !SettingsLauncher::window()->isVisible(); }, 2000))
+        EXPECT_TRUE(waitUntil([] { return !SettingsLauncher::window() || !SettingsLauncher::window()->isVisible(); }, 2000))
             << "the settings window stayed open";
         EXPECT_TRUE(window().isVisible());
     }
@@ -404,11 +404,11 @@ TEST_F(KeysJourney, SearchIsAMenuOfItsOwn)
         items << action->text() + u' ' + action->shortcut().toString();
     EXPECT_EQ(items, QStringList{QStringLiteral("搜索文件内容… Ctrl+Shift+F")});
     press(Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }, 2000));
 
     press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QWidget *dialog = nullptr;
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         dialog = find(QStringLiteral("contentSearchDialog"));
         return dialog && dialog->isVisible();
     }, 2000)) << "Ctrl+Shift+F showed no content search";

@@ -22,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -175,7 +176,7 @@ TEST_F(LanguageJourney, FailedOperationsSayWhyInChinese)
     doubleClick(rowCentre(QStringLiteral("Shut")));
     ASSERT_TRUE(arrivedAt(shut));
     press(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(waitFor([&] { return status().contains(SystemError::reasonOf(SystemError::Cause::PermissionDenied)); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return status().contains(SystemError::reasonOf(SystemError::Cause::PermissionDenied)); }, 5000))
         << status().toStdString();
     expectChineseOnly(&window(), names());
     EXPECT_TRUE(QFile::exists(docs + QStringLiteral("/note.txt")));
@@ -187,7 +188,7 @@ TEST_F(LanguageJourney, FailedOperationsSayWhyInChinese)
     press(Qt::Key_F2);
     type(QString(300, QChar(u'n')));
     press(Qt::Key_Return);
-    EXPECT_TRUE(waitFor([&] { return status().contains(SystemError::reasonOf(SystemError::Cause::NameTooLong)); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return status().contains(SystemError::reasonOf(SystemError::Cause::NameTooLong)); }, 5000))
         << status().toStdString();
     expectChineseOnly(&window(), names());
     EXPECT_TRUE(QFile::exists(docs + QStringLiteral("/note.txt")));
@@ -196,7 +197,7 @@ TEST_F(LanguageJourney, FailedOperationsSayWhyInChinese)
     doubleClick(rowCentre(QStringLiteral("Locked")));
     ASSERT_TRUE(arrivedAt(locked));
     QWidget *error = find(QStringLiteral("folderError"), 0);
-    ASSERT_TRUE(waitFor([&] { return error && error->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return error && error->isVisible(); }, 5000));
     EXPECT_TRUE(visibleText(error).contains(systemReason(EACCES))) << visibleText(error).join(u'|').toStdString();
     expectChineseOnly(&window(), names());
 }
@@ -227,15 +228,12 @@ TEST_F(LanguageJourney, TheSheetsSpeakChinese)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
         click(rowCentre(QStringLiteral("note.txt")));
         press(sheet.key, sheet.modifiers);
-        settle(300);
         if (sheet.typed) {
             type(QString::fromUtf8(sheet.typed));
             press(Qt::Key_Return);
-            settle(300);
         }
         expectChineseEverywhere(names() << QString::fromUtf8(sheet.typed ? sheet.typed : ""));
         press(Qt::Key_Escape);
-        settle(200);
     }
 }
 
@@ -253,7 +251,7 @@ TEST_F(LanguageJourney, AMessageBoxSpeaksChinese)
     click(rowCentre(QStringLiteral("old.txt")));
     press(Qt::Key_Delete);
     QMessageBox *box = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         box = window().findChild<QMessageBox *>(QStringLiteral("deleteForeverConfirm"));
         return box && box->isVisible();
     }, 3000));
@@ -262,7 +260,7 @@ TEST_F(LanguageJourney, AMessageBoxSpeaksChinese)
     EXPECT_EQ(cancel->text().remove(u'&').remove(QRegularExpression(QStringLiteral("\\(.*\\)"))), QStringLiteral("取消"));
     expectChineseOnly(box, names() << QStringLiteral("old.txt"));
     click(centre(cancel));
-    EXPECT_TRUE(waitFor([&] { return !window().findChild<QMessageBox *>(QStringLiteral("deleteForeverConfirm")); }));
+    EXPECT_TRUE(waitUntil([&] { return !window().findChild<QMessageBox *>(QStringLiteral("deleteForeverConfirm")); }));
 }
 
 // The editing menu of a text field is Qt's own: it speaks Chinese too.
@@ -273,7 +271,7 @@ TEST_F(LanguageJourney, TheMenuOfATextFieldSpeaksChinese)
     ASSERT_TRUE(arrivedAt(docs));
 
     press(Qt::Key_L, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, 3000));
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, 3000));
     type(QStringLiteral("/tmp"));
     QWidget *field = QApplication::focusWidget();
 
@@ -283,7 +281,7 @@ TEST_F(LanguageJourney, TheMenuOfATextFieldSpeaksChinese)
         QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, top->mapFromGlobal(centre(field)));
         QStringList items;
         QMenu *menu = nullptr;
-        if (waitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000)) {
+        if (waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000)) {
             for (const QAction *action : menu->actions())
                 items << action->text().remove(u'&');
             press(Qt::Key_Escape);
@@ -315,7 +313,7 @@ TEST_F(LanguageJourney, TheWorkspaceFolderPickerSpeaksChinese)
     ASSERT_TRUE(arrivedAt(m_home));
 
     press(Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([] { return SettingsLauncher::window() && SettingsLauncher::window()->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return SettingsLauncher::window() && SettingsLauncher::window()->isVisible(); }, 5000));
     SettingsWindow *settings = SettingsLauncher::window();
     auto *tabs = settings->findChild<QTabBar *>();
     ASSERT_TRUE(tabs);
@@ -327,7 +325,7 @@ TEST_F(LanguageJourney, TheWorkspaceFolderPickerSpeaksChinese)
     ASSERT_GE(collaboration, 0);
     click(tabs->mapToGlobal(tabs->tabRect(collaboration).center()));
     QWidget *add = settings->findChild<QWidget *>(QStringLiteral("addWorkspace"));
-    ASSERT_TRUE(waitFor([&] { return add && add->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return add && add->isVisible(); }, 3000));
     // The configuration an AI client takes is shown as it must be typed, like a name.
     auto *configuration = settings->findChild<QLabel *>(QStringLiteral("mcpConfiguration"));
     ASSERT_TRUE(configuration);
@@ -346,7 +344,10 @@ TEST_F(LanguageJourney, TheWorkspaceFolderPickerSpeaksChinese)
         auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!picker || !picker->isVisible() || seen)
             return;
-        settle(300); // the folder's rows arrive from the file system model's thread
+        // The folder's rows arrive from the file system model's thread.
+        auto *model = picker->findChild<QFileSystemModel *>();
+        waitUntil([&] { return model && model->rowCount(model->index(picker->directory().absolutePath())) > 0; });
+        settle();
         seen = true;
         shown = shownText(picker);
         stray = Kit::strayLatinWords(shown.join(u'\n'), names());
@@ -354,7 +355,7 @@ TEST_F(LanguageJourney, TheWorkspaceFolderPickerSpeaksChinese)
     });
     poll.start();
     click(centre(add));
-    EXPECT_TRUE(waitFor([&] { return seen && !QApplication::activeModalWidget(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return seen && !QApplication::activeModalWidget(); }, 10000));
     poll.stop();
     ASSERT_TRUE(seen) << "no folder picker appeared";
     EXPECT_TRUE(stray.isEmpty()) << "English words: " << stray.join(u' ').toStdString() << "\nin: "

@@ -70,7 +70,7 @@ protected:
             ASSERT_TRUE(item) << titles.at(i).toStdString() << " is not in the menu";
             click(menu->mapToGlobal(menu->actionGeometry(item).center()));
         }
-        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
     }
 
     // The texts of the items of a menu reached through the menu bar; the menus close again.
@@ -189,7 +189,7 @@ TEST_P(ListStaysPut, SelectingAFileThenDoubleClickingAFolderOpensIt)
     // A file selected: "organise selected" shows.
     SCOPED_TRACE("a file selected");
     click(rowCentre(QStringLiteral("notes.txt")));
-    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("organizeSelected"))->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("organizeSelected"))->isVisible(); }, 2000));
     EXPECT_EQ(globalRect(viewport).topLeft(), listAt) << "the list moved on a selection change";
     EXPECT_EQ(bar->height(), barHeight);
     expectOneRow(bar, size.width >= 1440);
@@ -197,8 +197,8 @@ TEST_P(ListStaysPut, SelectingAFileThenDoubleClickingAFolderOpensIt)
     // A step to undo: the undo button shows beside the others.
     SCOPED_TRACE("an undo step");
     press(Qt::Key_D, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("undoStep"))->isVisible(); }));
-    settle(100);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("undoStep"))->isVisible(); }));
+    settle();
     EXPECT_EQ(globalRect(viewport).topLeft(), listAt);
     EXPECT_EQ(bar->height(), barHeight);
     expectOneRow(bar, size.width >= 1440);
@@ -241,14 +241,14 @@ TEST_F(LayoutJourney, SortingKeepsTheSelectedItemInViewOrGoesToTheTop)
         writeFile(many + QStringLiteral("/file-%1.txt").arg(i, 3, 10, QChar(u'0')), QByteArray(200 - i, 'x'));
     launch({many});
     ASSERT_TRUE(arrivedAt(many));
-    ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 150; }));
+    ASSERT_TRUE(waitUntil([&] { return list()->model()->rowCount() == 150; }));
 
     // Nothing selected, the list scrolled down: a sort from the menu shows its top.
     SCOPED_TRACE("menu sort without a selection");
     ASSERT_FALSE(rowCentre(QStringLiteral("file-120.txt")).isNull()); // the wheel down
     ASSERT_TRUE(state().activePane()->selection().isEmpty());
     chooseMenu({L("显示"), L("排序方式"), L("大小")});
-    ASSERT_TRUE(waitFor([&] { return shownOrder().first() == QStringLiteral("file-149.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return shownOrder().first() == QStringLiteral("file-149.txt"); }));
     settle();
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0) << "the list is not at its top";
 
@@ -257,7 +257,7 @@ TEST_F(LayoutJourney, SortingKeepsTheSelectedItemInViewOrGoesToTheTop)
     click(rowCentre(QStringLiteral("file-020.txt")));
     ASSERT_EQ(state().activePane()->selection().size(), 1);
     click(headerCentre(FileListModel::NameColumn));
-    ASSERT_TRUE(waitFor([&] { return shownOrder().first() == QStringLiteral("file-000.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return shownOrder().first() == QStringLiteral("file-000.txt"); }));
     settle();
     EXPECT_TRUE(rowInView(QStringLiteral("file-020.txt"))) << "the selected file went out of view";
 
@@ -265,7 +265,7 @@ TEST_F(LayoutJourney, SortingKeepsTheSelectedItemInViewOrGoesToTheTop)
     SCOPED_TRACE("menu sort with a selection");
     click(rowCentre(QStringLiteral("file-140.txt")));
     chooseMenu({L("显示"), L("排序方式"), L("大小")});
-    ASSERT_TRUE(waitFor([&] { return shownOrder().first() == QStringLiteral("file-149.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return shownOrder().first() == QStringLiteral("file-149.txt"); }));
     settle();
     EXPECT_TRUE(rowInView(QStringLiteral("file-140.txt"))) << "the selected file went out of view";
 }
@@ -277,13 +277,13 @@ TEST_F(LayoutJourney, NewDuplicatedAndTypedToItemsComeIntoView)
         writeFile(many + QStringLiteral("/file-%1.txt").arg(i, 3, 10, QChar(u'0')));
     launch({many});
     ASSERT_TRUE(arrivedAt(many));
-    ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 150; }));
+    ASSERT_TRUE(waitUntil([&] { return list()->model()->rowCount() == 150; }));
 
     // Type-ahead from the top finds a row far below.
     SCOPED_TRACE("type-ahead");
     click(rowCentre(QStringLiteral("file-000.txt")));
     type(QStringLiteral("file-13"));
-    ASSERT_TRUE(waitFor([&] { return state().activePane()->selection().contains(many + QStringLiteral("/file-130.txt")); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return state().activePane()->selection().contains(many + QStringLiteral("/file-130.txt")); }, 2000));
     EXPECT_TRUE(rowInView(QStringLiteral("file-130.txt")));
 
     // The last file duplicated while the top of the list is in view: the copy is listed
@@ -293,8 +293,8 @@ TEST_F(LayoutJourney, NewDuplicatedAndTypedToItemsComeIntoView)
     ASSERT_FALSE(rowCentre(QStringLiteral("file-000.txt")).isNull()); // the wheel back to the top
     ASSERT_FALSE(rowInView(QStringLiteral("file-149.txt")));
     press(Qt::Key_D, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 151; }));
-    settle(100);
+    ASSERT_TRUE(waitUntil([&] { return list()->model()->rowCount() == 151; }));
+    settle();
     const QString copy = [&] {
         for (const QString &path : state().activePane()->selection())
             return path.section(u'/', -1);
@@ -307,9 +307,9 @@ TEST_F(LayoutJourney, NewDuplicatedAndTypedToItemsComeIntoView)
     SCOPED_TRACE("new folder");
     click(rowCentre(QStringLiteral("file-149.txt")));
     press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 152; }));
-    settle(100);
-    ASSERT_TRUE(waitFor([&] { return !state().editingRename().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return list()->model()->rowCount() == 152; }));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return !state().editingRename().isEmpty(); }, 2000));
     EXPECT_TRUE(rowInView(state().editingRename().section(u'/', -1)));
 }
 
@@ -328,8 +328,8 @@ TEST_F(LayoutJourney, APressOnBlankListSpaceActivatesThePaneForTheSidebar)
     const QList<QToolButton *> layouts = find(QStringLiteral("layoutSegment"))->findChildren<QToolButton *>();
     ASSERT_GE(layouts.size(), 2);
     click(centre(layouts.at(1)));
-    ASSERT_TRUE(waitFor([&] { return list(1) && list(1)->isVisible(); }));
-    settle(100);
+    ASSERT_TRUE(waitUntil([&] { return list(1) && list(1)->isVisible(); }));
+    settle();
     // Both panes show the work folder; the right one keeps a file selected, the left is active.
     PaneState *right = state().panes().at(1);
     ASSERT_TRUE(arrivedAt(work, 1));
@@ -374,7 +374,7 @@ TEST_P(DateJourney, TheSortMenuNamesAndSortsByTheDateTheListShows)
         QFile file(dated + u'/' + names.at(i));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         file.setFileTime(QDateTime::currentDateTime().addDays(-10 * (i + 1)), QFileDevice::FileModificationTime);
-        QTest::qWait(20);
+        QTest::qWait(20); // the next file is born later
     }
     struct statx probe;
     const bool birth = ::statx(AT_FDCWD, QFile::encodeName(dated + u'/' + names.first()).constData(), 0,
@@ -382,7 +382,7 @@ TEST_P(DateJourney, TheSortMenuNamesAndSortsByTheDateTheListShows)
                        && (probe.stx_mask & STATX_BTIME);
     launch({dated});
     ASSERT_TRUE(arrivedAt(dated));
-    ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return list()->model()->rowCount() == 3; }));
 
     const QString column = list()->model()->headerData(FileListModel::DateColumn, Qt::Horizontal).toString();
     const QStringList sortItems = menuTexts({L("显示"), L("排序方式")});
@@ -392,7 +392,7 @@ TEST_P(DateJourney, TheSortMenuNamesAndSortsByTheDateTheListShows)
     // Newest first, by the date the column shows: the birth time, else the modification time.
     const QStringList expected = birth ? QStringList{names.at(2), names.at(1), names.at(0)}
                                        : QStringList{names.at(0), names.at(1), names.at(2)};
-    EXPECT_TRUE(waitFor([&] { return shownOrder() == expected; }, 2000)) << shownOrder().join(u'|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownOrder() == expected; }, 2000)) << shownOrder().join(u'|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DateJourney, ::testing::Values("zh-Hans", "en"),

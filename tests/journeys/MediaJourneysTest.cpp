@@ -60,7 +60,7 @@ protected:
                 click(centre(button));
         }
         QAbstractItemView *grid = nullptr;
-        waitFor([&] {
+        waitUntil([&] {
             grid = qobject_cast<QAbstractItemView *>(find(QStringLiteral("paneGrid"), 0));
             return grid && grid->isVisible();
         }, 3000);
@@ -107,19 +107,19 @@ TEST_F(MediaJourney, PhotosAndVideosShowTheirPicturesInTheIconGrid)
     QAbstractItemView *grid = showIconGrid();
     ASSERT_TRUE(grid) << "no icon grid after its button";
 
-    EXPECT_TRUE(waitFor([&] { return shareOfColour(grid, QStringLiteral("IMG_0001.HEIC"), Qt::red) > 0.15; }))
+    EXPECT_TRUE(waitUntil([&] { return shareOfColour(grid, QStringLiteral("IMG_0001.HEIC"), Qt::red) > 0.15; }))
         << "the HEIC photo shows its icon, not its picture";
-    EXPECT_TRUE(waitFor([&] { return shareOfColour(grid, QStringLiteral("holiday.mp4"), Qt::green) > 0.15; }))
+    EXPECT_TRUE(waitUntil([&] { return shareOfColour(grid, QStringLiteral("holiday.mp4"), Qt::green) > 0.15; }))
         << "the video shows its icon, not its picture";
 
     // The preview shows the video's picture too, at its own size.
     click(cellCentre(grid, QStringLiteral("holiday.mp4")));
     press(Qt::Key_Space);
     QuickLook &preview = QuickLook::shared();
-    ASSERT_TRUE(waitFor([&] { return preview.isVisible(); }, 3000)) << "Space showed no preview";
+    ASSERT_TRUE(waitUntil([&] { return preview.isVisible(); }, 3000)) << "Space showed no preview";
     QWidget *picture = preview.findChild<QWidget *>(QStringLiteral("quickLookPicture"));
     ASSERT_TRUE(picture);
-    EXPECT_TRUE(waitFor([&] { return picture->isVisible() && shareOfColour(picture, Qt::green) > 0.3; }))
+    EXPECT_TRUE(waitUntil([&] { return picture->isVisible() && shareOfColour(picture, Qt::green) > 0.3; }))
         << "the preview of the video shows no picture: " << preview.paths().join(',').toStdString() << " visible "
         << picture->isVisible() << " share " << shareOfColour(picture, Qt::green);
 }

@@ -24,7 +24,7 @@ protected:
     QString bannerFailure()
     {
         auto *text = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("modelBannerFailedText")));
-        if (!waitFor([&] { return text && text->isVisible(); }, 10000))
+        if (!waitUntil([&] { return text && text->isVisible(); }, 10000))
             return {};
         return text->text();
     }
@@ -57,7 +57,7 @@ TEST_F(ModelStateJourney, TheMissingModelIsToldByCauseAndTheCardPointsToTheRules
 
     click(rowCentre(QStringLiteral("note.txt")));
     auto *card = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedText")));
-    ASSERT_TRUE(waitFor([&] { return card && card->isVisible(); }, 5000)) << "no model card for the file";
+    ASSERT_TRUE(waitUntil([&] { return card && card->isVisible(); }, 5000)) << "no model card for the file";
     EXPECT_FALSE(card->text().contains(L("连接被拒绝"))) << "the card repeats the window's failure";
     auto *title = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedTitle")));
     ASSERT_TRUE(title && title->isVisible()) << "the card has no title";
@@ -79,24 +79,24 @@ TEST_F(ModelStateJourney, ARetryShowsItWorksAndItsOutcome)
     auto *retry = qobject_cast<QAbstractButton *>(find(QStringLiteral("modelBannerRetry")));
     ASSERT_TRUE(retry && retry->isVisible());
     click(centre(retry));
-    EXPECT_TRUE(waitFor([&] { return retry->text() == L("正在重试…") && !retry->isEnabled(); }, 300))
+    EXPECT_TRUE(waitUntil([&] { return retry->text() == L("正在重试…") && !retry->isEnabled(); }, 300))
         << "the banner's retry does not show that it works";
-    ASSERT_TRUE(waitFor([&] { return retry->isEnabled() && retry->text() == L("重试"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return retry->isEnabled() && retry->text() == L("重试"); }, 5000));
     const QString after = text->text();
     EXPECT_NE(after, before) << "the outcome looks like nothing happened";
     EXPECT_TRUE(after.contains(L("连接被拒绝"))) << after.toStdString();
 
     click(rowCentre(QStringLiteral("note.txt")));
     auto *card = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedText")));
-    ASSERT_TRUE(waitFor([&] { return card && card->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return card && card->isVisible(); }, 5000));
     auto *cardRetry = qobject_cast<QAbstractButton *>(find(QStringLiteral("setupRetry")));
     ASSERT_TRUE(cardRetry && cardRetry->isVisible());
     const QString cardBefore = card->text();
     click(centre(cardRetry));
-    EXPECT_TRUE(waitFor([&] { return cardRetry->text() == L("正在重试…") && !cardRetry->isEnabled(); }, 300))
+    EXPECT_TRUE(waitUntil([&] { return cardRetry->text() == L("正在重试…") && !cardRetry->isEnabled(); }, 300))
         << "the card's retry does not show that it works";
-    ASSERT_TRUE(waitFor([&] { return cardRetry->isEnabled() && cardRetry->text() == L("重试"); }, 5000));
-    EXPECT_TRUE(waitFor([&] { return card->text() != cardBefore; }, 2000)) << "the card's outcome looks unchanged";
+    ASSERT_TRUE(waitUntil([&] { return cardRetry->isEnabled() && cardRetry->text() == L("重试"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return card->text() != cardBefore; }, 2000)) << "the card's outcome looks unchanged";
 }
 
 // "检测" with no Ollama anywhere: the button shows that it checks, then the same "not found"
@@ -112,15 +112,15 @@ TEST_F(ModelStateJourney, AProbeShowsItWorksAndItsOutcome)
     auto *probe = page->findChild<QAbstractButton *>(QStringLiteral("probeOllama"));
     auto *connection = page->findChild<SettingsForm::StatusLabel *>(QStringLiteral("ollamaConnection"));
     ASSERT_TRUE(probe && connection);
-    ASSERT_TRUE(waitFor([&] { return probe->isVisible() && connection->isVisible(); }, 8000))
+    ASSERT_TRUE(waitUntil([&] { return probe->isVisible() && connection->isVisible(); }, 8000))
         << "the page's own probe did not answer";
     const QString before = connection->text();
     EXPECT_EQ(before, L("未检测到"));
 
     click(centre(probe));
-    EXPECT_TRUE(waitFor([&] { return probe->text() == L("正在检测…") && !probe->isEnabled(); }, 300))
+    EXPECT_TRUE(waitUntil([&] { return probe->text() == L("正在检测…") && !probe->isEnabled(); }, 300))
         << "the probe does not show that it works";
-    ASSERT_TRUE(waitFor([&] { return probe->isEnabled() && probe->text() == L("检测"); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return probe->isEnabled() && probe->text() == L("检测"); }, 8000));
     const QString after = connection->text();
     EXPECT_NE(after, before) << "the outcome looks like nothing happened";
     EXPECT_TRUE(after.startsWith(L("未检测到"))) << after.toStdString();
@@ -137,16 +137,16 @@ TEST_F(ModelStateJourney, TheSettingsPageRetryShowsItWorksAndItsOutcome)
     auto *retry = page->findChild<QAbstractButton *>(QStringLiteral("retryBrain"));
     auto *status = page->findChild<SettingsForm::StatusLabel *>(QStringLiteral("brainStatus"));
     ASSERT_TRUE(retry && status);
-    ASSERT_TRUE(waitFor([&] { return retry->isVisible(); }, 5000)) << "the page offers no retry";
+    ASSERT_TRUE(waitUntil([&] { return retry->isVisible(); }, 5000)) << "the page offers no retry";
     const QString before = status->text();
     EXPECT_TRUE(before.contains(L("连接被拒绝"))) << before.toStdString();
 
     click(centre(retry));
-    EXPECT_TRUE(waitFor([&] { return retry->text() == L("正在重试…") && !retry->isEnabled(); }, 300))
+    EXPECT_TRUE(waitUntil([&] { return retry->text() == L("正在重试…") && !retry->isEnabled(); }, 300))
         << "the page's retry does not show that it works";
     EXPECT_EQ(status->text(), L("正在重试…")) << "the status line still shows the old failure";
-    ASSERT_TRUE(waitFor([&] { return retry->isEnabled() && retry->text() == L("重试"); }, 5000));
-    ASSERT_TRUE(waitFor([&] { return status->text() != L("正在重试…"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return retry->isEnabled() && retry->text() == L("重试"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return status->text() != L("正在重试…"); }, 2000));
     const QString after = status->text();
     EXPECT_NE(after, before) << "the outcome looks like nothing happened";
     EXPECT_TRUE(after.contains(L("连接被拒绝"))) << after.toStdString();

@@ -68,7 +68,7 @@ protected:
 
     void TearDown() override
     {
-        settle(200);
+        settle();
         qInstallMessageHandler(previousHandler);
         // A network reply whose failure is handled twice says so.
         for (const QString &warning : std::as_const(warnings()))
@@ -115,7 +115,7 @@ protected:
             if (action->text().remove(u'&') != title)
                 continue;
             click(bar->mapToGlobal(bar->actionGeometry(action).center()));
-            if (waitFor([&] { return QApplication::activePopupWidget() == action->menu(); }, 2000))
+            if (waitUntil([&] { return QApplication::activePopupWidget() == action->menu(); }, 2000))
                 return action->menu();
         }
         return nullptr;
@@ -134,13 +134,14 @@ protected:
     static AgentPopover *shownPopover()
     {
         AgentPopover *shown = nullptr;
-        waitFor([&] {
+        waitUntil([&] {
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (auto *popover = qobject_cast<AgentPopover *>(top); popover && popover->isVisible())
                     shown = popover;
             return shown != nullptr;
         }, 3000);
-        settle(100); // placed again once the window system has shown it
+        if (shown && !placed(shown)) // placed again once the window system has shown it
+            return nullptr;
         return shown;
     }
 
@@ -196,7 +197,7 @@ protected:
             return {};
         QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(global), global);
         QApplication::sendEvent(under, &help);
-        settle(100);
+        settle();
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
 
@@ -243,14 +244,14 @@ TEST_F(NamingRoadJourney, AnUndoneRenameIsJournalledAsUndone)
     press(Qt::Key_F2);
     type(QStringLiteral("invoice 2024"));
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(docs + QStringLiteral("/invoice 2024.pdf")); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(docs + QStringLiteral("/invoice 2024.pdf")); }));
 
     auto *undo = qobject_cast<QAbstractButton *>(find(QStringLiteral("undoStep")));
     ASSERT_TRUE(undo && undo->isVisible()) << "no undo offered after the rename";
     click(centre(undo));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(docs + QStringLiteral("/scan.pdf")); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(docs + QStringLiteral("/scan.pdf")); }));
 
-    ASSERT_TRUE(waitFor([&] { return journalLines().size() >= before + 2; }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return journalLines().size() >= before + 2; }, 3000))
         << "the undo was not journalled";
     const QList<QStringList> lines = journalLines().mid(before);
     ASSERT_EQ(lines.size(), 2);
@@ -273,12 +274,12 @@ TEST_F(NamingRoadJourney, WatchProposalsAreReachedFromTheViewMenu)
     // The window at the right edge of the screen, as a tray icon would sit.
     const QRect screen = window().screen()->availableGeometry();
     window().move(screen.right() - window().width() / 3, screen.top());
-    settle(100);
+    ASSERT_TRUE(placed(&window()));
 
     TestSupport::writeFile(inbox + QStringLiteral("/invoice-1042.txt"),
                            "Harbour Union Trading Company Limited\nINVOICE\nInvoice Number: 1042\n"
                            "Invoice Date: March 5, 2024\nBill To:\nGlobex Corporation\nTotal Due: $1,234.50\n");
-    ASSERT_TRUE(waitFor([] { return !WatchAgent::shared().pending().isEmpty(); }, 20000))
+    ASSERT_TRUE(waitUntil([] { return !WatchAgent::shared().pending().isEmpty(); }, 20000))
         << "the agent proposed nothing";
     const QString proposed = WatchAgent::shared().pending().first().newName;
 
@@ -291,11 +292,11 @@ TEST_F(NamingRoadJourney, WatchProposalsAreReachedFromTheViewMenu)
     EXPECT_EQ(newName->accessibleName(), proposed);
     EXPECT_GE(newName->height(), newName->heightForWidth(newName->width())) << "the proposed name is cut";
     press(Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return !popover->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !popover->isVisible(); }));
 
     // The setting switched on and off again while running: the item stays.
     Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), true);
-    settle(300); // past the popover's close-and-reopen guard
+    QTest::qWait(300); // past the popover's close-and-reopen guard, a time under test
     Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), false);
     popover = openWatchList(QStringLiteral("后台盯梢 · 1 个待确认"));
     ASSERT_TRUE(popover);
@@ -313,7 +314,7 @@ TEST_F(NamingRoadJourney, TheWatchPopoverFitsItsContentOnScreen)
     ASSERT_TRUE(arrivedAt(home));
     const QRect screen = window().screen()->availableGeometry();
     window().move(screen.right() - window().width() / 4, screen.bottom() - 40);
-    settle(100);
+    ASSERT_TRUE(placed(&window()));
 
     AgentPopover *popover = openWatchList(QStringLiteral("后台盯梢"));
     ASSERT_TRUE(popover);
@@ -334,8 +335,9 @@ TEST_F(NamingRoadJourney, TheWatchPopoverFitsItsContentOnScreen)
     ASSERT_TRUE(toggle);
     click(centre(toggle));
     auto *note = popover->findChild<QLabel *>(QStringLiteral("idleNote"));
-    ASSERT_TRUE(waitFor([&] { return note && note->isVisible(); }, 3000)) << "the popover did not turn to watching";
-    settle(100);
+    ASSERT_TRUE(waitUntil([&] { return note && note->isVisible(); }, 3000)) << "the popover did not turn to watching";
+    // The popover shrinks to its new content.
+    waitUntil([&] { return popover->frameGeometry().bottom() - globalRect(note).bottom() <= 40; }, 3000);
     expectAllOnScreen(popover);
     EXPECT_LE(popover->frameGeometry().bottom() - globalRect(note).bottom(), 40)
         << "blank space below the watching note: popover " << popover->height() << " px tall";
@@ -354,7 +356,7 @@ TEST_F(NamingRoadJourney, KeptReasonsShowAndAppliedItemsStaySelectedInView)
     TestSupport::writeFile(docs + QStringLiteral("/zz-notes.txt"), "ok");
     launch({docs});
     ASSERT_TRUE(arrivedAt(docs));
-    ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 83; }));
+    ASSERT_TRUE(waitUntil([&] { return list()->model()->rowCount() == 83; }));
 
     click(rowCentre(QStringLiteral("zz-notes.txt")));
     click(rowCentre(QStringLiteral("zz-scan1.txt")), Qt::LeftButton, Qt::ControlModifier);
@@ -364,7 +366,7 @@ TEST_F(NamingRoadJourney, KeptReasonsShowAndAppliedItemsStaySelectedInView)
     ASSERT_TRUE(organise && organise->isVisible());
     click(centre(organise));
     auto *apply = qobject_cast<QAbstractButton *>(find(QStringLiteral("applyRenames")));
-    ASSERT_TRUE(waitFor([&] { return apply && apply->isVisible() && apply->isEnabled(); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return apply && apply->isVisible() && apply->isEnabled(); }, 20000))
         << "nothing to apply after organising";
 
     // The kept file's "—" says why it keeps its name.
@@ -383,10 +385,10 @@ TEST_F(NamingRoadJourney, KeptReasonsShowAndAppliedItemsStaySelectedInView)
 
     // Applying: the renamed files, elsewhere in the order now, are selected and in view.
     click(centre(apply));
-    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(docs + QStringLiteral("/zz-scan1.txt")); }, 10000));
-    ASSERT_TRUE(waitFor([&] { return selectedNames().size() == 2 && !selectedNames().contains(QStringLiteral("zz-scan1.txt")); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(docs + QStringLiteral("/zz-scan1.txt")); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return selectedNames().size() == 2 && !selectedNames().contains(QStringLiteral("zz-scan1.txt")); }, 5000))
         << "selected after applying: " << selectedNames().join(u',').toStdString();
-    settle(200);
+    settle();
     for (const QString &name : selectedNames()) {
         EXPECT_TRUE(QFileInfo::exists(docs + u'/' + name)) << name.toStdString();
         EXPECT_TRUE(rowInView(name)) << name.toStdString() << " is out of view";
@@ -396,11 +398,11 @@ TEST_F(NamingRoadJourney, KeptReasonsShowAndAppliedItemsStaySelectedInView)
     auto *undo = qobject_cast<QAbstractButton *>(find(QStringLiteral("undoStep")));
     ASSERT_TRUE(undo && undo->isVisible());
     click(centre(undo));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(docs + QStringLiteral("/zz-scan1.txt")); }, 10000));
-    EXPECT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(docs + QStringLiteral("/zz-scan1.txt")); }, 10000));
+    EXPECT_TRUE(waitUntil([&] {
         return selectedNames() == QStringList{QStringLiteral("zz-scan1.txt"), QStringLiteral("zz-scan2.txt")};
     }, 5000)) << "selected after undoing: " << selectedNames().join(u',').toStdString();
-    settle(200);
+    settle();
     EXPECT_TRUE(rowInView(QStringLiteral("zz-scan1.txt"))) << "the restored file is out of view";
 }
 
@@ -426,14 +428,14 @@ TEST_F(NamingRoadJourney, TheWorkspacePickerExplainsTheGrant)
         if (!dialog || !dialog->isVisible())
             return;
         watch.stop();
-        settle(100);
+        settle();
         shown = visibleText(dialog);
         seen = true;
         dialog->reject();
     });
     watch.start();
     click(centre(add));
-    ASSERT_TRUE(waitFor([&] { return seen; }, 6000)) << "no folder dialog";
+    ASSERT_TRUE(waitUntil([&] { return seen; }, 6000)) << "no folder dialog";
     EXPECT_TRUE(shown.contains(L("Marovel 和终端工具只会在你授权的工作区内读取、检索或生成操作计划。")))
         << shown.join(u'|').toStdString();
     SettingsLauncher::window()->close();
@@ -473,7 +475,7 @@ TEST_F(NamingRoadJourney, TheInstallBannerGoesOnceTheEntryIsWritten)
     ASSERT_TRUE(install && install->isVisible());
     click(centre(install));
     SettingsLauncher::window()->close();
-    EXPECT_TRUE(waitFor([&] { return !banner->isVisible(); }, 3000)) << "the banner stays after installing";
+    EXPECT_TRUE(waitUntil([&] { return !banner->isVisible(); }, 3000)) << "the banner stays after installing";
     // Later journeys start without the entry again.
     QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                   + QStringLiteral("/applications/marovel.desktop"));
@@ -489,7 +491,7 @@ TEST_F(NamingRoadJourney, ALanguageSwitchLeavesNoOldTextBehind)
     ASSERT_TRUE(arrivedAt(docs));
     click(rowCentre(QStringLiteral("scan.txt")));
     QWidget *card = find(QStringLiteral("scenarioCard"));
-    ASSERT_TRUE(waitFor([&] { return card && card->isVisible()
+    ASSERT_TRUE(waitUntil([&] { return card && card->isVisible()
                                      && find(QStringLiteral("scenarioCardBody"))->isVisible(); }, 15000))
         << "no scenario card for the invoice";
     const QString root = QStorageInfo::root().name();
@@ -501,15 +503,15 @@ TEST_F(NamingRoadJourney, ALanguageSwitchLeavesNoOldTextBehind)
     // Chosen with the keyboard: the list the click opens is closed again, and the arrow
     // key moves from 简体中文 to English.
     click(centre(picker));
-    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
     press(Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
     picker->setFocus(Qt::MouseFocusReason); // where the click left it
     press(Qt::Key_Down);
-    ASSERT_TRUE(waitFor([] { return Loc::shared().override() == QStringLiteral("en"); }, 2000));
+    ASSERT_TRUE(waitUntil([] { return Loc::shared().override() == QStringLiteral("en"); }, 2000));
     if (SettingsLauncher::window())
         SettingsLauncher::window()->close();
-    settle(300);
+    settle();
 
     if (root.isEmpty()) {
         const QStringList sidebar = visibleText(find(QStringLiteral("sidebar")));
@@ -517,8 +519,8 @@ TEST_F(NamingRoadJourney, ALanguageSwitchLeavesNoOldTextBehind)
             << "the sidebar kept its old name for /: " << sidebar.join(u'|').toStdString();
     }
     // No Chinese left on the card (the file's own texts are English).
-    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("scenarioCardBody"))->isVisible(); }, 15000));
-    settle(300);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("scenarioCardBody"))->isVisible(); }, 15000));
+    settle();
     static const QRegularExpression han(QStringLiteral("\\p{Han}"));
     QStringList texts = visibleText(card);
     for (const Kit::WrappingText *text : card->findChildren<Kit::WrappingText *>())
@@ -536,23 +538,23 @@ TEST_F(NamingRoadJourney, OnboardingOffersTheBasicDemoOnceTheDownloadFailed)
     Defaults::shared().setValue(QStringLiteral("onboardingCompleted"), false);
     launch({home});
     auto *primary = qobject_cast<QAbstractButton *>(find(QStringLiteral("onboardingPrimary")));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         primary = qobject_cast<QAbstractButton *>(find(QStringLiteral("onboardingPrimary")));
         return primary && primary->isVisible();
     }, 5000)) << "no onboarding";
     auto *heading = qobject_cast<QLabel *>(find(QStringLiteral("onboardingHeading")));
     ASSERT_TRUE(heading);
-    settle(300); // the sheet in its place
+    ASSERT_TRUE(placed(heading->window())); // the sheet in its place
     const QString first = heading->text();
     click(centre(primary)); // step 1: on
-    ASSERT_TRUE(waitFor([&] { return heading->text() != first; })) << "step 1 did not move on";
-    settle(300);
+    ASSERT_TRUE(waitUntil([&] { return heading->text() != first; })) << "step 1 did not move on";
+    settle();
     click(centre(primary)); // step 2: on, the download running or failed
-    ASSERT_TRUE(waitFor([&] { return primary->text() != L("继续"); }));
-    EXPECT_TRUE(waitFor([&] { return primary->isEnabled(); }, 10000)) << "step 3 stays a dead end";
+    ASSERT_TRUE(waitUntil([&] { return primary->text() != L("继续"); }));
+    EXPECT_TRUE(waitUntil([&] { return primary->isEnabled(); }, 10000)) << "step 3 stays a dead end";
     EXPECT_EQ(primary->text(), L("用示例文件看看基础命名"));
     click(centre(primary));
-    EXPECT_TRUE(waitFor([&] { return visibleText(&window()).contains(L("基础")); }, 15000))
+    EXPECT_TRUE(waitUntil([&] { return visibleText(&window()).contains(L("基础")); }, 15000))
         << "no basic-tier demo";
 }
 

@@ -35,7 +35,7 @@ protected:
 
     bool statusBecomes(const QString &text) const
     {
-        return waitFor([&] { return status() == text; }, 5000);
+        return waitUntil([&] { return status() == text; }, 5000);
     }
 
     // Opens the menu bar's `titles.first()` and then each item of the path by clicks; the
@@ -50,7 +50,7 @@ protected:
                 menu = action->menu();
             }
         }
-        if (!menu || !waitFor([&] { return QApplication::activePopupWidget() == menu; }, 2000))
+        if (!menu || !waitUntil([&] { return QApplication::activePopupWidget() == menu; }, 2000))
             return nullptr;
         for (qsizetype i = 1; i < titles.size(); ++i) {
             QAction *item = itemOf(menu, titles.at(i));
@@ -58,7 +58,7 @@ protected:
                 return nullptr;
             click(menu->mapToGlobal(menu->actionGeometry(item).center()));
             menu = item->menu();
-            if (!waitFor([&] { return QApplication::activePopupWidget() == menu; }, 2000))
+            if (!waitUntil([&] { return QApplication::activePopupWidget() == menu; }, 2000))
                 return nullptr;
         }
         return menu;
@@ -93,7 +93,7 @@ protected:
     QMessageBox *question(const QString &name) const
     {
         QMessageBox *box = nullptr;
-        waitFor([&] {
+        waitUntil([&] {
             box = window().findChild<QMessageBox *>(name);
             return box && box->isVisible();
         }, 3000);
@@ -117,7 +117,7 @@ TEST_F(EnglishJourney, CountsReadOneItemAndTwoItems)
     press(Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(statusBecomes(QStringLiteral("Copied 2 items"))) << status().toStdString();
     // The inspector counts the selection the same way.
-    EXPECT_TRUE(waitFor([&] { return visibleText(&window()).contains(QStringLiteral("2 items")); }))
+    EXPECT_TRUE(waitUntil([&] { return visibleText(&window()).contains(QStringLiteral("2 items")); }))
         << visibleText(&window()).join(u'|').toStdString();
 
     click(rowCentre(QStringLiteral("b.txt")));
@@ -147,7 +147,7 @@ TEST_F(EnglishJourney, EmptyingATrashOfOneItemAsksAboutThatItem)
     EXPECT_EQ(box->text(),
               QStringLiteral("The 1 item in the Trash will be deleted permanently. This cannot be undone."));
     click(centre(box->button(QMessageBox::Cancel)));
-    EXPECT_TRUE(waitFor([&] { return !window().findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm")); }));
+    EXPECT_TRUE(waitUntil([&] { return !window().findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm")); }));
     EXPECT_EQ(QDir(Trash::filesFolder()).entryList(QDir::Files), QStringList{"old.txt"});
 }
 
@@ -180,7 +180,7 @@ TEST_F(EnglishJourney, MenusAndNamesReadInTitleCase)
 
     // A new folder gets the name the menu item gives it.
     press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(waitFor([&] { return QFileInfo(docs + "/New Folder").isDir(); }))
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(docs + "/New Folder").isDir(); }))
         << QDir(docs).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(u'|').toStdString();
     press(Qt::Key_Escape);
 }

@@ -63,7 +63,7 @@ protected:
             if (action->text().remove(u'&') != title)
                 continue;
             click(bar->mapToGlobal(bar->actionGeometry(action).center()));
-            if (waitFor([&] { return QApplication::activePopupWidget() == action->menu(); }, 2000))
+            if (waitUntil([&] { return QApplication::activePopupWidget() == action->menu(); }, 2000))
                 return action->menu();
         }
         return nullptr;
@@ -81,7 +81,7 @@ protected:
     QMessageBox *question(const QString &name) const
     {
         QMessageBox *box = nullptr;
-        waitFor([&] {
+        waitUntil([&] {
             box = window().findChild<QMessageBox *>(name);
             return box && box->isVisible();
         }, 3000);
@@ -92,7 +92,7 @@ protected:
     // a window manager makes it (the offscreen platform leaves no window active).
     bool questionClosed(const QString &name)
     {
-        if (!waitFor([&] { return !window().findChild<QMessageBox *>(name); }))
+        if (!waitUntil([&] { return !window().findChild<QMessageBox *>(name); }))
             return false;
         window().activateWindow();
         return QTest::qWaitForWindowActive(&window());
@@ -126,8 +126,8 @@ TEST_F(TrashJourney, DeleteInsideTheTrashDeletesForGoodOnlyAfterConfirming)
 
     // Moved to the Trash from its folder: undoable.
     deleteRow(QStringLiteral("empty.txt"));
-    ASSERT_TRUE(waitFor([&] { return trashFiles().contains(QStringLiteral("empty.txt")); }));
-    EXPECT_TRUE(waitFor([&] { return undoOffered() == QStringLiteral("撤销移到废纸篓"); })) << undoOffered().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return trashFiles().contains(QStringLiteral("empty.txt")); }));
+    EXPECT_TRUE(waitUntil([&] { return undoOffered() == QStringLiteral("撤销移到废纸篓"); })) << undoOffered().toStdString();
 
     // Inside the Trash, Delete asks first, naming the count, and changes nothing meanwhile.
     click(sidebarRow(QStringLiteral("废纸篓")));
@@ -151,13 +151,13 @@ TEST_F(TrashJourney, DeleteInsideTheTrashDeletesForGoodOnlyAfterConfirming)
     ASSERT_TRUE(box);
     click(centre(box->findChild<QPushButton *>(QStringLiteral("deleteForeverButton"))));
     ASSERT_TRUE(questionClosed(QStringLiteral("deleteForeverConfirm")));
-    EXPECT_TRUE(waitFor([&] { return trashFiles() == QStringList{"keep.txt"}; }))
+    EXPECT_TRUE(waitUntil([&] { return trashFiles() == QStringList{"keep.txt"}; }))
         << trashFiles().join(u'|').toStdString();
     EXPECT_EQ(trashInfo(), QStringList{"keep.txt.trashinfo"});
-    EXPECT_TRUE(waitFor([&] { return !listShows(QStringLiteral("empty.txt")); }));
-    EXPECT_TRUE(waitFor([&] { return statusShown() == QStringLiteral("已永久删除 1 项"); })) << statusShown().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !listShows(QStringLiteral("empty.txt")); }));
+    EXPECT_TRUE(waitUntil([&] { return statusShown() == QStringLiteral("已永久删除 1 项"); })) << statusShown().toStdString();
     // Nothing is left to put back.
-    EXPECT_TRUE(waitFor([&] { return undoOffered().isEmpty(); })) << undoOffered().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return undoOffered().isEmpty(); })) << undoOffered().toStdString();
 }
 
 TEST_F(TrashJourney, MovingAnItemOutOfTheTrashTakesItsRecordAlong)
@@ -179,14 +179,14 @@ TEST_F(TrashJourney, MovingAnItemOutOfTheTrashTakesItsRecordAlong)
     ASSERT_TRUE(arrivedAt(inbox));
     clickBlankListSpace();
     press(Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(inbox + "/out.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(inbox + "/out.txt"); }));
     EXPECT_TRUE(trashFiles().isEmpty());
     EXPECT_TRUE(trashInfo().isEmpty()) << "left behind: " << trashInfo().join(u'|').toStdString();
 
     // Undone, it is back in the Trash with a record that puts it back where it came from.
-    ASSERT_TRUE(waitFor([&] { return undoOffered() == QStringLiteral("撤销移动"); })) << undoOffered().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return undoOffered() == QStringLiteral("撤销移动"); })) << undoOffered().toStdString();
     click(centre(find(QStringLiteral("undoStep"))));
-    ASSERT_TRUE(waitFor([&] { return trashFiles() == QStringList{"out.txt"}; }));
+    ASSERT_TRUE(waitUntil([&] { return trashFiles() == QStringList{"out.txt"}; }));
     EXPECT_EQ(trashInfo(), QStringList{"out.txt.trashinfo"});
     EXPECT_EQ(Trash::originalPath(Trash::filesFolder() + "/out.txt"), inbox + "/out.txt");
 }
@@ -199,7 +199,7 @@ TEST_F(TrashJourney, EmptyingTheTrashTakesTheUndoOfItsItemsAlong)
     launch({docs});
     ASSERT_TRUE(arrivedAt(docs));
     deleteRow(QStringLiteral("a.txt"));
-    ASSERT_TRUE(waitFor([&] { return undoOffered() == QStringLiteral("撤销移到废纸篓"); })) << undoOffered().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return undoOffered() == QStringLiteral("撤销移到废纸篓"); })) << undoOffered().toStdString();
 
     QMenu *file = openMenu(QStringLiteral("文件"));
     ASSERT_TRUE(file);
@@ -208,15 +208,15 @@ TEST_F(TrashJourney, EmptyingTheTrashTakesTheUndoOfItsItemsAlong)
     ASSERT_TRUE(box);
     click(centre(box->findChild<QPushButton *>(QStringLiteral("emptyTrashButton"))));
     ASSERT_TRUE(questionClosed(QStringLiteral("emptyTrashConfirm")));
-    ASSERT_TRUE(waitFor([&] { return trashFiles().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return trashFiles().isEmpty(); }));
 
-    EXPECT_TRUE(waitFor([&] { return statusShown() == QStringLiteral("已清空废纸篓，其中的项目无法再恢复"); }))
+    EXPECT_TRUE(waitUntil([&] { return statusShown() == QStringLiteral("已清空废纸篓，其中的项目无法再恢复"); }))
         << statusShown().toStdString();
     EXPECT_TRUE(undoOffered().isEmpty()) << "still offered: " << undoOffered().toStdString();
     // Ctrl+Z has nothing to undo: the status stays as it is.
     clickBlankListSpace();
     press(Qt::Key_Z, Qt::ControlModifier);
-    settle(200);
+    settle();
     EXPECT_EQ(statusShown(), QStringLiteral("已清空废纸篓，其中的项目无法再恢复"));
     EXPECT_FALSE(QFile::exists(docs + "/a.txt"));
 }
@@ -267,14 +267,14 @@ TEST_F(TrashJourney, ACutFromAnotherFileManagerPastesAsAMove)
     ASSERT_TRUE(arrivedAt(inbox));
     clickBlankListSpace();
     press(Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(inbox + "/report.txt"); }));
-    EXPECT_TRUE(waitFor([&] { return !QFile::exists(docs + "/report.txt"); })) << "the original stayed behind";
-    EXPECT_TRUE(waitFor([&] { return statusShown() == QStringLiteral("已移动 1 项"); })) << statusShown().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(inbox + "/report.txt"); }));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(docs + "/report.txt"); })) << "the original stayed behind";
+    EXPECT_TRUE(waitUntil([&] { return statusShown() == QStringLiteral("已移动 1 项"); })) << statusShown().toStdString();
 
     // Undone like a cut made here: the file goes back.
-    ASSERT_TRUE(waitFor([&] { return undoOffered() == QStringLiteral("撤销移动"); })) << undoOffered().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return undoOffered() == QStringLiteral("撤销移动"); })) << undoOffered().toStdString();
     click(centre(find(QStringLiteral("undoStep"))));
-    EXPECT_TRUE(waitFor([&] { return QFile::exists(docs + "/report.txt"); }));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(docs + "/report.txt"); }));
     EXPECT_FALSE(QFile::exists(inbox + "/report.txt"));
 }
 

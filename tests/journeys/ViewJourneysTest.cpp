@@ -53,7 +53,7 @@ TEST_F(ViewJourney, ARightClickInTheGridSelectsItsItemAndTheMenuActsOnIt)
     ASSERT_TRUE(icons);
     click(centre(icons));
     QAbstractItemView *grid = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         grid = qobject_cast<QAbstractItemView *>(find(QStringLiteral("paneGrid")));
         return grid && grid->isVisible() && grid->model()->rowCount() == 3;
     }));
@@ -69,7 +69,7 @@ TEST_F(ViewJourney, ARightClickInTheGridSelectsItsItemAndTheMenuActsOnIt)
     const QString beta = docs + QStringLiteral("/beta.txt");
     rightClick(cellCentre(QStringLiteral("beta.txt")));
     QMenu *menu = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000))
         << "the right click opened no menu";
     EXPECT_EQ(activePane().selection(), QSet<QString>{beta}) << "the menu opened without marking its item";
     const QModelIndexList marked = grid->selectionModel()->selectedIndexes();
@@ -80,7 +80,7 @@ TEST_F(ViewJourney, ARightClickInTheGridSelectsItsItemAndTheMenuActsOnIt)
     QAction *copyPath = menu->findChild<QAction *>(QStringLiteral("ctxCopyPath"));
     ASSERT_TRUE(copyPath);
     click(menu->mapToGlobal(menu->actionGeometry(copyPath).center()));
-    EXPECT_TRUE(waitFor([&] { return QApplication::clipboard()->text() == beta; }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return QApplication::clipboard()->text() == beta; }, 3000))
         << QApplication::clipboard()->text().toStdString();
 }
 
@@ -100,12 +100,12 @@ TEST_F(ViewJourney, ListColumnsFitNarrowPanes)
         ASSERT_TRUE(button);
         click(centre(button));
         const int panes = layout + 1;
-        ASSERT_TRUE(waitFor([&] { return list(panes - 1) && list(panes - 1)->isVisible(); }));
-        settle(200);
+        ASSERT_TRUE(waitUntil([&] { return list(panes - 1) && list(panes - 1)->isVisible(); }));
+        settle();
         for (int pane = 0; pane < panes; ++pane) {
             auto *table = qobject_cast<QTableView *>(list(pane));
             ASSERT_TRUE(table) << pane;
-            ASSERT_TRUE(waitFor([&] { return table->model()->rowCount() > 0; })) << pane;
+            ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() > 0; })) << pane;
             EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << "pane " << pane << " scrolls sideways";
             const int kind = FileListModel::KindColumn;
             ASSERT_FALSE(table->isColumnHidden(kind)) << pane;

@@ -155,7 +155,7 @@ TEST_F(IconView, InlineRenameBeforeTheCellExists)
     state.setRenameText("late.txt");
     EXPECT_EQ(view->findChild<QLineEdit *>(), nullptr);
     state.activePane()->rebuild(true);
-    ASSERT_TRUE(waitFor([&] { return view->findChild<QLineEdit *>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<QLineEdit *>() != nullptr; }));
     auto *field = view->findChild<QLineEdit *>();
     field->selectAll();
     QTest::keyClicks(field, "early.txt");
@@ -225,8 +225,8 @@ TEST_F(IconView, OnlyCellsInViewAskForThumbnails)
     state.activePane()->setItems(items);
     QCoreApplication::processEvents();
     view->viewport()->repaint();
-    ASSERT_TRUE(waitFor([&] { return !provider.asked.isEmpty(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return !provider.asked.isEmpty(); }));
+    TestSupport::finishWork();
     const int perPage = (view->viewport()->width() / view->gridSize().width())
                       * (view->viewport()->height() / view->gridSize().height() + 2);
     EXPECT_LE(provider.asked.size(), perPage);
@@ -236,10 +236,9 @@ TEST_F(IconView, OnlyCellsInViewAskForThumbnails)
     const qsizetype before = provider.asked.size();
     view->scrollToBottom();
     view->viewport()->repaint();
-    ASSERT_TRUE(waitFor([&] { return provider.asked.size() > before; }));
-    QTest::qWait(50);
+    EXPECT_TRUE(waitUntil([&] { return provider.asked.contains(folder + "/img1999.png"); }));
+    TestSupport::finishWork();
     EXPECT_LE(provider.asked.size() - before, perPage);
-    EXPECT_TRUE(provider.asked.contains(folder + "/img1999.png"));
     EXPECT_FALSE(provider.asked.contains(folder + "/img1000.png"));
 }
 

@@ -121,8 +121,9 @@ TEST_F(ListView, AFileWithoutExtensionGetsTheIconOfItsContentWhenRead)
         }
         return false;
     };
-    ASSERT_TRUE(waitFor(iconChanged, 5000));
-    ASSERT_TRUE(state.iconCache().contains("image/png"));
+    ASSERT_TRUE(waitUntil(iconChanged, 5000));
+    // The row is painted again with the icon of its content.
+    ASSERT_TRUE(waitUntil([&] { return state.iconCache().contains("image/png"); }, 5000));
     EXPECT_EQ(name.data(Qt::DecorationRole).value<QIcon>().cacheKey(), state.iconCache()["image/png"].cacheKey());
 }
 
@@ -180,8 +181,8 @@ TEST_F(ListView, OrganiseShowsTheSuggestionColumn)
     open(folder);
     EXPECT_TRUE(view->isColumnHidden(Column::SuggestionColumn));
     state.naming().organize();
-    ASSERT_TRUE(waitFor([&] { return !state.scanning(); }, 60000));
-    ASSERT_TRUE(waitFor([&] { return !view->isColumnHidden(Column::SuggestionColumn); }));
+    ASSERT_TRUE(waitUntil([&] { return !state.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !view->isColumnHidden(Column::SuggestionColumn); }));
     EXPECT_NE(cell(0, Column::SuggestionColumn), QString(u'\u2014'));
 }
 
@@ -346,7 +347,7 @@ TEST_F(ListView, TheWindowsInlineRenameOpensWhenTheRowAppears)
     const QString folder = makeTree("list-newfolder", {"a.txt"});
     open(folder);
     state.newFolder(); // the row arrives with the next listing
-    ASSERT_TRUE(waitFor([&] { return view->findChild<QLineEdit *>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<QLineEdit *>() != nullptr; }));
     auto *editor = view->findChild<QLineEdit *>();
     const QString made = state.editingRename();
     EXPECT_EQ(editor->text(), QFileInfo(made).fileName());

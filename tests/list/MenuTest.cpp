@@ -137,7 +137,7 @@ TEST_F(FileMenu, AnOnlineFileOffersDownloadAndSaysSoFirst)
     download->trigger();
     ASSERT_FALSE(statuses.isEmpty());
     EXPECT_EQ(statuses.first(), L("☁︎ 正在下载在线文件…"));
-    ASSERT_TRUE(waitFor([&] { return !state.scanning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !state.scanning(); }, 30000));
 }
 
 TEST_F(FileMenu, SelectionRuleAndWhatEachEntryActsOn)
@@ -219,7 +219,7 @@ TEST_F(FileMenu, OpenWithListsApplicationsByNameLiterally)
     std::unique_ptr<QMenu> menu(menuFor("notes.mtest"));
     QMenu *with = menu->findChild<QMenu *>("ctxOpenWith");
     ASSERT_NE(with, nullptr);
-    EXPECT_TRUE(waitFor([&] { return with->findChild<QAction *>("ctxApp") != nullptr; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return with->findChild<QAction *>("ctxApp") != nullptr; }, 5000));
     QStringList titles;
     for (QAction *action : with->actions())
         titles << action->text();
@@ -228,7 +228,7 @@ TEST_F(FileMenu, OpenWithListsApplicationsByNameLiterally)
 
     menu.reset(menuFor("plain.qqqzzz"));
     with = menu->findChild<QMenu *>("ctxOpenWith");
-    EXPECT_TRUE(waitFor([&] { return !with->findChild<QAction *>("ctxAppsLooking"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !with->findChild<QAction *>("ctxAppsLooking"); }, 5000));
     EXPECT_EQ(with->isEnabled(), !with->actions().isEmpty());
 }
 
@@ -263,7 +263,7 @@ TEST_F(FileMenu, OpenWithIsLookedUpOffTheGuiThread)
     gate.unlock();
 
     // The answer fills the open submenu in place.
-    EXPECT_TRUE(waitFor([&] { return with->findChild<QAction *>("ctxApp") != nullptr; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return with->findChild<QAction *>("ctxApp") != nullptr; }, 5000));
     EXPECT_FALSE(onGui);
     ASSERT_EQ(with->actions().size(), 1);
     EXPECT_EQ(with->actions().first()->text(), "Tool && Co");
@@ -282,7 +282,7 @@ TEST_F(FileMenu, OpenWithIsLookedUpOffTheGuiThread)
     menu.reset(menuFor("c.md"));
     menu.reset();
     gate.unlock();
-    EXPECT_TRUE(waitFor([&] { return state.appsCache().contains("md"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return state.appsCache().contains("md"); }, 5000));
 }
 
 } // namespace

@@ -364,7 +364,9 @@ TEST(McpProtocol, FullNonBlockingOutputIsWaitedForNotCut)
     RawChild child(true);
     ASSERT_TRUE(child.started());
     child.feed(input);
-    ::usleep(300 * 1000); // let the pipe fill up first
+    // The reply fills the pipe before anything is read. Nothing tells when the server met
+    // the full pipe (the bytes a full pipe holds vary with how they were written).
+    ::usleep(300 * 1000);
     const QByteArray out = RawChild::drain(child.output());
     const auto [err, status] = child.finish();
     ASSERT_TRUE(WIFEXITED(status));

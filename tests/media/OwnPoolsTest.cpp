@@ -6,10 +6,10 @@
 #include "MediaTestSupport.h"
 #include "PaneState.h"
 #include "ThumbnailCache.h"
+#include "Waits.h"
 #include "WorkerPools.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSemaphore>
@@ -51,10 +51,7 @@ private:
 
 bool finishedWithin(const QFuture<QImage> &future, int msecs)
 {
-    const QDeadlineTimer deadline(msecs);
-    while (!future.isFinished() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return future.isFinished();
+    return TestSupport::waitUntil([&] { return future.isFinished(); }, msecs);
 }
 
 // A picture large enough for Qt to split its scaling and conversions into pieces.
@@ -103,10 +100,8 @@ TEST(OwnPools, ListingAndThumbnailsRunWhileQtsGlobalPoolIsBusy)
 
     const GlobalPoolTaken taken;
     pane.go(dir, false);
-    const QDeadlineTimer deadline(20000);
-    while (!listed && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(listed) << "the listing waited for Qt's global pool";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return listed; }, 20000))
+        << "the listing waited for Qt's global pool";
     for (const QString &name : files) {
         SCOPED_TRACE(name.toStdString());
         const QFuture<QImage> thumbnail = cache.thumbnail(dir + u'/' + name, 128, 2);

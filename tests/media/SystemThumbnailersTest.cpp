@@ -5,6 +5,7 @@
 #include "QuickLookContent.h"
 #include "SystemThumbnailers.h"
 #include "ThumbnailCache.h"
+#include "Waits.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -134,16 +135,12 @@ TEST(SystemThumbnailers, AHangingProgramIsStoppedAtTheLimitOrWhenCancelled)
     const QByteArray child = TestSupport::readFile(pidFile).trimmed();
     ASSERT_FALSE(child.isEmpty());
     // The program's own children went with it.
-    QElapsedTimer gone;
-    gone.start();
-    while (QFileInfo::exists("/proc/" + child) && gone.elapsed() < 3000)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(QFileInfo::exists("/proc/" + child));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !QFileInfo::exists("/proc/" + child); }, 3000));
 
     std::atomic<bool> cancel = false;
     clock.restart();
     std::thread canceller([&] {
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(300ms); // the cancel comes while the program runs
         cancel = true;
     });
     EXPECT_TRUE(SystemThumbnailers::run(*entry, video, 64, [&] { return cancel.load(); }).isNull());

@@ -3,7 +3,9 @@
 #include "FileOps.h"
 #include "Localization.h"
 #include "NamingTemplate.h"
+#include "NamingWork.h"
 #include "PaneState.h"
+#include "TelemetryDelivered.h"
 #include "MarovelCore.h"
 #include "TestSupport.h"
 #include "UndoLogLines.h"
@@ -48,8 +50,9 @@ public:
     ~HeldModel()
     {
         open();
-        while (inside() > 0)
-            QThread::msleep(10);
+        QMutexLocker lock(&m_lock);
+        while (m_inside > 0)
+            m_left.wait(&m_lock);
     }
 
     std::optional<QString> answer(const QString &snippet)
@@ -61,6 +64,7 @@ public:
         while (!m_open)
             m_opened.wait(&m_lock, 100);
         --m_inside;
+        m_left.wakeAll();
         return QStringLiteral(R"({"v":"tomatoes and beans"})");
     }
 
@@ -109,6 +113,7 @@ public:
 private:
     QMutex m_lock;
     QWaitCondition m_opened;
+    QWaitCondition m_left;
     bool m_open = false;
     int m_inside = 0;
     int m_most = 0;
@@ -141,7 +146,7 @@ TEST_F(BrowserNaming, ApplyRenamesTickedSuggestionsAsOneUndoableStep)
     EXPECT_EQ(browser.undoName(), L("AI 改名"));
 
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(folder + "/a.txt") && QFileInfo::exists(folder + "/d.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/a.txt") && QFileInfo::exists(folder + "/d.txt"); }));
     settle();
     EXPECT_EQ(names(browser.activePane()->items()),
               (QStringList{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "g.txt"}));
@@ -210,7 +215,7 @@ TEST_F(BrowserNaming, SuggestionsSurviveARelistingAndARenameElsewhere)
 
     // A file arriving re-lists the folder.
     writeText(folder + "/new.txt", "new");
-    ASSERT_TRUE(waitFor([&] { return itemNamed(browser, "new.txt").path.endsWith("new.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return itemNamed(browser, "new.txt").path.endsWith("new.txt"); }));
     EXPECT_EQ(itemNamed(browser, "a.txt").suggestion.value_or(QString()), "Invoice.txt");
     EXPECT_TRUE(itemNamed(browser, "a.txt").accept);
     EXPECT_EQ(itemNamed(browser, "b.txt").suggestion.value_or(QString()), "Letter.txt");
@@ -223,7 +228,7 @@ TEST_F(BrowserNaming, SuggestionsSurviveARelistingAndARenameElsewhere)
     settle();
     QSignalSpy firstListed(first, &PaneState::listed);
     browser.rename(other + "/x.txt", "y.txt");
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(other + "/y.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(other + "/y.txt"); }));
     settle();
     EXPECT_EQ(firstListed.count(), 0); // only the folder the rename touched is listed again
     browser.setActivePane(browser.indexOf(first));
@@ -231,7 +236,7 @@ TEST_F(BrowserNaming, SuggestionsSurviveARelistingAndARenameElsewhere)
 
     // An item renamed outside loses its suggestion; the name it had is gone.
     QFile::rename(folder + "/a.txt", folder + "/z.txt");
-    ASSERT_TRUE(waitFor([&] { return itemNamed(browser, "z.txt").path.endsWith("z.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return itemNamed(browser, "z.txt").path.endsWith("z.txt"); }));
     EXPECT_FALSE(itemNamed(browser, "z.txt").suggestion.has_value());
     EXPECT_EQ(itemNamed(browser, "b.txt").suggestion.value_or(QString()), "Letter.txt");
 }
@@ -317,7 +322,7 @@ TEST_F(BrowserNaming, ScenarioIsDetectedOnceAndFindsAnExistingFolder)
     QFuture<ScenarioMatch> first = browser.scenarios().scenario(folder + "/notes.txt");
     QFuture<ScenarioMatch> second = browser.scenarios().scenario(folder + "/notes.txt");
     EXPECT_EQ(browser.scenarios().inFlight().size(), 1);
-    ASSERT_TRUE(waitFor([&] { return first.isFinished() && second.isFinished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return first.isFinished() && second.isFinished(); }, 60000));
     EXPECT_EQ(first.result(), second.result());
     EXPECT_TRUE(browser.scenarios().cached().contains(folder + "/notes.txt"));
     EXPECT_TRUE(browser.scenarios().inFlight().isEmpty());
@@ -343,7 +348,7 @@ TEST_F(BrowserNaming, AScenarioIsForgottenWhenItsFileChangesOrThePaneMoves)
     const auto detectBoth = [&] {
         const QFuture<ScenarioMatch> a = browser.scenarios().scenario(notes);
         const QFuture<ScenarioMatch> b = browser.scenarios().scenario(other);
-        return waitFor([&] { return a.isFinished() && b.isFinished(); }, 60000);
+        return waitUntil([&] { return a.isFinished() && b.isFinished(); }, 60000);
     };
     const auto relist = [&] {
         QSignalSpy listed(pane, &PaneState::listed);
@@ -398,17 +403,17 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
     BrowserState browser;
     open(browser, folder);
     browser.naming().fileScenario(folder + "/r.pdf", "Docs//", "");
-    ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 1; }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/Docs/r 2.pdf"));
     EXPECT_EQ(browser.status(), L("已归入 %@", QStringLiteral("Docs")));
     EXPECT_EQ(browser.undoName(), L("归档"));
 
     browser.naming().fileScenario(folder + "/s.pdf", "../x/y", "");
-    ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 2; }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/x/y/s.pdf"));
 
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(folder + "/s.pdf") && !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/s.pdf") && !browser.undoing(); }));
     EXPECT_FALSE(QFileInfo::exists(folder + "/x")); // the folders made for it went with it
 
     // Filing into the folder the file already lies in leaves it alone: no numbered copy
@@ -416,7 +421,7 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
     for (const QString &hint : {QString(), QStringLiteral(".."), QStringLiteral("./")}) {
         browser.setStatus({});
         browser.naming().fileScenario(folder + "/s.pdf", hint, "");
-        ASSERT_TRUE(waitFor([&] { return !browser.status().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !browser.status().isEmpty(); }));
         EXPECT_EQ(browser.status(), L("已归入 %@", QStringLiteral("filing"))) << hint.toStdString();
     }
     settle();
@@ -427,7 +432,7 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
     // A destination that cannot be made: the failure text and no step.
     makeFile(folder + "/blocked", 1);
     browser.naming().fileScenario(folder + "/r.pdf", "blocked/inner", "");
-    ASSERT_TRUE(waitFor([&] { return browser.status().startsWith(L("归档失败：%@", QString())); }));
+    ASSERT_TRUE(waitUntil([&] { return browser.status().startsWith(L("归档失败：%@", QString())); }));
     EXPECT_EQ(browser.undoStack().size(), 1);
 }
 
@@ -439,22 +444,22 @@ TEST_F(BrowserNaming, UndoingAFilingRemovesOnlyTheFoldersItMade)
     BrowserState browser;
     open(browser, folder);
     browser.naming().fileScenario(folder + "/a.pdf", "财务/2024-03/发票", "");
-    ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 1; }));
     ASSERT_TRUE(QFileInfo::exists(folder + "/财务/2024-03/发票/a.pdf"));
     EXPECT_EQ(browser.undoStack().last().createdFolders,
               (QStringList{folder + "/财务/2024-03", folder + "/财务/2024-03/发票"}));
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/a.pdf"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/财务/2024-03"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/财务/old.pdf"));
 
     // Something put into a made folder meanwhile keeps it (and its parent).
     browser.naming().fileScenario(folder + "/b.pdf", "Inbox/2024", "");
-    ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 1; }));
     makeFile(folder + "/Inbox/note.txt", 1);
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/b.pdf"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/Inbox/2024"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/Inbox/note.txt"));
@@ -462,10 +467,10 @@ TEST_F(BrowserNaming, UndoingAFilingRemovesOnlyTheFoldersItMade)
     // Filing into a folder that exists already creates nothing, so nothing is removed.
     makeTree("filed/Empty", {});
     browser.naming().fileScenario(folder + "/b.pdf", "Empty", "");
-    ASSERT_TRUE(waitFor([&] { return browser.undoStack().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 1; }));
     EXPECT_TRUE(browser.undoStack().last().createdFolders.isEmpty());
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
     EXPECT_TRUE(QFileInfo(folder + "/Empty").isDir());
 }
 
@@ -488,7 +493,7 @@ TEST_F(BrowserNaming, OrganiseProposesInBatchesAndSummarises)
     QObject::connect(&browser, &BrowserState::statusChanged, &browser, [&] { seen << browser.status(); });
     browser.naming().organize();
     EXPECT_TRUE(browser.scanning());
-    ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 60000));
     QStringList progress;
     for (int i = 1; i <= 8; ++i)
         progress << L("分析中… %lld/%lld", qint64(i), qint64(8));
@@ -498,14 +503,14 @@ TEST_F(BrowserNaming, OrganiseProposesInBatchesAndSummarises)
 
     // A second run over only the empty file: its count ignores the earlier ticks.
     browser.naming().organizeURLs({folder + "/empty.txt"}, false);
-    ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 60000));
     EXPECT_EQ(browser.status(), L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(1)));
 
     // Apply everything, then one undo restores every name.
     applyAndWait(browser);
     EXPECT_FALSE(QFileInfo::exists(folder + "/n1.txt"));
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(folder + "/n1.txt") && QFileInfo::exists(folder + "/n7.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/n1.txt") && QFileInfo::exists(folder + "/n7.txt"); }));
 }
 
 TEST_F(BrowserNaming, CancelOrganiseKeepsTheFirstBatch)
@@ -520,11 +525,10 @@ TEST_F(BrowserNaming, CancelOrganiseKeepsTheFirstBatch)
             browser.naming().cancelOrganize();
     });
     browser.naming().organize();
-    ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 60000));
     EXPECT_EQ(browser.status(), L("已停止分析 %lld/%lld", qint64(3), qint64(5)));
     EXPECT_EQ(browser.acceptCount(), 3);
     // Proposals finishing after the stop are dropped.
-    QTest::qWait(300);
     settle();
     EXPECT_EQ(browser.acceptCount(), 3);
 }
@@ -545,7 +549,7 @@ TEST_F(BrowserNaming, PreReadOnlyWhenEnabledAndOnlyTheNewest)
     browser.scenarios().preRead(browser.activePane()->items());
     browser.scenarios().preRead(browser.activePane()->items()); // the first walk stops before its next file
     EXPECT_EQ(browser.scenarios().preReadCount(), 2);
-    ASSERT_TRUE(waitFor([&] { return browser.scenarios().cached().size() == 2; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return browser.scenarios().cached().size() == 2; }, 60000));
     // Everything cached: a new pre-read has nothing to walk.
     browser.scenarios().preRead(browser.activePane()->items());
     EXPECT_TRUE(browser.scenarios().inFlight().isEmpty());
@@ -565,7 +569,7 @@ TEST_F(BrowserNaming, DemoProposesAtMostTwelveAndApplies)
     for (const QString &name : entries)
         paths << folder + "/" + name;
     QFuture<QList<DemoItem>> demo = browser.naming().demoProposals(paths);
-    ASSERT_TRUE(waitFor([&] { return demo.isFinished(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return demo.isFinished(); }, 60000));
     const QList<DemoItem> rows = demo.result();
     ASSERT_EQ(rows.size(), 12);
     EXPECT_EQ(rows.first().oldName, "s1.txt");
@@ -573,7 +577,7 @@ TEST_F(BrowserNaming, DemoProposesAtMostTwelveAndApplies)
     QList<DemoItem> chosen = rows;
     chosen[1].accept = false;
     browser.naming().applyDemo(chosen);
-    ASSERT_TRUE(waitFor([&] { return !browser.applying(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.applying(); }));
     EXPECT_EQ(browser.status(), L("已重命名 %lld 个（可撤销）", Count(11)));
     EXPECT_EQ(browser.undoName(), L("AI 命名"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/s2.txt"));
@@ -601,12 +605,14 @@ TEST_F(BrowserNaming, OrganiseKeepsThreeProposalsInFlightBatchByBatch)
                      [&] { progress << browser.progress(); });
 
     browser.naming().organize();
-    ASSERT_TRUE(waitFor([&] { return model.inside() >= 3; }, 60000));
-    QTest::qWait(300); // a fourth proposal would have reached the model by now
+    ASSERT_TRUE(waitUntil([&] { return model.inside() >= 3; }, 60000));
+    // A fourth proposal would hold a thread of the pool from the moment it was handed over.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(namingPool().activeThreadCount(), 3);
     EXPECT_EQ(model.inside(), 3);
     EXPECT_EQ(model.finished.load(), 0);
     model.open();
-    ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 60000));
 
     EXPECT_EQ(model.most(), 3);
     // The n-th document starts only after every proposal of the batches before its own.
@@ -649,7 +655,7 @@ TEST_F(BrowserNaming, OrganisingNothingEligibleSendsNoTelemetry)
         browser.naming().organize();
     }
     browser.naming().organizeURLs({}, false);
-    QTest::qWait(300);
+    ASSERT_TRUE(TestSupport::telemetryDelivered());
     EXPECT_EQ(server.hits(), 0);
     EXPECT_TRUE(browser.status().isEmpty());
     EXPECT_FALSE(browser.scanning());
@@ -679,7 +685,7 @@ TEST_F(BrowserNaming, UndoOfAnApplyRestoresAChain)
     EXPECT_EQ(TestSupport::readFile(folder + "/a.txt"), "second");
 
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(folder + "/b.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/b.txt"); }));
     settle();
     EXPECT_EQ(TestSupport::readFile(folder + "/a.txt"), "first");
     EXPECT_EQ(TestSupport::readFile(folder + "/b.txt"), "second");
@@ -729,7 +735,7 @@ TEST_F(BrowserNaming, TheScenarioCarriesTheFirstMatchingFolderOfThePane)
     BrowserState browser;
     open(browser, folder);
     QFuture<ScenarioMatch> match = browser.scenarios().scenario(folder + "/2101.00001.txt");
-    ASSERT_TRUE(waitFor([&] { return match.isFinished(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return match.isFinished(); }, 30000));
     ASSERT_EQ(match.result().kind, ScenarioKind::paper);
     EXPECT_EQ(match.result().folderHint, std::optional<QString>("Ab PAPERS"));
     EXPECT_EQ(browser.scenarios().cached().value(folder + "/2101.00001.txt").folderHint,
@@ -751,12 +757,11 @@ TEST_F(BrowserNaming, PreReadWalksOnlyTheNewestListingAndSkipsCachedFiles)
     // The listing of the first folder starts its pre-read, held at its first file; the
     // listing of the second starts a newer one.
     browser.activePane()->go(first, false);
-    ASSERT_TRUE(waitFor([&] { return model.inside() == 1; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return model.inside() == 1; }, 60000));
     browser.activePane()->go(second, false);
-    ASSERT_TRUE(waitFor([&] { return model.inside() == 2; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return model.inside() == 2; }, 60000));
     model.open();
-    ASSERT_TRUE(waitFor([&] { return browser.scenarios().cached().size() == 2; }, 30000));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return browser.scenarios().cached().size() == 2; }, 30000));
     settle();
     EXPECT_TRUE(browser.scenarios().inFlight().isEmpty());
     EXPECT_EQ(QSet<QString>(browser.scenarios().cached().keyBegin(), browser.scenarios().cached().keyEnd()),
@@ -765,7 +770,7 @@ TEST_F(BrowserNaming, PreReadWalksOnlyTheNewestListingAndSkipsCachedFiles)
     // Back in the first folder (leaving a folder forgets its scenarios) the walk asks the
     // model only about the two files not yet read: the first one's reading is kept.
     open(browser, first);
-    ASSERT_TRUE(waitFor([&] { return browser.scenarios().cached().size() == 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return browser.scenarios().cached().size() == 3; }, 30000));
     EXPECT_EQ(QSet<QString>(browser.scenarios().cached().keyBegin(), browser.scenarios().cached().keyEnd()),
               (QSet<QString>{first + "/n1.txt", first + "/n2.txt", first + "/n3.txt"}));
     EXPECT_EQ(model.askedBy(), (QList<int>{1, 9, 2, 3}));
@@ -786,20 +791,18 @@ TEST_F(BrowserNaming, CallersOfOneFileShareOneDetectionAndOneEvent)
     open(browser, folder);
 
     QFuture<ScenarioMatch> first = browser.scenarios().scenario(path);
-    ASSERT_TRUE(waitFor([&] { return model.inside() >= 1; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return model.inside() >= 1; }, 60000));
     QFuture<ScenarioMatch> second = browser.scenarios().scenario(path);
-    QTest::qWait(200);
-    EXPECT_EQ(model.inside(), 1);
+    EXPECT_EQ(model.inside(), 1); // a second detection would be asked below, once let go
     model.open();
-    ASSERT_TRUE(waitFor([&] { return first.isFinished() && second.isFinished(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return first.isFinished() && second.isFinished(); }, 30000));
     EXPECT_EQ(first.result(), second.result());
     EXPECT_EQ(first.result().kind, ScenarioKind::paper);
     // Later callers are answered from the cache at once.
     EXPECT_TRUE(browser.scenarios().scenario(path).isFinished());
     EXPECT_EQ(model.askedBy().size(), 1);
 
-    ASSERT_TRUE(server.waitForHits(1));
-    QTest::qWait(300);
+    ASSERT_TRUE(TestSupport::telemetryDelivered());
     QStringList detected;
     for (const Loopback::Request &request : server.requests()) {
         for (const QJsonValue &event : QJsonDocument::fromJson(request.body).object()["events"].toArray()) {

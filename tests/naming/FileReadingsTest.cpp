@@ -138,7 +138,7 @@ TEST_F(FileReadingsTest, CallersOfTheSameVersionShareOneRead)
     QFuture<FileReading> first = QtConcurrent::run([&] { return readings.read(path, "m"); });
     started->acquire();
     QFuture<FileReading> second = QtConcurrent::run([&] { return readings.read(path, "m"); });
-    QThread::msleep(100); // the second caller reaches the wait
+    QThread::msleep(100); // the second caller reaches the wait; nothing marks its arrival
     release->release(2);
     EXPECT_EQ(first.result().extraction.text, "m read");
     EXPECT_EQ(second.result().extraction.text, "m read");

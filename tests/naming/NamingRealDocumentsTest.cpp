@@ -111,7 +111,7 @@ TEST_F(NamingRealDocuments, OrganiseProposesApplyRenamesAndOneUndoRestoresEveryN
     ASSERT_EQ(browser.undoStack().size(), 1);
 
     browser.performUndo();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const Document &document : documents) {
             if (!QFileInfo::exists(folder + u'/' + document.name))
                 return false;
@@ -171,7 +171,7 @@ TEST_F(NamingRealDocuments, APlaceholderIsReadOnlyWhenTheCallerAllowsTheDownload
     EXPECT_EQ(item.reason, L("☁︎ 在线文件 · 未下载正文（需要时右键「下载并读内容起名」）"));
 
     browser.naming().organizeURLs({path}, true);
-    ASSERT_TRUE(waitFor([&] { return !browser.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 60000));
     item = itemNamed(browser, "receipt.txt");
     OnlineOnly::setShared(nullptr);
     ASSERT_TRUE(item.suggestion.has_value()) << item.reason.toStdString();

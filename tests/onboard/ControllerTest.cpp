@@ -211,11 +211,11 @@ TEST_F(Onboarding, LeavingStepOneStartsTheDownloadOnlyWhenNothingIsPrepared)
         case Setup::nothing: break;
         case Setup::downloading:
             live.dl.download.start(ModelDownload::defaultFile());
-            ASSERT_TRUE(waitFor([&] { return mirror.hits() == 1; }));
+            ASSERT_TRUE(waitUntil([&] { return mirror.hits() == 1; }));
             break;
         case Setup::failed:
             live.dl.download.start(ModelDownload::defaultFile());
-            ASSERT_TRUE(waitFor([&] { return live.controller.brain().kind == Kind::failed; }));
+            ASSERT_TRUE(waitUntil([&] { return live.controller.brain().kind == Kind::failed; }));
             break;
         case Setup::ready: live.state.setOllamaUp(true); break;
         case Setup::render:
@@ -227,7 +227,9 @@ TEST_F(Onboarding, LeavingStepOneStartsTheDownloadOnlyWhenNothingIsPrepared)
         }
         live.controller.advance();
         EXPECT_EQ(live.controller.step(), OnboardingStep::brain);
-        QTest::qWait(150); // a request the controller should not have made would arrive now
+        // Each request to the mirror is an attempt of the download, counted when it begins.
+        EXPECT_EQ(live.dl.download.attempts(), c.requestsAfter);
+        EXPECT_TRUE(waitUntil([&] { return mirror.hits() >= c.requestsAfter; }));
         EXPECT_EQ(mirror.hits(), c.requestsAfter);
         EXPECT_EQ(live.controller.brain().kind, c.brainAfter);
         live.dl.download.cancel();
@@ -249,9 +251,8 @@ TEST_F(Onboarding, StartBrainIfNeededNeverRunsInRenderOrPreviewMode)
     EXPECT_EQ(live.dl.download.state().kind, ModelDownload::State::Kind::downloading);
     // The retry buttons start it whatever runs; the download itself ignores a second start.
     live.controller.actions().retryBrain();
-    ASSERT_TRUE(waitFor([&] { return mirror.hits() == 1; }));
-    QTest::qWait(100);
-    EXPECT_EQ(mirror.hits(), 1);
+    ASSERT_TRUE(waitUntil([&] { return mirror.hits() == 1; }));
+    EXPECT_EQ(live.dl.download.attempts(), 1); // a second request would be a second attempt
     live.dl.download.cancel();
 }
 
@@ -268,7 +269,7 @@ TEST_F(Onboarding, ContinueDuringTheDownloadSkipsStepTwoAndStepThreeWaitsForIt)
 
     QSignalSpy changed(&live.controller, &OnboardingController::changed);
     mirror.release();
-    ASSERT_TRUE(waitFor([&] { return live.controller.state().brain.isReady(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return live.controller.state().brain.isReady(); }, 30000))
         << "the finished download makes the model step ready on its own";
     EXPECT_GE(changed.size(), 2);
     EXPECT_EQ(live.events.sent.size(), 2) << "no event without a user action";

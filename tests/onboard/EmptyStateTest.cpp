@@ -94,7 +94,7 @@ struct Column
     }
     bool waitForRows(qsizetype count)
     {
-        return waitFor([&] { return !demo().working() && demo().items().size() == count; }, 60000);
+        return waitUntil([&] { return !demo().working() && demo().items().size() == count; }, 60000);
     }
 
     BrowserState state;
@@ -160,7 +160,7 @@ TEST_F(EmptyState, ADropWithNothingToNameLeavesTheTeaserAndSaysSo)
     Column column(BrowserTest::makeTree("unnameable-pane", {}));
     ASSERT_TRUE(column.dropFiles({folder + "/blank.txt", folder + "/noise.bin"}));
     EXPECT_TRUE(column.find<QWidget>("demoWorking")->isVisible());
-    ASSERT_TRUE(waitFor([&] { return !column.demo().working(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !column.demo().working(); }, 60000));
     EXPECT_EQ(column.page(), "demoTeaser");
     EXPECT_FALSE(column.find<QWidget>("demoWorking")->isVisible());
     EXPECT_EQ(column.state.status(), L("这些文件没读出可命名的内容（可能是乱码/无文本）"));
@@ -203,7 +203,7 @@ TEST_F(EmptyState, ApplyRenamesOnlyTheTickedFilesAndGoesToTheFirstOnesFolder)
         const QList<DemoItem> items = column.demo().items();
         QTest::mouseClick(apply, Qt::LeftButton);
         EXPECT_EQ(column.pane().current(), root + "/" + c.folder);
-        ASSERT_TRUE(waitFor([&] { return !column.state.applying(); }));
+        ASSERT_TRUE(waitUntil([&] { return !column.state.applying(); }));
         BrowserTest::settle();
         for (int i = 0; i < 3; ++i) {
             const bool ticked = std::find(c.ticked.begin(), c.ticked.end(), i) != c.ticked.end();
@@ -277,14 +277,14 @@ TEST_F(EmptyState, TheStaleHintIsDecidedWhenTheLoadStarts)
     const ScenarioMatch match = [&] {
         BrowserState other;
         QFuture<ScenarioMatch> detected = other.scenarios().scenario(folder + "/s1.txt");
-        waitFor([&] { return detected.isFinished(); }, 60000);
+        waitUntil([&] { return detected.isFinished(); }, 60000);
         return detected.result();
     }();
     held.addResult(match);
     held.finish();
     ASSERT_TRUE(column.waitForRows(1));
     EXPECT_TRUE(column.demo().generatedWhileBasic());
-    ASSERT_TRUE(waitFor([&] { return column.find<Kit::NamingTierHeader>("namingTierHeader")->ready(); }));
+    ASSERT_TRUE(waitUntil([&] { return column.find<Kit::NamingTierHeader>("namingTierHeader")->ready(); }));
     EXPECT_TRUE(column.find<QLabel>("tierStaleHint")->isVisible());
 
     // A load made while ready has no hint.
@@ -304,9 +304,8 @@ TEST_F(EmptyState, LongNamesElideInTheMiddleWithTheFullNameAsTooltip)
     column.column->resize(420, 600);
     ASSERT_TRUE(column.dropFiles({folder + "/" + longName}));
     ASSERT_TRUE(column.waitForRows(1));
-    QTest::qWait(20);
     auto *old = column.rows().at(0)->findChild<Kit::ElidingLabel *>("demoOldName");
-    EXPECT_TRUE(old->isElided());
+    EXPECT_TRUE(waitUntil([&] { return old->isElided(); })); // once the row is laid out
     EXPECT_EQ(old->toolTip(), longName);
     EXPECT_LE(old->width(), column.column->width());
 }
@@ -319,7 +318,7 @@ TEST_F(EmptyState, TheSampleButtonFillsANewFolderEachTimeAndKeepsThePane)
     for (int press = 0; press < 2; ++press) {
         QTest::mouseClick(column.find<QAbstractButton>("demoSampleButton"), Qt::LeftButton);
         EXPECT_TRUE(column.demo().working());
-        ASSERT_TRUE(waitFor([&] { return !column.demo().working(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return !column.demo().working(); }, 60000));
         ASSERT_FALSE(column.demo().items().isEmpty());
         const QString folder = QFileInfo(column.demo().items().at(0).path).path();
         EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
@@ -337,8 +336,8 @@ TEST_F(EmptyState, TheSampleDemoFromTheSheetKeepsItsProposalsWhenTheFolderIsReli
     column.state.naming().startSampleDemo(); // what the sheet's and the banner's buttons do
     const QString folder = column.pane().current();
     // The pane's watcher re-lists the folder once the samples are written; the demo stays.
-    ASSERT_TRUE(waitFor([&] { return column.pane().items().size() == 4; }, 60000));
-    ASSERT_TRUE(waitFor([&] { return !column.demo().working(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return column.pane().items().size() == 4; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !column.demo().working(); }, 60000));
     EXPECT_TRUE(column.state.sampleDemoDir().isEmpty()); // taken once
     ASSERT_FALSE(column.demo().items().isEmpty());
     EXPECT_EQ(QFileInfo(column.demo().items().at(0).path).path(), folder);
@@ -362,7 +361,7 @@ TEST_F(EmptyState, TheSampleFolderWaitsForThePaneThatEntersIt)
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
 
     column.pane().go(elsewhere, true);
-    ASSERT_TRUE(waitFor([&] { return column.demo().items().size() > 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return column.demo().items().size() > 0; }, 60000));
     EXPECT_TRUE(column.state.sampleDemoDir().isEmpty());
     EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files).size(), 4);
 }

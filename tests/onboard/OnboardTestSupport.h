@@ -21,7 +21,7 @@
 
 namespace OnboardTest {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 inline QString key(const char *name)
 {
@@ -55,8 +55,7 @@ public:
           m_server([model = m_model, released = m_released](const Loopback::Request &request) {
               if (request.path != "/model")
                   return Loopback::Reply::json("<html>Not Found</html>", 404);
-              while (!released->load())
-                  QThread::msleep(5);
+              released->wait(false);
               Loopback::Reply reply;
               reply.contentType = "application/octet-stream";
               reply.body = model;
@@ -73,7 +72,11 @@ public:
         ModelDownload::setDefaultFile(std::nullopt);
     }
 
-    void release() { m_released->store(true); }
+    void release()
+    {
+        m_released->store(true);
+        m_released->notify_all();
+    }
     qsizetype hits() const { return m_server.hits(); }
 
 private:

@@ -5,6 +5,7 @@
 #include "BrowserTestSupport.h"
 #include "OnboardTestSupport.h"
 #include "PaneState.h"
+#include "TelemetryDelivered.h"
 #include "onboarding/FirstWinBanner.h"
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingSheet.h"
@@ -71,7 +72,7 @@ struct Window
         clock.start();
     }
     QDialog *sheet() const { return view->sheets().shown(onboardingFlag); }
-    bool waitForSheet() const { return waitFor([this] { return sheet() && sheet()->isVisible(); }, 5000); }
+    bool waitForSheet() const { return waitUntil([this] { return sheet() && sheet()->isVisible(); }, 5000); }
     QString heading() const { return sheet()->findChild<QLabel *>("onboardingHeading")->text(); }
     // Waits until the pending decision after the content was shown has been taken. Call it
     // before the event loop runs again after showing.
@@ -87,11 +88,10 @@ struct Window
     {
         QTest::mouseClick(sheet()->findChild<QAbstractButton *>(QString::fromLatin1(control)), Qt::LeftButton);
     }
-    // Waits for `count` onboarding events, then a little longer for any extra one.
-    QStringList events(qsizetype count) const
+    // The onboarding events once every event tracked so far has arrived.
+    QStringList events() const
     {
-        waitFor([&] { return onboardingEvents(service).size() >= count; }, 5000);
-        QTest::qWait(200);
+        TestSupport::telemetryDelivered();
         return onboardingEvents(service);
     }
     FirstWinBanner *banner() const { return view->findChild<FirstWinBanner *>("firstWinBanner"); }
@@ -134,16 +134,16 @@ TEST_F(OnboardWindow, SheetOpensAfterTheDelayAndLeavingItAnyWaySendsOneEvent)
 
         w.press("onboardingPrimary");
         EXPECT_EQ(w.heading(), "第 2 步 · 准备本地大脑（约 2 GB，一次性）");
-        ASSERT_TRUE(waitFor([&] { return w.mirror.hits() == 1; })) << "leaving step 1 started the download";
+        ASSERT_TRUE(waitUntil([&] { return w.mirror.hits() == 1; })) << "leaving step 1 started the download";
         QDialog *sheet = w.sheet();
         switch (c.how) {
         case Leave::escape: QTest::keyClick(sheet, Qt::Key_Escape); break;
         case Leave::closeWindow: sheet->close(); break;
         case Leave::xmark: w.press("onboardingClose"); break;
         }
-        ASSERT_TRUE(waitFor([&] { return !w.sheet(); }));
+        ASSERT_TRUE(waitUntil([&] { return !w.sheet(); }));
         EXPECT_FALSE(w.state.showOnboarding());
-        EXPECT_EQ(w.events(c.expected.size()), c.expected);
+        EXPECT_EQ(w.events(), c.expected);
         EXPECT_TRUE(Defaults::shared().boolValue("onboardingCompleted"));
     }
 }
@@ -158,15 +158,15 @@ TEST_F(OnboardWindow, ReplayOpensAtStepOneAndANewWindowKeepsItClosed)
         w.press("onboardingSecondary");
         EXPECT_EQ(w.heading(), "第 3 步 · 拖几个文件试试，或先看示例");
         w.press("onboardingSecondary"); // "我自己来"
-        ASSERT_TRUE(waitFor([&] { return !w.sheet(); }));
-        EXPECT_EQ(w.events(3), QStringList({"step1:done", "step2:skip", "step3:skip"}));
+        ASSERT_TRUE(waitUntil([&] { return !w.sheet(); }));
+        EXPECT_EQ(w.events(), QStringList({"step1:done", "step2:skip", "step3:skip"}));
 
         // The settings page's replay.
         Defaults::shared().setValue("onboardingCompleted", false);
         ASSERT_TRUE(w.waitForSheet());
         EXPECT_EQ(w.heading(), "第 1 步 · 先让 Marovel 能读到你的文件");
         QTest::keyClick(w.sheet(), Qt::Key_Escape);
-        EXPECT_EQ(w.events(4), QStringList({"step1:done", "step2:skip", "step3:skip", "step1:skip"}));
+        EXPECT_EQ(w.events(), QStringList({"step1:done", "step2:skip", "step3:skip", "step1:skip"}));
     }
     Window next;
     next.show();
@@ -205,7 +205,7 @@ TEST_F(OnboardWindow, DecisionIsSilentWithAReadyEngineUnlessForced)
         }
         EXPECT_TRUE(Defaults::shared().boolValue("onboardingCompleted"));
         if (!c.sheet) {
-            EXPECT_EQ(w.events(0), QStringList()) << "a silent completion sends nothing";
+            EXPECT_EQ(w.events(), QStringList()) << "a silent completion sends nothing";
         }
         Defaults::shared().setArgumentDomain({});
     }
@@ -215,10 +215,12 @@ TEST_F(OnboardWindow, ContentHiddenBeforeTheDelayDecidesNothingAndAnOpenSheetKee
 {
     Window w;
     w.show();
-    QTest::qWait(100); // hidden a while after showing, well before the delay ends
-    w.view->hide();
-    // Hiding stopped the pending decision; after the whole delay nothing was decided.
-    QTest::qWait(OnboardingHost::decisionDelayMs + 200);
+    auto *decision = w.view->findChild<QTimer *>(QStringLiteral("onboardingDecision"));
+    ASSERT_TRUE(decision && decision->isActive());
+    w.view->hide(); // before the delay ends
+    // Hiding stopped the pending decision: nothing is left to decide.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(decision->isActive());
     EXPECT_FALSE(w.state.showOnboarding());
     w.view->show();
     ASSERT_TRUE(w.waitForSheet());
@@ -242,12 +244,12 @@ TEST_F(OnboardWindow, BannerOnceWhenTheEngineTurnsReadyAndTryOpensTheSamples)
     EXPECT_FALSE(banner->isVisible());
 
     w.state.setOllamaUp(true);
-    ASSERT_TRUE(waitFor([&] { return banner->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
     EXPECT_TRUE(Defaults::shared().boolValue("firstWinBannerShown"));
     // Across the content column, between the install banner and the model-download banner.
-    QTest::qWait(20);
     auto *column = banner->parentWidget();
-    EXPECT_EQ(banner->width(), column->width());
+    EXPECT_TRUE(waitUntil([&] { return banner->width() == column->width(); }))
+        << banner->width() << " of " << column->width();
 
     QTest::mouseClick(banner->findChild<QAbstractButton *>("firstWinTry"), Qt::LeftButton);
     EXPECT_FALSE(banner->isVisible());
@@ -258,9 +260,9 @@ TEST_F(OnboardWindow, BannerOnceWhenTheEngineTurnsReadyAndTryOpensTheSamples)
 
     // Ollama stops and comes back: the key is set, no second banner.
     w.state.setOllamaUp(false);
-    QTest::qWait(50);
+    TestSupport::finishWork(); // the readiness is reported after each change, not once for both
     w.state.setOllamaUp(true);
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_FALSE(banner->isVisible());
 }
 
@@ -286,7 +288,7 @@ TEST_F(OnboardWindow, NoBannerForAStartValueAFirstWinOrAnEarlierBanner)
         Window w(c.readyAtStart);
         w.show();
         w.state.setOllamaUp(true); // a change only for the windows that started not ready
-        QTest::qWait(100);
+        TestSupport::finishWork();
         EXPECT_FALSE(w.banner()->isVisible());
     }
 }
@@ -297,7 +299,7 @@ TEST_F(OnboardWindow, DismissOnlyHidesTheBanner)
     Window w;
     w.show();
     w.state.setOllamaUp(true);
-    ASSERT_TRUE(waitFor([&] { return w.banner()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return w.banner()->isVisible(); }));
     const QString folder = w.state.activePane()->current();
     QTest::mouseClick(w.banner()->findChild<QAbstractButton *>("firstWinDismiss"), Qt::LeftButton);
     EXPECT_FALSE(w.banner()->isVisible());

@@ -21,7 +21,7 @@
 
 namespace {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 using Kind = QuickLookContent::Kind;
 
 // One file of each kind the window tells apart, in a folder of the test's own.
@@ -70,7 +70,7 @@ QuickLookContent loadWithin(const QString &path, const QSize &pixels = {800, 600
     QFuture<QuickLookContent> future = QtConcurrent::run([path, pixels] {
         return QuickLookContent::load(path, pixels);
     });
-    EXPECT_TRUE(waitFor([&] { return future.isFinished(); }, 5000)) << path.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 5000)) << path.toStdString();
     return future.isFinished() ? future.result() : QuickLookContent();
 }
 
@@ -154,7 +154,7 @@ protected:
     static QuickLook &window() { return QuickLook::shared(); }
     static QString page() { return window().findChild<QStackedWidget *>()->currentWidget()->objectName(); }
     static QString label(const char *name) { return window().findChild<QLabel *>(name)->text(); }
-    static bool shown() { return waitFor([] { return !window().isLoading(); }, 5000); }
+    static bool shown() { return waitUntil([] { return !window().isLoading(); }, 5000); }
 };
 
 TEST_F(QuickLookWindow, ToggleOpensOnTheFirstItemAndClosesWhateverItIsGiven)
@@ -238,7 +238,7 @@ TEST_F(QuickLookWindow, ShowsEachKindAndDropsResultsOfItemsLeftBehind)
         SCOPED_TRACE(paths[i].toStdString());
         window().showItem(i);
         ASSERT_TRUE(shown());
-        QTest::qWait(10); // a late result of another item would land here
+        TestSupport::finishWork(); // a late result of another item would land here
         EXPECT_EQ(page(), expected[i].page);
         if (expected[i].page == QLatin1String("quickLookText"))
             EXPECT_EQ(window().findChild<QPlainTextEdit *>("quickLookText")->toPlainText(),

@@ -106,7 +106,7 @@ TEST_F(RevealTest, SendsFileUrlsToTheFileManagerThatOwnsTheName)
 
     const QStringList paths = {"/tmp/reveal/年度 报告#1.pdf", "/tmp/reveal/100%.txt"};
     ASSERT_TRUE(Reveal::showItems(paths, client));
-    ASSERT_TRUE(waitFor([&] { return !fm.calls.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !fm.calls.isEmpty(); }));
     ASSERT_EQ(fm.calls.size(), 1);
     const QStringList uris = fm.calls.first().value(0).toStringList();
     EXPECT_EQ(uris, QStringList({"file:///tmp/reveal/%E5%B9%B4%E5%BA%A6%20%E6%8A%A5%E5%91%8A%231.pdf",
@@ -134,14 +134,14 @@ TEST_F(RevealTest, TheActivePaneShowsTheItemsUnlessAFileManagerTakesThem)
 
     // Items of the first item's folder are selected; one elsewhere and a missing one not.
     browser.reveal({dir + "/b.txt", dir + "/sub", elsewhere + "/x.txt", dir + "/gone.txt"});
-    ASSERT_TRUE(waitFor([&] { return pane->current() == dir && !pane->selection().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane->current() == dir && !pane->selection().isEmpty(); }));
     EXPECT_EQ(pane->selection(), QSet<QString>({dir + "/b.txt", dir + "/sub"}));
     EXPECT_EQ(pane->back().value(0), home); // a navigation the user can go back from
 
     // The folder already shown: a file made after its listing is found and selected.
     makeFile(dir + "/new.txt");
     browser.reveal({dir + "/new.txt"});
-    ASSERT_TRUE(waitFor([&] { return pane->selection() == QSet<QString>({dir + "/new.txt"}); }));
+    ASSERT_TRUE(waitUntil([&] { return pane->selection() == QSet<QString>({dir + "/new.txt"}); }));
     EXPECT_EQ(pane->current(), dir);
 
     // A navigation elsewhere before the listing arrives wins over the pending selection.
@@ -156,7 +156,7 @@ TEST_F(RevealTest, TheActivePaneShowsTheItemsUnlessAFileManagerTakesThem)
     FakeFileManager fm;
     ASSERT_TRUE(fm.serve(fmBus));
     browser.reveal({dir + "/a.txt"});
-    ASSERT_TRUE(waitFor([&] { return !fm.calls.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !fm.calls.isEmpty(); }));
     settle();
     EXPECT_EQ(pane->current(), home);
     EXPECT_EQ(fm.calls.first().value(0).toStringList(),

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 // Counts the thumbnails asked for; each stays open until the test answers it.
 class CountingProvider : public ThumbnailProvider
@@ -98,7 +98,7 @@ TEST(Thumb, APictureNeverOutlivesItsFile)
     Thumb thumb(provider, icons());
     thumb.setFile("/d/a.jpg", false);
     CountingProvider::answer(provider.asked.at(0), colour(Qt::red));
-    ASSERT_TRUE(waitFor([&] { return !thumb.image().isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return !thumb.image().isNull(); }));
 
     // Another image: the old picture goes at once, the new one comes when made.
     thumb.setFile("/d/b.jpg", false);
@@ -106,7 +106,7 @@ TEST(Thumb, APictureNeverOutlivesItsFile)
     // A text file while b's thumbnail is still being made: b's late answer is dropped.
     thumb.setFile("/d/c.txt", false);
     CountingProvider::answer(provider.asked.at(1), colour(Qt::green));
-    QTest::qWait(20);
+    TestSupport::finishWork();
     EXPECT_TRUE(thumb.image().isNull());
 
     // Answers arriving out of order: only the file shown now counts.
@@ -114,14 +114,14 @@ TEST(Thumb, APictureNeverOutlivesItsFile)
     thumb.setFile("/d/e.png", false);
     CountingProvider::answer(provider.asked.at(3), colour(Qt::blue));
     CountingProvider::answer(provider.asked.at(2), colour(Qt::yellow));
-    ASSERT_TRUE(waitFor([&] { return !thumb.image().isNull(); }));
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return !thumb.image().isNull(); }));
+    TestSupport::finishWork();
     EXPECT_EQ(thumb.image().pixelColor(0, 0), QColor(Qt::blue));
 
     // No thumbnail could be made: the icon stays.
     thumb.setFile("/d/f.png", false);
     CountingProvider::answer(provider.asked.at(4), QImage());
-    QTest::qWait(20);
+    TestSupport::finishWork();
     EXPECT_TRUE(thumb.image().isNull());
 
     // The view is gone before its answer: nothing reaches it.
@@ -129,7 +129,7 @@ TEST(Thumb, APictureNeverOutlivesItsFile)
     gone->setFile("/d/g.png", false);
     gone.reset();
     CountingProvider::answer(provider.asked.last(), colour(Qt::red));
-    QTest::qWait(20);
+    TestSupport::finishWork();
 }
 
 TEST(Thumb, ShowsTheWindowCachesThumbnailOfARealPhoto)
@@ -144,7 +144,7 @@ TEST(Thumb, ShowsTheWindowCachesThumbnailOfARealPhoto)
     Thumb thumb(state);
     thumb.setSide(64);
     thumb.setFile(path, false);
-    ASSERT_TRUE(waitFor([&] { return !thumb.image().isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return !thumb.image().isNull(); }));
     EXPECT_EQ(thumb.image().size(), QSize(128, 96)); // 64 points at scale 2
     EXPECT_EQ(thumb.image().devicePixelRatio(), 2);
     EXPECT_FALSE(state.thumbs().cached(path, 64, 2).isNull());

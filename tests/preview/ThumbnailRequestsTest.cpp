@@ -13,7 +13,7 @@
 
 namespace {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 // Counts the generations asked for; each stays open until the test finishes it.
 class CountingProvider : public ThumbnailProvider
@@ -75,13 +75,13 @@ TEST(ThumbnailRequests, OnlyCellsStillInViewAreGenerated)
     EXPECT_TRUE(requests.image(paths[1999]).isNull()); // asked again while queued: once
     EXPECT_TRUE(provider.asked.isEmpty());             // nothing starts while painting
 
-    ASSERT_TRUE(waitFor([&] { return provider.asked.size() == ThumbnailRequests::maxRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return provider.asked.size() == ThumbnailRequests::maxRunning; }));
     for (int done = 0; done < 20; ++done) {
-        ASSERT_TRUE(waitFor([&] { return !provider.open.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !provider.open.isEmpty(); }));
         EXPECT_LE(provider.open.size(), ThumbnailRequests::maxRunning);
         provider.finishOne();
     }
-    ASSERT_TRUE(waitFor([&] { return ready.size() == 20; }));
+    ASSERT_TRUE(waitUntil([&] { return ready.size() == 20; }));
     EXPECT_EQ(provider.asked, paths.mid(1980));
     EXPECT_EQ(ready.first().at(0).toString(), paths[1980]);
 
@@ -90,7 +90,7 @@ TEST(ThumbnailRequests, OnlyCellsStillInViewAreGenerated)
     EXPECT_FALSE(requests.image(paths[1990]).isNull());
     visible << paths[5];
     EXPECT_TRUE(requests.image(paths[5]).isNull());
-    ASSERT_TRUE(waitFor([&] { return provider.asked.size() == 21; }));
+    ASSERT_TRUE(waitUntil([&] { return provider.asked.size() == 21; }));
     EXPECT_EQ(provider.asked.last(), paths[5]);
 }
 
@@ -103,18 +103,18 @@ TEST(ThumbnailRequests, NamesWithoutThumbnailsAndFailuresAreNotAskedAgain)
     EXPECT_TRUE(requests.image("/d/notes.txt").isNull());
     EXPECT_TRUE(requests.image("/d/folder").isNull());
     EXPECT_TRUE(requests.image("/d/PHOTO.JPG").isNull()); // upper case counts
-    ASSERT_TRUE(waitFor([&] { return provider.asked.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return provider.asked.size() == 1; }));
     EXPECT_EQ(provider.asked, QStringList({"/d/PHOTO.JPG"}));
 
     provider.finishOne(false);
-    ASSERT_TRUE(waitFor([&] { return requests.running() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return requests.running() == 0; }));
     EXPECT_TRUE(requests.image("/d/PHOTO.JPG").isNull());
-    QTest::qWait(20);
+    TestSupport::finishWork();
     EXPECT_EQ(provider.asked.size(), 1); // the failure stands until clear()
 
     requests.clear();
     requests.image("/d/PHOTO.JPG");
-    ASSERT_TRUE(waitFor([&] { return provider.asked.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return provider.asked.size() == 2; }));
 }
 
 TEST(ThumbnailRequests, ASizeChangeDropsQueuedRequestsAndLateResults)
@@ -124,21 +124,21 @@ TEST(ThumbnailRequests, ASizeChangeDropsQueuedRequestsAndLateResults)
     QSignalSpy ready(&requests, &ThumbnailRequests::ready);
     for (const char *name : {"/a.png", "/b.png", "/c.png", "/d.png"})
         requests.image(name);
-    ASSERT_TRUE(waitFor([&] { return provider.asked.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return provider.asked.size() == 2; }));
 
     requests.setSize(128, 2);
     EXPECT_EQ(requests.queued(), 0);
     provider.finishOne();
     provider.finishOne();
-    ASSERT_TRUE(waitFor([&] { return requests.running() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return requests.running() == 0; }));
     EXPECT_TRUE(ready.isEmpty()); // made for the old size
     EXPECT_EQ(provider.asked, QStringList({"/a.png", "/b.png"}));
 
     provider.kept.clear();
     requests.image("/a.png"); // asked anew at the new size
-    ASSERT_TRUE(waitFor([&] { return provider.asked.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return provider.asked.size() == 3; }));
     provider.finishOne();
-    ASSERT_TRUE(waitFor([&] { return ready.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return ready.size() == 1; }));
 }
 
 TEST(ThumbnailRequests, ResultsAfterTheViewIsGoneAreDropped)
@@ -146,10 +146,10 @@ TEST(ThumbnailRequests, ResultsAfterTheViewIsGoneAreDropped)
     CountingProvider provider;
     auto requests = std::make_unique<ThumbnailRequests>(provider);
     requests->image("/late.png");
-    ASSERT_TRUE(waitFor([&] { return provider.asked.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return provider.asked.size() == 1; }));
     requests.reset();
     provider.finishOne();
-    QTest::qWait(20); // nothing may reach the destroyed object
+    TestSupport::finishWork(); // nothing may reach the destroyed object
 }
 
 } // namespace
@@ -162,21 +162,21 @@ TEST(ThumbnailRequests, ARunningRequestWhoseCellLeftTheViewIsCancelledAndAskedAg
     requests.setStillWanted([&](const QString &path) { return visible.contains(path); });
     requests.image("/v/a.mp4");
     requests.image("/v/b.mp4");
-    ASSERT_TRUE(waitFor([&] { return provider.open.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return provider.open.size() == 2; }));
 
     visible.remove("/v/a.mp4"); // scrolled away while its thumbnailer runs
     const auto cancelled = [&](int i) { return provider.open.at(i).second->isCanceled(); };
-    ASSERT_TRUE(waitFor([&] { return cancelled(0); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return cancelled(0); }, 3000));
     EXPECT_FALSE(cancelled(1));
     provider.finishOne(false); // the generation gives up
-    QTest::qWait(50);
+    TestSupport::finishWork();
 
     // Not taken for a failure: back in view, it is asked for again.
     visible << "/v/a.mp4";
     requests.image("/v/a.mp4");
-    ASSERT_TRUE(waitFor([&] { return provider.asked.count("/v/a.mp4") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return provider.asked.count("/v/a.mp4") == 2; }));
 
     // Another folder shown: what still runs is cancelled.
     requests.clear();
-    EXPECT_TRUE(waitFor([&] { return cancelled(0) && cancelled(1); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return cancelled(0) && cancelled(1); }, 1000));
 }

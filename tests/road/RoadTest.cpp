@@ -42,7 +42,7 @@
 
 namespace {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 QByteArray invoicePdf()
 {
@@ -100,7 +100,7 @@ protected:
         m_window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
         m_window->state().activePane()->go(m_folder, true);
-        ASSERT_TRUE(waitFor([&] { return m_window->state().activePane()->items().size() == 3; }));
+        ASSERT_TRUE(waitUntil([&] { return m_window->state().activePane()->items().size() == 3; }));
     }
 
     void TearDown() override
@@ -129,20 +129,20 @@ protected:
         ASSERT_TRUE(list);
         QModelIndexList found;
         // The list's rows may land a moment after the pane's listing.
-        waitFor([&] {
+        waitUntil([&] {
             found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
             return found.size() == 1;
         });
         ASSERT_EQ(found.size(), 1) << name.toStdString();
         list->scrollTo(found.first());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found.first()).center());
-        ASSERT_TRUE(waitFor([&] { return m_window->state().previewURL() == path(name); }));
+        ASSERT_TRUE(waitUntil([&] { return m_window->state().previewURL() == path(name); }));
     }
 
     // Waits for the scenario card of the selected PDF to show the invoice kind.
     void expectInvoiceCard() const
     {
-        ASSERT_TRUE(waitFor([&] { return visible("scenarioCardBody"); }, 30000)) << "no scenario card";
+        ASSERT_TRUE(waitUntil([&] { return visible("scenarioCardBody"); }, 30000)) << "no scenario card";
         EXPECT_EQ(find<QLabel>("scenarioKind")->text(), ScenarioKinds::label(ScenarioKind::invoice));
     }
 
@@ -150,7 +150,7 @@ protected:
     void undoWithCtrlZ(const QString &name) const
     {
         QTest::keyClick(find<QAbstractItemView>("paneList"), Qt::Key_Z, Qt::ControlModifier);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(name)); })) << "Ctrl+Z did not give the name back";
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(name)); })) << "Ctrl+Z did not give the name back";
     }
 
     QStringList renameEvents() const
@@ -206,14 +206,14 @@ TEST_F(Road, SelectProposeTakeRecordAndUndo)
     auto *hero = find<ActionButton>("heroButton");
     ASSERT_TRUE(hero);
     hero->click();
-    ASSERT_TRUE(waitFor([&] { return visible("takeProposal"); }, 30000)) << "no proposal";
+    ASSERT_TRUE(waitUntil([&] { return visible("takeProposal"); }, 30000)) << "no proposal";
     EXPECT_FALSE(visible("applyProposal"));
     const QString proposed = find<Kit::WrappingText>("proposalNewName")->text();
     EXPECT_NE(proposed, "invoice.pdf");
     EXPECT_TRUE(proposed.endsWith(u".pdf")) << proposed.toStdString();
     find<QAbstractButton>("takeProposal")->click();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(proposed)); }));
-    ASSERT_TRUE(waitFor([&] { return !m_window->state().undoStack().isEmpty(); })); // the rename's end
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(proposed)); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_window->state().undoStack().isEmpty(); })); // the rename's end
     EXPECT_FALSE(QFileInfo::exists(path("invoice.pdf")));
     EXPECT_EQ(m_window->state().activePane()->selection(), QSet<QString>{path(proposed)});
     ASSERT_NO_FATAL_FAILURE(expectRecorded("invoice.pdf", proposed, logBefore, journalBefore));
@@ -221,7 +221,7 @@ TEST_F(Road, SelectProposeTakeRecordAndUndo)
     ASSERT_NO_FATAL_FAILURE(undoWithCtrlZ(QStringLiteral("invoice.pdf")));
     EXPECT_FALSE(QFileInfo::exists(path(proposed)));
     // AI clients read that the rename was undone: its record again, "undone".
-    ASSERT_TRUE(waitFor([&] { return journal().size() == journalBefore + 2; })) << "the undo was not journalled";
+    ASSERT_TRUE(waitUntil([&] { return journal().size() == journalBefore + 2; })) << "the undo was not journalled";
     const QList<Transaction> records = journal();
     EXPECT_EQ(records.last().id, records.at(journalBefore).id);
     EXPECT_EQ(records.last().status, QStringLiteral("undone"));
@@ -238,10 +238,10 @@ TEST_F(Road, AnEditedSuggestionFromTheScenarioCard)
 
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("invoice.pdf")));
     ASSERT_NO_FATAL_FAILURE(expectInvoiceCard());
-    ASSERT_TRUE(waitFor([&] { return visible("scenarioOffer"); })) << "the card offers no name";
+    ASSERT_TRUE(waitUntil([&] { return visible("scenarioOffer"); })) << "the card offers no name";
     find<QAbstractButton>("editSuggestion")->click();
     auto *edit = find<QLineEdit>("suggestedEdit");
-    ASSERT_TRUE(waitFor([&] { return edit->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
     const QString suggested = edit->text();
     ASSERT_TRUE(suggested.endsWith(u".pdf")) << suggested.toStdString();
     const QString edited = suggested.chopped(4) + QStringLiteral("_paid.pdf");
@@ -253,17 +253,17 @@ TEST_F(Road, AnEditedSuggestionFromTheScenarioCard)
     ASSERT_EQ(edit->text(), edited);
     QTest::keyClick(edit, Qt::Key_Return);
 
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path(edited)); }));
-    ASSERT_TRUE(waitFor([&] { return !m_window->state().undoStack().isEmpty(); })); // the rename's end
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(edited)); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_window->state().undoStack().isEmpty(); })); // the rename's end
     EXPECT_FALSE(QFileInfo::exists(path("invoice.pdf")));
     ASSERT_NO_FATAL_FAILURE(expectRecorded("invoice.pdf", edited, logBefore, journalBefore));
-    ASSERT_TRUE(waitFor([&] { return renameEvents().size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return renameEvents().size() >= 2; }));
     EXPECT_EQ(renameEvents().mid(0, 2), (QStringList{"rename_offered:invoice", "rename_edited:invoice:2"}));
 
     ASSERT_NO_FATAL_FAILURE(undoWithCtrlZ(QStringLiteral("invoice.pdf")));
     EXPECT_FALSE(QFileInfo::exists(path(edited)));
     // AI clients read that the rename was undone: its record again, "undone".
-    ASSERT_TRUE(waitFor([&] { return journal().size() == journalBefore + 2; })) << "the undo was not journalled";
+    ASSERT_TRUE(waitUntil([&] { return journal().size() == journalBefore + 2; })) << "the undo was not journalled";
     const QList<Transaction> records = journal();
     EXPECT_EQ(records.last().id, records.at(journalBefore).id);
     EXPECT_EQ(records.last().status, QStringLiteral("undone"));
@@ -279,19 +279,19 @@ TEST_F(Road, AnUndoThatCannotGoBackSaysWhyAndCanBeTriedAgain)
     auto *list = find<QAbstractItemView>("paneList");
     QTest::keyClick(list, Qt::Key_F2);
     QLineEdit *editor = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (editor = list->findChild<QLineEdit *>()) && editor->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return (editor = list->findChild<QLineEdit *>()) && editor->isVisible(); }));
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("list.txt"));
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path("list.txt")); }));
-    ASSERT_TRUE(waitFor([&] { return !m_window->state().undoStack().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path("list.txt")); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_window->state().undoStack().isEmpty(); }));
 
     TestSupport::writeFile(path("notes.txt"), "someone else's notes");
     QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
     auto *status = find<Kit::ElidingLabel>("statusText");
     ASSERT_TRUE(status);
     const QString stayed = L("%lld 项无法移回原处：%@", Count(1), QString());
-    ASSERT_TRUE(waitFor([&] { return status->isVisible() && status->text().startsWith(stayed); }))
+    ASSERT_TRUE(waitUntil([&] { return status->isVisible() && status->text().startsWith(stayed); }))
         << status->text().toStdString();
     EXPECT_EQ(TestSupport::readFile(path("notes.txt")), "someone else's notes");
     EXPECT_TRUE(QFileInfo::exists(path("list.txt")));
@@ -299,5 +299,5 @@ TEST_F(Road, AnUndoThatCannotGoBackSaysWhyAndCanBeTriedAgain)
     QFile::remove(path("notes.txt"));
     ASSERT_NO_FATAL_FAILURE(undoWithCtrlZ(QStringLiteral("notes.txt")));
     EXPECT_FALSE(QFileInfo::exists(path("list.txt")));
-    ASSERT_TRUE(waitFor([&] { return status->text() == L("已撤销：%@", L("重命名")); })) << status->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return status->text() == L("已撤销：%@", L("重命名")); })) << status->text().toStdString();
 }

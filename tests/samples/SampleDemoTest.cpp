@@ -18,7 +18,7 @@
 
 using namespace SamplesTest;
 using BrowserTest::settle;
-using BrowserTest::waitFor;
+using TestSupport::waitUntil;
 
 namespace {
 
@@ -85,7 +85,7 @@ QList<DemoItem> demoOnFreshSamples(BrowserState &browser, const QString &languag
     browser.activePane()->go(folder.path(), false);
     settle();
     QFuture<QList<DemoItem>> demo = browser.naming().demoProposals(SampleGen::fill(folder.path()));
-    EXPECT_TRUE(waitFor([&] { return demo.isFinished(); }, 120000));
+    EXPECT_TRUE(waitUntil([&] { return demo.isFinished(); }, 120000));
     return demo.isFinished() ? demo.result() : QList<DemoItem>();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Localization.h"
+#include "ScopedLanguage.h"
 
 #include <QDir>
 #include <QProcess>
@@ -10,14 +10,6 @@
 namespace SamplesTest {
 
 inline const QStringList languages = {QStringLiteral("en"), QStringLiteral("zh-Hans")};
-
-// The interface language for the life of the object.
-class ScopedLanguage
-{
-public:
-    explicit ScopedLanguage(const QString &language) { Loc::shared().setOverride(language); }
-    ~ScopedLanguage() { Loc::shared().setOverride(std::nullopt); }
-};
 
 // A sample folder that is removed again when the test ends.
 class ScopedFolder

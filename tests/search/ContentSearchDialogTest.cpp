@@ -3,6 +3,7 @@
 #include "BrowserState.h"
 #include "Opener.h"
 #include "SearchTestSupport.h"
+#include "Waits.h"
 #include "WindowTestSupport.h"
 #include "kit/Widgets.h"
 #include "search/ContentSearchDialog.h"
@@ -88,13 +89,13 @@ struct Sheet
         return QTest::qWaitFor([&] { return source.calls.size() >= count; }, 5000);
     }
     // Lets the answer reach the sheet (its watcher reports on the next turn of the loop).
-    void settle() const
+    void settle() const { TestSupport::finishWork(); }
+    // No search waits for the typing to pause: no further search starts.
+    bool noSearchScheduled() const
     {
-        QTest::qWait(1);
-        QCoreApplication::processEvents();
+        settle();
+        return !dialog->isSearchScheduled();
     }
-    // Longer than the pause before a search, to show that no further search starts.
-    static void outwaitDebounce() { QTest::qWait(ContentSearchDialog::debounceMs + 150); }
 };
 
 } // namespace
@@ -113,7 +114,7 @@ TEST(ContentSearchDialog, OpensEmptyWithFocusInTheFieldAndThePrompt)
     EXPECT_TRUE(sheet.visible("rebuildButton"));
     EXPECT_FALSE(sheet.busy());
     EXPECT_FALSE(sheet.visible("errorLine"));
-    Sheet::outwaitDebounce();
+    EXPECT_TRUE(sheet.noSearchScheduled());
     EXPECT_TRUE(sheet.source.calls.isEmpty());
 }
 
@@ -125,7 +126,7 @@ TEST(ContentSearchDialog, SpacesOnlyShowTheClearButtonButNeverSearch)
     EXPECT_EQ(sheet.area(), "promptState");
     EXPECT_FALSE(sheet.busy());
     sheet.pressReturn();
-    Sheet::outwaitDebounce();
+    EXPECT_TRUE(sheet.noSearchScheduled());
     EXPECT_TRUE(sheet.source.calls.isEmpty());
     EXPECT_TRUE(sheet.dialog->isVisible()) << "Return searches, it never closes the sheet";
 
@@ -150,7 +151,7 @@ TEST(ContentSearchDialog, TypingSearchesOnceAfterThePauseAndReturnSearchesAtOnce
         sheet.type("ab");
         sheet.type("c");
         ASSERT_TRUE(sheet.waitForCalls(1));
-        Sheet::outwaitDebounce();
+        EXPECT_TRUE(sheet.noSearchScheduled());
         EXPECT_EQ(sheet.source.queries(), QStringList({"abc"}));
     }
     // Return right after typing searches at once, and the pause's search still follows.
@@ -160,7 +161,7 @@ TEST(ContentSearchDialog, TypingSearchesOnceAfterThePauseAndReturnSearchesAtOnce
         sheet.pressReturn();
         EXPECT_EQ(sheet.source.queries(), QStringList({"abc"})) << "trimmed, without waiting";
         ASSERT_TRUE(sheet.waitForCalls(2));
-        Sheet::outwaitDebounce();
+        EXPECT_TRUE(sheet.noSearchScheduled());
         EXPECT_EQ(sheet.source.queries(), QStringList({"abc", "abc"}));
         // Both answers arrive; the sheet shows hits and is idle only after the last.
         sheet.source.answer(0, {hit("/d/one.txt")});
@@ -176,7 +177,7 @@ TEST(ContentSearchDialog, TypingSearchesOnceAfterThePauseAndReturnSearchesAtOnce
         Sheet sheet;
         sheet.type("abc");
         ASSERT_TRUE(sheet.waitForCalls(1));
-        Sheet::outwaitDebounce();
+        EXPECT_TRUE(sheet.noSearchScheduled());
         sheet.type(" ");
         ASSERT_TRUE(sheet.waitForCalls(2));
         EXPECT_EQ(sheet.source.queries(), QStringList({"abc", "abc"}));

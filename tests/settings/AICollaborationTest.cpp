@@ -38,7 +38,7 @@ protected:
         auto page = std::make_unique<AICollaborationSettings>(store, command);
         page->resize(660, 520);
         page->show(); // reloads the store
-        EXPECT_TRUE(waitFor([&] { return !store.isBusy(); }));
+        EXPECT_TRUE(waitUntil([&] { return !store.isBusy(); }));
         return page;
     }
 
@@ -201,7 +201,7 @@ TEST_F(Collaboration, WorkspacesAreListedInRegistryOrderWithTheirPathsAsTooltips
     WorkspaceRegistry::shared().add(beta);
     WorkspaceRegistry::shared().add(alpha);
     click(child<QPushButton>(page.get(), "refreshWorkspaces"));
-    ASSERT_TRUE(waitFor([&] { return shown(page.get(), "workspaceRow").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return shown(page.get(), "workspaceRow").size() == 2; }));
     EXPECT_EQ(workspaceNames(page.get()), (QStringList{"Beta <b>x & y", "Alpha"}));
     EXPECT_EQ(shown(page.get(), "workspaceRow").first()->toolTip(), QFileInfo(beta).canonicalFilePath());
     EXPECT_EQ(child<QLabel>(page.get(), "workspaceCount")->text(), "已授权 2 个工作区");
@@ -211,7 +211,7 @@ TEST_F(Collaboration, WorkspacesAreListedInRegistryOrderWithTheirPathsAsTooltips
     const QString gamma = TestSupport::makeFolder("Gamma");
     store.setFolderPicker([&](const QString &, const QString &) { return std::optional<QString>(gamma); });
     click(child<QPushButton>(page.get(), "addWorkspace"));
-    ASSERT_TRUE(waitFor([&] { return shown(page.get(), "workspaceRow").size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return shown(page.get(), "workspaceRow").size() == 3; }));
     EXPECT_EQ(workspaceNames(page.get()).last(), "Gamma");
 }
 
@@ -227,14 +227,14 @@ TEST_F(Collaboration, RemovingAWorkspaceThatIsAlreadyGoneShowsWhyAndKeepsTheList
     WorkspaceRegistry::shared().remove(listed[0].id); // another window removed it
     click(child<QToolButton>(shown(page.get(), "workspaceRow")[0], "removeWorkspace"));
     auto *error = child<QLabel>(page.get(), "collaborationError");
-    ASSERT_TRUE(waitFor([&] { return error->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
     EXPECT_EQ(error->text(), L("未找到工作区：%@", listed[0].id));
     EXPECT_EQ(store.lastError(), error->text());
     EXPECT_EQ(workspaceNames(page.get()), (QStringList{"Alpha", "Beta"}));
 
     // A removal that works reloads the list, which clears the error.
     click(child<QToolButton>(shown(page.get(), "workspaceRow")[1], "removeWorkspace"));
-    ASSERT_TRUE(waitFor([&] { return shown(page.get(), "workspaceRow").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(page.get(), "workspaceRow").isEmpty(); }));
     EXPECT_FALSE(error->isVisible());
     EXPECT_TRUE(WorkspaceRegistry::shared().list().isEmpty());
 }
@@ -246,7 +246,7 @@ TEST_F(Collaboration, JournalRecordsThatCannotBeReadAreCounted)
     CollaborationStore store;
     auto page = makePage(store);
     auto *torn = child<QLabel>(page.get(), "unreadableRecords");
-    ASSERT_TRUE(waitFor([&] { return torn->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return torn->isVisible(); }));
     EXPECT_EQ(torn->text(), L("事务记录中有 %lld 条无法读取，已跳过。", Count(1)));
 }
 

@@ -123,7 +123,7 @@ TEST_F(AI, NothingListeningShowsNotFoundAfterTheFirstAnswerOnly)
     EXPECT_FALSE(visible(page.get(), "ollamaConnection")); // no answer yet
     EXPECT_FALSE(visible(page.get(), "modelRow"));
     EXPECT_EQ(child<QLineEdit>(page.get(), "ollamaEndpoint")->text(), Namer::baseText());
-    ASSERT_TRUE(waitFor([&] { return visible(page.get(), "ollamaConnection"); }));
+    ASSERT_TRUE(waitUntil([&] { return visible(page.get(), "ollamaConnection"); }));
     EXPECT_EQ(status(page.get(), "ollamaConnection")->text(), "未检测到");
     EXPECT_FALSE(visible(page.get(), "modelRow"));
 }
@@ -134,7 +134,7 @@ TEST_F(AI, AReachableServerListsItsModelsAndTheChoiceIsStored)
     Defaults::shared().setValue(Namer::endpointKey, ollama.base());
     auto page = makePage();
     auto *picker = child<QComboBox>(page.get(), "modelPicker");
-    ASSERT_TRUE(waitFor([&] { return picker->count() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return picker->count() == 3; }));
     EXPECT_EQ(status(page.get(), "ollamaConnection")->text(), "已连接");
     EXPECT_TRUE(visible(page.get(), "modelRow"));
     EXPECT_EQ(entries(picker), (QStringList{"qwen2.5:7b", "llama3:8b", "mistral"}));
@@ -145,7 +145,7 @@ TEST_F(AI, AReachableServerListsItsModelsAndTheChoiceIsStored)
     // A server that lists nothing offers the stored model alone.
     ollama.setModels({});
     click(child<QPushButton>(page.get(), "probeOllama"));
-    ASSERT_TRUE(waitFor([&] { return picker->count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return picker->count() == 1; }));
     EXPECT_EQ(entries(picker), QStringList{"mistral"});
 }
 
@@ -154,7 +154,7 @@ TEST_F(AI, AServerThatNeverAnswersCountsAsNotFound)
     FakeOllama ollama({"llama3:8b"}, FakeOllama::Mode::stall);
     Defaults::shared().setValue(Namer::endpointKey, ollama.base());
     auto page = makePage();
-    ASSERT_TRUE(waitFor([&] { return visible(page.get(), "ollamaConnection"); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return visible(page.get(), "ollamaConnection"); }, 8000));
     EXPECT_EQ(status(page.get(), "ollamaConnection")->text(), "未检测到");
     EXPECT_GE(ollama.tagRequests(), 1);
 }
@@ -166,7 +166,7 @@ TEST_F(AI, TheNewestProbeWinsOverASlowerOlderOne)
     FakeOllama fast({"llama3:8b"});
     Defaults::shared().setValue(Namer::endpointKey, slow.base());
     auto page = makePage(); // the first probe asks the slow server
-    ASSERT_TRUE(waitFor([&] { return slow.tagRequests() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return slow.tagRequests() == 1; }));
 
     // The user types another address and checks it: a server is up there.
     auto *endpoint = child<QLineEdit>(page.get(), "ollamaEndpoint");
@@ -175,15 +175,15 @@ TEST_F(AI, TheNewestProbeWinsOverASlowerOlderOne)
     EXPECT_EQ(Defaults::shared().string(Namer::endpointKey), fast.base());
     click(child<QPushButton>(page.get(), "probeOllama"));
     auto *picker = child<QComboBox>(page.get(), "modelPicker");
-    ASSERT_TRUE(waitFor([&] { return picker->count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return picker->count() == 2; }));
     // The check's answer shows once its button is back, with the time it was given.
-    ASSERT_TRUE(waitFor([&] { return status(page.get(), "ollamaConnection")->text().startsWith("已连接（"); }));
+    ASSERT_TRUE(waitUntil([&] { return status(page.get(), "ollamaConnection")->text().startsWith("已连接（"); }));
     const QString checked = status(page.get(), "ollamaConnection")->text();
 
     // The old server answers last (or its time runs out): that answer is dropped.
     slow.release();
     ASSERT_TRUE(Namer::pool().waitForDone(10000));
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_EQ(status(page.get(), "ollamaConnection")->text(), checked);
     EXPECT_TRUE(visible(page.get(), "modelRow"));
     EXPECT_EQ(page->probe().up(), std::optional<bool>(true));
@@ -197,11 +197,11 @@ TEST_F(AI, ClosingThePageWhileAProbeRunsDropsTheAnswer)
     Defaults::shared().setValue(Namer::endpointKey, slow.base());
     {
         auto page = makePage();
-        ASSERT_TRUE(waitFor([&] { return slow.tagRequests() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return slow.tagRequests() == 1; }));
     }
     slow.release();
     ASSERT_TRUE(Namer::pool().waitForDone(10000));
-    QTest::qWait(100); // nothing is delivered to the page that is gone
+    TestSupport::finishWork(); // nothing is delivered to the page that is gone
 }
 
 TEST_F(AI, TheLocalModelRowsFollowTheDownloadFromTheMirror)
@@ -212,14 +212,14 @@ TEST_F(AI, TheLocalModelRowsFollowTheDownloadFromTheMirror)
     EXPECT_FALSE(visible(page.get(), "upgradeModel")); // no model file: nothing to upgrade
 
     click(child<QPushButton>(page.get(), "prepareBrain"));
-    ASSERT_TRUE(waitFor([&] { return visible(page.get(), "brainPreparing"); }));
+    ASSERT_TRUE(waitUntil([&] { return visible(page.get(), "brainPreparing"); }));
     EXPECT_FALSE(visible(page.get(), "brainStatus"));
     EXPECT_TRUE(progressText(page.get(), "brainPreparing").startsWith("正在准备本地大脑…"));
-    ASSERT_TRUE(waitFor([&] { return progressText(page.get(), "modelProgress").startsWith("下载中 "); }));
+    ASSERT_TRUE(waitUntil([&] { return progressText(page.get(), "modelProgress").startsWith("下载中 "); }));
     EXPECT_TRUE(visible(page.get(), "modelProgress"));
 
     click(child<QPushButton>(child(page.get(), "modelProgress"), "cancelDownload"));
-    ASSERT_TRUE(waitFor([&] { return visible(page.get(), "prepareBrain"); }));
+    ASSERT_TRUE(waitUntil([&] { return visible(page.get(), "prepareBrain"); }));
     EXPECT_EQ(ModelDownload::shared().state(), State::idle());
     EXPECT_FALSE(visible(page.get(), "modelProgress"));
 
@@ -227,10 +227,10 @@ TEST_F(AI, TheLocalModelRowsFollowTheDownloadFromTheMirror)
     // the attempt after the first), with a retry in both places.
     setModelFile({mirror.url("/missing")});
     click(child<QPushButton>(page.get(), "prepareBrain"));
-    ASSERT_TRUE(waitFor([&] { return ModelDownload::shared().state().kind == State::Kind::failed; }));
+    ASSERT_TRUE(waitUntil([&] { return ModelDownload::shared().state().kind == State::Kind::failed; }));
     const QString message = ModelDownload::shared().state().message;
     EXPECT_FALSE(message.isEmpty());
-    ASSERT_TRUE(waitFor([&] { return visible(page.get(), "retryBrain"); }));
+    ASSERT_TRUE(waitUntil([&] { return visible(page.get(), "retryBrain"); }));
     const qlonglong attempt = ModelDownload::shared().attempts();
     EXPECT_EQ(status(page.get(), "brainStatus")->text(), L("本地大脑准备失败（第 %lld 次尝试）：%@", attempt, message));
     EXPECT_EQ(status(page.get(), "brainStatus")->symbol(), "xmark.circle.fill");
@@ -240,8 +240,8 @@ TEST_F(AI, TheLocalModelRowsFollowTheDownloadFromTheMirror)
     // "重试" starts the same default download again.
     setModelFile({mirror.url("/stall")});
     click(child<QPushButton>(page.get(), "retryModel"));
-    ASSERT_TRUE(waitFor([&] { return ModelDownload::shared().state().kind == State::Kind::downloading; }));
-    ASSERT_TRUE(waitFor([&] { return visible(page.get(), "modelProgress"); }));
+    ASSERT_TRUE(waitUntil([&] { return ModelDownload::shared().state().kind == State::Kind::downloading; }));
+    ASSERT_TRUE(waitUntil([&] { return visible(page.get(), "modelProgress"); }));
 }
 
 TEST_F(AI, PercentagesAreCutAndKeptWithinRange)
@@ -313,7 +313,7 @@ TEST_F(AI, ReadyThroughOllamaWithoutAModelFileOffersNoUpgrade)
     FakeOllama ollama({"qwen2.5:7b"});
     Defaults::shared().setValue(Namer::endpointKey, ollama.base());
     auto page = makePage();
-    ASSERT_TRUE(waitFor([&] { return status(page.get(), "brainStatus")->text() == "本地大脑已就绪"; }));
+    ASSERT_TRUE(waitUntil([&] { return status(page.get(), "brainStatus")->text() == "本地大脑已就绪"; }));
     EXPECT_FALSE(visible(page.get(), "upgradeBrain"));
     EXPECT_FALSE(visible(page.get(), "upgradeModel"));
     EXPECT_FALSE(visible(page.get(), "model3B"));

@@ -7,6 +7,7 @@
 #include "MarovelPaths.h"
 #include "Onboarding.h"
 #include "SettingsTestSupport.h"
+#include "TelemetryDelivered.h"
 #include "settings/GeneralSettings.h"
 #include "kit/Widgets.h"
 
@@ -204,7 +205,7 @@ TEST_F(General, ReplayClearsTheCompletedFlagAndBringsTheShownMainWindowForward)
     other.setWindowTitle("Other");
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &other; }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &other; }));
     Services services;
     auto page = makePage(services);
     auto *replay = child<QPushButton>(page.get(), "replayOnboarding");
@@ -212,17 +213,17 @@ TEST_F(General, ReplayClearsTheCompletedFlagAndBringsTheShownMainWindowForward)
 
     click(replay);
     EXPECT_EQ(Defaults::shared().value(completed), QVariant(false));
-    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &main; }));
     EXPECT_FALSE(main.isMinimized());
 
     // No main window shown: the flag is still cleared and nothing else is brought forward.
     main.hide();
     other.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &other; }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &other; }));
     Defaults::shared().setValue(completed, true);
     click(replay);
     EXPECT_EQ(Defaults::shared().value(completed), QVariant(false));
-    QTest::qWait(100);
+    TestSupport::finishWork();
     EXPECT_EQ(QApplication::activeWindow(), &other);
 }
 
@@ -306,10 +307,10 @@ TEST_F(General, DuringAScanRebuildAndClearWaitWhileFoldersStayEditable)
     services.answers = {docs};
     click(child<QCheckBox>(page.get(), "contentIndexSwitch"));
     EXPECT_TRUE(index.enabled());
-    ASSERT_TRUE(waitFor([&] { return child(page.get(), "contentIndexDetails")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return child(page.get(), "contentIndexDetails")->isVisible(); }));
     click(child<QPushButton>(page.get(), "addIndexRoot"));
     EXPECT_EQ(index.roots(), QStringList{docs});
-    ASSERT_TRUE(waitFor([&] { return index.isIndexing() && child(page.get(), "indexProgress")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return index.isIndexing() && child(page.get(), "indexProgress")->isVisible(); }));
     EXPECT_EQ(text(page.get(), "indexStatus"), "正在建立索引… 0%");
     EXPECT_FALSE(child<QPushButton>(page.get(), "rebuildIndex")->isEnabled());
     EXPECT_FALSE(child<QPushButton>(page.get(), "clearIndex")->isEnabled());
@@ -319,7 +320,7 @@ TEST_F(General, DuringAScanRebuildAndClearWaitWhileFoldersStayEditable)
     EXPECT_EQ(shown(page.get(), "indexRootRow").first()->toolTip(), docs);
 
     held.gate->release();
-    ASSERT_TRUE(waitFor([&] { return !index.isIndexing() && text(page.get(), "indexStatus") == "已索引 2 个文件"; }));
+    ASSERT_TRUE(waitUntil([&] { return !index.isIndexing() && text(page.get(), "indexStatus") == "已索引 2 个文件"; }));
     EXPECT_FALSE(child(page.get(), "indexProgress")->isVisible());
     EXPECT_TRUE(child<QPushButton>(page.get(), "rebuildIndex")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(page.get(), "clearIndex")->isEnabled());
@@ -336,14 +337,18 @@ TEST_F(General, DuringAScanRebuildAndClearWaitWhileFoldersStayEditable)
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         if (confirm) {
             click(child<QPushButton>(box, "clearIndexButton"));
-            ASSERT_TRUE(waitFor([&] { return index.indexedCount() == 0; }));
+            ASSERT_TRUE(waitUntil([&] { return index.indexedCount() == 0; }));
         } else {
             click(box->button(QMessageBox::Cancel));
-            QTest::qWait(100);
+            // The database answers in the order it was asked: a clear would be done by
+            // the time this search is answered.
+            const QFuture<QList<ContentIndex::SearchResult>> search = index.search(QStringLiteral("anything"));
+            ASSERT_TRUE(waitUntil([&] { return search.isFinished(); }));
+            TestSupport::finishWork();
             EXPECT_EQ(index.indexedCount(), 2);
             EXPECT_TRUE(counts.isEmpty());
         }
-        ASSERT_TRUE(waitFor([&] { return page->window()->findChildren<QMessageBox *>("clearIndexConfirm").isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return page->window()->findChildren<QMessageBox *>("clearIndexConfirm").isEmpty(); }));
     }
     EXPECT_EQ(counts.size(), 1);
 }
@@ -381,9 +386,9 @@ TEST_F(General, AFailedClearIsShownBesideTheClearButtonWhileIndexingIsOff)
     auto *box = page->window()->findChild<QMessageBox *>("clearIndexConfirm");
     ASSERT_TRUE(box);
     click(child<QPushButton>(box, "clearIndexButton"));
-    ASSERT_TRUE(waitFor([&] { return !services.index->lastError().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !services.index->lastError().isEmpty(); }));
     auto *error = child<QLabel>(page.get(), "clearError");
-    ASSERT_TRUE(waitFor([&] { return error->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
     EXPECT_EQ(error->text(), services.index->lastError());
     EXPECT_FALSE(child(page.get(), "indexError")->isVisible()); // the section is closed
 }
@@ -408,9 +413,9 @@ TEST_F(General, ADocumentCountThatCannotBeReadIsNotShownAsNone)
     services.index->addRoot(docs);
     auto page = makePage(services);
     click(child<QCheckBox>(page.get(), "contentIndexSwitch"));
-    ASSERT_TRUE(waitFor([&] { return !services.index->lastError().isEmpty() && !services.index->isIndexing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !services.index->lastError().isEmpty() && !services.index->isIndexing(); }));
     // The section follows on a later turn of the event loop.
-    EXPECT_TRUE(waitFor([&] { return text(page.get(), "indexStatus") == L("无法读取已索引文件数"); }))
+    EXPECT_TRUE(waitUntil([&] { return text(page.get(), "indexStatus") == L("无法读取已索引文件数"); }))
         << text(page.get(), "indexStatus").toStdString();
     EXPECT_TRUE(child(page.get(), "indexError")->isVisible());
 }
@@ -427,7 +432,7 @@ TEST_F(General, TheIndexSectionSaysWhenSomeFoldersAreNotWatched)
     auto page = makePage(services);
     click(child<QCheckBox>(page.get(), "contentIndexSwitch"));
     QLabel *note = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         note = page->findChild<QLabel *>("indexWatchLimit");
         return note && note->isVisible();
     }));
@@ -497,8 +502,7 @@ TEST_F(General, TheOptInSendsATrimmedAddressOnReturnOnlyWhenItLooksLikeOne)
         if (c.sent)
             expected << QString::fromUtf8(c.sent);
     }
-    ASSERT_TRUE(server.waitForHits(expected.size()));
-    QTest::qWait(200);
+    ASSERT_TRUE(TestSupport::telemetryDelivered());
     QStringList sent;
     for (const Loopback::Request &request : server.requests()) {
         EXPECT_EQ(request.path, "/api/optin");

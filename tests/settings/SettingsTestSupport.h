@@ -25,7 +25,7 @@
 
 namespace SettingsTest {
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;
 
 // The services of a settings window made of the test's own objects, with a folder
 // chooser that answers from a queue, an opener and a tray switch that only record.

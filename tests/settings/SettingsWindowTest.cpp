@@ -102,7 +102,7 @@ TEST_F(Window, ANewLanguageBuildsEveryPageAfreshAndShowsTheGeneralPage)
     EXPECT_EQ(Defaults::shared().value(Loc::overrideKey), QVariant("en"));
     EXPECT_EQ(Defaults::shared().value(Loc::appleLanguagesKey).toStringList(), QStringList{"en"});
 
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return std::all_of(old.cbegin(), old.cend(), [](const QPointer<QWidget> &page) { return page.isNull(); });
     }));
     EXPECT_EQ(titles(tabs), (QStringList{"General", "AI Assistant", "AI Collaboration", "Integration", "Explore", "About"}));
@@ -141,7 +141,7 @@ TEST_F(Window, TheApplicationOpensOneWindowAndBringsItBack)
     EXPECT_EQ(SettingsLauncher::window(), first.data());
 
     first->close(); // closing ends it; the next open builds it afresh
-    ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
     SettingsLauncher::open();
     ASSERT_TRUE(SettingsLauncher::window());
     EXPECT_TRUE(SettingsLauncher::window()->isVisible());

@@ -38,7 +38,7 @@ void resetStores()
         WorkspaceRegistry::shared().remove(workspace.id);
     CollaborationStore &collaboration = CollaborationStore::shared();
     collaboration.refresh();
-    EXPECT_TRUE(waitFor([&] { return !collaboration.isBusy() && collaboration.workspaces().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !collaboration.isBusy() && collaboration.workspaces().isEmpty(); }));
     collaboration.setLastError({});
 }
 
@@ -154,7 +154,7 @@ QString place(const QString &name)
 // Waits for the collaboration store to settle and the sidebar to show it.
 void settleCollaboration(const Bar &bar)
 {
-    EXPECT_TRUE(waitFor([] { return !CollaborationStore::shared().isBusy(); }));
+    EXPECT_TRUE(waitUntil([] { return !CollaborationStore::shared().isBusy(); }));
     bar.rebuilt();
 }
 
@@ -300,7 +300,7 @@ TEST(Sidebar, VolumeRowsOpenTheVolumeAndEjectAllButTheRoot)
     EXPECT_TRUE(b.state.scenarios().cached().isEmpty());
 
     QTest::mouseClick(b.widgetOf<QToolButton>(b.find(Row::Volume, stick), "volumeEject"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !ejected.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !ejected.isEmpty(); }));
     EXPECT_EQ(ejected, QStringList{stick});
     settle();
     EXPECT_NE(b.state.activePane()->current(), stick) << "the pane left the ejected volume";

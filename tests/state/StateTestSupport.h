@@ -4,4 +4,4 @@
 // are the shared ones.
 #include "LoopbackHttp.h"
 
-using Loopback::waitFor;
+using TestSupport::waitUntil;

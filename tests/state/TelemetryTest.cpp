@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "MarovelPaths.h"
 #include "StateTestSupport.h"
+#include "TelemetryDelivered.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
 
@@ -265,8 +266,7 @@ TEST(Telemetry, SwitchedOffSendsNoEventsButStillTheOptIn)
     EXPECT_TRUE(Telemetry::isEnabled()); // absent counts as on
     Telemetry::track(Event::undo("absent"));
 
-    ASSERT_TRUE(server.waitForHits(3));
-    QTest::qWait(300); // room for a request that should not come
+    ASSERT_TRUE(TestSupport::telemetryDelivered()); // a request that should not come, too
     ASSERT_EQ(server.requests().size(), 3);
 
     QStringList actions;

@@ -4,6 +4,8 @@
 // under test may wait for it from any thread (the GUI thread included). Each request is
 // recorded and answered by a handler the test sets; the answer can also be cut short,
 // stall, or never come.
+#include "Waits.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,15 +23,6 @@
 #include <memory>
 
 namespace Loopback {
-
-// Runs the calling thread's event loop until `done` holds or `ms` pass; returns `done()`.
-inline bool waitFor(const std::function<bool()> &done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return done();
-}
 
 struct Request
 {
@@ -130,7 +123,7 @@ public:
     }
     bool waitForHits(qsizetype count, int ms = 10000) const
     {
-        return waitFor([&] { return hits() >= count; }, ms);
+        return TestSupport::waitUntil([&] { return hits() >= count; }, ms);
     }
 
 private:

@@ -161,7 +161,7 @@ TEST(AIBar, AppliesAcceptedRenamesAsOneStepThatItsUndoButtonReverts)
     ASSERT_EQ(b.button("applyRenames")->text(), "应用改名(2)");
 
     QTest::mouseClick(b.button("applyRenames"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !b.state.applying() && b.state.undoStack().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !b.state.applying() && b.state.undoStack().size() == 1; }));
     settle();
     b.apply();
     EXPECT_TRUE(QFile::exists(b.path(QStringLiteral("alpha.txt"))));
@@ -171,7 +171,7 @@ TEST(AIBar, AppliesAcceptedRenamesAsOneStepThatItsUndoButtonReverts)
     EXPECT_EQ(undo->text(), QStringLiteral("撤销") + b.state.undoName()) << "no space between verb and name";
 
     QTest::mouseClick(undo, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return QFile::exists(b.path(QStringLiteral("a.txt"))) && QFile::exists(b.path(QStringLiteral("b.txt")));
     }));
     settle();

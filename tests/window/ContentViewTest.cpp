@@ -282,13 +282,13 @@ TEST(ContentView, UpIsOffAtTheRootAndTheCrumbRowEndsOnTheFolder)
     QDir().mkpath(deep);
     column->pane()->go(deep, true);
     settle();
-    QTest::qWait(20);
     const QStringList names = crumbNames(column);
     EXPECT_EQ(names.last(), QStringLiteral("level-29"));
     EXPECT_EQ(column->findChildren<QWidget *>(QStringLiteral("crumbSeparator")).size(), names.size() - 1);
     QScrollBar *bar = column->findChild<QScrollArea *>(QStringLiteral("crumbArea"))->horizontalScrollBar();
-    EXPECT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    // Scrolled once the row is laid out.
+    EXPECT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
+        << bar->value() << " of " << bar->maximum();
 }
 
 TEST(ContentView, StripAndTintOnlyWithSeveralPanes)

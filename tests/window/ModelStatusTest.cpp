@@ -96,7 +96,8 @@ TEST(ModelStatusView, TheGreenChipAsksForAnOllamaProbeAndStartsNoDownload)
     QSignalSpy recheck(&view, &ModelStatusView::recheckRequested);
     QTest::mouseClick(view.findChild<Kit::Chip *>(QStringLiteral("modelStatusChip")), Qt::LeftButton);
     EXPECT_EQ(recheck.count(), 1);
-    QTest::qWait(50);
+    TestSupport::finishWork();
+    EXPECT_EQ(ModelDownload::shared().attempts(), 0); // each request is an attempt
     EXPECT_EQ(mirror.hits(), 0);
     EXPECT_EQ(ModelDownload::shared().state(), ModelDownload::State::idle());
     ModelDownload::setDefaultFile(std::nullopt);
@@ -177,27 +178,27 @@ TEST(ModelStatusView, AFailedChipAndTheBannerRetryStartNewAttempts)
 
     auto *button = chip->findChild<Kit::Chip *>(QStringLiteral("modelStatusChip"));
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(Loopback::waitFor([&] { return chip->shown().kind == Kind::failed; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return chip->shown().kind == Kind::failed; }));
     EXPECT_EQ(mirror.hits(), 1);
     EXPECT_EQ(button->text(), "准备失败，重试");
-    ASSERT_TRUE(Loopback::waitFor([&] { return banner->isVisibleTo(&window); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return banner->isVisibleTo(&window); }));
 
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(mirror.waitForHits(2));
     // The chip may still show the first failure; the download's own state tells when the
     // second attempt is over, so the banner's retry is not swallowed by a running one.
-    ASSERT_TRUE(Loopback::waitFor([&] {
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
         return ModelDownload::shared().state().kind == ModelDownload::State::Kind::failed;
     }));
-    ASSERT_TRUE(Loopback::waitFor([&] { return chip->shown().kind == Kind::failed; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return chip->shown().kind == Kind::failed; }));
 
     QTest::mouseClick(banner->findChild<QPushButton *>(QStringLiteral("modelBannerRetry")), Qt::LeftButton);
     ASSERT_TRUE(mirror.waitForHits(3));
-    ASSERT_TRUE(Loopback::waitFor([&] { return ModelDownload::shared().state().kind == ModelDownload::State::Kind::failed; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return ModelDownload::shared().state().kind == ModelDownload::State::Kind::failed; }));
 
     // A language switch re-translates the chip in place.
     language.set(QStringLiteral("en"));
-    ASSERT_TRUE(Loopback::waitFor([&] { return button->text() == "Failed, Retry"; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return button->text() == "Failed, Retry"; }));
 
     ModelDownload::setDefaultFile(std::nullopt);
 }
@@ -208,9 +209,9 @@ TEST(ModelStatusView, TheOllamaFlagMakesItReady)
     view.show();
     EXPECT_EQ(view.shown().kind, Kind::notReady);
     view.setOllamaUp(true);
-    ASSERT_TRUE(Loopback::waitFor([&] { return view.shown().kind == Kind::ready; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view.shown().kind == Kind::ready; }));
     view.setOllamaUp(false);
-    ASSERT_TRUE(Loopback::waitFor([&] { return view.shown().kind == Kind::notReady; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view.shown().kind == Kind::notReady; }));
 }
 
 } // namespace
@@ -238,9 +239,9 @@ TEST(ModelStatusView, ClosingWhileTheDownloadRunsIsSafe)
     ASSERT_TRUE(mirror.waitForHits(1));
     delete window;
     // Progress and the end of the attempt arrive after the views are gone.
-    QTest::qWait(50);
+    TestSupport::finishWork();
     ModelDownload::shared().cancel();
-    QTest::qWait(50);
+    TestSupport::finishWork();
     EXPECT_EQ(ModelDownload::shared().state(), ModelDownload::State::idle());
     ModelDownload::setDefaultFile(std::nullopt);
 }

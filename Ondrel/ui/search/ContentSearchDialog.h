@@ -50,6 +50,8 @@ public:
     const Results &results() const { return m_results; }
     // A search of the text in the field is waiting for its pause or its answer.
     bool isSearching() const;
+    // The typing has not paused yet: a search of the field's text is still to start.
+    bool isSearchScheduled() const { return m_debounce.isActive(); }
 
     // Closing drops the searches under way and empties the sheet for its next showing.
     void done(int result) override;
