@@ -128,6 +128,27 @@ private:
     QHash<QString, qint64> m_kindRank;
 };
 
+// Moves every item to its place in `order` (the index of the item each position takes),
+// within the list, one cycle of the permutation at a time: a second list of a large
+// folder's items would be as large again, in fresh memory.
+void placeInOrder(QList<FileItem> &items, std::vector<qsizetype> &order)
+{
+    for (qsizetype start = 0; start < qsizetype(order.size()); ++start) {
+        if (order[start] == start)
+            continue;
+        FileItem held = std::move(items[start]);
+        qsizetype at = start;
+        while (order[at] != start) {
+            const qsizetype from = order[at];
+            items[at] = std::move(items[from]);
+            order[at] = at; // placed
+            at = from;
+        }
+        items[at] = std::move(held);
+        order[at] = at;
+    }
+}
+
 } // namespace
 
 namespace ItemOrder {
@@ -150,15 +171,15 @@ void sort(QList<FileItem> &items, SortKey key, bool ascending, const NameCollato
         std::stable_sort(order.begin(), order.end(),
                          [&](qsizetype a, qsizetype b) { return facts.before(a, b, ascending); });
     }
+    if (items.isDetached()) {
+        placeInOrder(items, order);
+        return;
+    }
+    // Shared with another list: copy rather than detach the whole list first.
     QList<FileItem> sorted;
     sorted.reserve(items.size());
-    if (items.isDetached()) {
-        for (qsizetype index : order)
-            sorted.push_back(std::move(items[index]));
-    } else { // shared with another list: copy rather than detach the whole list first
-        for (qsizetype index : order)
-            sorted.push_back(items.at(index));
-    }
+    for (qsizetype index : order)
+        sorted.push_back(items.at(index));
     items = std::move(sorted);
 }
 

@@ -96,3 +96,31 @@ TEST_F(ItemOrderTest, KindTextsInNameOrderThenNames)
 }
 
 } // namespace
+
+// A list that is the only holder of its items is put in order within itself, cycle by
+// cycle; the result is the same as for a list that shares its items with another.
+TEST_F(ItemOrderTest, AListOfItsOwnSortsAsASharedOneDoes)
+{
+    QList<FileItem> items;
+    for (int i = 0; i < 300; ++i) {
+        const int n = (i * 37) % 300; // scrambled, so the permutation has cycles of many lengths
+        items << item(QString("f%1.txt").arg(n), n % 7 == 0, (n * 13) % 11, day(1 + n % 20), "Text");
+    }
+    for (const SortKey key : {SortKey::Name, SortKey::Size, SortKey::Date}) {
+        for (const bool ascending : {true, false}) {
+            QList<FileItem> shared = items;
+            QList<FileItem> own = items;
+            own.detach();
+            ItemOrder::sort(shared, key, ascending);
+            ItemOrder::sort(own, key, ascending);
+            ASSERT_EQ(names(own), names(shared)) << rawValue(key).toStdString() << ascending;
+            for (qsizetype row = 0; row < own.size(); ++row) {
+                EXPECT_EQ(own[row].path, shared[row].path);
+                EXPECT_EQ(own[row].size, shared[row].size);
+                EXPECT_EQ(own[row].created, shared[row].created);
+            }
+        }
+    }
+    EXPECT_EQ(items.size(), 300); // the original list keeps its order and items
+    EXPECT_EQ(items.first().name, "f0.txt");
+}

@@ -217,8 +217,8 @@ TEST(ContentIndexScan, NothingIsStoredAfterStopClearOrRemovalDuringASlowExtracti
             EXPECT_FALSE(index.isIndexing());
             release.release(10);
             Extractor::pool().waitForDone(); // the extraction ends; its text must go nowhere
-            TestSupport::finishWork();
-            EXPECT_FALSE(index.isIndexing());
+            // A removed root leaves a scan of the others, which ends too.
+            EXPECT_TRUE(waitUntil([&] { return !index.isIndexing(); }));
         }
         // The database is closed once the index and its retired scan are gone: every write
         // asked of it is done and committed.

@@ -337,7 +337,15 @@ QWidget *Journey::openSettingsTab(const QString &tab)
 
 void Journey::settle()
 {
+    // The window system answers what the input asked of it (the pointer moved, a window
+    // mapped), the work the input started ends, and windows it showed reach the screen.
+    QGuiApplication::sync();
     TestSupport::finishWork();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            (void)QTest::qWaitForWindowExposed(window, 2000);
+    }
+    QGuiApplication::sync();
 }
 
 QString Journey::folder(const QString &name) const

@@ -61,12 +61,17 @@ protected:
         ASSERT_TRUE(top) << titles.first().toStdString();
         click(bar->mapToGlobal(bar->actionGeometry(top).center()));
         for (qsizetype i = 1; i < titles.size(); ++i) {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            ASSERT_TRUE(menu) << "no menu open for " << titles.at(i).toStdString();
+            // A submenu opens a moment after the click on its item.
+            QMenu *menu = nullptr;
             QAction *item = nullptr;
-            for (QAction *action : menu->actions())
-                if (action->text().remove(u'&') == titles.at(i))
-                    item = action;
+            waitUntil([&] {
+                menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+                    if (action->text().remove(u'&') == titles.at(i))
+                        item = action;
+                return item != nullptr;
+            }, 2000);
+            ASSERT_TRUE(menu) << "no menu open for " << titles.at(i).toStdString();
             ASSERT_TRUE(item) << titles.at(i).toStdString() << " is not in the menu";
             click(menu->mapToGlobal(menu->actionGeometry(item).center()));
         }

@@ -102,12 +102,21 @@ void FileListModel::refresh()
     beginResetModel();
     m_items = shown;
     m_rowOf.clear();
-    m_rowOf.reserve(m_items.size());
-    for (int row = 0; row < m_items.size(); ++row)
-        m_rowOf.insert(m_items.at(row).path, row);
+    m_rowOfMade = false;
     m_suggestions = suggestions;
     endResetModel();
     emit updated();
+}
+
+int FileListModel::rowOf(const QString &path) const
+{
+    if (!m_rowOfMade) {
+        m_rowOf.reserve(m_items.size());
+        for (int row = 0; row < m_items.size(); ++row)
+            m_rowOf.insert(m_items.at(row).path, row);
+        m_rowOfMade = true;
+    }
+    return m_rowOf.value(path, -1);
 }
 
 int FileListModel::rowCount(const QModelIndex &parent) const

@@ -42,7 +42,7 @@ public:
 
     const QList<FileItem> &items() const { return m_items; }
     // The row of a path, or -1.
-    int rowOf(const QString &path) const { return m_rowOf.value(path, -1); }
+    int rowOf(const QString &path) const;
     // Whether any row carries a suggestion: the suggestion column is shown only then.
     bool hasSuggestions() const { return m_suggestions > 0; }
     // Applies a pending update now (tests and views that need the rows at once).
@@ -77,7 +77,10 @@ private:
     QPointer<PaneState> m_pane;
     QObject *m_paneLink = nullptr; // context of the connections to the pane
     QList<FileItem> m_items;
-    QHash<QString, int> m_rowOf;
+    // Rows by path, made on the first question after a reset rather than before the new
+    // rows are first drawn: a large folder's paths take a while to hash.
+    mutable QHash<QString, int> m_rowOf;
+    mutable bool m_rowOfMade = false;
     int m_suggestions = 0;
     Kit::CoalescedCall m_pendingRefresh{this, [this] { refresh(); }};
 };
