@@ -40,7 +40,7 @@ public:
     PaneShot(const QString &folder, QStringList select, Arrange arrange)
         : m_select(std::move(select)), m_arrange(std::move(arrange))
     {
-        m_state.setFavorites(Fixture::favorites());
+        m_state.places().setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +122,7 @@ ScenarioMatch invoiceMatch()
 Proposal proposal(const BrowserState &state, bool changed)
 {
     Proposal p;
-    p.path = state.previewURL();
+    p.path = state.summary().previewURL();
     p.oldName = invoiceFile;
     p.newName = QStringLiteral("2024-03-01_Example_Trading_Ltd_Invoice_No_2024-0301.pdf");
     p.changed = changed;
@@ -133,9 +133,9 @@ Proposal proposal(const BrowserState &state, bool changed)
 PaneShot::Arrange withProposal(bool changed, bool ready)
 {
     return [changed, ready](BrowserState &state, ActionPaneModel &model) {
-        state.setOllamaUp(ready);
+        state.scan().setOllamaUp(ready);
         model.setProposal(proposal(state, changed));
-        model.setProposedURL(state.previewURL());
+        model.setProposedURL(state.summary().previewURL());
     };
 }
 
@@ -171,7 +171,7 @@ QList<Shot> actionResultShots()
                      kept.oldName = QStringLiteral("notes.txt");
                      kept.newName = kept.oldName;
                      model.setProposal(kept);
-                     model.setProposedURL(state.previewURL());
+                     model.setProposedURL(state.summary().previewURL());
                  }),
         paneShot(QStringLiteral("card-reading"), {invoiceFile},
                  [](BrowserState &, ActionPaneModel &model) { model.setThinking(true); }),

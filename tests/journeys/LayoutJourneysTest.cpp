@@ -309,8 +309,8 @@ TEST_F(LayoutJourney, NewDuplicatedAndTypedToItemsComeIntoView)
     press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitFor([&] { return list()->model()->rowCount() == 152; }));
     settle(100);
-    ASSERT_TRUE(waitFor([&] { return !state().editingRename().isEmpty(); }, 2000));
-    EXPECT_TRUE(rowInView(state().editingRename().section(u'/', -1)));
+    ASSERT_TRUE(waitFor([&] { return !state().editing().editingRename().isEmpty(); }, 2000));
+    EXPECT_TRUE(rowInView(state().editing().editingRename().section(u'/', -1)));
 }
 
 // --- Any press in a pane makes it the active one ------------------------------------------

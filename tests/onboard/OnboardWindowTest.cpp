@@ -29,8 +29,7 @@ using namespace OnboardTest;
 
 namespace {
 
-const SheetPresenter::Flag onboardingFlag{&BrowserState::showOnboarding, &BrowserState::setShowOnboarding,
-                                          &BrowserState::showOnboardingChanged};
+const SheetPresenter::Flag onboardingFlag{&WindowSheets::showOnboarding, &WindowSheets::setShowOnboarding, &WindowSheets::showOnboardingChanged};
 
 // The onboarding events that reached the usage service, as "step1:done".
 QStringList onboardingEvents(const Loopback::Server &service)
@@ -53,7 +52,7 @@ struct Window
         qputenv("MAROVEL_TELEMETRY_URL", service.base().toUtf8());
         state.activePane()->go(BrowserTest::makeTree("home-folder", {"a.txt"}), false);
         BrowserTest::settle();
-        state.setOllamaUp(ollamaUp);
+        state.scan().setOllamaUp(ollamaUp);
         view = new ContentView(state);
         view->resize(1280, 800);
     }
@@ -142,7 +141,7 @@ TEST_F(OnboardWindow, SheetOpensAfterTheDelayAndLeavingItAnyWaySendsOneEvent)
         case Leave::xmark: w.press("onboardingClose"); break;
         }
         ASSERT_TRUE(waitFor([&] { return !w.sheet(); }));
-        EXPECT_FALSE(w.state.showOnboarding());
+        EXPECT_FALSE(w.state.sheets().showOnboarding());
         EXPECT_EQ(w.events(c.expected.size()), c.expected);
         EXPECT_TRUE(Defaults::shared().boolValue("onboardingCompleted"));
     }
@@ -219,7 +218,7 @@ TEST_F(OnboardWindow, ContentHiddenBeforeTheDelayDecidesNothingAndAnOpenSheetKee
     w.view->hide();
     // Hiding stopped the pending decision; after the whole delay nothing was decided.
     QTest::qWait(OnboardingHost::decisionDelayMs + 200);
-    EXPECT_FALSE(w.state.showOnboarding());
+    EXPECT_FALSE(w.state.sheets().showOnboarding());
     w.view->show();
     ASSERT_TRUE(w.waitForSheet());
 
@@ -241,7 +240,7 @@ TEST_F(OnboardWindow, BannerOnceWhenTheEngineTurnsReadyAndTryOpensTheSamples)
     ASSERT_NE(banner, nullptr);
     EXPECT_FALSE(banner->isVisible());
 
-    w.state.setOllamaUp(true);
+    w.state.scan().setOllamaUp(true);
     ASSERT_TRUE(waitFor([&] { return banner->isVisible(); }));
     EXPECT_TRUE(Defaults::shared().boolValue("firstWinBannerShown"));
     // Across the content column, between the install banner and the model-download banner.
@@ -251,15 +250,15 @@ TEST_F(OnboardWindow, BannerOnceWhenTheEngineTurnsReadyAndTryOpensTheSamples)
 
     QTest::mouseClick(banner->findChild<QAbstractButton *>("firstWinTry"), Qt::LeftButton);
     EXPECT_FALSE(banner->isVisible());
-    const QString folder = w.state.sampleDemoDir();
+    const QString folder = w.state.naming().sampleDemoDir();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_EQ(w.state.activePane()->current(), folder);
     EXPECT_TRUE(Defaults::shared().boolValue("sampleDemoRan"));
 
     // Ollama stops and comes back: the key is set, no second banner.
-    w.state.setOllamaUp(false);
+    w.state.scan().setOllamaUp(false);
     QTest::qWait(50);
-    w.state.setOllamaUp(true);
+    w.state.scan().setOllamaUp(true);
     QTest::qWait(100);
     EXPECT_FALSE(banner->isVisible());
 }
@@ -285,7 +284,7 @@ TEST_F(OnboardWindow, NoBannerForAStartValueAFirstWinOrAnEarlierBanner)
             Defaults::shared().setValue(c.storedKey, true);
         Window w(c.readyAtStart);
         w.show();
-        w.state.setOllamaUp(true); // a change only for the windows that started not ready
+        w.state.scan().setOllamaUp(true); // a change only for the windows that started not ready
         QTest::qWait(100);
         EXPECT_FALSE(w.banner()->isVisible());
     }
@@ -296,11 +295,11 @@ TEST_F(OnboardWindow, DismissOnlyHidesTheBanner)
     Defaults::shared().setValue("onboardingCompleted", true);
     Window w;
     w.show();
-    w.state.setOllamaUp(true);
+    w.state.scan().setOllamaUp(true);
     ASSERT_TRUE(waitFor([&] { return w.banner()->isVisible(); }));
     const QString folder = w.state.activePane()->current();
     QTest::mouseClick(w.banner()->findChild<QAbstractButton *>("firstWinDismiss"), Qt::LeftButton);
     EXPECT_FALSE(w.banner()->isVisible());
     EXPECT_EQ(w.state.activePane()->current(), folder);
-    EXPECT_TRUE(w.state.sampleDemoDir().isEmpty());
+    EXPECT_TRUE(w.state.naming().sampleDemoDir().isEmpty());
 }
