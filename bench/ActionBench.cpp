@@ -55,11 +55,11 @@ std::vector<double> step(ContentView &view, int steps, const std::function<bool(
     drain();
     std::vector<double> times;
     for (int i = 0; i < steps; ++i) {
-        const QString before = state.previewURL();
+        const QString before = state.summary().previewURL();
         QElapsedTimer timer;
         timer.start();
         QTest::keyClick(list, Qt::Key_Down);
-        runUntil([&] { return state.previewURL() != before && settled(state.previewURL()); });
+        runUntil([&] { return state.summary().previewURL() != before && settled(state.summary().previewURL()); });
         drain();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         return item.path == path && (item.isDir || (!model.thinking() && model.match()));
     });
 
-    state.setShowInspector(true);
+    state.sheets().setShowInspector(true);
     drain();
     const std::vector<double> inspector = step(view, steps, [](const QString &) { return true; });
 

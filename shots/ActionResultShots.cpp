@@ -29,7 +29,7 @@ public:
     PaneShot(const QString &folder, QStringList select, Arrange arrange)
         : m_select(std::move(select)), m_arrange(std::move(arrange))
     {
-        m_state.setFavorites(Fixture::favorites());
+        m_state.places().setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
         m_view = Fixture::fillWithContent(m_state, this);
     }
@@ -108,7 +108,7 @@ ScenarioMatch invoiceMatch()
 Proposal proposal(const BrowserState &state, bool changed)
 {
     Proposal p;
-    p.path = state.previewURL();
+    p.path = state.summary().previewURL();
     p.oldName = invoiceFile;
     p.newName = QStringLiteral("2024-03-01_Example_Trading_Ltd_Invoice_No_2024-0301.pdf");
     p.changed = changed;
@@ -119,9 +119,9 @@ Proposal proposal(const BrowserState &state, bool changed)
 PaneShot::Arrange withProposal(bool changed, bool ready)
 {
     return [changed, ready](BrowserState &state, ActionPaneModel &model) {
-        state.setOllamaUp(ready);
+        state.scan().setOllamaUp(ready);
         model.setProposal(proposal(state, changed));
-        model.setProposedURL(state.previewURL());
+        model.setProposedURL(state.summary().previewURL());
     };
 }
 
@@ -157,7 +157,7 @@ QList<Shot> actionResultShots()
                      kept.oldName = QStringLiteral("notes.txt");
                      kept.newName = kept.oldName;
                      model.setProposal(kept);
-                     model.setProposedURL(state.previewURL());
+                     model.setProposedURL(state.summary().previewURL());
                  }),
         paneShot(QStringLiteral("card-reading"), {invoiceFile},
                  [](BrowserState &, ActionPaneModel &model) { model.setThinking(true); }),

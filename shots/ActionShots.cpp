@@ -46,7 +46,7 @@ public:
         : m_select(select), m_afterLoad(std::move(afterLoad))
     {
         setAutoFillBackground(true);
-        m_state.setOllamaUp(ollamaUp);
+        m_state.scan().setOllamaUp(ollamaUp);
         m_state.activePane()->go(folder, false);
         m_pane = new ActionPane(m_state, this);
         // Applications of a desktop without any installed: a fixed, telling list.

@@ -76,7 +76,7 @@ void propose(BrowserState &state)
     state.naming().setSuggestion(pathOf(state, QStringLiteral("会议纪要.txt")), QStringLiteral("2024-03-01_会议纪要.txt"));
     state.naming().setAccept(pathOf(state, QStringLiteral("Invoice 2024-03-01.pdf")), true);
     state.naming().setAccept(pathOf(state, QStringLiteral("notes.txt")), true);
-    state.pushUndo(L("AI 改名"), OpKind::Rename, {}, Reversal::MoveBack, Recording::None);
+    state.undoHistory().push(L("AI 改名"), OpKind::Rename, {}, Reversal::MoveBack, Recording::None);
 }
 
 // Everything the sidebar can list: favourites, a pin, recents, a workspace, a cloud
@@ -84,7 +84,7 @@ void propose(BrowserState &state)
 void fillSidebar(BrowserState &state, ContentView &view)
 {
     const QString folder = state.activePane()->current();
-    state.setFavorites({QDir::homePath(), folder});
+    state.places().setFavorites({QDir::homePath(), folder});
     const QString pinned = folder + QStringLiteral("/a & b");
     if (!Store::shared().isPinned(pinned))
         Store::shared().togglePin(pinned);
@@ -93,7 +93,7 @@ void fillSidebar(BrowserState &state, ContentView &view)
     Store::shared().recordVisit(recent);
     if (CollaborationStore::shared().workspaces().isEmpty())
         CollaborationStore::shared().authorize(folder);
-    state.setVolumes({{L("文件系统"), QStringLiteral("/"), false, false},
+    state.places().setVolumes({{L("文件系统"), QStringLiteral("/"), false, false},
                       {QStringLiteral("USB Stick"), QStringLiteral("/media/usb"), true, true}});
     const QString drive = QDir::homePath() + QStringLiteral("/GoogleDrive-bob");
     if (auto *sidebar = view.findChild<Sidebar *>(QStringLiteral("sidebar")))
@@ -141,8 +141,8 @@ QList<Shot> barShots()
                [](BrowserState &state, ContentView &) {
                    state.activePane()->setSelection({pathOf(state, QStringLiteral("notes.txt")),
                                                      pathOf(state, QStringLiteral("photo.png"))});
-                   state.setScanning(true);
-                   state.setProgress(0.4);
+                   state.scan().setScanning(true);
+                   state.scan().setProgress(0.4);
                }),
         window(QStringLiteral("window"), QStringLiteral("aibar-suggestions-undo"),
                [](BrowserState &state, ContentView &) { propose(state); }),

@@ -42,7 +42,7 @@ public:
             for (int i = 0; i < pool.maxThreadCount(); ++i)
                 pool.start([hold = m_hold] { hold->acquire(); });
         }
-        m_state.setFavorites(Fixture::favorites());
+        m_state.places().setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
         m_view = Fixture::fillWithContent(m_state, this);
     }
@@ -60,7 +60,7 @@ public:
             return false;
         if (!m_selecting) {
             m_selecting = true;
-            m_state.setShowInspector(true);
+            m_state.sheets().setShowInspector(true);
             m_state.activePane()->setSelection({m_selected});
         }
         auto *page = m_view->findChild<GetInfo *>(QStringLiteral("getInfo"));

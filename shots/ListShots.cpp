@@ -33,7 +33,7 @@ public:
         : m_afterListing(std::move(afterListing))
     {
         m_state.setViewMode(mode);
-        m_state.setFavorites(Fixture::favorites());
+        m_state.places().setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
         m_view = Fixture::fillWithContent(m_state, this);
     }
@@ -164,8 +164,8 @@ QList<Shot> listShots()
                  [](BrowserState &state, ContentView &) {
                      if (const FileItem *item = named(state, QStringLiteral("notes"))) {
                          const QString path = item->path;
-                         state.setRenameText(item->name);
-                         state.setEditingRename(path);
+                         state.editing().setRenameText(item->name);
+                         state.editing().setEditingRename(path);
                      }
                  }),
         listShot(QStringLiteral("list-row-menu"), ViewMode::List,
@@ -181,8 +181,8 @@ QList<Shot> listShots()
                  [](BrowserState &state, ContentView &) {
                      if (const FileItem *item = named(state, QStringLiteral("notes"))) {
                          const QString path = item->path;
-                         state.setRenameText(item->name);
-                         state.setEditingRename(path);
+                         state.editing().setRenameText(item->name);
+                         state.editing().setEditingRename(path);
                      }
                  }),
         // A right-click on a cell, as the pointer makes it: the cell is marked and its menu

@@ -46,7 +46,7 @@ public:
 
     MenuWindow(const QString &folder, Open open) : m_open(std::move(open))
     {
-        m_state.setFavorites(Fixture::favorites());
+        m_state.places().setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
         m_view = new ContentView(m_state, this);
         setCentralWidget(m_view);

@@ -55,7 +55,7 @@ public:
     {
         // Past onboarding: its sheet would open over the window.
         Defaults::shared().setValue(QString::fromLatin1(OnboardingKeys::completed), true);
-        m_state.setFavorites(Fixture::favorites());
+        m_state.places().setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
         m_view = Fixture::fillWithContent(m_state, this);
     }
@@ -94,8 +94,8 @@ public:
         const QString empty = root + QStringLiteral("/Inbox");
         QDir().mkpath(empty);
         const QString run = root + u'/' + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        m_state.setOllamaUp(demo == Demo::ready);
-        m_state.setFavorites(Fixture::favorites());
+        m_state.scan().setOllamaUp(demo == Demo::ready);
+        m_state.places().setFavorites(Fixture::favorites());
         PaneState *pane = m_state.activePane();
         pane->go(empty, false);
         m_view = Fixture::fillWithContent(m_state, this);
@@ -129,7 +129,7 @@ public:
         case Demo::stale:
             if (demo.working() || demo.items().isEmpty())
                 return false;
-            m_state.setOllamaUp(true); // the model became ready after the proposals were asked for
+            m_state.scan().setOllamaUp(true); // the model became ready after the proposals were asked for
             return headerReady();
         }
         return true;

@@ -47,7 +47,7 @@ public:
     ShotWindow(const QString &folder, PaneLayout layout, Step afterListing)
         : m_afterListing(std::move(afterListing))
     {
-        m_state.setFavorites(Fixture::favorites());
+        m_state.places().setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
         m_state.setLayout(layout);
         m_view = Fixture::fillWithContent(m_state, this);
@@ -167,12 +167,12 @@ QList<Shot> windowShots()
         folderGone(),
         folderUnreadable(),
         content(QStringLiteral("filter-typed"), PaneLayout::Single,
-                [](BrowserState &state) { state.setFilterText(QStringLiteral("re")); }),
+                [](BrowserState &state) { state.activePane()->setFilterText(QStringLiteral("re")); }),
         content(QStringLiteral("inspector-empty"), PaneLayout::Single,
-                [](BrowserState &state) { state.setShowInspector(true); }),
+                [](BrowserState &state) { state.sheets().setShowInspector(true); }),
         content(QStringLiteral("inspector-multi"), PaneLayout::Single,
                 [](BrowserState &state) {
-                    state.setShowInspector(true);
+                    state.sheets().setShowInspector(true);
                     selectFiles(state, 3);
                 }),
         // Two files carry a tag the sidebar filters by; one of them is selected.
@@ -193,7 +193,7 @@ QList<Shot> windowShots()
                 }),
         // A filter no name matches: the pane says so instead of standing empty.
         content(QStringLiteral("filter-no-match"), PaneLayout::Single,
-                [](BrowserState &state) { state.setFilterText(QStringLiteral("zzqx")); }),
+                [](BrowserState &state) { state.activePane()->setFilterText(QStringLiteral("zzqx")); }),
         // The crumbs at the file system's root and 41 folders down.
         contentAt(QStringLiteral("crumbs-root"), [](const Context &) { return QStringLiteral("/"); }),
         contentAt(QStringLiteral("crumbs-deep"),

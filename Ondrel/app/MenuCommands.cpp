@@ -43,8 +43,8 @@ MenuCommands::MenuCommands(BrowserState &state, QMainWindow *window, AppActions 
     connect(&Loc::shared(), &Loc::revisionChanged, this, &MenuCommands::retranslate);
     connect(&m_state, &BrowserState::activePaneChanged, this, &MenuCommands::watchActivePane);
     connect(&m_state, &BrowserState::panesChanged, this, &MenuCommands::watchActivePane);
-    connect(&m_state, &BrowserState::undoStackChanged, this, &MenuCommands::updateEnabled);
-    connect(&m_state, &BrowserState::undoNameChanged, this, &MenuCommands::updateUndoTitle);
+    connect(&m_state.undoHistory(), &UndoHistory::stepsChanged, this, &MenuCommands::updateEnabled);
+    connect(&m_state.undoHistory(), &UndoHistory::undoNameChanged, this, &MenuCommands::updateUndoTitle);
     watchActivePane();
 }
 
@@ -127,15 +127,15 @@ void MenuCommands::build()
     add(file, QStringLiteral("collapse"), QStringLiteral("收起为单栏"), [this] { collapseOrClose(); },
         {keys(Qt::CTRL | Qt::Key_W)});
     file->addSeparator();
-    add(file, QStringLiteral("newFolder"), QStringLiteral("新建文件夹"), [&s] { s.newFolder(); },
+    add(file, QStringLiteral("newFolder"), QStringLiteral("新建文件夹"), [&s] { s.editing().newFolder(); },
         {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_N)});
     add(file, QStringLiteral("newFolderWithSelection"), QStringLiteral("以选中项新建文件夹"),
-        [&s] { s.newFolderWithSelection(); }, {keys(Qt::CTRL | Qt::ALT | Qt::Key_N)});
+        [&s] { s.editing().newFolderWithSelection(); }, {keys(Qt::CTRL | Qt::ALT | Qt::Key_N)});
     file->addSeparator();
-    add(file, QStringLiteral("showInfo"), QStringLiteral("显示简介"), [&s] { s.setShowInspector(true); },
+    add(file, QStringLiteral("showInfo"), QStringLiteral("显示简介"), [&s] { s.sheets().setShowInspector(true); },
         {keys(Qt::CTRL | Qt::Key_I)});
     add(file, QStringLiteral("compress"), QStringLiteral("压缩"),
-        [&s] { s.compress(s.activePane()->selection().values()); });
+        [&s] { s.files().compress(s.activePane()->selection().values()); });
     add(file, QStringLiteral("open"), QStringLiteral("打开"), [&s] { s.openSelection(); },
         {keys(Qt::CTRL | Qt::Key_O)});
     file->addSeparator();
@@ -155,27 +155,27 @@ void MenuCommands::build()
 
     QMenu *edit = addMenu(m_bar, QStringLiteral("editMenu"), QStringLiteral("编辑"));
     QAction *undo = add(edit, QStringLiteral("undo"), QStringLiteral("撤销 %@"), [this, &s] {
-        clipboard(TextEdit::Undo, [&s] { s.performUndo(); });
+        clipboard(TextEdit::Undo, [&s] { s.undoHistory().undo(); });
     }, {keys(Qt::CTRL | Qt::Key_Z)});
     m_texts[undo].undo = true;
     edit->addSeparator();
     add(edit, QStringLiteral("copy"), QStringLiteral("拷贝"),
-        [this, &s] { clipboard(TextEdit::Copy, [&s] { s.copySel(); }); },
+        [this, &s] { clipboard(TextEdit::Copy, [&s] { s.editing().copySel(); }); },
         {keys(Qt::CTRL | Qt::Key_C)});
     add(edit, QStringLiteral("cut"), QStringLiteral("剪切"),
-        [this, &s] { clipboard(TextEdit::Cut, [&s] { s.cutSel(); }); },
+        [this, &s] { clipboard(TextEdit::Cut, [&s] { s.editing().cutSel(); }); },
         {keys(Qt::CTRL | Qt::Key_X)});
     add(edit, QStringLiteral("paste"), QStringLiteral("粘贴"),
-        [this, &s] { clipboard(TextEdit::Paste, [&s] { s.paste(false); }); },
+        [this, &s] { clipboard(TextEdit::Paste, [&s] { s.editing().paste(false); }); },
         {keys(Qt::CTRL | Qt::Key_V)});
     // In a text field there is nothing to move: a plain paste.
     add(edit, QStringLiteral("pasteMove"), QStringLiteral("粘贴为移动"),
-        [this, &s] { clipboard(TextEdit::Paste, [&s] { s.paste(true); }); },
+        [this, &s] { clipboard(TextEdit::Paste, [&s] { s.editing().paste(true); }); },
         {keys(Qt::CTRL | Qt::ALT | Qt::Key_V)});
-    add(edit, QStringLiteral("copyPath"), QStringLiteral("拷贝路径"), [&s] { s.copyPath(); },
+    add(edit, QStringLiteral("copyPath"), QStringLiteral("拷贝路径"), [&s] { s.editing().copyPath(); },
         {keys(Qt::CTRL | Qt::ALT | Qt::Key_C)});
     edit->addSeparator();
-    add(edit, QStringLiteral("duplicate"), QStringLiteral("重复"), [&s] { s.duplicateSel(); },
+    add(edit, QStringLiteral("duplicate"), QStringLiteral("重复"), [&s] { s.files().duplicateSel(); },
         {keys(Qt::CTRL | Qt::Key_D)});
     edit->addSeparator();
     add(edit, QStringLiteral("settings"), QStringLiteral("设置…"), [this] {
@@ -190,7 +190,7 @@ void MenuCommands::build()
         {keys(Qt::CTRL | Qt::Key_2)});
     view->addSeparator();
     add(view, QStringLiteral("toggleInspector"), QStringLiteral("切换简介栏"),
-        [&s] { s.setShowInspector(!s.showInspector()); });
+        [&s] { s.sheets().setShowInspector(!s.sheets().showInspector()); });
     add(view, QStringLiteral("toggleHidden"), QStringLiteral("切换隐藏文件"), [&s] {
         s.setShowHidden(!s.showHidden());
         s.softRefresh();
@@ -227,14 +227,14 @@ void MenuCommands::build()
         {keys(Qt::ALT | Qt::Key_Down)});
     go->addSeparator();
     add(go, QStringLiteral("home"), QStringLiteral("个人"), [&s] { s.activePane()->go(QDir::homePath(), true); });
-    add(go, QStringLiteral("goToFolder"), QStringLiteral("前往文件夹…"), [&s] { s.setShowGoTo(true); },
+    add(go, QStringLiteral("goToFolder"), QStringLiteral("前往文件夹…"), [&s] { s.sheets().setShowGoTo(true); },
         {keys(Qt::CTRL | Qt::Key_L), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G)});
     add(go, QStringLiteral("connectServer"), QStringLiteral("连接服务器…"),
-        [&s] { s.setShowConnectServer(true); }, {keys(Qt::CTRL | Qt::Key_K)});
+        [&s] { s.sheets().setShowConnectServer(true); }, {keys(Qt::CTRL | Qt::Key_K)});
 
     QMenu *search = addMenu(m_bar, QStringLiteral("searchMenu"), QStringLiteral("搜索"));
     add(search, QStringLiteral("contentSearch"), QStringLiteral("搜索文件内容…"),
-        [&s] { s.setShowContentSearch(true); }, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
+        [&s] { s.sheets().setShowContentSearch(true); }, {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
 }
 
 void MenuCommands::retranslate()
@@ -259,7 +259,7 @@ void MenuCommands::updateAgentTitle()
 void MenuCommands::updateUndoTitle()
 {
     // With nothing to undo the title ends in the space before the empty name.
-    action(QStringLiteral("undo"))->setText(escapedMnemonics(L("撤销 %@", m_state.undoName())));
+    action(QStringLiteral("undo"))->setText(escapedMnemonics(L("撤销 %@", m_state.undoHistory().undoName())));
 }
 
 void MenuCommands::watchActivePane()
@@ -281,7 +281,7 @@ void MenuCommands::updateEnabled()
     const bool selected = pane && !pane->selection().isEmpty();
     for (const char *id : {"copyPath", "duplicate", "showInfo", "compress", "open", "trash", "openSelection"})
         action(QString::fromLatin1(id))->setEnabled(selected);
-    action(QStringLiteral("undo"))->setEnabled(!m_state.undoStack().isEmpty());
+    action(QStringLiteral("undo"))->setEnabled(!m_state.undoHistory().steps().isEmpty());
     action(QStringLiteral("back"))->setEnabled(pane && !pane->back().isEmpty());
     action(QStringLiteral("forward"))->setEnabled(pane && !pane->forward().isEmpty());
     action(QStringLiteral("up"))->setEnabled(pane && QDir::cleanPath(pane->current()) != u"/");
@@ -331,7 +331,7 @@ void MenuCommands::collapseOrClose()
 
 void MenuCommands::trashSelection()
 {
-    if (focusedTextField() || !m_state.editingRename().isEmpty())
+    if (focusedTextField() || !m_state.editing().editingRename().isEmpty())
         return;
-    m_state.trash(m_state.activePane()->selection().values());
+    m_state.files().trash(m_state.activePane()->selection().values());
 }

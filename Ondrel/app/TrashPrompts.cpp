@@ -13,7 +13,7 @@
 TrashPrompts::TrashPrompts(BrowserState &state, QWidget *window, QObject *parent)
     : QObject(parent), m_state(state), m_window(window)
 {
-    connect(&m_state, &BrowserState::deleteForeverRequested, this,
+    connect(&m_state.files(), &FileActions::deleteForeverRequested, this,
             &TrashPrompts::confirmDeleteForever);
 }
 
@@ -25,7 +25,7 @@ void TrashPrompts::confirmEmptyTrash()
     whenReady(QtConcurrent::run(&WorkerPools::general(), [] { return Trash::itemCount(); }), this, [this](int count) {
         m_counting = false;
         if (count == 0) {
-            m_state.emptyTrash(); // nothing to lose: reports the empty Trash at once
+            m_state.files().emptyTrash(); // nothing to lose: reports the empty Trash at once
             return;
         }
         QPointer<BrowserState> state(&m_state);
@@ -33,7 +33,7 @@ void TrashPrompts::confirmEmptyTrash()
             L("废纸篓中的 %lld 个项目将被永久删除，此操作无法撤销。", Count(count)), L("清空废纸篓"),
             QStringLiteral("emptyTrashButton"), [state] {
                 if (state)
-                    state->emptyTrash();
+                    state->files().emptyTrash();
             });
     }, [this](const std::exception_ptr &error) {
         // Without a count nothing is emptied unasked: the status line says why.
@@ -51,7 +51,7 @@ void TrashPrompts::confirmDeleteForever(const QStringList &paths)
         L("%lld 个项目将被永久删除，此操作无法撤销。", Count(paths.size())), L("永久删除"),
         QStringLiteral("deleteForeverButton"), [state, paths] {
             if (state)
-                state->deleteForever(paths);
+                state->files().deleteForever(paths);
         });
 }
 

@@ -1,28 +1,17 @@
 #include "BrowserState.h"
 
-#include "FileJobs.h"
+#include "ChangedField.h"
 
 #include "CoreError.h"
 #include "Defaults.h"
-#include "DisplayHelpers.h"
-#include "FileOps.h"
 #include "FileSystem.h"
 #include "Localization.h"
-#include "NameCollator.h"
-#include "Namer.h"
 #include "Opener.h"
-#include "OwnChanges.h"
-#include "PaneDemo.h"
 #include "PaneState.h"
 #include "Store.h"
-#include "Telemetry.h"
-#include "UndoEngine.h"
-#include "WhenReady.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -35,11 +24,12 @@ QString homeFolder()
 
 } // namespace
 
-BrowserState::BrowserState(QObject *parent) : QObject(parent), m_scenarios(new ScenarioCache(*this)), m_naming(new NamingRuns(*this))
+BrowserState::BrowserState(QObject *parent)
+    : QObject(parent), m_scenarios(new ScenarioCache(*this)), m_summary(new ActivePaneSummary(this)),
+      m_sheets(new WindowSheets(this)), m_places(new Places(*this)), m_scan(new ScanProgress(this)),
+      m_undo(new UndoHistory(*this)), m_editing(new FileEditing(*this)), m_files(new FileActions(*this)),
+      m_naming(new NamingRuns(*this)), m_apps(new AppLauncher(this))
 {
-    // Queued: the pane shows its new folder first, as the onboarding's sample demo expects.
-    connect(this, &BrowserState::sampleDemoDirChanged, this, &BrowserState::runSampleDemoStep,
-            Qt::QueuedConnection);
     // The background writers report a failing file once; every window says it.
     connect(&Store::shared(), &Store::writeFailed, this, [this](const QString &path, int error) {
         setStatus(L("无法保存浏览状态到“%@”：%@", path, systemReason(error)));
@@ -53,42 +43,21 @@ BrowserState::~BrowserState() = default;
 
 // --- Observed fields -------------------------------------------------------------------
 
-void BrowserState::setViewMode(ViewMode mode) { assign(m_viewMode, mode, &BrowserState::viewModeChanged); }
-void BrowserState::setIconSize(double size) { assign(m_iconSize, size, &BrowserState::iconSizeChanged); }
-void BrowserState::setShowHidden(bool show) { assign(m_showHidden, show, &BrowserState::showHiddenChanged); }
-void BrowserState::setEditingRename(const QString &path) { assign(m_editingRename, path, &BrowserState::editingRenameChanged); }
-void BrowserState::setRenameText(const QString &text) { assign(m_renameText, text, &BrowserState::renameTextChanged); }
-void BrowserState::setCutSet(const QSet<QString> &paths) { assign(m_cutSet, paths, &BrowserState::cutSetChanged); }
-void BrowserState::setFavorites(const QStringList &paths) { assign(m_favorites, paths, &BrowserState::favoritesChanged); }
-void BrowserState::setShowInspector(bool show) { assign(m_showInspector, show, &BrowserState::showInspectorChanged); }
-void BrowserState::setStatus(const QString &text) { assign(m_status, text, &BrowserState::statusChanged); }
-void BrowserState::setSampleDemoDir(const QString &path) { assign(m_sampleDemoDir, path, &BrowserState::sampleDemoDirChanged); }
-void BrowserState::setOllamaUp(bool up) { assign(m_ollamaUp, up, &BrowserState::ollamaUpChanged); }
-void BrowserState::setScanning(bool scanning) { assign(m_scanning, scanning, &BrowserState::scanningChanged); }
-void BrowserState::setApplying(bool applying) { assign(m_applying, applying, &BrowserState::applyingChanged); }
-void BrowserState::setProgress(double fraction) { assign(m_progress, fraction, &BrowserState::progressChanged); }
-void BrowserState::setShowOnboarding(bool show) { assign(m_showOnboarding, show, &BrowserState::showOnboardingChanged); }
-void BrowserState::setShowGoTo(bool show) { assign(m_showGoTo, show, &BrowserState::showGoToChanged); }
-void BrowserState::setShowBatchRename(bool show) { assign(m_showBatchRename, show, &BrowserState::showBatchRenameChanged); }
-void BrowserState::setShowConnectServer(bool show) { assign(m_showConnectServer, show, &BrowserState::showConnectServerChanged); }
-void BrowserState::setShowContentSearch(bool show) { assign(m_showContentSearch, show, &BrowserState::showContentSearchChanged); }
-
-void BrowserState::setVolumes(const QList<Volume> &volumes) { assign(m_volumes, volumes, &BrowserState::volumesChanged); }
+void BrowserState::setViewMode(ViewMode mode) { assignChanged(this, m_viewMode, mode, &BrowserState::viewModeChanged); }
+void BrowserState::setIconSize(double size) { assignChanged(this, m_iconSize, size, &BrowserState::iconSizeChanged); }
+void BrowserState::setShowHidden(bool show) { assignChanged(this, m_showHidden, show, &BrowserState::showHiddenChanged); }
+void BrowserState::setStatus(const QString &text) { assignChanged(this, m_status, text, &BrowserState::statusChanged); }
 
 void BrowserState::setTagFilter(const QString &tag)
 {
-    assign(m_tagFilter, tag, &BrowserState::tagFilterChanged);
+    assignChanged(this, m_tagFilter, tag, &BrowserState::tagFilterChanged);
 }
 
 void BrowserState::setPanes(const QList<PaneState *> &panes)
 {
     m_panes = panes;
-    for (PaneState *pane : panes) {
-        connect(pane, &PaneState::currentChanged, this, &BrowserState::runSampleDemoStep,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    }
     emit panesChanged();
-    updateDerived();
+    updateActivePane();
 }
 
 void BrowserState::watchForScenarios(PaneState *pane)
@@ -103,41 +72,11 @@ void BrowserState::watchForScenarios(PaneState *pane)
 
 void BrowserState::setActiveIndex(int index)
 {
-    assign(m_activeIndex, index, &BrowserState::activeIndexChanged);
-    updateDerived();
+    assignChanged(this, m_activeIndex, index, &BrowserState::activeIndexChanged);
+    updateActivePane();
 }
 
-void BrowserState::setUndoStack(const QList<UndoStep> &stack)
-{
-    m_undoStack = stack;
-    emit undoStackChanged();
-    updateDerived(UndoPart);
-}
-
-int BrowserState::forgetUndoOf(const QSet<QString> &gone)
-{
-    const auto isGone = [&gone](const QString &path) {
-        for (const QString &item : gone)
-            if (path == item || path.startsWith(item + u'/'))
-                return true;
-        return false;
-    };
-    QList<UndoStep> stack;
-    int touched = 0;
-    for (UndoStep step : std::as_const(m_undoStack)) {
-        const qsizetype before = step.pairs.size();
-        step.pairs.removeIf([&](const Pair &pair) { return isGone(pair.second); });
-        if (step.pairs.size() != before)
-            ++touched;
-        if (!step.pairs.isEmpty())
-            stack << step;
-    }
-    if (touched > 0)
-        setUndoStack(stack);
-    return touched;
-}
-
-// --- Derived values ----------------------------------------------------------------------
+// --- Panes -------------------------------------------------------------------------------
 
 PaneState *BrowserState::makePane(const QString &folder)
 {
@@ -160,127 +99,20 @@ PaneState *BrowserState::activePaneIfAny() const
     return m_panes.at(std::clamp(m_activeIndex, 0, int(m_panes.size()) - 1));
 }
 
-QString BrowserState::filterText() const
-{
-    const PaneState *pane = activePaneIfAny();
-    return pane ? pane->filterText() : QString();
-}
-
-void BrowserState::setFilterText(const QString &text)
-{
-    activePane()->setFilterText(text);
-}
-
-QString BrowserState::previewURL() const
-{
-    const PaneState *pane = activePaneIfAny();
-    if (!pane || pane->selection().size() != 1)
-        return {};
-    return *pane->selection().begin();
-}
-
-int BrowserState::acceptCount() const
-{
-    const PaneState *pane = activePaneIfAny();
-    if (!pane)
-        return 0;
-    return int(std::count_if(pane->items().begin(), pane->items().end(),
-                             [](const FileItem &item) { return item.suggestion && item.accept; }));
-}
-
-int BrowserState::suggestedCount() const
-{
-    const PaneState *pane = activePaneIfAny();
-    if (!pane)
-        return 0;
-    return int(std::count_if(pane->items().begin(), pane->items().end(),
-                             [](const FileItem &item) { return item.suggestion.has_value(); }));
-}
-
-QStringList BrowserState::tagsInUse() const
-{
-    const PaneState *pane = activePaneIfAny();
-    if (!pane)
-        return {};
-    QSet<QString> distinct;
-    for (const FileItem &item : pane->items()) {
-        for (const QString &tag : item.tags)
-            distinct.insert(tag);
-    }
-    QStringList tags(distinct.begin(), distinct.end());
-    const NameCollator collator;
-    std::sort(tags.begin(), tags.end(), [&](const QString &a, const QString &b) {
-        if (const int order = tagOrder(a) - tagOrder(b))
-            return order < 0;
-        if (const int order = collator.compare(a, b))
-            return order < 0;
-        return a < b;
-    });
-    return tags;
-}
-
-QString BrowserState::selectedSizeText() const
-{
-    const PaneState *pane = activePaneIfAny();
-    if (!pane)
-        return {};
-    qint64 total = 0;
-    for (const FileItem &item : pane->selectedItems())
-        total += item.size;
-    return total <= 0 ? QString() : sizeStr(total);
-}
-
-QString BrowserState::undoName() const
-{
-    return m_undoStack.isEmpty() ? QString() : m_undoStack.last().name;
-}
-
-void BrowserState::watchActivePane()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(m_activePaneConnections))
-        disconnect(connection);
-    m_activePaneConnections.clear();
-    PaneState *pane = m_derived.activePane;
-    if (!pane)
-        return;
-    // Each source refreshes only the values read from it: a selection change in a large
-    // folder does not count suggestions and tags again.
-    m_activePaneConnections
-        << connect(pane, &PaneState::itemsChanged, this, [this] { updateDerived(ItemsPart | SelectionPart); })
-        << connect(pane, &PaneState::selectionChanged, this, [this] { updateDerived(SelectionPart); })
-        << connect(pane, &PaneState::filterTextChanged, this, [this] { updateDerived(FilterPart); })
-        // A status reports on an operation in the folder shown; leaving the folder ends it.
-        << connect(pane, &PaneState::currentChanged, this, [this] { setStatus({}); });
-}
-
-void BrowserState::updateDerived(int parts)
+void BrowserState::updateActivePane()
 {
     PaneState *pane = activePaneIfAny();
-    if (pane != m_derived.activePane) {
-        m_derived.activePane = pane;
-        watchActivePane();
+    if (pane != m_activePane) {
+        m_activePane = pane;
+        disconnect(m_leaveFolderConnection);
+        // A status reports on an operation in the folder shown; leaving the folder ends it.
+        if (pane)
+            m_leaveFolderConnection = connect(pane, &PaneState::currentChanged, this, [this] { setStatus({}); });
+        // The summary reads the new pane before anyone hears of it, and signals after.
+        m_summary->follow(pane);
         emit activePaneChanged();
-        parts = AllParts;
     }
-    const auto update = [this](auto &last, const auto &now, void (BrowserState::*changed)()) {
-        if (last == now)
-            return;
-        last = now;
-        emit(this->*changed)();
-    };
-    if (parts & FilterPart)
-        update(m_derived.filterText, filterText(), &BrowserState::filterTextChanged);
-    if (parts & SelectionPart) {
-        update(m_derived.previewURL, previewURL(), &BrowserState::previewURLChanged);
-        update(m_derived.selectedSizeText, selectedSizeText(), &BrowserState::selectedSizeTextChanged);
-    }
-    if (parts & ItemsPart) {
-        update(m_derived.acceptCount, acceptCount(), &BrowserState::acceptCountChanged);
-        update(m_derived.suggestedCount, suggestedCount(), &BrowserState::suggestedCountChanged);
-        update(m_derived.tagsInUse, tagsInUse(), &BrowserState::tagsInUseChanged);
-    }
-    if (parts & UndoPart)
-        update(m_derived.undoName, undoName(), &BrowserState::undoNameChanged);
+    m_summary->refresh();
 }
 
 void BrowserState::saveSession()
@@ -293,88 +125,11 @@ void BrowserState::saveSession()
     Store::shared().saveSession(session);
 }
 
-// --- Undo ----------------------------------------------------------------------------------
-
-void BrowserState::pushUndo(const QString &name, OpKind kind, const QList<Pair> &pairs,
-                            Reversal reversal, Recording how)
-{
-    UndoStep step;
-    step.name = name;
-    step.kind = kind;
-    step.reversal = reversal;
-    step.pairs = pairs;
-    pushUndo(std::move(step), how);
-}
-
-void BrowserState::pushUndo(UndoStep step, Recording how)
-{
-    const QString journalID = UndoRecorder::shared().record(step.name, step.kind, step.pairs, how);
-    if (!journalID.isEmpty())
-        step.journalID = journalID;
-    QList<UndoStep> stack = m_undoStack;
-    stack.push_back(std::move(step));
-    while (stack.size() > maxUndoSteps)
-        stack.removeFirst();
-    setUndoStack(stack);
-}
-
-void BrowserState::performUndo()
-{
-    if (m_undoStack.isEmpty() || m_undoing)
-        return;
-    QList<UndoStep> stack = m_undoStack;
-    const UndoStep step = stack.takeLast();
-    const bool started = runFileJob(
-        this, [step](const FileJob &job) { return UndoEngine::reverse(step, job); },
-        [this, step](const UndoOutcome &outcome) {
-            m_undoing = false;
-            // The journal tells AI clients what was reversed, as the library's undo does.
-            QString restID = step.journalID;
-            if (!outcome.undone.isEmpty() || !outcome.gone.isEmpty())
-                restID = UndoRecorder::shared().recordUndo(step, outcome.left);
-            if (!outcome.left.isEmpty()) {
-                // What stayed is offered again; the reversed pairs are no longer part of it.
-                UndoStep rest = step;
-                rest.pairs = outcome.left;
-                rest.journalID = restID;
-                QList<UndoStep> again = m_undoStack;
-                again.push_back(rest);
-                setUndoStack(again);
-            }
-            QSet<QString> touched = foldersOf(outcome.undone);
-            for (const QString &folder : outcome.removedFolders)
-                touched << FileItem::identityPath(QFileInfo(folder).path());
-            refreshFolders(touched);
-            QStringList restored;
-            for (const Pair &pair : outcome.undone)
-                restored << pair.first;
-            selectShown(restored);
-            setStatus(UndoEngine::outcomeText(step, outcome));
-        });
-    if (!started)
-        return; // quitting: the step stays
-    m_undoing = true;
-    setUndoStack(stack);
-    Telemetry::track(Telemetry::Event::undo(QStringLiteral("file")));
-}
-
 // --- Start-up, layout and navigation ------------------------------------------------------
 
 void BrowserState::bootstrap()
 {
-    // Favourites: home, then the desktop, documents and downloads folders that exist.
-    QStringList favorites{homeFolder()};
-    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
-                                QStandardPaths::DownloadLocation}) {
-        const QString folder = FileItem::identityPath(QStandardPaths::writableLocation(location));
-        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !favorites.contains(folder))
-            favorites << folder;
-    }
-    setFavorites(favorites);
-
-    refreshVolumes();
-    connect(&VolumeMonitor::shared(), &VolumeMonitor::volumesChanged, this,
-            &BrowserState::refreshVolumes, Qt::UniqueConnection);
+    m_places->load();
 
     if (m_panes.isEmpty()) {
         const QVariant restoreSetting = Defaults::shared().value(QStringLiteral("launchRestore"));
@@ -382,7 +137,7 @@ void BrowserState::bootstrap()
             restoreSetting.typeId() == QMetaType::Bool ? restoreSetting.toBool() : true;
         const std::optional<Store::Session> &session = Store::shared().session();
         if (restore && session && !session->panes.isEmpty()) {
-            assign(m_layout, paneLayoutFromRaw(session->layout).value_or(PaneLayout::Single),
+            assignChanged(this, m_layout, paneLayoutFromRaw(session->layout).value_or(PaneLayout::Single),
                    &BrowserState::layoutChanged);
             QList<PaneState *> restored;
             for (const QString &folder : session->panes)
@@ -400,20 +155,7 @@ void BrowserState::bootstrap()
         pane->setOwner(this);
         pane->go(pane->current(), false);
     }
-    recheckModel();
-}
-
-void BrowserState::refreshVolumes()
-{
-    setVolumes(VolumeMonitor::shared().volumes());
-}
-
-void BrowserState::recheckModel()
-{
-    whenReady(Namer::reachableAsync(), this, [this](bool up) {
-        Namer::recordProbe(up);
-        setOllamaUp(up);
-    }, [this](const std::exception_ptr &) { setOllamaUp(false); }); // no answer: not reachable
+    m_scan->recheckModel();
 }
 
 QList<PaneState *> BrowserState::fitPanes(int count)
@@ -450,7 +192,7 @@ void BrowserState::setLayout(PaneLayout layout)
 {
     for (PaneState *pane : fitPanes(paneCount(layout)))
         pane->go(pane->current(), false);
-    assign(m_layout, layout, &BrowserState::layoutChanged);
+    assignChanged(this, m_layout, layout, &BrowserState::layoutChanged);
     saveSession();
 }
 
@@ -568,18 +310,4 @@ QStringList BrowserState::targets(const QString &path)
             paths << selected;
     }
     return paths;
-}
-
-void BrowserState::runSampleDemoStep()
-{
-    if (m_sampleDemoDir.isEmpty())
-        return;
-    const QString dir = FileItem::identityPath(m_sampleDemoDir);
-    for (PaneState *pane : std::as_const(m_panes)) {
-        if (pane->current() == dir) {
-            setSampleDemoDir({});
-            pane->demo().loadSamples(dir);
-            return;
-        }
-    }
 }

@@ -1,6 +1,7 @@
 #include "NamingRuns.h"
 
 #include "BrowserState.h"
+#include "ChangedField.h"
 
 #include "FileJobs.h"
 
@@ -31,7 +32,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
-using Pair = BrowserState::Pair;
+using Pair = UndoHistory::Pair;
 
 namespace {
 
@@ -59,7 +60,17 @@ struct MoveOutcome
 
 } // namespace
 
-NamingRuns::NamingRuns(BrowserState &state) : QObject(&state), m_state(state) {}
+NamingRuns::NamingRuns(BrowserState &state) : QObject(&state), m_state(state)
+{
+    // Queued: the pane shows its new folder first, as the onboarding's sample demo expects.
+    connect(this, &NamingRuns::sampleDemoDirChanged, this, &NamingRuns::runSampleDemoStep, Qt::QueuedConnection);
+    connect(&state, &BrowserState::panesChanged, this, [this] {
+        for (PaneState *pane : m_state.panes()) {
+            connect(pane, &PaneState::currentChanged, this, &NamingRuns::runSampleDemoStep,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        }
+    });
+}
 
 NamingRuns::~NamingRuns() = default;
 
@@ -126,7 +137,7 @@ void NamingRuns::fileScenario(const QString &path, const QString &folder, const 
         step.name = L("归档");
         step.pairs = pairs;
         step.createdFolders = outcome.createdFolders;
-        m_state.pushUndo(std::move(step));
+        m_state.undoHistory().push(std::move(step));
         m_state.setStatus(L("已归入 %@", shown));
     });
 }
@@ -154,7 +165,7 @@ void NamingRuns::organizeURLs(const QStringList &paths, bool allowDownload)
 {
     if (paths.isEmpty())
         return;
-    const QString tier = m_state.ollamaUp() ? QStringLiteral("ollama")
+    const QString tier = m_state.scan().ollamaUp() ? QStringLiteral("ollama")
                          : LocalLLM::activeModelPath() ? QStringLiteral("builtin_qwen")
                                                        : QStringLiteral("regex");
     Telemetry::track(Telemetry::Event::modelUsed(tier, 0));
@@ -165,8 +176,8 @@ void NamingRuns::organizeURLs(const QStringList &paths, bool allowDownload)
     run->allowDownload = allowDownload;
     run->total = int(paths.size());
     m_organizeRun = run;
-    m_state.setScanning(true);
-    m_state.setProgress(0);
+    m_state.scan().setScanning(true);
+    m_state.scan().setProgress(0);
     nextOrganizeBatch(run);
 }
 
@@ -192,7 +203,7 @@ void NamingRuns::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
             run->results.insert(result.path, result);
             ++run->finished;
             --run->inFlight;
-            m_state.setProgress(double(run->finished) / std::max(run->total, 1));
+            m_state.scan().setProgress(double(run->finished) / std::max(run->total, 1));
             m_state.setStatus(L("分析中… %lld/%lld", qint64(run->finished), qint64(run->total)));
             if (run->inFlight == 0)
                 nextOrganizeBatch(run);
@@ -224,7 +235,7 @@ void NamingRuns::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
     pane->setItems(items);
     if (m_organizeRun == run) {
         m_organizeRun.reset();
-        m_state.setScanning(false);
+        m_state.scan().setScanning(false);
     }
     if (run->cancelled)
         return;
@@ -337,7 +348,7 @@ void NamingRuns::applyBatchRule(const QString &find, const QString &replace, con
 
 void NamingRuns::applyRenames()
 {
-    if (m_state.applying())
+    if (m_state.scan().applying())
         return;
     QList<std::pair<QString, QString>> renames;
     int invalid = 0;
@@ -354,7 +365,7 @@ void NamingRuns::applyRenames()
 
 void NamingRuns::applyDemo(const QList<DemoItem> &items)
 {
-    if (m_state.applying())
+    if (m_state.scan().applying())
         return;
     QList<std::pair<QString, QString>> renames;
     int invalid = 0;
@@ -388,8 +399,8 @@ void NamingRuns::startApply(const QList<std::pair<QString, QString>> &renames, i
     run->doneText = doneText;
     run->statusBefore = m_state.status();
     m_applyRun = run;
-    m_state.setApplying(true);
-    m_state.setProgress(0);
+    m_state.scan().setApplying(true);
+    m_state.scan().setProgress(0);
     nextApply(run);
 }
 
@@ -430,7 +441,7 @@ void NamingRuns::nextApply(const std::shared_ptr<ApplyRun> &run)
             if (run->failed++ == 0)
                 run->firstError = outcome.error;
         }
-        m_state.setProgress(double(run->next) / std::max<qsizetype>(run->renames.size(), 1));
+        m_state.scan().setProgress(double(run->next) / std::max<qsizetype>(run->renames.size(), 1));
         m_state.setStatus(L("改名中… %lld/%lld", qint64(run->next), qint64(run->renames.size())));
         nextApply(run);
     };
@@ -444,7 +455,7 @@ void NamingRuns::finishApply(const std::shared_ptr<ApplyRun> &run)
     if (m_applyRun == run)
         m_applyRun.reset();
     run->job = FileJob(); // ends the job once the last file's work has let go of it
-    m_state.setApplying(false);
+    m_state.scan().setApplying(false);
     QSet<QString> folders = BrowserState::foldersOf(run->pairs);
     for (const auto &[path, wanted] : std::as_const(run->renames))
         folders << parentOf(path);
@@ -462,7 +473,7 @@ void NamingRuns::finishApply(const std::shared_ptr<ApplyRun> &run)
         m_state.setStatus(notes.isEmpty() ? run->statusBefore : notes.join(u' '));
         return;
     }
-    m_state.pushUndo(run->stepName, OpKind::Rename, run->pairs, Reversal::MoveBack);
+    m_state.undoHistory().push(run->stepName, OpKind::Rename, run->pairs, Reversal::MoveBack);
     QStringList renamed;
     for (const Pair &pair : std::as_const(run->pairs))
         renamed << pair.second;
@@ -513,11 +524,30 @@ QFuture<QList<DemoItem>> NamingRuns::demoProposals(const QStringList &paths)
     return result;
 }
 
+void NamingRuns::setSampleDemoDir(const QString &path)
+{
+    assignChanged(this, m_sampleDemoDir, path, &NamingRuns::sampleDemoDirChanged);
+}
+
+void NamingRuns::runSampleDemoStep()
+{
+    if (m_sampleDemoDir.isEmpty())
+        return;
+    const QString dir = FileItem::identityPath(m_sampleDemoDir);
+    for (PaneState *pane : m_state.panes()) {
+        if (pane->current() == dir) {
+            setSampleDemoDir({});
+            pane->demo().loadSamples(dir);
+            return;
+        }
+    }
+}
+
 void NamingRuns::startSampleDemo()
 {
     const QString dir = SampleGen::makeDir();
     if (PaneState *pane = m_state.activePane())
         pane->go(dir, true);
-    m_state.setSampleDemoDir(dir);
+    setSampleDemoDir(dir);
     Defaults::shared().setValue(QString::fromLatin1(OnboardingKeys::sampleDemoRan), true);
 }

@@ -16,7 +16,7 @@ class BrowserState;
 // The naming work of one window on its active pane: organising files into proposals,
 // ticking and editing them, batch rules, applying them as one undoable step, filing a
 // file into a folder, and the sample demo. Owned by the window's BrowserState, whose
-// `scanning`, `applying`, `progress` and `status` fields report the runs.
+// ScanProgress and `status` report the runs.
 class NamingRuns : public QObject
 {
     Q_OBJECT
@@ -53,12 +53,18 @@ public:
     QFuture<QList<DemoItem>> demoProposals(const QStringList &paths);
     void applyDemo(const QList<DemoItem> &items);
     // Opens a new, empty sample folder in the active pane and marks it as the folder whose
-    // empty state fills it with sample files and runs the demo (see
-    // BrowserState::sampleDemoDir).
+    // empty state fills it with sample files and runs the demo (see sampleDemoDir).
     void startSampleDemo();
+    // The folder of the sample demo once one was made; empty before, and again once the
+    // pane showing it has taken it.
+    const QString &sampleDemoDir() const { return m_sampleDemoDir; }
+    void setSampleDemoDir(const QString &path);
 
     // Whether `name` may replace `currentName` without leaving the folder or hiding the file.
     static bool acceptableName(const QString &name, const QString &currentName);
+
+signals:
+    void sampleDemoDirChanged();
 
 private:
     struct OrganizeRun;
@@ -70,8 +76,12 @@ private:
                     const QString &doneText);
     void nextApply(const std::shared_ptr<ApplyRun> &run);
     void finishApply(const std::shared_ptr<ApplyRun> &run);
+    // The pane in the sample folder, if any, takes it: the folder is forgotten and that
+    // pane's demo fills it and runs. Otherwise the folder stays marked.
+    void runSampleDemoStep();
 
     BrowserState &m_state;
     std::shared_ptr<OrganizeRun> m_organizeRun;
     std::shared_ptr<ApplyRun> m_applyRun;
+    QString m_sampleDemoDir;
 };

@@ -39,7 +39,7 @@ OnboardingController::OnboardingController(BrowserState &state, QObject *parent)
 OnboardingController::OnboardingController(BrowserState &state, ModelDownload &download, QObject *parent)
     : QObject(parent), m_state(state), m_download(download), m_sink(&Telemetry::track)
 {
-    connect(&m_state, &BrowserState::ollamaUpChanged, this, &OnboardingController::changed);
+    connect(&m_state.scan(), &ScanProgress::ollamaUpChanged, this, &OnboardingController::changed);
     connect(&m_download, &ModelDownload::stateChanged, this, &OnboardingController::changed);
     connect(&m_download, &ModelDownload::sourceLabelChanged, this, &OnboardingController::changed);
     connect(&m_download, &ModelDownload::downloadedMBChanged, this, &OnboardingController::changed);
@@ -68,7 +68,7 @@ OnboardingBrain OnboardingController::brain() const
 {
     if (std::optional<OnboardingBrain> preview = OnboardingRenderer::previewBrain())
         return *preview;
-    return brainOf(LocalBrain::status(m_state.ollamaUp(), m_download.state()), m_download.sourceLabel(),
+    return brainOf(LocalBrain::status(m_state.scan().ollamaUp(), m_download.state()), m_download.sourceLabel(),
                    m_download.downloadedMB());
 }
 

@@ -41,7 +41,7 @@ void PaneDemo::load(const QStringList &paths)
     const quint64 generation = ++m_generation;
     setWorking(true);
     // Decided now: the model may become ready while the proposals are being made.
-    setGeneratedWhileBasic(LocalBrain::status(state->ollamaUp()).kind != LocalBrain::Status::Kind::ready);
+    setGeneratedWhileBasic(LocalBrain::status(state->scan().ollamaUp()).kind != LocalBrain::Status::Kind::ready);
     whenReady(state->naming().demoProposals(paths), this, [this, generation](const QList<DemoItem> &proposals) {
         if (generation != m_generation)
             return;
@@ -82,7 +82,7 @@ void PaneDemo::apply()
 {
     BrowserState *state = m_pane.owner();
     const auto first = std::find_if(m_items.cbegin(), m_items.cend(), [](const DemoItem &item) { return item.accept; });
-    if (!state || state->applying() || first == m_items.cend())
+    if (!state || state->scan().applying() || first == m_items.cend())
         return;
     const QString folder = QFileInfo(first->path).path();
     state->naming().applyDemo(m_items);

@@ -407,7 +407,7 @@ void WatchAgent::recordRename(const QString &from, const QString &to)
         return;
     }
     const QList<BrowserState::Pair> pairs = step.pairs;
-    window->pushUndo(std::move(step), Recording::None);
+    window->undoHistory().push(std::move(step), Recording::None);
     window->refreshFolders(BrowserState::foldersOf(pairs));
 }
 
@@ -415,5 +415,5 @@ void WatchAgent::windowBecameActive(BrowserState &window)
 {
     const QList<UndoStep> steps = std::exchange(m_waitingSteps, {});
     for (const UndoStep &step : steps)
-        window.pushUndo(step, Recording::None);
+        window.undoHistory().push(step, Recording::None);
 }

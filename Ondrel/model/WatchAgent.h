@@ -126,7 +126,7 @@ public:
     static bool isUsableName(const QString &name);
 
     // How many steps wait for a window at most; older ones are dropped.
-    static constexpr int maxWaitingSteps = BrowserState::maxUndoSteps;
+    static constexpr int maxWaitingSteps = UndoHistory::maxSteps;
 
 signals:
     // The list of proposals changed (by the items' equality), or a proposal was dismissed.

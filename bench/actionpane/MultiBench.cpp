@@ -104,10 +104,10 @@ int main(int argc, char **argv)
 
     std::vector<double> paneTimes, inspectorTimes;
     for (int run = 0; run < runs + 1; ++run) {
-        state.setShowInspector(false);
+        state.sheets().setShowInspector(false);
         QCoreApplication::processEvents();
         const double withPane = selectAll();
-        state.setShowInspector(true);
+        state.sheets().setShowInspector(true);
         QCoreApplication::processEvents();
         const double withInspector = selectAll();
         if (withPane < 0 || withInspector < 0) {

@@ -114,8 +114,8 @@ TEST_F(GridActions, RenameOpensTheInlineEditorWithoutTouchingTheSelection)
     select(state, {b});
     grid.setItem(listed(a));
     QStringList order;
-    QObject::connect(&state, &BrowserState::editingRenameChanged, [&] { order << "editing:" + state.editingRename(); });
-    QObject::connect(&state, &BrowserState::renameTextChanged, [&] { order << "text:" + state.renameText(); });
+    QObject::connect(&state.editing(), &FileEditing::editingRenameChanged, [&] { order << "editing:" + state.editing().editingRename(); });
+    QObject::connect(&state.editing(), &FileEditing::renameTextChanged, [&] { order << "text:" + state.editing().renameText(); });
     QSignalSpy selection(state.activePane(), &PaneState::selectionChanged);
     tile("tileRename")->click();
     EXPECT_EQ(order, (QStringList{"editing:" + a, "text:a.txt"}));

@@ -345,7 +345,7 @@ TEST_F(Loading, APathSelectedBeforeItsListingLoadsOnceListed)
     ASSERT_TRUE(waitUntil([&] { return model.match().has_value(); }));
 
     // The rename selects the new name before the re-listing holds it.
-    state.rename(notes, "renamed.txt");
+    state.editing().rename(notes, "renamed.txt");
     const QString renamed = folder + "/renamed.txt";
     ASSERT_TRUE(waitUntil([&] { return model.item() && model.item()->path == renamed; }));
     ASSERT_TRUE(waitUntil([&] { return model.match().has_value() && !model.apps().isEmpty(); }));
@@ -405,10 +405,10 @@ TEST_F(Loading, AnOfferPendingWhenTheInspectorShowsIsNotReported)
     pane->model().setOfferedRenameKind(QStringLiteral("invoice"));
     pane->model().setOfferedRenameURL(notes);
 
-    state.setShowInspector(true);
+    state.sheets().setShowInspector(true);
     EXPECT_EQ(view.findChild<ActionPane *>("actionPane"), nullptr);
     select(state, {other});
-    state.setShowInspector(false);
+    state.sheets().setShowInspector(false);
     auto *fresh = view.findChild<ActionPane *>("actionPane");
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(fresh->model().offeredRenameURL().isEmpty());

@@ -90,9 +90,9 @@ TEST(ModelSetupCard, ShowsNothingWhileAnEngineIsReadyWhateverTheDownloadDoes)
     f.download.start();
     ASSERT_TRUE(waitUntil([&] { return f.form() == "preparing"; }));
 
-    f.state.setOllamaUp(true);
+    f.state.scan().setOllamaUp(true);
     ASSERT_TRUE(waitUntil([&] { return f.form() == "ready"; }));
-    f.state.setOllamaUp(false);
+    f.state.scan().setOllamaUp(false);
     ASSERT_TRUE(waitUntil([&] { return f.form() == "preparing"; }));
 
     // A model file on disk counts as ready too.

@@ -200,11 +200,11 @@ TEST(SingleItemView, AFolderShowsItsHeroGridAndTrashButNoFileParts)
     EXPECT_FALSE(w.shown("folderTrash"));
     EXPECT_TRUE(w.shown("modelSetupCard"));
     EXPECT_FALSE(w.shown("engineLine"));
-    state.setOllamaUp(true);
+    state.scan().setOllamaUp(true);
     ASSERT_TRUE(waitUntil([&] { return w.shown("engineLine"); }));
     EXPECT_FALSE(w.shown("modelSetupCard"));
     EXPECT_EQ(w.find<QLabel>("engineText")->text(), "本地大脑已就绪");
-    state.setOllamaUp(false);
+    state.scan().setOllamaUp(false);
     ASSERT_TRUE(waitUntil([&] { return w.shown("modelSetupCard"); }));
     EXPECT_FALSE(w.shown("engineLine"));
 }
@@ -363,12 +363,12 @@ TEST(SingleItemView, TheFolderHeroOrganisesTheFolderItEntered)
     EXPECT_TRUE(state.scenarios().cached().isEmpty());
     EXPECT_EQ(state.activePane()->current(), folder + "/inner");
     EXPECT_EQ(state.activePane()->back(), QStringList{folder});
-    EXPECT_FALSE(state.scanning()) << "nothing is organised before the folder is listed";
+    EXPECT_FALSE(state.scan().scanning()) << "nothing is organised before the folder is listed";
     EXPECT_EQ(state.activePane()->items().size(), 4) << "the listing of the folder left is still shown";
 
-    ASSERT_TRUE(waitUntil([&] { return state.scanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return state.scan().scanning(); }));
     EXPECT_EQ(state.activePane()->items().size(), 1);
-    ASSERT_TRUE(waitUntil([&] { return !state.scanning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !state.scan().scanning(); }, 30000));
     // The summary counts the one file of the folder entered.
     EXPECT_TRUE(state.status().contains("1")) << state.status().toStdString();
     EXPECT_FALSE(state.status().contains("3")) << state.status().toStdString();
@@ -389,6 +389,6 @@ TEST(SingleItemView, TheFolderHeroOrganisesNothingWhenThePaneMovedOn)
     QObject::connect(state.activePane(), &PaneState::listed, [&] { listed = true; });
     ASSERT_TRUE(waitUntil([&] { return listed; }));
     TestSupport::finishWork();
-    EXPECT_FALSE(state.scanning());
+    EXPECT_FALSE(state.scan().scanning());
     EXPECT_TRUE(state.status().isEmpty()) << state.status().toStdString();
 }

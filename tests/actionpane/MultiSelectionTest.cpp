@@ -106,9 +106,9 @@ TEST_F(Multi, BatchNamingAnalysesOnlyTheSelectedFiles)
     QObject::connect(&m_host->state, &BrowserState::statusChanged, &m_host->state,
                      [&] { statuses << m_host->state.status(); });
     button("multiOrganize")->click();
-    EXPECT_FALSE(m_host->state.scanning()); // started from a task, the click returns at once
+    EXPECT_FALSE(m_host->state.scan().scanning()); // started from a task, the click returns at once
     ASSERT_TRUE(waitUntil([&] { return statuses.contains(L("分析中… %lld/%lld", qint64(3), qint64(3))); }, 60000));
-    ASSERT_TRUE(waitUntil([&] { return !m_host->state.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !m_host->state.scan().scanning(); }, 60000));
     EXPECT_TRUE(statuses.contains(L("分析中… %lld/%lld", qint64(1), qint64(3))));
 }
 
@@ -149,6 +149,6 @@ TEST_F(Multi, TrashAndBatchNamingUseTheSelectionOfTheMoment)
     QObject::connect(&m_host->state, &BrowserState::statusChanged, &m_host->state,
                      [&] { statuses << m_host->state.status(); });
     button("multiOrganize")->click();
-    ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty() && !m_host->state.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty() && !m_host->state.scan().scanning(); }, 60000));
     EXPECT_TRUE(statuses.contains(L("分析中… %lld/%lld", qint64(1), qint64(1))));
 }

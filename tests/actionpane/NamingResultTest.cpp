@@ -112,7 +112,7 @@ TEST_F(Result, TheHeaderSaysWhichTierNamedTheFile)
     EXPECT_EQ(labelText(view(), "proposalNewName"), "2024-03-01_Acme 发票.txt");
     EXPECT_EQ(labelText(view(), "applyProposal"), "采用此命名");
 
-    m_host->state.setOllamaUp(true);
+    m_host->state.scan().setOllamaUp(true);
     EXPECT_TRUE(waitUntil([&] { return header->ready(); }));
     EXPECT_EQ(labelText(view(), "tierTitle"), "建议命名");
     EXPECT_FALSE(shown(view(), "tierBadge"));
@@ -123,7 +123,7 @@ TEST_F(Result, ApplyingRenamesFollowsTheFileAndClearsTheAnswer)
 {
     answer(proposalFor(path("a.txt"), "Tomato plans.txt"), path("a.txt"));
     m_host->view->findChild<ActionButton *>("applyProposal")->click();
-    ASSERT_TRUE(waitUntil([&] { return !m_host->state.undoStack().isEmpty(); })); // the rename's end
+    ASSERT_TRUE(waitUntil([&] { return !m_host->state.undoHistory().steps().isEmpty(); })); // the rename's end
     EXPECT_TRUE(QFileInfo::exists(path("Tomato plans.txt")));
     EXPECT_FALSE(QFileInfo::exists(path("a.txt")));
     EXPECT_TRUE(Defaults::shared().boolValue(QStringLiteral("hasAcceptedRename")));

@@ -158,7 +158,7 @@ TEST_F(Card, AcceptRenamesWithTheSuggestionAndReportsOfferAndAcceptance)
 
     m_host->state.scenarios().insert(path(suggestion), ScenarioMatch{}); // nothing to offer there
     click("acceptSuggestion");
-    ASSERT_TRUE(waitUntil([&] { return !m_host->state.undoStack().isEmpty(); })); // the rename's end
+    ASSERT_TRUE(waitUntil([&] { return !m_host->state.undoHistory().steps().isEmpty(); })); // the rename's end
     EXPECT_TRUE(QFileInfo::exists(path(suggestion)));
     EXPECT_FALSE(QFileInfo::exists(path("scan.pdf")));
     EXPECT_TRUE(Defaults::shared().boolValue(QStringLiteral("hasAcceptedRename")));
@@ -193,9 +193,9 @@ TEST_F(Card, TheEditorsAnswersAndTheirEvents)
         ASSERT_EQ(m_sink.take(), QStringList{"rename_offered:invoice"}) << c.typed.toStdString();
         m_host->state.scenarios().insert(path(c.finalName), ScenarioMatch{});
         typeIntoEditor(c.typed);
-        const qsizetype steps = m_host->state.undoStack().size();
+        const qsizetype steps = m_host->state.undoHistory().steps().size();
         QTest::keyClick(find<QLineEdit>("suggestedEdit"), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return m_host->state.undoStack().size() > steps; })) << c.typed.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return m_host->state.undoHistory().steps().size() > steps; })) << c.typed.toStdString();
         m_host->settleView();
         EXPECT_TRUE(QFileInfo::exists(path(c.finalName))) << c.typed.toStdString();
         EXPECT_FALSE(QFileInfo::exists(file));

@@ -245,8 +245,8 @@ TEST_F(AgentAccept, WithoutAWindowTheRenameIsRecordedAndWaitsForTheNextWindow)
     BrowserState window;
     agent->windowBecameActive(window);
     EXPECT_EQ(agent->waitingUndoSteps(), 0);
-    ASSERT_EQ(window.undoStack().size(), 1);
-    EXPECT_EQ(window.undoName(), "盯梢改名");
+    ASSERT_EQ(window.undoHistory().steps().size(), 1);
+    EXPECT_EQ(window.undoHistory().undoName(), "盯梢改名");
     EXPECT_EQ(TestSupport::undoLogLines().size(), linesBefore + 1);
     EXPECT_EQ(MarovelCore::history().size(), 1);
     window.performUndo();
@@ -254,7 +254,7 @@ TEST_F(AgentAccept, WithoutAWindowTheRenameIsRecordedAndWaitsForTheNextWindow)
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/Invoice.txt"));
     ASSERT_TRUE(waitUntil([&] { return !window.undoing(); }));
     EXPECT_EQ(window.status(), "已撤销：盯梢改名");
-    EXPECT_TRUE(window.undoStack().isEmpty());
+    EXPECT_TRUE(window.undoHistory().steps().isEmpty());
     // AI clients learn that the rename was undone: its record again, "undone".
     UndoRecorder::shared().flush();
     const QList<Transaction> after = MarovelCore::history();
@@ -267,7 +267,7 @@ TEST_F(AgentAccept, WithoutAWindowTheRenameIsRecordedAndWaitsForTheNextWindow)
     // Handing over again gives nothing more.
     BrowserState other;
     agent->windowBecameActive(other);
-    EXPECT_TRUE(other.undoStack().isEmpty());
+    EXPECT_TRUE(other.undoHistory().steps().isEmpty());
 }
 
 TEST_F(AgentAccept, UndoOntoATakenOldNameSaysSoAndKeepsBothFiles)
@@ -279,7 +279,7 @@ TEST_F(AgentAccept, UndoOntoATakenOldNameSaysSoAndKeepsBothFiles)
     ASSERT_EQ(agent->pending().size(), 1);
     const qsizetype linesBefore = TestSupport::undoLogLines().size();
     agent->accept(agent->pending().first());
-    ASSERT_EQ(window.undoStack().size(), 1); // straight onto the open window
+    ASSERT_EQ(window.undoHistory().steps().size(), 1); // straight onto the open window
     EXPECT_EQ(agent->waitingUndoSteps(), 0);
     EXPECT_EQ(TestSupport::undoLogLines().size(), linesBefore + 1); // recorded once
 
@@ -290,7 +290,7 @@ TEST_F(AgentAccept, UndoOntoATakenOldNameSaysSoAndKeepsBothFiles)
     EXPECT_EQ(TestSupport::readFile(m_folder + "/a.txt"), "a new a.txt");
     EXPECT_EQ(TestSupport::readFile(m_folder + "/Invoice.txt"), "a.txt");
     // The step stays so the user can free the name and try again.
-    ASSERT_EQ(window.undoStack().size(), 1);
+    ASSERT_EQ(window.undoHistory().steps().size(), 1);
     QFile::remove(m_folder + "/a.txt");
     window.performUndo();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(m_folder + "/a.txt"); }));

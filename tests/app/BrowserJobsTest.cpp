@@ -43,13 +43,13 @@ TEST(BrowserJobs, CancelledPasteKeepsWhatItCopiedAndLeavesNoPartialFile)
                                QByteArray(64 * 1024, char('a' + i % 26)));
     BrowserState browser;
     selectAll(browser, source);
-    browser.copySel();
+    browser.editing().copySel();
     QSignalSpy listed(browser.activePane(), &PaneState::listed);
     browser.activePane()->go(target, false);
     ASSERT_TRUE(listed.wait(10000));
 
     const QString copiedStatus = browser.status();
-    browser.paste();
+    browser.editing().paste();
     EXPECT_EQ(FileJobs::shared().runningCount(), 1);
     FileJobs::shared().cancelAll();
     ASSERT_TRUE(FileJobs::shared().waitForIdle(std::chrono::seconds(10)));
@@ -59,7 +59,7 @@ TEST(BrowserJobs, CancelledPasteKeepsWhatItCopiedAndLeavesNoPartialFile)
     // when the paste stopped before its first file).
     const QStringList copied = filesIn(target);
     EXPECT_LT(copied.size(), 400);
-    EXPECT_EQ(browser.undoStack().isEmpty(), copied.isEmpty());
+    EXPECT_EQ(browser.undoHistory().steps().isEmpty(), copied.isEmpty());
     for (const QString &name : copied)
         EXPECT_EQ(QFileInfo(target + u'/' + name).size(), 64 * 1024) << name.toStdString();
     EXPECT_EQ(browser.activePane()->selection().size(), copied.size());
@@ -75,9 +75,9 @@ TEST(BrowserJobs, NoWriteStartsOnceQuittingHasBegun)
     ASSERT_TRUE(Trash::moveToTrash(trashed));
     BrowserState browser;
     selectAll(browser, folder);
-    browser.copySel();
+    browser.editing().copySel();
     const QString elsewhere = TestSupport::makeFolder(QStringLiteral("elsewhere"));
-    browser.pushUndo("rename", OpKind::Rename, {{folder + "/old.txt", folder + "/a.txt"}},
+    browser.undoHistory().push("rename", OpKind::Rename, {{folder + "/old.txt", folder + "/a.txt"}},
                      Reversal::MoveBack, Recording::None);
     const QStringList before = filesIn(folder);
 
@@ -86,17 +86,17 @@ TEST(BrowserJobs, NoWriteStartsOnceQuittingHasBegun)
         const char *name;
         std::function<void()> run;
     } writes[] = {
-        {"paste", [&] { browser.paste(); }},
-        {"paste as move", [&] { browser.paste(true); }},
-        {"duplicate", [&] { browser.duplicateSel(); }},
-        {"compress", [&] { browser.compress({folder + "/a.txt"}); }},
-        {"move into a new folder", [&] { browser.newFolderWithSelection(); }},
-        {"trash", [&] { browser.trash({folder + "/a.txt"}); }},
-        {"empty trash", [&] { browser.emptyTrash(); }},
+        {"paste", [&] { browser.editing().paste(); }},
+        {"paste as move", [&] { browser.editing().paste(true); }},
+        {"duplicate", [&] { browser.files().duplicateSel(); }},
+        {"compress", [&] { browser.files().compress({folder + "/a.txt"}); }},
+        {"move into a new folder", [&] { browser.editing().newFolderWithSelection(); }},
+        {"trash", [&] { browser.files().trash({folder + "/a.txt"}); }},
+        {"empty trash", [&] { browser.files().emptyTrash(); }},
         {"file into a folder", [&] { browser.naming().fileScenario(folder + "/b.txt", "filed", {}); }},
-        {"rename", [&] { browser.rename(folder + "/a.txt", "c.txt"); }},
-        {"drop", [&] { browser.dropInto(elsewhere, {folder + "/a.txt"}); }},
-        {"undo", [&] { browser.performUndo(); }},
+        {"rename", [&] { browser.editing().rename(folder + "/a.txt", "c.txt"); }},
+        {"drop", [&] { browser.files().dropInto(elsewhere, {folder + "/a.txt"}); }},
+        {"undo", [&] { browser.undoHistory().undo(); }},
     };
     for (const auto &write : writes) {
         SCOPED_TRACE(write.name);
@@ -108,7 +108,7 @@ TEST(BrowserJobs, NoWriteStartsOnceQuittingHasBegun)
     EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(Trash::itemCount(), 1);
     EXPECT_TRUE(filesIn(elsewhere).isEmpty());
-    EXPECT_EQ(browser.undoStack().size(), 1); // the undo that could not run keeps its step
+    EXPECT_EQ(browser.undoHistory().steps().size(), 1); // the undo that could not run keeps its step
 }
 
 } // namespace

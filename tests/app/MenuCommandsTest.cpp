@@ -106,7 +106,7 @@ TEST_F(Menus, EnabledStatesAndTheUndoTitleFollowTheWindowState)
     for (const char *id : selectionRule)
         EXPECT_TRUE(enabled(id)) << id;
 
-    state.pushUndo(QStringLiteral("重命名 & 移动"), OpKind::Move, {}, Reversal::MoveBack);
+    state.undoHistory().push(QStringLiteral("重命名 & 移动"), OpKind::Move, {}, Reversal::MoveBack);
     EXPECT_TRUE(enabled("undo"));
     EXPECT_EQ(action(window, "undo")->text(), "撤销 重命名 && 移动");
 
@@ -165,11 +165,11 @@ TEST_F(Menus, FocusedTextFieldKeepsItsEditingKeysAndItemsStayOnDisk)
     EXPECT_EQ(field->text(), "");
     action(window, "pasteMove")->trigger(); // a plain paste of the text
     EXPECT_EQ(field->text(), "hello");
-    state.pushUndo(QStringLiteral("移动"), OpKind::Move, {}, Reversal::MoveBack);
+    state.undoHistory().push(QStringLiteral("移动"), OpKind::Move, {}, Reversal::MoveBack);
     action(window, "undo")->trigger(); // the field's undo, not the window's
     EXPECT_EQ(field->text(), "");
-    EXPECT_EQ(state.undoStack().size(), 1);
-    EXPECT_FALSE(state.undoing());
+    EXPECT_EQ(state.undoHistory().steps().size(), 1);
+    EXPECT_FALSE(state.undoHistory().undoing());
     action(window, "trash")->trigger();
 
     // By the keys.
@@ -186,16 +186,16 @@ TEST_F(Menus, FocusedTextFieldKeepsItsEditingKeysAndItemsStayOnDisk)
     // During an inline rename the item is not trashed either, wherever the focus is.
     window->content()->setFocus();
     field->hide();
-    state.setEditingRename(folder + "/a.txt");
+    state.editing().setEditingRename(folder + "/a.txt");
     action(window, "trash")->trigger();
     TestSupport::finishWork();
     EXPECT_TRUE(QFile::exists(folder + "/a.txt"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2); // nothing pasted into the folder
-    EXPECT_TRUE(state.cutSet().isEmpty());
+    EXPECT_TRUE(state.editing().cutSet().isEmpty());
 
     // Without the field and the rename, the same item goes to the trash once the inline
     // editor has closed and given the keyboard back.
-    state.setEditingRename({});
+    state.editing().setEditingRename({});
     ASSERT_TRUE(waitUntil([&] { return !qobject_cast<QLineEdit *>(window->focusWidget()); }));
     action(window, "trash")->trigger();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(folder + "/a.txt"); })) << state.status().toStdString();
@@ -209,9 +209,9 @@ TEST_F(Menus, FlagsShowOrToggleAndEachWindowActsOnItsOwnState)
 
     action(first, "showInfo")->trigger();
     action(first, "showInfo")->trigger(); // shows, never hides
-    EXPECT_TRUE(first->state().showInspector());
+    EXPECT_TRUE(first->state().sheets().showInspector());
     action(first, "toggleInspector")->trigger();
-    EXPECT_FALSE(first->state().showInspector());
+    EXPECT_FALSE(first->state().sheets().showInspector());
 
     action(second, "viewIcon")->trigger();
     action(second, "toggleHidden")->trigger();
@@ -344,16 +344,15 @@ TEST_F(Menus, LanguageChangeRetitlesInPlaceAndKeepsTheWindowState)
 TEST_F(Menus, GoToFolderPresentsTheWindowsGoToSheet)
 {
     MainWindow *window = openWindow();
-    const SheetPresenter::Flag goTo{&BrowserState::showGoTo, &BrowserState::setShowGoTo,
-                                    &BrowserState::showGoToChanged};
+    const SheetPresenter::Flag goTo{&WindowSheets::showGoTo, &WindowSheets::setShowGoTo, &WindowSheets::showGoToChanged};
     EXPECT_EQ(action(window, "goToFolder")->text(), "前往文件夹…");
     action(window, "goToFolder")->trigger();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->state().showGoTo());
+    EXPECT_TRUE(window->state().sheets().showGoTo());
     QDialog *sheet = window->content()->sheets().shown(goTo);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->objectName(), "goToSheet");
     sheet->reject();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(window->state().showGoTo());
+    EXPECT_FALSE(window->state().sheets().showGoTo());
 }

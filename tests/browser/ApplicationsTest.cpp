@@ -111,22 +111,22 @@ TEST_F(Apps, TheBrowserLooksUpOnAWorkerAndCachesByExtensionOnly)
     const QString dir = makeTree("apps/files", {"a.PDF", "b.pdf"});
     writeText(dir + "/scan", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n");
     BrowserState browser;
-    const QFuture<QList<Applications::App>> first = browser.appsFor(dir + "/a.PDF");
-    EXPECT_TRUE(waitUntil([&] { return browser.appsCache().contains("pdf"); }, 5000));
+    const QFuture<QList<Applications::App>> first = browser.apps().appsFor(dir + "/a.PDF");
+    EXPECT_TRUE(waitUntil([&] { return browser.apps().appsCache().contains("pdf"); }, 5000));
     EXPECT_TRUE(first.result().contains(Applications::App{"tool9.desktop", "Tool 9"}));
-    EXPECT_EQ(browser.appsCache().keys(), QStringList{"pdf"});
+    EXPECT_EQ(browser.apps().appsCache().keys(), QStringList{"pdf"});
 
     // The second file of the extension is answered from the cache, at once.
     int lookups = 0;
-    browser.setAppsLookup([&](const QString &) {
+    browser.apps().setAppsLookup([&](const QString &) {
         ++lookups;
         return QList<Applications::App>{};
     });
-    const auto second = browser.appsFor(dir + "/b.pdf");
+    const auto second = browser.apps().appsFor(dir + "/b.pdf");
     ASSERT_TRUE(second.isFinished());
     EXPECT_EQ(second.result(), first.result());
     EXPECT_EQ(lookups, 0);
-    browser.setAppsLookup(&Applications::forFileNamed);
+    browser.apps().setAppsLookup(&Applications::forFileNamed);
     // The display helper asks anew every time.
     QStringList ids;
     for (const Applications::App &app : first.result())
@@ -134,11 +134,11 @@ TEST_F(Apps, TheBrowserLooksUpOnAWorkerAndCachesByExtensionOnly)
     EXPECT_EQ(offGui([&] { return appsForURL(dir + "/b.pdf"); }), ids);
 
     // No extension: found by content, asked every time, never cached.
-    const auto scan = browser.appsFor(dir + "/scan");
+    const auto scan = browser.apps().appsFor(dir + "/scan");
     EXPECT_TRUE(waitUntil([&] { return scan.isFinished(); }, 5000));
     EXPECT_TRUE(scan.result().contains(Applications::App{"tool9.desktop", "Tool 9"}));
     settle();
-    EXPECT_EQ(browser.appsCache().size(), 1);
+    EXPECT_EQ(browser.apps().appsCache().size(), 1);
 }
 
 TEST_F(Apps, OpenWithLaunchesTheEntry)
@@ -146,7 +146,7 @@ TEST_F(Apps, OpenWithLaunchesTheEntry)
     QFile::remove(marker());
     const QString dir = makeTree("apps/launch", {"doc.pdf"});
     BrowserState browser;
-    browser.openWith(dir + "/doc.pdf", "marker.desktop");
+    browser.apps().openWith(dir + "/doc.pdf", "marker.desktop");
     EXPECT_TRUE(waitUntil([] { return QFileInfo(marker()).size() > 0; }, 5000));
     QFile file(marker());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -165,7 +165,7 @@ TEST(Terminal, FirstFoundOfGhosttyThenTheDesktopsThenXterm)
     qputenv("PATH", bin.toUtf8());
     BrowserState browser;
 
-    browser.openInTerminal(folder); // none installed: nothing happens
+    browser.apps().openInTerminal(folder); // none installed: nothing happens
     EXPECT_TRUE(Applications::terminal().isEmpty());
 
     const struct
@@ -176,7 +176,7 @@ TEST(Terminal, FirstFoundOfGhosttyThenTheDesktopsThenXterm)
     for (const auto &step : steps) {
         fake(step.add);
         QFile::remove(out);
-        browser.openInTerminal(folder);
+        browser.apps().openInTerminal(folder);
         EXPECT_TRUE(waitUntil([&] { return QFileInfo(out).size() > 0; }, 5000)) << step.add.toStdString();
         QFile file(out);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -187,7 +187,7 @@ TEST(Terminal, FirstFoundOfGhosttyThenTheDesktopsThenXterm)
 
 TEST(CloudDrives, NoneWithoutOnlineAccounts)
 {
-    EXPECT_TRUE(BrowserState().cloudDrives().isEmpty());
+    EXPECT_TRUE(BrowserState().apps().cloudDrives().isEmpty());
 }
 
 } // namespace

@@ -104,19 +104,19 @@ TEST_F(State, DerivedValuesReadTheActivePanesItemsAndSelection)
     ticked.accept = true; // ticked without a suggestion: not counted
     pane->setItems(pane->items() + QList<FileItem>{ticked});
 
-    EXPECT_EQ(browser.acceptCount(), 1);
-    EXPECT_EQ(browser.suggestedCount(), 2);
+    EXPECT_EQ(browser.summary().acceptCount(), 1);
+    EXPECT_EQ(browser.summary().suggestedCount(), 2);
 
-    EXPECT_EQ(browser.previewURL(), QString());
+    EXPECT_EQ(browser.summary().previewURL(), QString());
     pane->setSelection({big.path, empty.path});
-    EXPECT_EQ(browser.previewURL(), QString());
-    EXPECT_EQ(browser.selectedSizeText(), "1.5 KB");
+    EXPECT_EQ(browser.summary().previewURL(), QString());
+    EXPECT_EQ(browser.summary().selectedSizeText(), "1.5 KB");
     pane->setSelection({empty.path});
-    EXPECT_EQ(browser.selectedSizeText(), QString()); // zero bytes
+    EXPECT_EQ(browser.summary().selectedSizeText(), QString()); // zero bytes
     pane->setFilterText("zzz");                        // hides it; the preview stays
-    EXPECT_EQ(browser.previewURL(), empty.path);
+    EXPECT_EQ(browser.summary().previewURL(), empty.path);
     pane->setSelection({});
-    EXPECT_EQ(browser.selectedSizeText(), QString());
+    EXPECT_EQ(browser.summary().selectedSizeText(), QString());
 }
 
 TEST_F(State, TagsInUseColoursFirstThenOthersAlphabetically)
@@ -126,21 +126,21 @@ TEST_F(State, TagsInUseColoursFirstThenOthersAlphabetically)
                                     item("2", false, 0, {}, {}, {"Red", "Archive"}),
                                     item("3", false, 0, {}, {}, {"Blue", "red"}),
                                     item("4", false, 0, {}, {}, {"Gray"})});
-    EXPECT_EQ(browser.tagsInUse(), (QStringList{"Red", "Blue", "Gray", "Archive", "red", "work"}));
+    EXPECT_EQ(browser.summary().tagsInUse(), (QStringList{"Red", "Blue", "Gray", "Archive", "red", "work"}));
 }
 
 TEST_F(State, FilterTextIsTheActivePanesOwn)
 {
     BrowserState browser;
     browser.setLayout(PaneLayout::Dual);
-    browser.setFilterText("one");
+    browser.activePane()->setFilterText("one");
     EXPECT_EQ(browser.panes().at(0)->filterText(), "one");
     EXPECT_EQ(browser.panes().at(1)->filterText(), QString());
     browser.setActivePane(1);
-    EXPECT_EQ(browser.filterText(), QString());
-    browser.setFilterText("two");
+    EXPECT_EQ(browser.summary().filterText(), QString());
+    browser.activePane()->setFilterText("two");
     browser.setActivePane(0);
-    EXPECT_EQ(browser.filterText(), "one");
+    EXPECT_EQ(browser.summary().filterText(), "one");
     settle();
 }
 
@@ -174,9 +174,9 @@ TEST_F(State, DerivedSignalsFireOncePerRealChangePaneSwitchesIncluded)
     right->setItems({item("c")});
 
     QSignalSpy active(&browser, &BrowserState::activePaneChanged);
-    QSignalSpy preview(&browser, &BrowserState::previewURLChanged);
-    QSignalSpy accepts(&browser, &BrowserState::acceptCountChanged);
-    QSignalSpy filter(&browser, &BrowserState::filterTextChanged);
+    QSignalSpy preview(&browser.summary(), &ActivePaneSummary::previewURLChanged);
+    QSignalSpy accepts(&browser.summary(), &ActivePaneSummary::acceptCountChanged);
+    QSignalSpy filter(&browser.summary(), &ActivePaneSummary::filterTextChanged);
 
     left->setSelection({"/tmp/x/b"});
     EXPECT_EQ(preview.count(), 1);
@@ -231,7 +231,7 @@ TEST_F(State, AFailingBackgroundWriteIsReportedOnceUntilAWriteSucceeds)
          "Could not save the browser state to “" + pins + "”: " + reason},
         {log,
          [&] {
-             browser.pushUndo("Rename", OpKind::Rename, {{folder + "/a", folder + "/b"}},
+             browser.undoHistory().push("Rename", OpKind::Rename, {{folder + "/a", folder + "/b"}},
                               Reversal::MoveBack, Recording::LogOnly);
              UndoRecorder::shared().flush();
          },

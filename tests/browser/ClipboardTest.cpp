@@ -63,7 +63,7 @@ TEST_F(Clipboard, CopyWritesWhatOtherFileManagersRead)
     BrowserState browser;
     show(browser, dir, {"a.txt", "b c.txt"});
 
-    browser.copySel();
+    browser.editing().copySel();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(dir + "/a.txt"), QUrl::fromLocalFile(dir + "/b c.txt")}));
@@ -71,25 +71,25 @@ TEST_F(Clipboard, CopyWritesWhatOtherFileManagersRead)
               "copy\n" + QUrl::fromLocalFile(dir + "/a.txt").toEncoded() + "\n" +
                   QUrl::fromLocalFile(dir + "/b c.txt").toEncoded());
     EXPECT_EQ(browser.status(), "已复制 2 项");
-    EXPECT_TRUE(browser.cutSet().isEmpty());
+    EXPECT_TRUE(browser.editing().cutSet().isEmpty());
 
-    browser.cutSel();
+    browser.editing().cutSel();
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->data("x-special/gnome-copied-files").startsWith("cut\n"));
-    EXPECT_EQ(browser.cutSet().size(), 2);
+    EXPECT_EQ(browser.editing().cutSet().size(), 2);
     EXPECT_EQ(browser.status(), "已剪切 2 项");
 
-    browser.copyPath();
+    browser.editing().copyPath();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), dir + "/a.txt\n" + dir + "/b c.txt");
     EXPECT_EQ(browser.status(), "已拷贝路径");
-    EXPECT_EQ(browser.cutSet().size(), 2); // copying paths keeps the cut
+    EXPECT_EQ(browser.editing().cutSet().size(), 2); // copying paths keeps the cut
 
     // Nothing selected: clipboard, cut and status untouched.
     browser.activePane()->setSelection({});
     browser.setStatus("x");
-    browser.copySel();
-    browser.cutSel();
+    browser.editing().copySel();
+    browser.editing().cutSel();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), dir + "/a.txt\n" + dir + "/b c.txt");
-    EXPECT_EQ(browser.cutSet().size(), 2);
+    EXPECT_EQ(browser.editing().cutSet().size(), 2);
     EXPECT_EQ(browser.status(), "x");
 }
 
@@ -99,18 +99,18 @@ TEST_F(Clipboard, CutAndPasteMovesAndUndoMovesBack)
     const QString to = makeTree("clip/cut/to", {});
     BrowserState browser;
     show(browser, from, {"a.txt", "b.txt"});
-    browser.cutSel();
+    browser.editing().cutSel();
     show(browser, to);
-    browser.paste();
+    browser.editing().paste();
     settle();
     EXPECT_EQ(entries(to), (QStringList{"a.txt", "b.txt"}));
     EXPECT_TRUE(entries(from).isEmpty());
     EXPECT_EQ(browser.status(), "已移动 2 项");
-    EXPECT_TRUE(browser.cutSet().isEmpty());
+    EXPECT_TRUE(browser.editing().cutSet().isEmpty());
     EXPECT_EQ(browser.activePane()->selection(), (QSet<QString>{to + "/a.txt", to + "/b.txt"}));
-    EXPECT_EQ(browser.undoName(), "移动");
+    EXPECT_EQ(browser.undoHistory().undoName(), "移动");
 
-    browser.performUndo();
+    browser.undoHistory().undo();
     settle();
     EXPECT_EQ(entries(from), (QStringList{"a.txt", "b.txt"}));
     EXPECT_TRUE(entries(to).isEmpty());
@@ -124,10 +124,10 @@ TEST_F(Clipboard, OnlyTheExactCutSetMoves)
 
     // Cut A and B, but the clipboard now holds only A: A is copied.
     show(browser, from, {"a.txt", "b.txt"});
-    browser.cutSel();
+    browser.editing().cutSel();
     putOnClipboard({from + "/a.txt"});
     show(browser, to);
-    browser.paste();
+    browser.editing().paste();
     settle();
     EXPECT_EQ(entries(to), QStringList{"a.txt"});
     EXPECT_TRUE(QFile::exists(from + "/a.txt"));
@@ -135,18 +135,18 @@ TEST_F(Clipboard, OnlyTheExactCutSetMoves)
 
     // Cut, then copy C: the copy empties the cut, so C is copied.
     show(browser, from, {"a.txt", "b.txt"});
-    browser.cutSel();
+    browser.editing().cutSel();
     show(browser, from, {"c.txt"});
-    browser.copySel();
+    browser.editing().copySel();
     show(browser, to);
-    browser.paste();
+    browser.editing().paste();
     settle();
     EXPECT_TRUE(QFile::exists(from + "/c.txt"));
     EXPECT_TRUE(QFile::exists(to + "/c.txt"));
 
     // Files from another application move when the move is forced.
     putOnClipboard({from + "/b.txt"});
-    browser.paste(true);
+    browser.editing().paste(true);
     settle();
     EXPECT_FALSE(QFile::exists(from + "/b.txt"));
     EXPECT_TRUE(QFile::exists(to + "/b.txt"));
@@ -156,7 +156,7 @@ TEST_F(Clipboard, OnlyTheExactCutSetMoves)
     data->setData("x-special/gnome-copied-files",
                   "copy\n" + QUrl::fromLocalFile(from + "/c.txt").toEncoded() + "\nhttps://example.org/x");
     QGuiApplication::clipboard()->setMimeData(data);
-    browser.paste();
+    browser.editing().paste();
     settle();
     EXPECT_TRUE(QFile::exists(to + "/c 2.txt"));
     EXPECT_EQ(browser.status(), "已粘贴 1 项");
@@ -173,13 +173,13 @@ TEST_F(Clipboard, ACutFromAnotherFileManagerMoves)
     data->setData("x-special/gnome-copied-files", "cut\n" + QUrl::fromLocalFile(from + "/a.txt").toEncoded() +
                                                       "\n" + QUrl::fromLocalFile(from + "/b.txt").toEncoded());
     QGuiApplication::clipboard()->setMimeData(data);
-    browser.paste();
+    browser.editing().paste();
     settle();
     EXPECT_EQ(entries(to), (QStringList{"a.txt", "b.txt"}));
     EXPECT_TRUE(entries(from).isEmpty());
     EXPECT_EQ(browser.status(), "已移动 2 项");
-    EXPECT_EQ(browser.undoName(), "移动");
-    browser.performUndo();
+    EXPECT_EQ(browser.undoHistory().undoName(), "移动");
+    browser.undoHistory().undo();
     settle();
     EXPECT_EQ(entries(from), (QStringList{"a.txt", "b.txt"}));
 }
@@ -189,15 +189,15 @@ TEST_F(Clipboard, PasteIntoItsOwnFolderNumbersAndUndoTrashesTheCopy)
     const QString dir = makeTree("clip/self", {"report.pdf"});
     BrowserState browser;
     show(browser, dir, {"report.pdf"});
-    browser.copySel();
+    browser.editing().copySel();
     const qsizetype logBefore = TestSupport::undoLogLines().size();
-    browser.paste();
+    browser.editing().paste();
     settle();
     EXPECT_EQ(entries(dir), (QStringList{"report 2.pdf", "report.pdf"}));
-    EXPECT_EQ(browser.undoName(), "粘贴");
+    EXPECT_EQ(browser.undoHistory().undoName(), "粘贴");
     EXPECT_EQ(TestSupport::undoLogLines().size(), logBefore + 1); // logged as a copy step
 
-    browser.performUndo();
+    browser.undoHistory().undo();
     settle();
     EXPECT_EQ(entries(dir), QStringList{"report.pdf"});
     EXPECT_TRUE(QFile::exists(Trash::filesFolder() + "/report 2.pdf"));
@@ -209,29 +209,29 @@ TEST_F(Clipboard, APasteFailingAtTheThirdItemKeepsAnUndoForTheFirstTwo)
     const QString to = makeTree("clip/partial/to", {});
     BrowserState browser;
     show(browser, from, {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"});
-    browser.cutSel();
+    browser.editing().cutSel();
     QFile::remove(from + "/3.txt"); // gone before the paste reaches it
     show(browser, to);
-    browser.paste();
+    browser.editing().paste();
     settle();
     EXPECT_EQ(entries(to), (QStringList{"1.txt", "2.txt"}));
     EXPECT_TRUE(browser.status().startsWith("粘贴了 2 项后失败：")) << browser.status().toStdString();
-    EXPECT_EQ(browser.cutSet().size(), 5); // the cut stays for another try
+    EXPECT_EQ(browser.editing().cutSet().size(), 5); // the cut stays for another try
     EXPECT_EQ(browser.activePane()->selection(), (QSet<QString>{to + "/1.txt", to + "/2.txt"}));
-    ASSERT_EQ(browser.undoName(), "移动");
+    ASSERT_EQ(browser.undoHistory().undoName(), "移动");
 
-    browser.performUndo();
+    browser.undoHistory().undo();
     settle();
     EXPECT_EQ(entries(from), (QStringList{"1.txt", "2.txt", "4.txt", "5.txt"}));
     EXPECT_TRUE(entries(to).isEmpty());
 
     // Failing at the first item: the Part's text, no undo step.
-    const qsizetype steps = browser.undoStack().size();
+    const qsizetype steps = browser.undoHistory().steps().size();
     putOnClipboard({from + "/missing.txt"});
-    browser.paste();
+    browser.editing().paste();
     settle();
     EXPECT_TRUE(browser.status().startsWith("粘贴失败：")) << browser.status().toStdString();
-    EXPECT_EQ(browser.undoStack().size(), steps);
+    EXPECT_EQ(browser.undoHistory().steps().size(), steps);
 }
 
 TEST_F(Clipboard, RenameChecksInOrder)
@@ -260,20 +260,20 @@ TEST_F(Clipboard, RenameChecksInOrder)
         {report, "other.pdf", "已存在同名文件：other.pdf"},
     };
     for (const auto &c : cases) {
-        browser.rename(c.path, c.name);
+        browser.editing().rename(c.path, c.name);
         settle();
         EXPECT_EQ(browser.status(), c.status) << c.name.toStdString();
     }
-    EXPECT_TRUE(browser.undoStack().isEmpty());
+    EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
     EXPECT_TRUE(QFile::exists(report));
 
-    browser.rename(report, " final.pdf ");
+    browser.editing().rename(report, " final.pdf ");
     settle();
     EXPECT_EQ(browser.status(), "已重命名为 final.pdf");
     EXPECT_TRUE(QFile::exists(dir + "/final.pdf"));
     EXPECT_EQ(browser.activePane()->selection(), QSet<QString>{dir + "/final.pdf"});
-    EXPECT_EQ(browser.undoName(), "重命名");
-    browser.performUndo();
+    EXPECT_EQ(browser.undoHistory().undoName(), "重命名");
+    browser.undoHistory().undo();
     settle();
     EXPECT_TRUE(QFile::exists(report));
     EXPECT_FALSE(QFile::exists(dir + "/final.pdf"));
@@ -293,7 +293,7 @@ TEST_F(Clipboard, ANameTakenAfterTheCheckIsNotReplaced)
         if (taken.open(QIODevice::WriteOnly))
             taken.write("theirs");
     });
-    browser.rename(dir + "/a.txt", "b.txt");
+    browser.editing().rename(dir + "/a.txt", "b.txt");
     settle();
     FileOps::setBeforeCreateHook({});
     EXPECT_EQ(browser.status(), "已存在同名文件：b.txt");
@@ -301,7 +301,7 @@ TEST_F(Clipboard, ANameTakenAfterTheCheckIsNotReplaced)
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), "theirs");
     EXPECT_TRUE(QFile::exists(dir + "/a.txt"));
-    EXPECT_TRUE(browser.undoStack().isEmpty());
+    EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
 }
 
 TEST_F(Clipboard, InlineRenameAppliesQuietlyButSaysEveryFailure)
@@ -322,30 +322,30 @@ TEST_F(Clipboard, InlineRenameAppliesQuietlyButSaysEveryFailure)
     };
     for (const auto &c : cases) {
         browser.setStatus({});
-        browser.setEditingRename(dir + "/a.txt");
-        browser.setRenameText(c.text);
-        browser.commitRename();
+        browser.editing().setEditingRename(dir + "/a.txt");
+        browser.editing().setRenameText(c.text);
+        browser.editing().commitRename();
         settle();
-        EXPECT_TRUE(browser.editingRename().isEmpty());
+        EXPECT_TRUE(browser.editing().editingRename().isEmpty());
         EXPECT_EQ(browser.status(), c.status) << c.text.toStdString();
         EXPECT_TRUE(QFile::exists(dir + "/a.txt"));
     }
 
-    browser.setEditingRename(dir + "/a.txt");
-    browser.setRenameText(" c.txt ");
-    browser.commitRename();
+    browser.editing().setEditingRename(dir + "/a.txt");
+    browser.editing().setRenameText(" c.txt ");
+    browser.editing().commitRename();
     settle();
     EXPECT_TRUE(QFile::exists(dir + "/c.txt"));
-    EXPECT_EQ(browser.undoName(), "重命名");
+    EXPECT_EQ(browser.undoHistory().undoName(), "重命名");
     EXPECT_EQ(browser.activePane()->selection(), QSet<QString>{dir + "/c.txt"});
 
-    browser.setEditingRename(dir + "/gone.txt");
-    browser.setRenameText("d.txt");
-    browser.commitRename();
+    browser.editing().setEditingRename(dir + "/gone.txt");
+    browser.editing().setRenameText("d.txt");
+    browser.editing().commitRename();
     settle();
     const QString gone = L("原文件已不在（可能已移动/改名），请刷新");
     EXPECT_EQ(browser.status(), gone);
-    browser.commitRename(); // no editor open: nothing
+    browser.editing().commitRename(); // no editor open: nothing
     EXPECT_EQ(browser.status(), gone);
 }
 
@@ -354,15 +354,15 @@ TEST_F(Clipboard, NewFolderTakesTheFirstFreeName)
     const QString dir = makeTree("clip/newfolder", {"未命名文件夹/", "未命名文件夹 2/"});
     BrowserState browser;
     show(browser, dir);
-    browser.newFolder();
+    browser.editing().newFolder();
     settle();
     EXPECT_TRUE(QFileInfo(dir + "/未命名文件夹 3").isDir());
-    EXPECT_EQ(browser.editingRename(), dir + "/未命名文件夹 3");
-    EXPECT_EQ(browser.renameText(), "未命名文件夹 3");
-    EXPECT_TRUE(browser.undoStack().isEmpty());
+    EXPECT_EQ(browser.editing().editingRename(), dir + "/未命名文件夹 3");
+    EXPECT_EQ(browser.editing().renameText(), "未命名文件夹 3");
+    EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
 
     // With nothing selected, "new folder with selection" is a plain new folder.
-    browser.newFolderWithSelection();
+    browser.editing().newFolderWithSelection();
     settle();
     EXPECT_TRUE(QFileInfo(dir + "/未命名文件夹 4").isDir());
 }
@@ -372,7 +372,7 @@ TEST_F(Clipboard, NewFolderWithSelectionMovesAndEnters)
     const QString dir = makeTree("clip/withsel", {"a.txt", "b.txt", "c.txt", "新建文件夹/"});
     BrowserState browser;
     show(browser, dir, {"a.txt", "b.txt"});
-    browser.newFolderWithSelection();
+    browser.editing().newFolderWithSelection();
     settle();
     const QString made = dir + "/新建文件夹 2";
     EXPECT_EQ(entries(made), (QStringList{"a.txt", "b.txt"}));
@@ -382,7 +382,7 @@ TEST_F(Clipboard, NewFolderWithSelectionMovesAndEnters)
 
     // A selected item that vanished is reported; the rest still moved.
     show(browser, made, {"a.txt", "gone.txt"});
-    browser.newFolderWithSelection();
+    browser.editing().newFolderWithSelection();
     settle();
     EXPECT_TRUE(browser.status().startsWith("移入新文件夹失败：")) << browser.status().toStdString();
     EXPECT_EQ(entries(made + "/新建文件夹"), QStringList{"a.txt"});

@@ -40,11 +40,11 @@ TEST(FileIcons, ExtensionlessFilesOfDifferentTypesGetTheirOwnIcons)
 
     EXPECT_EQ(browser.icons().typeOf(folder + "/scan", false), "image/png");
     EXPECT_EQ(browser.icons().typeOf(folder + "/report", false), "application/pdf");
-    const QIcon image = browser.icon(folder + "/scan", false);
-    const QIcon document = browser.icon(folder + "/report", false);
+    const QIcon image = browser.icons().icon(folder + "/scan", false);
+    const QIcon document = browser.icons().icon(folder + "/report", false);
     EXPECT_NE(image.cacheKey(), document.cacheKey());
-    EXPECT_TRUE(browser.iconCache().contains("image/png"));
-    EXPECT_TRUE(browser.iconCache().contains("application/pdf"));
+    EXPECT_TRUE(browser.icons().cache().contains("image/png"));
+    EXPECT_TRUE(browser.icons().cache().contains("application/pdf"));
     // A later request is answered from what was read, without reading again.
     settle();
     EXPECT_EQ(changed.count(), 2);
@@ -65,9 +65,9 @@ TEST(FileIcons, PaintingChoosesByNameAndReadsContentOnAWorker)
     QSignalSpy changed(&browser.icons(), &FileIcons::iconChanged);
 
     // The cell is painted with the name's type: a file without extension looks generic.
-    browser.icon(folder + "/scan", false);
+    browser.icons().icon(folder + "/scan", false);
     EXPECT_EQ(browser.icons().typeOf(folder + "/scan", false), "application/octet-stream");
-    EXPECT_EQ(browser.iconCache().keys(), QStringList{"application/octet-stream"});
+    EXPECT_EQ(browser.icons().cache().keys(), QStringList{"application/octet-stream"});
     EXPECT_FALSE(readOnGui);
 
     // The content's type comes later from the worker.

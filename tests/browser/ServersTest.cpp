@@ -40,7 +40,7 @@ TEST_F(Servers, AddressesAreNormalizedAndRemembered)
         {"smb://exa mple/", ""},
     };
     for (const auto &c : cases) {
-        const auto normalized = BrowserState::normalizeServerAddress(c.typed);
+        const auto normalized = Places::normalizeServerAddress(c.typed);
         EXPECT_EQ(normalized.value_or(QString()), c.normalized) << c.typed.toStdString();
     }
 
@@ -51,13 +51,13 @@ TEST_F(Servers, AddressesAreNormalizedAndRemembered)
         return VolumeMonitor::MountResult{};
     };
     BrowserState browser;
-    browser.connectToServer("   ");
+    browser.places().connectToServer("   ");
     EXPECT_TRUE(browser.status().isEmpty());
-    browser.connectToServer("smb:///x");
+    browser.places().connectToServer("smb:///x");
     EXPECT_TRUE(browser.status().startsWith("地址格式不对（例：")) << browser.status().toStdString();
     EXPECT_TRUE(recent().isEmpty());
 
-    browser.connectToServer("smb://anna:secret@nas/share");
+    browser.places().connectToServer("smb://anna:secret@nas/share");
     EXPECT_EQ(browser.status(), "正在连接 nas…");
     settle();
     EXPECT_EQ(browser.status(), "连接失败");
@@ -65,8 +65,8 @@ TEST_F(Servers, AddressesAreNormalizedAndRemembered)
     EXPECT_EQ(recent(), QStringList{"smb://anna@nas/share"}); // failed addresses are kept
 
     for (int i = 1; i <= 9; ++i)
-        browser.connectToServer(QString("host%1").arg(i));
-    browser.connectToServer("host5");
+        browser.places().connectToServer(QString("host%1").arg(i));
+    browser.places().connectToServer("host5");
     settle();
     EXPECT_EQ(recent(), (QStringList{"smb://host5", "smb://host9", "smb://host8", "smb://host7",
                                      "smb://host6", "smb://host4", "smb://host3", "smb://host2"}));
@@ -84,7 +84,7 @@ TEST_F(Servers, AMountIsEnteredWithHistory)
     };
     BrowserState browser;
     browser.activePane()->go(start, false);
-    browser.connectToServer("https://dav.example.org/files");
+    browser.places().connectToServer("https://dav.example.org/files");
     settle();
     EXPECT_EQ(asked, "davs://dav.example.org/files");
     EXPECT_EQ(browser.activePane()->current(), share);
@@ -96,7 +96,7 @@ TEST_F(Servers, WithoutTheMountServiceTheStatusSaysSo)
 {
     ScopedVolumeMonitor monitor; // no fake: the real GIO call
     BrowserState browser;
-    browser.connectToServer("smb://marovel-test.invalid/share");
+    browser.places().connectToServer("smb://marovel-test.invalid/share");
     ASSERT_TRUE(waitUntil([&] { return !browser.status().startsWith("正在连接"); }, 30000));
     EXPECT_TRUE(browser.status() == "无法连接：系统缺少网络挂载服务（GVfs）" || browser.status() == "连接失败")
         << browser.status().toStdString();
@@ -122,7 +122,7 @@ TEST_F(Servers, EjectMovesOnlyPanesOnTheVolume)
     browser.panes().at(2)->go(dataSet, false);
     settle();
 
-    browser.ejectVolume(data);
+    browser.places().ejectVolume(data);
     EXPECT_EQ(browser.status(), "正在推出 Data…");
     EXPECT_EQ(browser.panes().at(0)->current(), QDir::homePath());
     EXPECT_EQ(browser.panes().at(1)->current(), QDir::homePath());
@@ -132,7 +132,7 @@ TEST_F(Servers, EjectMovesOnlyPanesOnTheVolume)
     EXPECT_EQ(browser.status(), "无法推出 Data（可能仍有文件被占用）");
 
     succeed = true;
-    browser.ejectVolume(data);
+    browser.places().ejectVolume(data);
     settle();
     EXPECT_EQ(browser.status(), "已推出 Data");
 }
@@ -140,13 +140,13 @@ TEST_F(Servers, EjectMovesOnlyPanesOnTheVolume)
 TEST_F(Servers, FavoritesHoldEachPlaceOnce)
 {
     BrowserState browser;
-    browser.setFavorites({"/a"});
-    browser.addFavorite("/b");
-    browser.addFavorite("/b");
-    EXPECT_EQ(browser.favorites(), (QStringList{"/a", "/b"}));
-    browser.removeFavorite("/c");
-    browser.removeFavorite("/a");
-    EXPECT_EQ(browser.favorites(), QStringList{"/b"});
+    browser.places().setFavorites({"/a"});
+    browser.places().addFavorite("/b");
+    browser.places().addFavorite("/b");
+    EXPECT_EQ(browser.places().favorites(), (QStringList{"/a", "/b"}));
+    browser.places().removeFavorite("/c");
+    browser.places().removeFavorite("/a");
+    EXPECT_EQ(browser.places().favorites(), QStringList{"/b"});
 }
 
 } // namespace

@@ -240,8 +240,8 @@ TEST_F(Startup, IconsAreCachedByKind)
                                                                     {"Other.app", true},
                                                                     {"sub", true},
                                                                     {"more", true}})
-        browser.icon(folder + "/" + name, isDir);
-    QStringList keys = browser.iconCache().keys();
+        browser.icons().icon(folder + "/" + name, isDir);
+    QStringList keys = browser.icons().cache().keys();
     keys.sort();
     EXPECT_EQ(keys, (QStringList{"application/pdf", "application/x-compressed-tar", "inode/directory",
                                  "text/x-readme"}));
@@ -254,7 +254,7 @@ TEST_F(Startup, FavouritesAreHomeAndTheStandardFoldersThatExist)
     QDir().mkpath(home + "/Downloads");
     BrowserState browser;
     browser.bootstrap();
-    EXPECT_EQ(browser.favorites(), (QStringList{home, home + "/Documents", home + "/Downloads"}));
+    EXPECT_EQ(browser.places().favorites(), (QStringList{home, home + "/Documents", home + "/Downloads"}));
 }
 
 TEST_F(Startup, VolumesFollowTheMonitor)
@@ -263,13 +263,13 @@ TEST_F(Startup, VolumesFollowTheMonitor)
     BrowserState browser;
     browser.bootstrap();
     browser.bootstrap(); // a second start connects nothing twice
-    ASSERT_EQ(browser.volumes().size(), 1);
-    QSignalSpy changed(&browser, &BrowserState::volumesChanged);
+    ASSERT_EQ(browser.places().volumes().size(), 1);
+    QSignalSpy changed(&browser.places(), &Places::volumesChanged);
     monitor.setVolumes({Volume{"Root", "/", false, false}, Volume{"USB", "/media/usb", true, true}});
     EXPECT_EQ(changed.count(), 1);
-    ASSERT_EQ(browser.volumes().size(), 2);
-    EXPECT_EQ(browser.volumes().at(1).path, "/media/usb");
-    EXPECT_TRUE(browser.volumes().at(1).ejectable);
+    ASSERT_EQ(browser.places().volumes().size(), 2);
+    EXPECT_EQ(browser.places().volumes().at(1).path, "/media/usb");
+    EXPECT_TRUE(browser.places().volumes().at(1).ejectable);
 }
 
 TEST_F(Startup, ModelProbeReportsItsAnswers)
@@ -282,16 +282,16 @@ TEST_F(Startup, ModelProbeReportsItsAnswers)
     Namer::resetProbeCache();
 
     BrowserState browser;
-    QSignalSpy up(&browser, &BrowserState::ollamaUpChanged);
-    browser.recheckModel();
-    ASSERT_TRUE(waitUntil([&] { return browser.ollamaUp(); }));
+    QSignalSpy up(&browser.scan(), &ScanProgress::ollamaUpChanged);
+    browser.scan().recheckModel();
+    ASSERT_TRUE(waitUntil([&] { return browser.scan().ollamaUp(); }));
     EXPECT_EQ(up.count(), 1);
     EXPECT_TRUE(Namer::ollamaReachableCached()); // recorded: answered without asking again
     EXPECT_EQ(ollama.hits(), 1);
 
     ollama.setHandler([](const Loopback::Request &) { return Loopback::Reply::json({}, 500); });
-    browser.recheckModel();
-    ASSERT_TRUE(waitUntil([&] { return !browser.ollamaUp(); }));
+    browser.scan().recheckModel();
+    ASSERT_TRUE(waitUntil([&] { return !browser.scan().ollamaUp(); }));
     EXPECT_FALSE(Namer::ollamaReachableCached());
 }
 

@@ -54,23 +54,23 @@ protected:
 TEST_F(Undo, KeepsTheNewest60Steps)
 {
     BrowserState browser;
-    QSignalSpy stack(&browser, &BrowserState::undoStackChanged);
-    QSignalSpy name(&browser, &BrowserState::undoNameChanged);
+    QSignalSpy stack(&browser.undoHistory(), &UndoHistory::stepsChanged);
+    QSignalSpy name(&browser.undoHistory(), &UndoHistory::undoNameChanged);
     for (int i = 1; i <= 61; ++i)
-        browser.pushUndo(QStringLiteral("step %1").arg(i), OpKind::Move, {}, Reversal::MoveBack);
-    EXPECT_EQ(browser.undoStack().size(), 60);
-    EXPECT_EQ(browser.undoStack().first().name, "step 2");
-    EXPECT_EQ(browser.undoName(), "step 61");
+        browser.undoHistory().push(QStringLiteral("step %1").arg(i), OpKind::Move, {}, Reversal::MoveBack);
+    EXPECT_EQ(browser.undoHistory().steps().size(), 60);
+    EXPECT_EQ(browser.undoHistory().steps().first().name, "step 2");
+    EXPECT_EQ(browser.undoHistory().undoName(), "step 61");
     EXPECT_EQ(stack.count(), 61);
     EXPECT_EQ(name.count(), 61);
-    EXPECT_NE(browser.undoStack().at(0).id, browser.undoStack().at(1).id);
+    EXPECT_NE(browser.undoHistory().steps().at(0).id, browser.undoHistory().steps().at(1).id);
 
-    browser.performUndo();
-    EXPECT_EQ(browser.undoName(), "step 60");
-    EXPECT_EQ(browser.undoStack().size(), 59);
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo();
+    EXPECT_EQ(browser.undoHistory().undoName(), "step 60");
+    EXPECT_EQ(browser.undoHistory().steps().size(), 59);
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_EQ(browser.status(), L("已撤销：%@", QStringLiteral("step 61")));
-    EXPECT_EQ(browser.undoStack().size(), 59);
+    EXPECT_EQ(browser.undoHistory().steps().size(), 59);
 }
 
 TEST_F(Undo, OnlyARealUndoSendsItsEvent)
@@ -78,14 +78,14 @@ TEST_F(Undo, OnlyARealUndoSendsItsEvent)
     Loopback::Server server([](const Loopback::Request &) { return Loopback::Reply::json({}, 204); });
     qputenv("MAROVEL_TELEMETRY_URL", server.base().toUtf8());
     BrowserState browser;
-    QSignalSpy stack(&browser, &BrowserState::undoStackChanged);
-    browser.performUndo(); // empty: no event, no signal
+    QSignalSpy stack(&browser.undoHistory(), &UndoHistory::stepsChanged);
+    browser.undoHistory().undo(); // empty: no event, no signal
     ASSERT_TRUE(TestSupport::telemetryDelivered());
     EXPECT_EQ(server.hits(), 0);
     EXPECT_EQ(stack.count(), 0);
 
-    browser.pushUndo("移动", OpKind::Move, {}, Reversal::MoveBack);
-    browser.performUndo();
+    browser.undoHistory().push("移动", OpKind::Move, {}, Reversal::MoveBack);
+    browser.undoHistory().undo();
     ASSERT_TRUE(server.waitForHits(1));
     const QJsonObject event =
         QJsonDocument::fromJson(server.requests().at(0).body).object()["events"].toArray().at(0).toObject();
@@ -99,9 +99,9 @@ TEST_F(Undo, ATopLevelRenameInAWorkspaceIsJournalledWithBareNames)
     const QString docs = makeTree("Docs", {"b.txt"});
     const Workspace workspace = WorkspaceRegistry::shared().add(docs);
     BrowserState browser;
-    browser.pushUndo("重命名", OpKind::Rename, {{docs + "/a.txt", docs + "/b.txt"}},
+    browser.undoHistory().push("重命名", OpKind::Rename, {{docs + "/a.txt", docs + "/b.txt"}},
                      Reversal::MoveBack);
-    browser.pushUndo("重命名", OpKind::Rename, {{docs + "/b.txt", docs + "/c.txt"}},
+    browser.undoHistory().push("重命名", OpKind::Rename, {{docs + "/b.txt", docs + "/c.txt"}},
                      Reversal::MoveBack);
 
     const QList<Transaction> records = journal();
@@ -120,8 +120,8 @@ TEST_F(Undo, ATopLevelRenameInAWorkspaceIsJournalledWithBareNames)
     EXPECT_NE(records[0].id, records[0].planID.mid(4));
 
     // An undo that could not run (neither file exists) leaves the record as it is.
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     const QList<Transaction> after = journal();
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(after[1].status, "applied");
@@ -139,14 +139,14 @@ TEST_F(Undo, AnUndoneStepIsJournalledAsUndone)
     browser.activePane()->go(docs, false);
     settle();
     // Two renames in one step; "c.txt" takes the first one's old name meanwhile.
-    browser.pushUndo("重命名", OpKind::Rename,
+    browser.undoHistory().push("重命名", OpKind::Rename,
                      {{docs + "/c.txt", docs + "/b.txt"}, {docs + "/e.txt", docs + "/d.txt"}},
                      Reversal::MoveBack);
     const QList<Transaction> applied = journal();
     ASSERT_EQ(applied.size(), 1);
 
-    browser.performUndo(); // d.txt goes back; b.txt cannot, c.txt is taken
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo(); // d.txt goes back; b.txt cannot, c.txt is taken
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     ASSERT_TRUE(QFileInfo::exists(docs + "/e.txt"));
     QList<Transaction> records = journal();
     ASSERT_EQ(records.size(), 3);
@@ -161,8 +161,8 @@ TEST_F(Undo, AnUndoneStepIsJournalledAsUndone)
     EXPECT_EQ(records[2].operations.size(), 2);
 
     QFile::remove(docs + "/c.txt");
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     ASSERT_TRUE(QFileInfo::exists(docs + "/c.txt"));
     records = journal();
     ASSERT_EQ(records.size(), 4);
@@ -197,7 +197,7 @@ TEST_F(Undo, OnlyPairsInsideTheFirstSourcesWorkspaceAreJournalled)
     };
     for (const Case &c : cases) {
         const qsizetype before = journal().size();
-        browser.pushUndo("移动", OpKind::Move, c.pairs, Reversal::MoveBack);
+        browser.undoHistory().push("移动", OpKind::Move, c.pairs, Reversal::MoveBack);
         const QList<Transaction> records = journal().mid(before);
         QStringList recorded;
         for (const Transaction &t : records)
@@ -218,10 +218,10 @@ TEST_F(Undo, AWorkspaceReachedThroughALinkIsRecorded)
     WorkspaceRegistry::shared().add(link + "/Docs"); // stored resolved
 
     BrowserState browser;
-    browser.pushUndo("重命名", OpKind::Rename, {{link + "/Docs/a.txt", link + "/Docs/b.txt"}},
+    browser.undoHistory().push("重命名", OpKind::Rename, {{link + "/Docs/a.txt", link + "/Docs/b.txt"}},
                      Reversal::MoveBack);
     // One side through the link, the other not.
-    browser.pushUndo("移动", OpKind::Move, {{real + "/b.txt", link + "/Docs/in/b.txt"}},
+    browser.undoHistory().push("移动", OpKind::Move, {{real + "/b.txt", link + "/Docs/in/b.txt"}},
                      Reversal::MoveBack);
     const QList<Transaction> records = journal();
     ASSERT_EQ(records.size(), 2);
@@ -237,7 +237,7 @@ TEST_F(Undo, ARenamedLinkIsRecordedAsTheLinkNotItsTarget)
     ASSERT_TRUE(QFile::link(other + "/target.txt", docs + "/new-link"));
     WorkspaceRegistry::shared().add(docs);
     BrowserState browser;
-    browser.pushUndo("重命名", OpKind::Rename, {{docs + "/old-link", docs + "/new-link"}},
+    browser.undoHistory().push("重命名", OpKind::Rename, {{docs + "/old-link", docs + "/new-link"}},
                      Reversal::MoveBack);
     const QList<Transaction> records = journal();
     ASSERT_EQ(records.size(), 1);
@@ -249,15 +249,15 @@ TEST_F(Undo, ACopyStepIsLoggedButNotJournalled)
     const QString docs = makeTree("Docs", {});
     WorkspaceRegistry::shared().add(docs);
     BrowserState browser;
-    browser.pushUndo("粘贴", OpKind::Move, {{docs + "/a", docs + "/a 2"}}, Reversal::TrashCopies,
+    browser.undoHistory().push("粘贴", OpKind::Move, {{docs + "/a", docs + "/a 2"}}, Reversal::TrashCopies,
                      Recording::LogOnly);
-    browser.pushUndo("重命名", OpKind::Rename, {{docs + "/b", docs + "/c"}}, Reversal::MoveBack,
+    browser.undoHistory().push("重命名", OpKind::Rename, {{docs + "/b", docs + "/c"}}, Reversal::MoveBack,
                      Recording::None);
     EXPECT_TRUE(journal().isEmpty());
     const QList<QStringList> lines = newLogLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0], (QStringList{"粘贴", docs + "/a", docs + "/a 2"}));
-    EXPECT_EQ(browser.undoStack().size(), 2);
+    EXPECT_EQ(browser.undoHistory().steps().size(), 2);
 }
 
 TEST_F(Undo, ARenameWithNoWindowIsRecorded)
@@ -288,8 +288,8 @@ TEST_F(Undo, MoveBackRestoresNewestFirstAndNeverOverwrites)
     const QList<Pair> pairs{{folder + "/a", folder + "/b"},
                             {folder + "/x", folder + "/y"},
                             {folder + "/y", folder + "/z"}};
-    browser.pushUndo("移动", OpKind::Move, pairs, Reversal::MoveBack);
-    browser.performUndo();
+    browser.undoHistory().push("移动", OpKind::Move, pairs, Reversal::MoveBack);
+    browser.undoHistory().undo();
     ASSERT_TRUE(waitUntil([&] { return names(browser.activePane()->items()).contains("x"); }));
     EXPECT_EQ(names(browser.activePane()->items()), (QStringList{"a", "b", "x"}));
     EXPECT_EQ(QFileInfo(folder + "/a").size(), 1);
@@ -297,8 +297,8 @@ TEST_F(Undo, MoveBackRestoresNewestFirstAndNeverOverwrites)
     EXPECT_EQ(QFileInfo(folder + "/x").size(), 3);
     // The pair that stayed is said, and is all the step still holds.
     EXPECT_EQ(browser.status(), L("%lld 项无法移回原处：%@", Count(1), systemReason(EEXIST)));
-    ASSERT_EQ(browser.undoStack().size(), 1);
-    EXPECT_EQ(browser.undoStack().last().pairs, (QList<Pair>{{folder + "/a", folder + "/b"}}));
+    ASSERT_EQ(browser.undoHistory().steps().size(), 1);
+    EXPECT_EQ(browser.undoHistory().steps().last().pairs, (QList<Pair>{{folder + "/a", folder + "/b"}}));
 }
 
 // A rename undone while its old name is taken: nothing is overwritten, the user is told
@@ -310,25 +310,25 @@ TEST_F(Undo, AFailedUndoSaysWhyAndKeepsItsStep)
     BrowserState browser;
     browser.activePane()->go(folder, false);
     settle();
-    browser.rename(folder + "/a.txt", "b.txt");
-    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 1; }));
+    browser.editing().rename(folder + "/a.txt", "b.txt");
+    ASSERT_TRUE(waitUntil([&] { return browser.undoHistory().steps().size() == 1; }));
     ASSERT_TRUE(QFileInfo::exists(folder + "/b.txt"));
     makeFile(folder + "/a.txt", 9); // a new file takes the old name
 
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_EQ(QFileInfo(folder + "/a.txt").size(), 9);
     EXPECT_EQ(QFileInfo(folder + "/b.txt").size(), 4);
     EXPECT_EQ(browser.status(), L("%lld 项无法移回原处：%@", Count(1), systemReason(EEXIST)));
-    EXPECT_EQ(browser.undoName(), L("重命名"));
+    EXPECT_EQ(browser.undoHistory().undoName(), L("重命名"));
 
     QFile::remove(folder + "/a.txt");
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_EQ(QFileInfo(folder + "/a.txt").size(), 4);
     EXPECT_FALSE(QFileInfo::exists(folder + "/b.txt"));
     EXPECT_EQ(browser.status(), L("已撤销：%@", L("重命名")));
-    EXPECT_TRUE(browser.undoStack().isEmpty());
+    EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
 }
 
 // Every kind of step runs through the same engine: moved items come back, trashed ones are
@@ -344,32 +344,32 @@ TEST_F(Undo, EveryKindOfStepIsReversedAndReportsWhatStayed)
     browser.activePane()->go(folder, false);
     settle();
 
-    browser.pushUndo("粘贴", OpKind::Move,
+    browser.undoHistory().push("粘贴", OpKind::Move,
                      {{folder + "/gone-copy-source", folder + "/copy"},
                       {folder + "/x", folder + "/never-made"}},
                      Reversal::TrashCopies, Recording::None);
-    browser.trash({folder + "/trashed"});
-    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 2; }));
-    browser.pushUndo("移动", OpKind::Move, {{folder + "/keep/moved", folder + "/moved"}},
+    browser.files().trash({folder + "/trashed"});
+    ASSERT_TRUE(waitUntil([&] { return browser.undoHistory().steps().size() == 2; }));
+    browser.undoHistory().push("移动", OpKind::Move, {{folder + "/keep/moved", folder + "/moved"}},
                      Reversal::MoveBack, Recording::None);
 
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/keep/moved"));
     EXPECT_EQ(browser.status(), L("已撤销：%@", L("移动")));
 
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_EQ(QFileInfo(folder + "/trashed").size(), 3);
     EXPECT_EQ(browser.status(), L("已撤销：%@", L("移到废纸篓")));
 
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_FALSE(QFileInfo::exists(folder + "/copy"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/gone-copy-source"));
     EXPECT_TRUE(browser.status().startsWith(L("%lld 个副本未能移到废纸篓：%@", Count(1), QString())));
-    ASSERT_EQ(browser.undoStack().size(), 1);
-    EXPECT_EQ(browser.undoStack().last().pairs.size(), 1);
+    ASSERT_EQ(browser.undoHistory().steps().size(), 1);
+    EXPECT_EQ(browser.undoHistory().steps().last().pairs.size(), 1);
 }
 
 } // namespace

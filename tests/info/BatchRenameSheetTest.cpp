@@ -22,8 +22,7 @@ using namespace BrowserTest;
 
 namespace {
 
-const SheetPresenter::Flag batchFlag{&BrowserState::showBatchRename, &BrowserState::setShowBatchRename,
-                                     &BrowserState::showBatchRenameChanged};
+const SheetPresenter::Flag batchFlag{&WindowSheets::showBatchRename, &WindowSheets::setShowBatchRename, &WindowSheets::showBatchRenameChanged};
 
 struct Rule
 {
@@ -131,7 +130,7 @@ TEST_F(BatchRenameSheet, CancelChangesNothingAndEachSheetStartsEmpty)
     QTest::keyClicks(dialog->findChild<QLineEdit *>("prefixField"), "zzz");
     dialog->findChild<QPushButton *>("cancelButton")->click();
     settle();
-    EXPECT_FALSE(state.showBatchRename());
+    EXPECT_FALSE(state.sheets().showBatchRename());
     EXPECT_EQ(view->sheets().shown(batchFlag), nullptr);
     EXPECT_EQ(suggestions(), before);
 }
@@ -147,12 +146,12 @@ TEST_F(BatchRenameSheet, ApplyingNeverOverwritesAndUndoesInOneStep)
     auto *apply = view->findChild<QPushButton *>(QStringLiteral("applyRenames"));
     ASSERT_TRUE(apply->isVisible() && apply->isEnabled());
     apply->click();
-    ASSERT_TRUE(waitUntil([&] { return !state.applying(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state.scan().applying(); }));
     settle();
     EXPECT_EQ(onDisk(dir), (QStringList{"a 2.txt", "a.txt"}));
     EXPECT_EQ(QFileInfo(dir + "/a 2.txt").size(), 7) << "b.txt became a 2.txt";
     EXPECT_EQ(QFileInfo(dir + "/a.txt").size(), 0) << "a.txt untouched";
-    ASSERT_EQ(state.undoStack().size(), 1);
+    ASSERT_EQ(state.undoHistory().steps().size(), 1);
 
     view->findChild<QPushButton *>(QStringLiteral("undoStep"))->click();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dir + "/b.txt"); }));
@@ -167,12 +166,12 @@ TEST_F(BatchRenameSheet, APrefixWithASlashMovesNothing)
     generate({"", "", "sub/", false});
     EXPECT_EQ(suggestions(), (QMap<QString, QString>{{"a.txt", "sub/a.txt"}}));
     view->findChild<QPushButton *>(QStringLiteral("applyRenames"))->click();
-    ASSERT_TRUE(waitUntil([&] { return !state.applying(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state.scan().applying(); }));
     settle();
     EXPECT_EQ(onDisk(dir), (QStringList{"a.txt", "sub"}));
     EXPECT_TRUE(onDisk(dir + "/sub").isEmpty());
     EXPECT_EQ(state.status(), "1 个名字无效，已跳过");
-    EXPECT_TRUE(state.undoStack().isEmpty());
+    EXPECT_TRUE(state.undoHistory().steps().isEmpty());
 }
 
 } // namespace

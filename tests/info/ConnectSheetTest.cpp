@@ -30,8 +30,7 @@ using namespace BrowserTest;
 
 namespace {
 
-const SheetPresenter::Flag connectFlag{&BrowserState::showConnectServer, &BrowserState::setShowConnectServer,
-                                       &BrowserState::showConnectServerChanged};
+const SheetPresenter::Flag connectFlag{&WindowSheets::showConnectServer, &WindowSheets::setShowConnectServer, &WindowSheets::showConnectServerChanged};
 
 // One mount request as the mount layer received it.
 struct Mount
@@ -171,7 +170,7 @@ TEST_F(ConnectSheet, ReturnConnectsOnceAndABlankAddressOnlyCloses)
     QTest::keyClick(address, Qt::Key_Return);
     settle();
     EXPECT_EQ(sheet(), nullptr) << "Return in the address field still connects, and closes";
-    EXPECT_FALSE(state.showConnectServer());
+    EXPECT_FALSE(state.sheets().showConnectServer());
     EXPECT_TRUE(mounts.isEmpty());
     EXPECT_TRUE(state.status().isEmpty()) << "a blank address ends the request silently";
 

@@ -314,8 +314,8 @@ TEST_F(LayoutJourney, NewDuplicatedAndTypedToItemsComeIntoView)
     press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitUntil([&] { return list()->model()->rowCount() == 152; }));
     settle();
-    ASSERT_TRUE(waitUntil([&] { return !state().editingRename().isEmpty(); }, 2000));
-    EXPECT_TRUE(rowInView(state().editingRename().section(u'/', -1)));
+    ASSERT_TRUE(waitUntil([&] { return !state().editing().editingRename().isEmpty(); }, 2000));
+    EXPECT_TRUE(rowInView(state().editing().editingRename().section(u'/', -1)));
 }
 
 // --- Any press in a pane makes it the active one ------------------------------------------

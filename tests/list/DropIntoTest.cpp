@@ -22,12 +22,12 @@ protected:
     // Drops and waits for the move and its refresh.
     void drop(const QString &folder, const QStringList &paths)
     {
-        state.dropInto(folder, paths);
+        state.files().dropInto(folder, paths);
         settle();
     }
     void undo()
     {
-        state.performUndo();
+        state.undoHistory().undo();
         settle();
     }
 
@@ -58,7 +58,7 @@ TEST_F(DropInto, NothingHappensForItemsAlreadyThereOrIntoThemselves)
     };
     for (const auto &c : cases) {
         drop(c.folder, c.paths);
-        EXPECT_TRUE(state.undoStack().isEmpty()) << c.what;
+        EXPECT_TRUE(state.undoHistory().steps().isEmpty()) << c.what;
         EXPECT_TRUE(state.status().isEmpty()) << c.what;
     }
     EXPECT_TRUE(QFileInfo::exists(root + "/a.txt"));
@@ -74,7 +74,7 @@ TEST_F(DropInto, AFolderIntoItselfIsSkippedAndTheOthersMove)
     EXPECT_TRUE(QFileInfo::exists(root + "/box/b.txt"));
     EXPECT_TRUE(QFileInfo::exists(root + "/box/a.txt"));
     EXPECT_EQ(state.status(), L("已移动 %lld 项", Count(2)));
-    ASSERT_EQ(state.undoStack().size(), 1);
+    ASSERT_EQ(state.undoHistory().steps().size(), 1);
 }
 
 TEST_F(DropInto, ThreeFilesAreOneStepAndUndoBringsThemBack)
@@ -85,8 +85,8 @@ TEST_F(DropInto, ThreeFilesAreOneStepAndUndoBringsThemBack)
     const QStringList paths{from + "/1.txt", from + "/2.txt", from + "/3.txt"};
     drop(into, paths);
     EXPECT_EQ(state.status(), L("已移动 %lld 项", Count(3)));
-    ASSERT_EQ(state.undoStack().size(), 1);
-    EXPECT_EQ(state.undoName(), L("移动"));
+    ASSERT_EQ(state.undoHistory().steps().size(), 1);
+    EXPECT_EQ(state.undoHistory().undoName(), L("移动"));
     EXPECT_EQ(names(state.activePane()->items()), QStringList({"1.txt", "2.txt", "3.txt"}));
     undo();
     for (const QString &path : paths)
@@ -120,14 +120,14 @@ TEST_F(DropInto, AFailurePartWayKeepsWhatMovedAsTheStep)
     EXPECT_TRUE(state.status().startsWith(L("已移动 %lld 项，其余失败：%@", Count(1), QString())))
         << qPrintable(state.status());
     EXPECT_GT(state.status().size(), L("已移动 %lld 项，其余失败：%@", Count(1), QString()).size());
-    ASSERT_EQ(state.undoStack().size(), 1);
+    ASSERT_EQ(state.undoHistory().steps().size(), 1);
     undo();
     EXPECT_TRUE(QFileInfo::exists(from + "/1.txt"));
     EXPECT_FALSE(QFileInfo::exists(into + "/1.txt"));
 
     // Nothing moved at all: no step.
     drop(into, {from + "/missing.txt"});
-    EXPECT_EQ(state.undoStack().size(), 0);
+    EXPECT_EQ(state.undoHistory().steps().size(), 0);
     EXPECT_TRUE(state.status().startsWith(L("已移动 %lld 项，其余失败：%@", Count(0), QString())));
 }
 
@@ -145,7 +145,7 @@ TEST_F(DropInto, UndoOntoARetakenNameLeavesBothAndSaysSo)
     EXPECT_TRUE(QFileInfo::exists(from + "/b.txt"));
     EXPECT_TRUE(state.status().startsWith(L("%lld 项无法移回原处：%@", Count(1), QString())))
         << state.status().toStdString();
-    EXPECT_EQ(state.undoStack().size(), 1); // a.txt's way back is still offered
+    EXPECT_EQ(state.undoHistory().steps().size(), 1); // a.txt's way back is still offered
 }
 
 } // namespace

@@ -151,8 +151,8 @@ TEST_F(IconView, InlineRenameBeforeTheCellExists)
     open(folder);
     // The window asks for the rename of an item the listing has not brought yet.
     makeFile(folder + "/late.txt");
-    state.setEditingRename(folder + "/late.txt");
-    state.setRenameText("late.txt");
+    state.editing().setEditingRename(folder + "/late.txt");
+    state.editing().setRenameText("late.txt");
     EXPECT_EQ(view->findChild<QLineEdit *>(), nullptr);
     state.activePane()->rebuild(true);
     ASSERT_TRUE(waitUntil([&] { return view->findChild<QLineEdit *>() != nullptr; }));
@@ -163,7 +163,7 @@ TEST_F(IconView, InlineRenameBeforeTheCellExists)
     settle();
     EXPECT_TRUE(QFileInfo::exists(folder + "/early.txt"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/late.txt"));
-    EXPECT_TRUE(state.editingRename().isEmpty());
+    EXPECT_TRUE(state.editing().editingRename().isEmpty());
 }
 
 // A pane holds a list and a grid; the rename edits in the one on screen only, and a field
@@ -175,14 +175,14 @@ TEST_F(IconView, InlineRenameOpensInTheViewOnScreenOnly)
     FileListView list(state, state.activePane());
     list.resize(900, 600); // never shown, as the list behind a grid
     view->activateWindow();
-    state.setRenameText("notes.txt");
-    state.setEditingRename(folder + "/notes.txt");
+    state.editing().setRenameText("notes.txt");
+    state.editing().setEditingRename(folder + "/notes.txt");
     settle();
     auto *field = view->findChild<QLineEdit *>();
     ASSERT_NE(field, nullptr);
     EXPECT_FALSE(field->isHidden());
     EXPECT_EQ(list.findChild<QLineEdit *>(), nullptr);
-    EXPECT_EQ(state.editingRename(), folder + "/notes.txt");
+    EXPECT_EQ(state.editing().editingRename(), folder + "/notes.txt");
 
     // Switching to the list ends the rename as a click elsewhere does: nothing renamed.
     view->hide();

@@ -181,7 +181,7 @@ TEST_F(ListView, OrganiseShowsTheSuggestionColumn)
     open(folder);
     EXPECT_TRUE(view->isColumnHidden(Column::SuggestionColumn));
     state.naming().organize();
-    ASSERT_TRUE(waitUntil([&] { return !state.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !state.scan().scanning(); }, 60000));
     ASSERT_TRUE(waitUntil([&] { return !view->isColumnHidden(Column::SuggestionColumn); }));
     EXPECT_NE(cell(0, Column::SuggestionColumn), QString(u'\u2014'));
 }
@@ -346,25 +346,25 @@ TEST_F(ListView, TheWindowsInlineRenameOpensWhenTheRowAppears)
 {
     const QString folder = makeTree("list-newfolder", {"a.txt"});
     open(folder);
-    state.newFolder(); // the row arrives with the next listing
+    state.editing().newFolder(); // the row arrives with the next listing
     ASSERT_TRUE(waitUntil([&] { return view->findChild<QLineEdit *>() != nullptr; }));
     auto *editor = view->findChild<QLineEdit *>();
-    const QString made = state.editingRename();
+    const QString made = state.editing().editingRename();
     EXPECT_EQ(editor->text(), QFileInfo(made).fileName());
     editor->selectAll();
     QTest::keyClicks(editor, "Projects");
     QTest::keyClick(editor, Qt::Key_Return);
     settle();
     EXPECT_TRUE(QFileInfo(folder + "/Projects").isDir());
-    EXPECT_TRUE(state.editingRename().isEmpty());
+    EXPECT_TRUE(state.editing().editingRename().isEmpty());
 
     // Escape closes the inline rename without renaming.
-    state.setEditingRename(folder + "/a.txt");
-    state.setRenameText("a.txt");
+    state.editing().setEditingRename(folder + "/a.txt");
+    state.editing().setRenameText("a.txt");
     editor = view->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_TRUE(state.editingRename().isEmpty());
+    EXPECT_TRUE(state.editing().editingRename().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(folder + "/a.txt"));
 }
 

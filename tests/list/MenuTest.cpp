@@ -137,7 +137,7 @@ TEST_F(FileMenu, AnOnlineFileOffersDownloadAndSaysSoFirst)
     download->trigger();
     ASSERT_FALSE(statuses.isEmpty());
     EXPECT_EQ(statuses.first(), L("☁︎ 正在下载在线文件…"));
-    ASSERT_TRUE(waitUntil([&] { return !state.scanning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !state.scan().scanning(); }, 30000));
 }
 
 TEST_F(FileMenu, SelectionRuleAndWhatEachEntryActsOn)
@@ -163,8 +163,8 @@ TEST_F(FileMenu, SelectionRuleAndWhatEachEntryActsOn)
     pane->setSelection({folder + "/a.txt", folder + "/b.txt", folder + "/c.txt"});
     menu.reset(menuFor("b.txt"));
     menu->findChild<QAction *>("ctxRename")->trigger();
-    EXPECT_EQ(state.editingRename(), folder + "/b.txt");
-    EXPECT_EQ(state.renameText(), "b.txt");
+    EXPECT_EQ(state.editing().editingRename(), folder + "/b.txt");
+    EXPECT_EQ(state.editing().renameText(), "b.txt");
 
     QList<QUrl> opened;
     Opener::ScopedHandler handler([&](const QUrl &url) {
@@ -241,7 +241,7 @@ TEST_F(FileMenu, OpenWithIsLookedUpOffTheGuiThread)
     QMutex gate; // held: the lookup waits, as on a slow desktop database
     gate.lock();
     QThread *gui = QThread::currentThread();
-    state.setAppsLookup([&](const QString &) {
+    state.apps().setAppsLookup([&](const QString &) {
         const bool here = QThread::currentThread() == gui;
         onGui = onGui || here;
         ++lookups;
@@ -282,7 +282,7 @@ TEST_F(FileMenu, OpenWithIsLookedUpOffTheGuiThread)
     menu.reset(menuFor("c.md"));
     menu.reset();
     gate.unlock();
-    EXPECT_TRUE(waitUntil([&] { return state.appsCache().contains("md"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return state.apps().appsCache().contains("md"); }, 5000));
 }
 
 } // namespace

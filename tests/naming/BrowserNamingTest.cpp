@@ -142,10 +142,10 @@ TEST_F(BrowserNaming, ApplyRenamesTickedSuggestionsAsOneUndoableStep)
     EXPECT_EQ(names(browser.activePane()->items()),
               (QStringList{"d 2.txt", "d2.txt", "e.txt", "f.txt", "g.txt", "same 2.txt", "same.txt"}));
     EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", Count(4)));
-    ASSERT_EQ(browser.undoStack().size(), 1);
-    EXPECT_EQ(browser.undoName(), L("AI 改名"));
+    ASSERT_EQ(browser.undoHistory().steps().size(), 1);
+    EXPECT_EQ(browser.undoHistory().undoName(), L("AI 改名"));
 
-    browser.performUndo();
+    browser.undoHistory().undo();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/a.txt") && QFileInfo::exists(folder + "/d.txt"); }));
     settle();
     EXPECT_EQ(names(browser.activePane()->items()),
@@ -162,7 +162,7 @@ TEST_F(BrowserNaming, ApplyRefusesNamesThatLeaveTheFolderOrHideTheFile)
     suggest(browser, {{"a.txt", "../a.txt"}, {"b.txt", ".."}, {"c.txt", ".hidden"},
                       {"d.txt", " "}});
     applyAndWait(browser);
-    EXPECT_TRUE(browser.undoStack().isEmpty());
+    EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
     EXPECT_EQ(browser.status(), L("%lld 个名字无效，已跳过", Count(4)));
     EXPECT_TRUE(QFileInfo::exists(folder + "/a.txt"));
     EXPECT_FALSE(QFileInfo::exists(makeTree("", {}) + "/a.txt"));
@@ -186,7 +186,7 @@ TEST_F(BrowserNaming, EveryFileNotRenamedIsAccountedForInTheStatus)
     suggest(browser, {{"a.txt", tooLong}, {"b.txt", "b2.txt"}});
     QFile::remove(folder + "/b.txt");
     applyAndWait(browser);
-    EXPECT_TRUE(browser.undoStack().isEmpty());
+    EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
     const QString failed = L("%lld 个未能改名：%@", Count(1), QString()); // without its reason
     EXPECT_TRUE(browser.status().startsWith(failed)) << browser.status().toStdString();
     EXPECT_TRUE(browser.status().contains(systemReason(ENAMETOOLONG)));
@@ -199,7 +199,7 @@ TEST_F(BrowserNaming, EveryFileNotRenamedIsAccountedForInTheStatus)
     EXPECT_TRUE(browser.status().startsWith(L("已改名 %lld 个（可撤销）", Count(1)) + u' ' + failed))
         << browser.status().toStdString();
     EXPECT_TRUE(browser.status().contains(systemReason(ENAMETOOLONG)));
-    EXPECT_EQ(browser.undoStack().size(), 1);
+    EXPECT_EQ(browser.undoHistory().steps().size(), 1);
     EXPECT_TRUE(QFileInfo::exists(folder + "/c2.txt"));
 }
 
@@ -227,7 +227,7 @@ TEST_F(BrowserNaming, SuggestionsSurviveARelistingAndARenameElsewhere)
     browser.activePane()->go(other, false);
     settle();
     QSignalSpy firstListed(first, &PaneState::listed);
-    browser.rename(other + "/x.txt", "y.txt");
+    browser.editing().rename(other + "/x.txt", "y.txt");
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(other + "/y.txt"); }));
     settle();
     EXPECT_EQ(firstListed.count(), 0); // only the folder the rename touched is listed again
@@ -263,14 +263,14 @@ TEST_F(BrowserNaming, CancelStopsBeforeTheNextFile)
     BrowserState browser;
     open(browser, folder);
     suggest(browser, {{"1", "x1"}, {"2", "x2"}, {"3", "x3"}, {"4", "x4"}, {"5", "x5"}});
-    QObject::connect(&browser, &BrowserState::progressChanged, &browser, [&] {
-        if (browser.progress() >= 0.4)
+    QObject::connect(&browser.scan(), &ScanProgress::progressChanged, &browser, [&] {
+        if (browser.scan().progress() >= 0.4)
             browser.naming().cancelApply();
     });
     applyAndWait(browser);
     EXPECT_EQ(names(browser.activePane()->items()), (QStringList{"3", "4", "5", "x1", "x2"}));
     EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", Count(2)));
-    EXPECT_EQ(browser.undoStack().size(), 1);
+    EXPECT_EQ(browser.undoHistory().steps().size(), 1);
 }
 
 TEST_F(BrowserNaming, BatchRuleFillsSuggestions)
@@ -403,17 +403,17 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
     BrowserState browser;
     open(browser, folder);
     browser.naming().fileScenario(folder + "/r.pdf", "Docs//", "");
-    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoHistory().steps().size() == 1; }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/Docs/r 2.pdf"));
     EXPECT_EQ(browser.status(), L("已归入 %@", QStringLiteral("Docs")));
-    EXPECT_EQ(browser.undoName(), L("归档"));
+    EXPECT_EQ(browser.undoHistory().undoName(), L("归档"));
 
     browser.naming().fileScenario(folder + "/s.pdf", "../x/y", "");
-    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoHistory().steps().size() == 2; }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/x/y/s.pdf"));
 
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/s.pdf") && !browser.undoing(); }));
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/s.pdf") && !browser.undoHistory().undoing(); }));
     EXPECT_FALSE(QFileInfo::exists(folder + "/x")); // the folders made for it went with it
 
     // Filing into the folder the file already lies in leaves it alone: no numbered copy
@@ -427,13 +427,13 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
     settle();
     EXPECT_TRUE(QFileInfo::exists(folder + "/s.pdf"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/s 2.pdf"));
-    EXPECT_EQ(browser.undoStack().size(), 1);
+    EXPECT_EQ(browser.undoHistory().steps().size(), 1);
 
     // A destination that cannot be made: the failure text and no step.
     makeFile(folder + "/blocked", 1);
     browser.naming().fileScenario(folder + "/r.pdf", "blocked/inner", "");
     ASSERT_TRUE(waitUntil([&] { return browser.status().startsWith(L("归档失败：%@", QString())); }));
-    EXPECT_EQ(browser.undoStack().size(), 1);
+    EXPECT_EQ(browser.undoHistory().steps().size(), 1);
 }
 
 // Undoing a filing removes the folders that filing made, innermost first, once they are
@@ -444,22 +444,22 @@ TEST_F(BrowserNaming, UndoingAFilingRemovesOnlyTheFoldersItMade)
     BrowserState browser;
     open(browser, folder);
     browser.naming().fileScenario(folder + "/a.pdf", "财务/2024-03/发票", "");
-    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoHistory().steps().size() == 1; }));
     ASSERT_TRUE(QFileInfo::exists(folder + "/财务/2024-03/发票/a.pdf"));
-    EXPECT_EQ(browser.undoStack().last().createdFolders,
+    EXPECT_EQ(browser.undoHistory().steps().last().createdFolders,
               (QStringList{folder + "/财务/2024-03", folder + "/财务/2024-03/发票"}));
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/a.pdf"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/财务/2024-03"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/财务/old.pdf"));
 
     // Something put into a made folder meanwhile keeps it (and its parent).
     browser.naming().fileScenario(folder + "/b.pdf", "Inbox/2024", "");
-    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoHistory().steps().size() == 1; }));
     makeFile(folder + "/Inbox/note.txt", 1);
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/b.pdf"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/Inbox/2024"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/Inbox/note.txt"));
@@ -467,10 +467,10 @@ TEST_F(BrowserNaming, UndoingAFilingRemovesOnlyTheFoldersItMade)
     // Filing into a folder that exists already creates nothing, so nothing is removed.
     makeTree("filed/Empty", {});
     browser.naming().fileScenario(folder + "/b.pdf", "Empty", "");
-    ASSERT_TRUE(waitUntil([&] { return browser.undoStack().size() == 1; }));
-    EXPECT_TRUE(browser.undoStack().last().createdFolders.isEmpty());
-    browser.performUndo();
-    ASSERT_TRUE(waitUntil([&] { return !browser.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return browser.undoHistory().steps().size() == 1; }));
+    EXPECT_TRUE(browser.undoHistory().steps().last().createdFolders.isEmpty());
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_TRUE(QFileInfo(folder + "/Empty").isDir());
 }
 
@@ -481,7 +481,7 @@ TEST_F(BrowserNaming, OrganiseProposesInBatchesAndSummarises)
     open(browser, folder);
     QSignalSpy statuses(&browser, &BrowserState::statusChanged);
     browser.naming().organize(); // nothing eligible
-    EXPECT_FALSE(browser.scanning());
+    EXPECT_FALSE(browser.scan().scanning());
     EXPECT_EQ(statuses.count(), 0);
 
     for (int i = 1; i <= 7; ++i)
@@ -492,24 +492,24 @@ TEST_F(BrowserNaming, OrganiseProposesInBatchesAndSummarises)
     QStringList seen;
     QObject::connect(&browser, &BrowserState::statusChanged, &browser, [&] { seen << browser.status(); });
     browser.naming().organize();
-    EXPECT_TRUE(browser.scanning());
-    ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 60000));
+    EXPECT_TRUE(browser.scan().scanning());
+    ASSERT_TRUE(waitUntil([&] { return !browser.scan().scanning(); }, 60000));
     QStringList progress;
     for (int i = 1; i <= 8; ++i)
         progress << L("分析中… %lld/%lld", qint64(i), qint64(8));
     EXPECT_EQ(seen.mid(0, 8), progress);
-    EXPECT_EQ(browser.acceptCount(), 7);
+    EXPECT_EQ(browser.summary().acceptCount(), 7);
     EXPECT_EQ(browser.status(), L("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」", qint64(7), qint64(1)));
 
     // A second run over only the empty file: its count ignores the earlier ticks.
     browser.naming().organizeURLs({folder + "/empty.txt"}, false);
-    ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !browser.scan().scanning(); }, 60000));
     EXPECT_EQ(browser.status(), L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(1)));
 
     // Apply everything, then one undo restores every name.
     applyAndWait(browser);
     EXPECT_FALSE(QFileInfo::exists(folder + "/n1.txt"));
-    browser.performUndo();
+    browser.undoHistory().undo();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/n1.txt") && QFileInfo::exists(folder + "/n7.txt"); }));
 }
 
@@ -525,12 +525,12 @@ TEST_F(BrowserNaming, CancelOrganiseKeepsTheFirstBatch)
             browser.naming().cancelOrganize();
     });
     browser.naming().organize();
-    ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !browser.scan().scanning(); }, 60000));
     EXPECT_EQ(browser.status(), L("已停止分析 %lld/%lld", qint64(3), qint64(5)));
-    EXPECT_EQ(browser.acceptCount(), 3);
+    EXPECT_EQ(browser.summary().acceptCount(), 3);
     // Proposals finishing after the stop are dropped.
     settle();
-    EXPECT_EQ(browser.acceptCount(), 3);
+    EXPECT_EQ(browser.summary().acceptCount(), 3);
 }
 
 TEST_F(BrowserNaming, PreReadOnlyWhenEnabledAndOnlyTheNewest)
@@ -577,9 +577,9 @@ TEST_F(BrowserNaming, DemoProposesAtMostTwelveAndApplies)
     QList<DemoItem> chosen = rows;
     chosen[1].accept = false;
     browser.naming().applyDemo(chosen);
-    ASSERT_TRUE(waitUntil([&] { return !browser.applying(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.scan().applying(); }));
     EXPECT_EQ(browser.status(), L("已重命名 %lld 个（可撤销）", Count(11)));
-    EXPECT_EQ(browser.undoName(), L("AI 命名"));
+    EXPECT_EQ(browser.undoHistory().undoName(), L("AI 命名"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/s2.txt"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/s1.txt"));
 }
@@ -601,8 +601,8 @@ TEST_F(BrowserNaming, OrganiseKeepsThreeProposalsInFlightBatchByBatch)
         if (browser.status().startsWith(u"分析中"))
             ++model.finished;
     });
-    QObject::connect(&browser, &BrowserState::progressChanged, &browser,
-                     [&] { progress << browser.progress(); });
+    QObject::connect(&browser.scan(), &ScanProgress::progressChanged, &browser,
+                     [&] { progress << browser.scan().progress(); });
 
     browser.naming().organize();
     ASSERT_TRUE(waitUntil([&] { return model.inside() >= 3; }, 60000));
@@ -612,7 +612,7 @@ TEST_F(BrowserNaming, OrganiseKeepsThreeProposalsInFlightBatchByBatch)
     EXPECT_EQ(model.inside(), 3);
     EXPECT_EQ(model.finished.load(), 0);
     model.open();
-    ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !browser.scan().scanning(); }, 60000));
 
     EXPECT_EQ(model.most(), 3);
     // The n-th document starts only after every proposal of the batches before its own.
@@ -635,7 +635,7 @@ TEST_F(BrowserNaming, OrganiseKeepsThreeProposalsInFlightBatchByBatch)
     }
     EXPECT_EQ(statuses.mid(0, 7), counted);
     EXPECT_EQ(progress, shares);
-    EXPECT_EQ(browser.acceptCount(), 7);
+    EXPECT_EQ(browser.summary().acceptCount(), 7);
 }
 
 TEST_F(BrowserNaming, OrganisingNothingEligibleSendsNoTelemetry)
@@ -658,7 +658,7 @@ TEST_F(BrowserNaming, OrganisingNothingEligibleSendsNoTelemetry)
     ASSERT_TRUE(TestSupport::telemetryDelivered());
     EXPECT_EQ(server.hits(), 0);
     EXPECT_TRUE(browser.status().isEmpty());
-    EXPECT_FALSE(browser.scanning());
+    EXPECT_FALSE(browser.scan().scanning());
 
     writeText(folder + "/note.txt", untitledNote(1));
     open(browser, folder);
@@ -684,7 +684,7 @@ TEST_F(BrowserNaming, UndoOfAnApplyRestoresAChain)
     EXPECT_EQ(TestSupport::readFile(folder + "/x.txt"), "first");
     EXPECT_EQ(TestSupport::readFile(folder + "/a.txt"), "second");
 
-    browser.performUndo();
+    browser.undoHistory().undo();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/b.txt"); }));
     settle();
     EXPECT_EQ(TestSupport::readFile(folder + "/a.txt"), "first");

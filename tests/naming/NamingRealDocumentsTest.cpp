@@ -108,9 +108,9 @@ TEST_F(NamingRealDocuments, OrganiseProposesApplyRenamesAndOneUndoRestoresEveryN
     EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", Count(4)));
     for (const QString &name : proposed)
         EXPECT_TRUE(QFileInfo::exists(folder + u'/' + name)) << name.toStdString();
-    ASSERT_EQ(browser.undoStack().size(), 1);
+    ASSERT_EQ(browser.undoHistory().steps().size(), 1);
 
-    browser.performUndo();
+    browser.undoHistory().undo();
     ASSERT_TRUE(waitUntil([&] {
         for (const Document &document : documents) {
             if (!QFileInfo::exists(folder + u'/' + document.name))
@@ -171,7 +171,7 @@ TEST_F(NamingRealDocuments, APlaceholderIsReadOnlyWhenTheCallerAllowsTheDownload
     EXPECT_EQ(item.reason, L("☁︎ 在线文件 · 未下载正文（需要时右键「下载并读内容起名」）"));
 
     browser.naming().organizeURLs({path}, true);
-    ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !browser.scan().scanning(); }, 60000));
     item = itemNamed(browser, "receipt.txt");
     OnlineOnly::setShared(nullptr);
     ASSERT_TRUE(item.suggestion.has_value()) << item.reason.toStdString();

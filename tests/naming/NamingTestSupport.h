@@ -51,14 +51,14 @@ protected:
     static void applyAndWait(BrowserState &browser)
     {
         browser.naming().applyRenames();
-        ASSERT_TRUE(waitUntil([&] { return !browser.applying(); }));
+        ASSERT_TRUE(waitUntil([&] { return !browser.scan().applying(); }));
         settle();
     }
 
     static void organizeAndWait(BrowserState &browser)
     {
         browser.naming().organize();
-        ASSERT_TRUE(waitUntil([&] { return !browser.scanning(); }, 120000));
+        ASSERT_TRUE(waitUntil([&] { return !browser.scan().scanning(); }, 120000));
         settle();
     }
 

@@ -161,7 +161,7 @@ TEST_F(Onboarding, ModelStepMapsTheEngineStatusAndThePreviewWins)
     Live live;
     EXPECT_EQ(live.controller.brain(), OnboardingBrain::needsSetup());
     QSignalSpy changed(&live.controller, &OnboardingController::changed);
-    live.state.setOllamaUp(true);
+    live.state.scan().setOllamaUp(true);
     EXPECT_EQ(live.controller.brain(), OnboardingBrain::ready());
     EXPECT_GE(changed.size(), 1) << "the sheet redraws when Ollama comes up";
     Defaults::shared().setArgumentDomain({{"MarovelOnboardingPreview", "failed"}});
@@ -217,7 +217,7 @@ TEST_F(Onboarding, LeavingStepOneStartsTheDownloadOnlyWhenNothingIsPrepared)
             live.dl.download.start(ModelDownload::defaultFile());
             ASSERT_TRUE(waitUntil([&] { return live.controller.brain().kind == Kind::failed; }));
             break;
-        case Setup::ready: live.state.setOllamaUp(true); break;
+        case Setup::ready: live.state.scan().setOllamaUp(true); break;
         case Setup::render:
             Defaults::shared().setArgumentDomain({{"MarovelRenderOnboarding", TestSupport::root() + "/shots"}});
             break;
@@ -278,7 +278,7 @@ TEST_F(Onboarding, ContinueDuringTheDownloadSkipsStepTwoAndStepThreeWaitsForIt)
 TEST_F(Onboarding, RunSampleSendsStoresClosesThenOpensTheSampleFolder)
 {
     Live live;
-    live.state.setOllamaUp(true);
+    live.state.scan().setOllamaUp(true);
     live.controller.setStep(OnboardingStep::firstWin);
     QStringList order;
     live.controller.setTelemetrySink([&](const Telemetry::Event &event) { order << "event " + event.payload().extra; });
@@ -287,12 +287,12 @@ TEST_F(Onboarding, RunSampleSendsStoresClosesThenOpensTheSampleFolder)
             order << "stored " + QString::number(Defaults::shared().boolValue(name));
     });
     live.controller.setOnClose([&] { order << "closed"; });
-    QObject::connect(&live.state, &BrowserState::sampleDemoDirChanged, &live.controller,
+    QObject::connect(&live.state.naming(), &NamingRuns::sampleDemoDirChanged, &live.controller,
                      [&] { order << "sample folder"; });
 
     live.controller.actions().runSample();
     EXPECT_EQ(order, QStringList({"event step3:done", "stored 1", "closed", "sample folder"}));
-    const QString folder = live.state.sampleDemoDir();
+    const QString folder = live.state.naming().sampleDemoDir();
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(QDir(folder).isEmpty());
     EXPECT_EQ(live.state.activePane()->current(), folder);
@@ -320,7 +320,7 @@ TEST_F(Onboarding, FinishSendsTheStepByItsOwnRuleAndStoresBeforeClosing)
     for (const auto &c : cases) {
         resetSettings();
         Live live;
-        live.state.setOllamaUp(c.ollamaUp);
+        live.state.scan().setOllamaUp(c.ollamaUp);
         if (c.firstWinKey)
             Defaults::shared().setValue(*c.firstWinKey, true);
         live.controller.setStep(c.step);
@@ -348,7 +348,7 @@ TEST_F(Onboarding, AdvanceFromTheLastStepFinishes)
 TEST_F(Onboarding, ASheetClosedWithoutItsButtonsSendsOneSkipEvenWhenReady)
 {
     Live live;
-    live.state.setOllamaUp(true);
+    live.state.scan().setOllamaUp(true);
     live.controller.setStep(OnboardingStep::brain);
     live.controller.sheetDismissed();
     live.controller.sheetDismissed();

@@ -203,14 +203,14 @@ TEST_F(EmptyState, ApplyRenamesOnlyTheTickedFilesAndGoesToTheFirstOnesFolder)
         const QList<DemoItem> items = column.demo().items();
         QTest::mouseClick(apply, Qt::LeftButton);
         EXPECT_EQ(column.pane().current(), root + "/" + c.folder);
-        ASSERT_TRUE(waitUntil([&] { return !column.state.applying(); }));
+        ASSERT_TRUE(waitUntil([&] { return !column.state.scan().applying(); }));
         BrowserTest::settle();
         for (int i = 0; i < 3; ++i) {
             const bool ticked = std::find(c.ticked.begin(), c.ticked.end(), i) != c.ticked.end();
             EXPECT_EQ(QFileInfo::exists(items.at(i).path), !ticked) << i;
             EXPECT_EQ(QFileInfo::exists(QFileInfo(items.at(i).path).path() + "/" + items.at(i).newName), ticked) << i;
         }
-        EXPECT_EQ(column.state.undoName(), L("AI 命名"));
+        EXPECT_EQ(column.state.undoHistory().undoName(), L("AI 命名"));
         // The demo ended and the pane lists the renamed files.
         EXPECT_FALSE(column.demo().active());
         EXPECT_EQ(column.view(), nullptr);
@@ -273,7 +273,7 @@ TEST_F(EmptyState, TheStaleHintIsDecidedWhenTheLoadStarts)
     column.state.scenarios().hold(folder + "/s1.txt", held.future());
 
     ASSERT_TRUE(column.dropFiles({folder + "/s1.txt"})); // basic rules only
-    column.state.setOllamaUp(true);                       // ready before the answer
+    column.state.scan().setOllamaUp(true);                       // ready before the answer
     const ScenarioMatch match = [&] {
         BrowserState other;
         QFuture<ScenarioMatch> detected = other.scenarios().scenario(folder + "/s1.txt");
@@ -338,7 +338,7 @@ TEST_F(EmptyState, TheSampleDemoFromTheSheetKeepsItsProposalsWhenTheFolderIsReli
     // The pane's watcher re-lists the folder once the samples are written; the demo stays.
     ASSERT_TRUE(waitUntil([&] { return column.pane().items().size() == 4; }, 60000));
     ASSERT_TRUE(waitUntil([&] { return !column.demo().working(); }, 60000));
-    EXPECT_TRUE(column.state.sampleDemoDir().isEmpty()); // taken once
+    EXPECT_TRUE(column.state.naming().sampleDemoDir().isEmpty()); // taken once
     ASSERT_FALSE(column.demo().items().isEmpty());
     EXPECT_EQ(QFileInfo(column.demo().items().at(0).path).path(), folder);
     EXPECT_EQ(column.page(), "demoDiff");
@@ -354,15 +354,15 @@ TEST_F(EmptyState, TheSampleFolderWaitsForThePaneThatEntersIt)
 {
     Column column(BrowserTest::makeTree("waiting-pane", {}));
     const QString elsewhere = BrowserTest::makeTree("waiting-sample", {});
-    column.state.setSampleDemoDir(elsewhere);
+    column.state.naming().setSampleDemoDir(elsewhere);
     BrowserTest::settle();
-    EXPECT_EQ(column.state.sampleDemoDir(), elsewhere);
+    EXPECT_EQ(column.state.naming().sampleDemoDir(), elsewhere);
     EXPECT_FALSE(column.demo().active());
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
 
     column.pane().go(elsewhere, true);
     ASSERT_TRUE(waitUntil([&] { return column.demo().items().size() > 0; }, 60000));
-    EXPECT_TRUE(column.state.sampleDemoDir().isEmpty());
+    EXPECT_TRUE(column.state.naming().sampleDemoDir().isEmpty());
     EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files).size(), 4);
 }
 

@@ -30,8 +30,7 @@ using namespace OnboardTest;
 
 namespace {
 
-const SheetPresenter::Flag onboardingFlag{&BrowserState::showOnboarding, &BrowserState::setShowOnboarding,
-                                          &BrowserState::showOnboardingChanged};
+const SheetPresenter::Flag onboardingFlag{&WindowSheets::showOnboarding, &WindowSheets::setShowOnboarding, &WindowSheets::showOnboardingChanged};
 
 // The onboarding events that reached the usage service, as "step1:done".
 QStringList onboardingEvents(const Loopback::Server &service)
@@ -54,7 +53,7 @@ struct Window
         qputenv("MAROVEL_TELEMETRY_URL", service.base().toUtf8());
         state.activePane()->go(BrowserTest::makeTree("home-folder", {"a.txt"}), false);
         BrowserTest::settle();
-        state.setOllamaUp(ollamaUp);
+        state.scan().setOllamaUp(ollamaUp);
         view = new ContentView(state);
         view->resize(1280, 800);
     }
@@ -142,7 +141,7 @@ TEST_F(OnboardWindow, SheetOpensAfterTheDelayAndLeavingItAnyWaySendsOneEvent)
         case Leave::xmark: w.press("onboardingClose"); break;
         }
         ASSERT_TRUE(waitUntil([&] { return !w.sheet(); }));
-        EXPECT_FALSE(w.state.showOnboarding());
+        EXPECT_FALSE(w.state.sheets().showOnboarding());
         EXPECT_EQ(w.events(), c.expected);
         EXPECT_TRUE(Defaults::shared().boolValue("onboardingCompleted"));
     }
@@ -221,7 +220,7 @@ TEST_F(OnboardWindow, ContentHiddenBeforeTheDelayDecidesNothingAndAnOpenSheetKee
     // Hiding stopped the pending decision: nothing is left to decide.
     QCoreApplication::processEvents();
     EXPECT_FALSE(decision->isActive());
-    EXPECT_FALSE(w.state.showOnboarding());
+    EXPECT_FALSE(w.state.sheets().showOnboarding());
     w.view->show();
     ASSERT_TRUE(w.waitForSheet());
 
@@ -243,7 +242,7 @@ TEST_F(OnboardWindow, BannerOnceWhenTheEngineTurnsReadyAndTryOpensTheSamples)
     ASSERT_NE(banner, nullptr);
     EXPECT_FALSE(banner->isVisible());
 
-    w.state.setOllamaUp(true);
+    w.state.scan().setOllamaUp(true);
     ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
     EXPECT_TRUE(Defaults::shared().boolValue("firstWinBannerShown"));
     // Across the content column, between the install banner and the model-download banner.
@@ -253,15 +252,15 @@ TEST_F(OnboardWindow, BannerOnceWhenTheEngineTurnsReadyAndTryOpensTheSamples)
 
     QTest::mouseClick(banner->findChild<QAbstractButton *>("firstWinTry"), Qt::LeftButton);
     EXPECT_FALSE(banner->isVisible());
-    const QString folder = w.state.sampleDemoDir();
+    const QString folder = w.state.naming().sampleDemoDir();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_EQ(w.state.activePane()->current(), folder);
     EXPECT_TRUE(Defaults::shared().boolValue("sampleDemoRan"));
 
     // Ollama stops and comes back: the key is set, no second banner.
-    w.state.setOllamaUp(false);
+    w.state.scan().setOllamaUp(false);
     TestSupport::finishWork(); // the readiness is reported after each change, not once for both
-    w.state.setOllamaUp(true);
+    w.state.scan().setOllamaUp(true);
     TestSupport::finishWork();
     EXPECT_FALSE(banner->isVisible());
 }
@@ -287,7 +286,7 @@ TEST_F(OnboardWindow, NoBannerForAStartValueAFirstWinOrAnEarlierBanner)
             Defaults::shared().setValue(c.storedKey, true);
         Window w(c.readyAtStart);
         w.show();
-        w.state.setOllamaUp(true); // a change only for the windows that started not ready
+        w.state.scan().setOllamaUp(true); // a change only for the windows that started not ready
         TestSupport::finishWork();
         EXPECT_FALSE(w.banner()->isVisible());
     }
@@ -298,11 +297,11 @@ TEST_F(OnboardWindow, DismissOnlyHidesTheBanner)
     Defaults::shared().setValue("onboardingCompleted", true);
     Window w;
     w.show();
-    w.state.setOllamaUp(true);
+    w.state.scan().setOllamaUp(true);
     ASSERT_TRUE(waitUntil([&] { return w.banner()->isVisible(); }));
     const QString folder = w.state.activePane()->current();
     QTest::mouseClick(w.banner()->findChild<QAbstractButton *>("firstWinDismiss"), Qt::LeftButton);
     EXPECT_FALSE(w.banner()->isVisible());
     EXPECT_EQ(w.state.activePane()->current(), folder);
-    EXPECT_TRUE(w.state.sampleDemoDir().isEmpty());
+    EXPECT_TRUE(w.state.naming().sampleDemoDir().isEmpty());
 }

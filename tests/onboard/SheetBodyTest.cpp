@@ -239,7 +239,7 @@ TEST_F(SheetBody, LiveSheetFollowsTheControllerAndItsStepBinding)
     EXPECT_EQ(shown->state().step, OnboardingStep::firstWin);
     auto *primary = shown->findChild<QAbstractButton *>("onboardingPrimary");
     EXPECT_FALSE(primary->isEnabled());
-    state.setOllamaUp(true);
+    state.scan().setOllamaUp(true);
     EXPECT_TRUE(primary->isEnabled()) << "readiness arriving while step 3 is open enables the samples";
     EXPECT_EQ(primary->text(), "用示例文件看看效果");
     EXPECT_FALSE(shown->findChild<QWidget *>("firstWinNote")->isVisible());

@@ -136,7 +136,7 @@ protected:
         ASSERT_EQ(found.size(), 1) << name.toStdString();
         list->scrollTo(found.first());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found.first()).center());
-        ASSERT_TRUE(waitUntil([&] { return m_window->state().previewURL() == path(name); }));
+        ASSERT_TRUE(waitUntil([&] { return m_window->state().summary().previewURL() == path(name); }));
     }
 
     // Waits for the scenario card of the selected PDF to show the invoice kind.
@@ -213,7 +213,7 @@ TEST_F(Road, SelectProposeTakeRecordAndUndo)
     EXPECT_TRUE(proposed.endsWith(u".pdf")) << proposed.toStdString();
     find<QAbstractButton>("takeProposal")->click();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(proposed)); }));
-    ASSERT_TRUE(waitUntil([&] { return !m_window->state().undoStack().isEmpty(); })); // the rename's end
+    ASSERT_TRUE(waitUntil([&] { return !m_window->state().undoHistory().steps().isEmpty(); })); // the rename's end
     EXPECT_FALSE(QFileInfo::exists(path("invoice.pdf")));
     EXPECT_EQ(m_window->state().activePane()->selection(), QSet<QString>{path(proposed)});
     ASSERT_NO_FATAL_FAILURE(expectRecorded("invoice.pdf", proposed, logBefore, journalBefore));
@@ -254,7 +254,7 @@ TEST_F(Road, AnEditedSuggestionFromTheScenarioCard)
     QTest::keyClick(edit, Qt::Key_Return);
 
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(edited)); }));
-    ASSERT_TRUE(waitUntil([&] { return !m_window->state().undoStack().isEmpty(); })); // the rename's end
+    ASSERT_TRUE(waitUntil([&] { return !m_window->state().undoHistory().steps().isEmpty(); })); // the rename's end
     EXPECT_FALSE(QFileInfo::exists(path("invoice.pdf")));
     ASSERT_NO_FATAL_FAILURE(expectRecorded("invoice.pdf", edited, logBefore, journalBefore));
     ASSERT_TRUE(waitUntil([&] { return renameEvents().size() >= 2; }));
@@ -284,7 +284,7 @@ TEST_F(Road, AnUndoThatCannotGoBackSaysWhyAndCanBeTriedAgain)
     QTest::keyClicks(editor, QStringLiteral("list.txt"));
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path("list.txt")); }));
-    ASSERT_TRUE(waitUntil([&] { return !m_window->state().undoStack().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_window->state().undoHistory().steps().isEmpty(); }));
 
     TestSupport::writeFile(path("notes.txt"), "someone else's notes");
     QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);

@@ -492,9 +492,9 @@ TEST(ContentSearchDialog, TopBarButtonRaisesTheFlagAndNamesTheShortcut)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "搜索内容");
     EXPECT_TRUE(button->toolTip().contains("Ctrl+Shift+F"));
-    QSignalSpy raised(&state, &BrowserState::showContentSearchChanged);
+    QSignalSpy raised(&state.sheets(), &WindowSheets::showContentSearchChanged);
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(state.showContentSearch());
+    EXPECT_TRUE(state.sheets().showContentSearch());
     EXPECT_EQ(raised.size(), 1) << "raising a raised flag notifies nobody";
 }

@@ -27,8 +27,7 @@
 
 namespace {
 
-const SheetPresenter::Flag contentSearch{&BrowserState::showContentSearch, &BrowserState::setShowContentSearch,
-                                         &BrowserState::showContentSearchChanged};
+const SheetPresenter::Flag contentSearch{&WindowSheets::showContentSearch, &WindowSheets::setShowContentSearch, &WindowSheets::showContentSearchChanged};
 
 } // namespace
 
@@ -65,7 +64,7 @@ TEST(ContentSearchEndToEnd, AWordFromAPdfFindsItsRowAndShowLocatesIt)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     item->trigger();
-    ASSERT_TRUE(state.showContentSearch());
+    ASSERT_TRUE(state.sheets().showContentSearch());
     auto *dialog = qobject_cast<ContentSearchDialog *>(window->content()->sheets().shown(contentSearch));
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -89,9 +88,9 @@ TEST(ContentSearchEndToEnd, AWordFromAPdfFindsItsRowAndShowLocatesIt)
 
     // Escape closes the sheet and lowers the flag; raising it again shows an empty sheet.
     QTest::keyClick(dialog->findChild<QLineEdit *>("searchField"), Qt::Key_Escape);
-    EXPECT_FALSE(state.showContentSearch());
+    EXPECT_FALSE(state.sheets().showContentSearch());
     EXPECT_EQ(window->content()->sheets().shown(contentSearch), nullptr);
-    state.setShowContentSearch(true);
+    state.sheets().setShowContentSearch(true);
     auto *again = qobject_cast<ContentSearchDialog *>(window->content()->sheets().shown(contentSearch));
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->findChild<QLineEdit *>("searchField")->text().isEmpty());

@@ -52,7 +52,7 @@ struct Bar
     {
         resetStores();
         state.activePane()->go(folder, false);
-        state.setVolumes(mounted);
+        state.places().setVolumes(mounted);
         settle();
         Store::shared().clearRecents(); // entering the folder counted as a visit
         sidebar = new Sidebar(state);
@@ -165,7 +165,7 @@ TEST(Sidebar, AFreshWindowShowsOnlyTheAlwaysShownSectionsAndTheTrashLast)
     ScopedLanguage zh(QStringLiteral("zh-Hans"));
     const QString home = place(QStringLiteral("side-fresh"));
     Bar b(home);
-    b.state.setFavorites({home});
+    b.state.places().setFavorites({home});
     b.rebuilt();
     EXPECT_EQ(b.rows(), (QStringList{u"§收藏"_qs, displayName(home), u"§协作工作区"_qs, u"将当前文件夹授权给协作"_qs,
                                      u"§位置"_qs, u"连接服务器…"_qs, u"废纸篓"_qs}));
@@ -180,12 +180,12 @@ TEST(Sidebar, AFreshWindowShowsOnlyTheAlwaysShownSectionsAndTheTrashLast)
 
     // Clicking "连接服务器…" raises the flag and nothing else.
     b.click(b.find(Row::ConnectServer));
-    EXPECT_TRUE(b.state.showConnectServer());
+    EXPECT_TRUE(b.state.sheets().showConnectServer());
     EXPECT_EQ(b.state.activePane()->current(), home);
     EXPECT_TRUE(b.state.activePane()->back().isEmpty());
 
     // With no favourite left, their header goes too: no header stands over no rows.
-    b.state.setFavorites({});
+    b.state.places().setFavorites({});
     b.rebuilt();
     EXPECT_EQ(b.rows(), (QStringList{u"§协作工作区"_qs, u"将当前文件夹授权给协作"_qs, u"§位置"_qs,
                                      u"连接服务器…"_qs, u"废纸篓"_qs}));
@@ -200,7 +200,7 @@ TEST(Sidebar, ShowsEverySectionInOrderWhenEachHasRows)
     const QString usb = place(QStringLiteral("side-all-usb"));
     Bar b(folder, {{QStringLiteral("文件系统"), QStringLiteral("/"), false, false},
                    {QStringLiteral("U盘"), usb, true, true}});
-    b.state.setFavorites({folder});
+    b.state.places().setFavorites({folder});
     Store::shared().togglePin(pinned);
     Store::shared().recordVisit(visited);
     CollaborationStore::shared().authorize(folder);
@@ -306,7 +306,7 @@ TEST(Sidebar, VolumeRowsOpenTheVolumeAndEjectAllButTheRoot)
     EXPECT_NE(b.state.activePane()->current(), stick) << "the pane left the ejected volume";
 
     // With no volumes the section holds only the connect row.
-    b.state.setVolumes({});
+    b.state.places().setVolumes({});
     b.rebuilt();
     const QStringList rows = b.rows();
     const qsizetype at = rows.indexOf(QStringLiteral("§位置"));
@@ -356,7 +356,7 @@ TEST(Sidebar, PlaceRowsMoveTheActivePaneAsAStepOfItsHistory)
     const QString favorite = place(QStringLiteral("side-nav-favorite"));
     QDir().mkpath(Trash::filesFolder());
     Bar b(start);
-    b.state.setFavorites({favorite});
+    b.state.places().setFavorites({favorite});
     CollaborationStore::shared().authorize(favorite);
     settleCollaboration(b);
     ASSERT_EQ(b.keysOf(Row::Workspace).size(), 1);
@@ -391,8 +391,8 @@ TEST(Sidebar, PinsAndFavouritesChangeThroughTheContextMenus)
     const QString visited = place(QStringLiteral("side-menus-visited"));
     Bar b(start);
     BrowserState other;
-    other.setFavorites({start, visited});
-    b.state.setFavorites({start, visited});
+    other.places().setFavorites({start, visited});
+    b.state.places().setFavorites({start, visited});
     Store::shared().recordVisit(visited);
     b.rebuilt();
     EXPECT_EQ(b.find(Row::Section, QStringLiteral("置顶")), nullptr) << "no pins, no section";
@@ -420,7 +420,7 @@ TEST(Sidebar, PinsAndFavouritesChangeThroughTheContextMenus)
     b.trigger(favorite, 0);
     b.rebuilt();
     EXPECT_EQ(b.keysOf(Row::Favorite), QStringList{start});
-    EXPECT_EQ(other.favorites(), (QStringList{start, visited}));
+    EXPECT_EQ(other.places().favorites(), (QStringList{start, visited}));
 
     // Rows without a menu.
     for (Row kind : {Row::Authorize, Row::ConnectServer, Row::Trash})

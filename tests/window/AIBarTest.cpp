@@ -111,9 +111,9 @@ TEST(AIBar, ShowsAndEnablesEachControlAsTheWindowStateSays)
         for (const QString &name : c.accepted)
             b.state.naming().setAccept(b.path(name), true);
         if (c.undo)
-            b.state.pushUndo(QStringLiteral("重命名"), OpKind::Rename, {}, Reversal::MoveBack, Recording::None);
-        b.state.setScanning(c.scanning);
-        b.state.setProgress(0.25);
+            b.state.undoHistory().push(QStringLiteral("重命名"), OpKind::Rename, {}, Reversal::MoveBack, Recording::None);
+        b.state.scan().setScanning(c.scanning);
+        b.state.scan().setProgress(0.25);
         b.apply();
 
         EXPECT_TRUE(b.bar->findChild<QWidget *>(QStringLiteral("modelStatus"))->isVisible());
@@ -142,7 +142,7 @@ TEST(AIBar, ShowsAndEnablesEachControlAsTheWindowStateSays)
         EXPECT_EQ(b.button("applyRenames")->isEnabled(), c.applyEnabled);
 
         // The end of a scan takes the progress bar away at once and enables organising.
-        b.state.setScanning(false);
+        b.state.scan().setScanning(false);
         b.apply();
         EXPECT_FALSE(b.progress()->isVisible());
         EXPECT_TRUE(b.button("organizeFolder")->isEnabled());
@@ -161,14 +161,14 @@ TEST(AIBar, AppliesAcceptedRenamesAsOneStepThatItsUndoButtonReverts)
     ASSERT_EQ(b.button("applyRenames")->text(), "应用改名(2)");
 
     QTest::mouseClick(b.button("applyRenames"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !b.state.applying() && b.state.undoStack().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !b.state.scan().applying() && b.state.undoHistory().steps().size() == 1; }));
     settle();
     b.apply();
     EXPECT_TRUE(QFile::exists(b.path(QStringLiteral("alpha.txt"))));
     EXPECT_TRUE(QFile::exists(b.path(QStringLiteral("beta.txt"))));
     QPushButton *undo = b.button("undoStep");
     ASSERT_TRUE(undo->isVisible());
-    EXPECT_EQ(undo->text(), QStringLiteral("撤销") + b.state.undoName()) << "no space between verb and name";
+    EXPECT_EQ(undo->text(), QStringLiteral("撤销") + b.state.undoHistory().undoName()) << "no space between verb and name";
 
     QTest::mouseClick(undo, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
@@ -180,7 +180,7 @@ TEST(AIBar, AppliesAcceptedRenamesAsOneStepThatItsUndoButtonReverts)
     EXPECT_FALSE(b.button("undoStep")->isVisible()) << "no step left";
 
     // A step named from data shows its "&" rather than taking it for a mnemonic.
-    b.state.pushUndo(QStringLiteral("移动 R&D"), OpKind::Move, {}, Reversal::MoveBack, Recording::None);
+    b.state.undoHistory().push(QStringLiteral("移动 R&D"), OpKind::Move, {}, Reversal::MoveBack, Recording::None);
     b.apply();
     EXPECT_EQ(b.button("undoStep")->text(), "撤销移动 R&&D");
 
@@ -190,11 +190,11 @@ TEST(AIBar, AppliesAcceptedRenamesAsOneStepThatItsUndoButtonReverts)
     ASSERT_TRUE(b.button("clearSuggestions")->isVisible());
     QTest::mouseClick(b.button("clearSuggestions"), Qt::LeftButton);
     b.apply();
-    EXPECT_EQ(b.state.suggestedCount(), 0);
+    EXPECT_EQ(b.state.summary().suggestedCount(), 0);
     EXPECT_FALSE(b.button("clearSuggestions")->isVisible());
 
     QTest::mouseClick(b.button("batchRename"), Qt::LeftButton);
-    EXPECT_TRUE(b.state.showBatchRename());
+    EXPECT_TRUE(b.state.sheets().showBatchRename());
 }
 
 TEST(AIBar, TheSelectedCountFollowsTheActivePane)
@@ -280,8 +280,8 @@ TEST(AIBar, StaysOneRowOfTheSameHeightAtAnyWidthWithEveryLabelWhole)
     b.state.activePane()->setSelection({b.path(QStringLiteral("a.txt")), b.path(QStringLiteral("b.txt"))});
     b.state.naming().setSuggestion(b.path(QStringLiteral("a.txt")), QStringLiteral("alpha.txt"));
     b.state.naming().setAccept(b.path(QStringLiteral("a.txt")), true);
-    b.state.pushUndo(QStringLiteral("AI rename"), OpKind::Rename, {}, Reversal::MoveBack, Recording::None);
-    b.state.setScanning(true);
+    b.state.undoHistory().push(QStringLiteral("AI rename"), OpKind::Rename, {}, Reversal::MoveBack, Recording::None);
+    b.state.scan().setScanning(true);
     b.apply();
     EXPECT_EQ(b.bar->height(), idleHeight) << "the bar's height follows its state";
 

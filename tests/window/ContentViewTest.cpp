@@ -383,7 +383,7 @@ TEST(TopBar, SegmentsFilterAndInspectorToggle)
     EXPECT_EQ(inspector->property(Kit::symbolProperty).toString(), QStringLiteral("info.circle"));
     EXPECT_EQ(w.find<InspectorView>(QStringLiteral("inspector")), nullptr);
     inspector->click();
-    EXPECT_TRUE(w.state.showInspector());
+    EXPECT_TRUE(w.state.sheets().showInspector());
     EXPECT_EQ(inspector->property(Kit::symbolProperty).toString(), QStringLiteral("sidebar.right"));
     InspectorView *shown = w.find<InspectorView>(QStringLiteral("inspector"));
     ASSERT_NE(shown, nullptr);
@@ -403,10 +403,10 @@ TEST(TopBar, SegmentsFilterAndInspectorToggle)
     settle();
     newFolder->click();
     settle();
-    const QString made = w.state.editingRename();
+    const QString made = w.state.editing().editingRename();
     EXPECT_EQ(QFileInfo(made).path(), w.state.panes().at(1)->current());
     EXPECT_TRUE(QFileInfo(made).isDir());
-    EXPECT_EQ(w.state.renameText(), QFileInfo(made).fileName());
+    EXPECT_EQ(w.state.editing().renameText(), QFileInfo(made).fileName());
 }
 
 TEST(StatusBar, ShowsStatusTagSelectionAndFreeSpaceOfTheActivePane)
@@ -438,7 +438,7 @@ TEST(StatusBar, ShowsStatusTagSelectionAndFreeSpaceOfTheActivePane)
     PaneState *pane = w.state.activePane();
     pane->setSelection({FileItem::identityPath(root + QStringLiteral("/big.bin"))});
     EXPECT_TRUE(selection->isVisible());
-    EXPECT_EQ(selection->text(), QStringLiteral("选中 1 · ") + w.state.selectedSizeText());
+    EXPECT_EQ(selection->text(), QStringLiteral("选中 1 · ") + w.state.summary().selectedSizeText());
     pane->setSelection({FileItem::identityPath(root + QStringLiteral("/a & b"))});
     EXPECT_EQ(selection->text(), QStringLiteral("选中 1"));
     EXPECT_EQ(selection->textFormat(), Qt::PlainText);
@@ -457,7 +457,7 @@ TEST(Inspector, CountsListedSelectedItemsAndFollowsTheActivePane)
     const QString root = makeTree(QStringLiteral("inspector"), {QStringLiteral("e1"), QStringLiteral("e2")});
     makeFile(root + QStringLiteral("/k.bin"), 1024);
     Window w(root);
-    w.state.setShowInspector(true);
+    w.state.sheets().setShowInspector(true);
     auto *view = w.find<InspectorView>(QStringLiteral("inspector"));
     auto page = [&] {
         auto *stack = view->findChild<QWidget *>(QStringLiteral("inspectorMulti"));

@@ -20,8 +20,7 @@ using namespace BrowserTest;
 
 namespace {
 
-const SheetPresenter::Flag goToFlag{&BrowserState::showGoTo, &BrowserState::setShowGoTo,
-                                    &BrowserState::showGoToChanged};
+const SheetPresenter::Flag goToFlag{&WindowSheets::showGoTo, &WindowSheets::setShowGoTo, &WindowSheets::showGoToChanged};
 
 struct Window
 {
@@ -45,7 +44,7 @@ struct Window
     // Raises the flag as the menu does and returns the sheet shown for it.
     QDialog *open()
     {
-        state.setShowGoTo(true);
+        state.sheets().setShowGoTo(true);
         QCoreApplication::processEvents();
         return view->sheets().shown(goToFlag);
     }
@@ -97,7 +96,7 @@ TEST(GoToSheet, TildeDownloadsOpensInTheActivePaneAndBackReturns)
         submit(sheet, how);
         EXPECT_EQ(w.state.activePane()->current(), downloads);
         EXPECT_EQ(w.state.activePane()->back(), QStringList{start}) << "one recorded step";
-        EXPECT_FALSE(w.state.showGoTo());
+        EXPECT_FALSE(w.state.sheets().showGoTo());
         EXPECT_EQ(w.shown(), nullptr);
         settle();
 
@@ -125,7 +124,7 @@ TEST(GoToSheet, AWrongPathClosesTheSheetLeavesThePaneAndSaysSo)
             EXPECT_EQ(w.state.activePane()->current(), start);
             EXPECT_TRUE(w.state.activePane()->back().isEmpty());
             EXPECT_EQ(w.state.status(), "路径不存在或不是文件夹");
-            EXPECT_FALSE(w.state.showGoTo());
+            EXPECT_FALSE(w.state.sheets().showGoTo());
             EXPECT_EQ(w.shown(), nullptr);
         }
     }
@@ -143,7 +142,7 @@ TEST(GoToSheet, CancelOnlyClosesAndTheNextSheetStartsEmpty)
     EXPECT_EQ(button(sheet, "goToCancel")->text(), "取消");
     QTest::mouseClick(button(sheet, "goToCancel"), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(w.state.showGoTo());
+    EXPECT_FALSE(w.state.sheets().showGoTo());
     EXPECT_EQ(w.shown(), nullptr);
     EXPECT_EQ(w.state.activePane()->current(), start);
     EXPECT_EQ(w.state.status(), "before");
@@ -156,7 +155,7 @@ TEST(GoToSheet, CancelOnlyClosesAndTheNextSheetStartsEmpty)
 
     // Asking again while it is shown keeps the same sheet and what was typed.
     field(again)->setText(QStringLiteral("typed"));
-    w.state.setShowGoTo(true);
+    w.state.sheets().setShowGoTo(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.shown(), again);
     EXPECT_EQ(field(again)->text(), "typed");
@@ -164,6 +163,6 @@ TEST(GoToSheet, CancelOnlyClosesAndTheNextSheetStartsEmpty)
     // Escape closes it like "取消".
     QTest::keyClick(field(again), Qt::Key_Escape);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(w.state.showGoTo());
+    EXPECT_FALSE(w.state.sheets().showGoTo());
     EXPECT_EQ(w.state.activePane()->current(), start);
 }

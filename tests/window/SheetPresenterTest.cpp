@@ -18,11 +18,9 @@ using namespace BrowserTest;
 
 namespace {
 
-const SheetPresenter::Flag goTo{&BrowserState::showGoTo, &BrowserState::setShowGoTo,
-                                &BrowserState::showGoToChanged};
-const SheetPresenter::Flag connectServer{&BrowserState::showConnectServer,
-                                         &BrowserState::setShowConnectServer,
-                                         &BrowserState::showConnectServerChanged};
+const SheetPresenter::Flag goTo{&WindowSheets::showGoTo, &WindowSheets::setShowGoTo, &WindowSheets::showGoToChanged};
+const SheetPresenter::Flag connectServer{&WindowSheets::showConnectServer,
+                                         &WindowSheets::setShowConnectServer, &WindowSheets::showConnectServerChanged};
 
 // A sheet with one field, to see that each rise starts from a fresh dialog.
 class TestSheet : public QDialog
@@ -77,7 +75,7 @@ TEST(SheetPresenter, EachRiseOpensAFreshWindowModalDialogAndFinishingResetsTheFl
     EXPECT_EQ(w.made, 0) << "nothing is made before the flag is set";
     EXPECT_EQ(w.shown(goTo), nullptr);
 
-    w.state.setShowGoTo(true);
+    w.state.sheets().setShowGoTo(true);
     QPointer<TestSheet> first = w.shown(goTo);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
@@ -86,25 +84,25 @@ TEST(SheetPresenter, EachRiseOpensAFreshWindowModalDialogAndFinishingResetsTheFl
     first->field->setText(QStringLiteral("typed"));
 
     // Asking again while it is shown changes nothing.
-    w.state.setShowGoTo(true);
-    emit w.state.showGoToChanged();
+    w.state.sheets().setShowGoTo(true);
+    emit w.state.sheets().showGoToChanged();
     EXPECT_EQ(w.made, 1);
     EXPECT_EQ(w.shown(goTo), first);
 
     first->accept();
-    EXPECT_FALSE(w.state.showGoTo());
+    EXPECT_FALSE(w.state.sheets().showGoTo());
     EXPECT_EQ(w.shown(goTo), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull()) << "a finished sheet is deleted";
 
-    w.state.setShowGoTo(true);
+    w.state.sheets().setShowGoTo(true);
     ASSERT_NE(w.shown(goTo), nullptr);
     EXPECT_EQ(w.made, 2);
     EXPECT_TRUE(w.shown(goTo)->field->text().isEmpty()) << "a new rise starts fresh";
 
     // Closing the window of the sheet (Escape, the title bar) rejects it: same reset.
     w.shown(goTo)->close();
-    EXPECT_FALSE(w.state.showGoTo());
+    EXPECT_FALSE(w.state.sheets().showGoTo());
     EXPECT_EQ(w.shown(goTo), nullptr);
 }
 
@@ -114,17 +112,17 @@ TEST(SheetPresenter, FlagsAreIndependentAndClearingAFlagClosesItsSheet)
     w.add(goTo);
     w.add(connectServer);
 
-    w.state.setShowConnectServer(true);
+    w.state.sheets().setShowConnectServer(true);
     EXPECT_EQ(w.shown(goTo), nullptr);
     QPointer<TestSheet> server = w.shown(connectServer);
     ASSERT_NE(server, nullptr);
 
-    w.state.setShowConnectServer(false);
+    w.state.sheets().setShowConnectServer(false);
     EXPECT_EQ(w.shown(connectServer), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(server.isNull());
 
-    w.state.setShowConnectServer(true);
+    w.state.sheets().setShowConnectServer(true);
     EXPECT_NE(w.shown(connectServer), nullptr);
     EXPECT_EQ(w.made, 2);
 }
@@ -132,13 +130,13 @@ TEST(SheetPresenter, FlagsAreIndependentAndClearingAFlagClosesItsSheet)
 TEST(SheetPresenter, AFlagSetBeforeRegistrationShowsAndANullFactoryResetsIt)
 {
     Window w;
-    w.state.setShowGoTo(true);
+    w.state.sheets().setShowGoTo(true);
     w.add(goTo);
     EXPECT_NE(w.shown(goTo), nullptr);
 
     w.view->sheets().add(connectServer, [](QWidget *) { return nullptr; });
-    w.state.setShowConnectServer(true);
-    EXPECT_FALSE(w.state.showConnectServer()) << "nothing to show: the flag goes back";
+    w.state.sheets().setShowConnectServer(true);
+    EXPECT_FALSE(w.state.sheets().showConnectServer()) << "nothing to show: the flag goes back";
 }
 
 TEST(SheetPresenter, ClosingTheWindowWithASheetShownIsSafe)
@@ -147,7 +145,7 @@ TEST(SheetPresenter, ClosingTheWindowWithASheetShownIsSafe)
     auto *view = new ContentView(*state);
     view->show();
     view->sheets().add(goTo, [](QWidget *parent) { return new TestSheet(parent); });
-    state->setShowGoTo(true);
+    state->sheets().setShowGoTo(true);
     QPointer<QDialog> sheet = view->sheets().shown(goTo);
     ASSERT_NE(sheet, nullptr);
     delete view;

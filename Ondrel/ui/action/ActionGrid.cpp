@@ -138,26 +138,26 @@ void ActionGrid::open()
 
 void ActionGrid::openInTerminal()
 {
-    m_model.state().openInTerminal(m_item.path);
+    m_model.state().apps().openInTerminal(m_item.path);
 }
 
 void ActionGrid::rename()
 {
     BrowserState &state = m_model.state();
-    state.setEditingRename(m_item.path);
-    state.setRenameText(QFileInfo(m_item.path).fileName());
+    state.editing().setEditingRename(m_item.path);
+    state.editing().setRenameText(QFileInfo(m_item.path).fileName());
 }
 
 void ActionGrid::compress()
 {
     m_model.selectFirst(m_item.path);
-    m_model.state().compress({m_item.path});
+    m_model.state().files().compress({m_item.path});
 }
 
 void ActionGrid::copy()
 {
     m_model.selectFirst(m_item.path);
-    m_model.state().copySel();
+    m_model.state().editing().copySel();
 }
 
 void ActionGrid::reveal()
@@ -173,11 +173,11 @@ void ActionGrid::quickLook()
 
 void ActionGrid::extract()
 {
-    m_model.state().extract(m_item.path);
+    m_model.state().files().extract(m_item.path);
 }
 
 void ActionGrid::trash()
 {
     m_model.selectFirst(m_item.path);
-    m_model.state().trash(m_model.selectedURLs());
+    m_model.state().files().trash(m_model.selectedURLs());
 }

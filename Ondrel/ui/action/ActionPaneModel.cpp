@@ -211,7 +211,7 @@ void ActionPaneModel::bindPane()
 
 void ActionPaneModel::paneChanged()
 {
-    const QString path = m_state.previewURL();
+    const QString path = m_state.summary().previewURL();
     const LoadKey key{path, !path.isEmpty() && item().has_value()};
     if (m_loadKey != key) {
         m_loadKey = key;

@@ -127,8 +127,8 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_download.cancel(); });
     connect(m_feed, &BrainStatusFeed::changed, this, &ModelSetupCard::refresh);
-    m_feed->setOllamaUp(state.ollamaUp());
-    connect(&state, &BrowserState::ollamaUpChanged, this, [this, &state] { m_feed->setOllamaUp(state.ollamaUp()); });
+    m_feed->setOllamaUp(state.scan().ollamaUp());
+    connect(&state.scan(), &ScanProgress::ollamaUpChanged, this, [this, &state] { m_feed->setOllamaUp(state.scan().ollamaUp()); });
     Kit::retranslate(this, [this] { retranslate(); });
     refresh();
 }

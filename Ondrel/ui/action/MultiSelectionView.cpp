@@ -89,14 +89,14 @@ MultiSelectionView::MultiSelectionView(ActionPaneModel &model, QWidget *parent)
                 state->naming().organizeURLs(state->activePane()->selectedFileURLs(), false);
         });
     });
-    connect(m_compress, &QAbstractButton::clicked, this, [this] { m_state.compress(m_urls); });
-    connect(m_newFolder, &QAbstractButton::clicked, this, [this] { m_state.newFolderWithSelection(); });
-    connect(m_copy, &QAbstractButton::clicked, this, [this] { m_state.copySel(); });
+    connect(m_compress, &QAbstractButton::clicked, this, [this] { m_state.files().compress(m_urls); });
+    connect(m_newFolder, &QAbstractButton::clicked, this, [this] { m_state.editing().newFolderWithSelection(); });
+    connect(m_copy, &QAbstractButton::clicked, this, [this] { m_state.editing().copySel(); });
     connect(m_reveal, &QAbstractButton::clicked, this, [this] {
         if (!m_urls.isEmpty())
             m_state.reveal(m_urls);
     });
-    connect(m_trash, &QAbstractButton::clicked, this, [this] { m_state.trash(selectionNow(m_state)); });
+    connect(m_trash, &QAbstractButton::clicked, this, [this] { m_state.files().trash(selectionNow(m_state)); });
 
     Kit::retranslate(this, [this] { retranslate(); });
 }

@@ -78,8 +78,8 @@ NamingResult::NamingResult(ActionPaneModel &model, QWidget *parent)
     for (auto signal : {&ActionPaneModel::namingChanged, &ActionPaneModel::proposalChanged,
                         &ActionPaneModel::proposedURLChanged})
         connect(&m_model, signal, this, &NamingResult::scheduleApply);
-    m_brain->setOllamaUp(m_state.ollamaUp());
-    connect(&m_state, &BrowserState::ollamaUpChanged, this, [this] { m_brain->setOllamaUp(m_state.ollamaUp()); });
+    m_brain->setOllamaUp(m_state.scan().ollamaUp());
+    connect(&m_state.scan(), &ScanProgress::ollamaUpChanged, this, [this] { m_brain->setOllamaUp(m_state.scan().ollamaUp()); });
     connect(m_brain, &BrainStatusFeed::changed, this, &NamingResult::scheduleApply);
     connect(m_applyButton, &QAbstractButton::clicked, this, &NamingResult::applyProposal);
     connect(m_takeButton, &QAbstractButton::clicked, this, &NamingResult::applyProposal);
@@ -143,6 +143,6 @@ void NamingResult::applyProposal()
     if (!proposal || !proposal->changed)
         return;
     Defaults::shared().setValue(QStringLiteral("hasAcceptedRename"), true);
-    m_state.rename(m_item.path, proposal->newName);
+    m_state.editing().rename(m_item.path, proposal->newName);
     m_model.setProposal(std::nullopt);
 }

@@ -53,7 +53,7 @@ void OpenWithButton::rebuildMenu()
         action->setData(app.id);
         connect(action, &QAction::triggered, this, [this, id = app.id] {
             if (!m_path.isEmpty())
-                m_model.state().openWith(m_path, id);
+                m_model.state().apps().openWith(m_path, id);
         });
     }
 }

@@ -223,7 +223,7 @@ void ScenarioCard::bind()
         connect(&m_model, signal, this, &ScenarioCard::scheduleApply);
     // The suggestion is rendered through the naming template of the moment.
     connect(&NamingStore::shared(), &NamingStore::templateChanged, this, &ScenarioCard::scheduleApply);
-    connect(&m_state, &BrowserState::renameFinished, this, [this](const QString &from, const QString &to) {
+    connect(&m_state.editing(), &FileEditing::renameFinished, this, [this](const QString &from, const QString &to) {
         if (to.isEmpty() && from == m_renaming) {
             m_renaming.clear();
             scheduleApply();
@@ -382,7 +382,7 @@ void ScenarioCard::accept()
     m_model.setOfferedRenameKind(std::nullopt);
     m_model.setOfferedRenameURL({});
     m_renaming = m_item.path;
-    m_state.rename(m_item.path, *offer.suggested);
+    m_state.editing().rename(m_item.path, *offer.suggested);
 }
 
 void ScenarioCard::edit()
@@ -434,5 +434,5 @@ void ScenarioCard::applySuggestion()
         Telemetry::track(Telemetry::Event::renameEdited(
             offer.kindText, EditDistance::bucket(EditDistance::levenshtein(original, trimmed))));
     m_renaming = m_item.path;
-    m_state.rename(m_item.path, trimmed);
+    m_state.editing().rename(m_item.path, trimmed);
 }

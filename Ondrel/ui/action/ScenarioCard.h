@@ -31,7 +31,7 @@ class WrappingText;
 // Built once per selected item and updated in place from the pane model, so the editor
 // keeps its focus and cursor. An offer is reported (renameOffered) when it goes from
 // hidden to shown for a (file, suggestion) pair, not on every update. The card moves no
-// file itself: names go through BrowserState::rename and fileScenario.
+// file itself: names go through FileEditing::rename and NamingRuns::fileScenario.
 class ScenarioCard : public QWidget
 {
     Q_OBJECT

@@ -9,13 +9,13 @@
 #include <cmath>
 
 Thumb::Thumb(BrowserState &state, QWidget *parent)
-    : Thumb(state.thumbs(), [&state](const QString &path, bool isDir) { return state.icon(path, isDir); },
+    : Thumb(state.thumbs(), [&state](const QString &path, bool isDir) { return state.icons().icon(path, isDir); },
             parent)
 {
     connect(&state.icons(), &FileIcons::iconChanged, this, [this, &state](const QString &path) {
         if (path != m_path)
             return;
-        m_icon = state.icon(m_path, m_isDir);
+        m_icon = state.icons().icon(m_path, m_isDir);
         update();
     });
 }

@@ -148,12 +148,12 @@ void fillOpenWith(BrowserState &state, const QString &path, QMenu *with, const O
             action->setData(app.id);
             action->setIcon(Kit::appIcon(app.icon));
             QObject::connect(action, &QAction::triggered, with, [onState, path, id = app.id] {
-                onState([&](BrowserState &s) { s.openWith(path, id); });
+                onState([&](BrowserState &s) { s.apps().openWith(path, id); });
             });
         }
         with->setEnabled(!apps.isEmpty());
     };
-    const QFuture<QList<Applications::App>> apps = state.appsFor(path);
+    const QFuture<QList<Applications::App>> apps = state.apps().appsFor(path);
     if (apps.isFinished()) {
         fill(apps.resultCount() > 0 ? apps.result() : QList<Applications::App>());
         return;
@@ -176,7 +176,7 @@ void fillTags(const FileItem &item, QMenu *tags, const Operation &onSelection)
         action->setIcon(dot(tagColor(tag), on));
         action->setData(tag);
         QObject::connect(action, &QAction::triggered, tags, [onSelection, tag] {
-            onSelection([&](BrowserState &s) { s.toggleTag(tag, allSelected(s)); });
+            onSelection([&](BrowserState &s) { s.files().toggleTag(tag, allSelected(s)); });
         });
     }
 }
@@ -242,28 +242,28 @@ QMenu *build(BrowserState &state, const FileItem &item, QWidget *parent)
         case Command::QuickLook:
             return onSelection([&](BrowserState &s) { QuickLook::toggle(s.targets(path)); });
         case Command::Terminal:
-            return onState([&](BrowserState &s) { s.openInTerminal(path); });
+            return onState([&](BrowserState &s) { s.apps().openInTerminal(path); });
         case Command::Favorite:
-            return onState([&](BrowserState &s) { s.addFavorite(path); });
+            return onState([&](BrowserState &s) { s.places().addFavorite(path); });
         case Command::Pin:
             return onState([&](BrowserState &) { Store::shared().togglePin(path); });
         case Command::Copy:
-            return onSelection([](BrowserState &s) { s.copySel(); });
+            return onSelection([](BrowserState &s) { s.editing().copySel(); });
         case Command::Cut:
-            return onSelection([](BrowserState &s) { s.cutSel(); });
+            return onSelection([](BrowserState &s) { s.editing().cutSel(); });
         case Command::Duplicate:
-            return onSelection([](BrowserState &s) { s.duplicateSel(); });
+            return onSelection([](BrowserState &s) { s.files().duplicateSel(); });
         case Command::CopyPath:
-            return onSelection([](BrowserState &s) { s.copyPath(); });
+            return onSelection([](BrowserState &s) { s.editing().copyPath(); });
         case Command::Rename:
             return onState([&](BrowserState &s) {
-                s.setEditingRename(path);
-                s.setRenameText(QFileInfo(path).fileName());
+                s.editing().setEditingRename(path);
+                s.editing().setRenameText(QFileInfo(path).fileName());
             });
         case Command::Compress:
-            return onSelection([](BrowserState &s) { s.compress(allSelected(s)); });
+            return onSelection([](BrowserState &s) { s.files().compress(allSelected(s)); });
         case Command::Extract:
-            return onState([&](BrowserState &s) { s.extract(path); });
+            return onState([&](BrowserState &s) { s.files().extract(path); });
         case Command::DownloadName:
             return onState([&](BrowserState &s) {
                 s.setStatus(L("☁︎ 正在下载在线文件…"));
@@ -274,7 +274,7 @@ QMenu *build(BrowserState &state, const FileItem &item, QWidget *parent)
         case Command::Reveal:
             return onState([&](BrowserState &s) { s.reveal(s.targets(path)); });
         case Command::Trash:
-            return onSelection([](BrowserState &s) { s.trash(allSelected(s)); });
+            return onSelection([](BrowserState &s) { s.files().trash(allSelected(s)); });
         case Command::OpenWith:
         case Command::Tags:
             return; // submenus

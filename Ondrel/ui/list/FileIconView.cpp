@@ -67,7 +67,7 @@ FileIconView::FileIconView(BrowserState &state, QWidget *parent, ThumbnailProvid
     new SelectionLink(this, m_model, {});
     connect(&m_state, &BrowserState::activePaneChanged, this, &FileIconView::followActivePane);
     connect(&m_state, &BrowserState::iconSizeChanged, this, &FileIconView::applyIconSize);
-    connect(&m_state, &BrowserState::editingRenameChanged, this, &FileIconView::openRenameEditor);
+    connect(&m_state.editing(), &FileEditing::editingRenameChanged, this, &FileIconView::openRenameEditor);
     connect(m_model, &FileListModel::updated, this, &FileIconView::openRenameEditor);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.row() < m_model->items().size())
@@ -145,8 +145,8 @@ void FileIconView::renameCurrent()
     if (row < 0 || row >= m_model->items().size())
         return;
     const QString path = m_model->items().at(row).path;
-    m_state.setRenameText(QFileInfo(path).fileName());
-    m_state.setEditingRename(path);
+    m_state.editing().setRenameText(QFileInfo(path).fileName());
+    m_state.editing().setEditingRename(path);
 }
 
 QMenu *FileIconView::cellMenu(int row)
@@ -213,7 +213,7 @@ void FileIconView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    m_state.dropInto(folder, paths);
+    m_state.files().dropInto(folder, paths);
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }

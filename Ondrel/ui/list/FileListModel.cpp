@@ -236,11 +236,11 @@ bool FileListModel::setData(const QModelIndex &index, const QVariant &value, int
     const FileItem item = m_items.at(index.row());
     const QString text = value.toString();
     if (index.column() == NameColumn) {
-        if (m_state.editingRename() == item.path) {
-            m_state.setRenameText(text);
-            m_state.commitRename();
+        if (m_state.editing().editingRename() == item.path) {
+            m_state.editing().setRenameText(text);
+            m_state.editing().commitRename();
         } else {
-            m_state.rename(item.path, text);
+            m_state.editing().rename(item.path, text);
         }
         return true;
     }

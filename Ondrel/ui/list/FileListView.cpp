@@ -166,7 +166,7 @@ void FileListView::bind()
     connect(m_model, &FileListModel::updated, this, &FileListView::afterUpdate);
     connect(this, &QAbstractItemView::doubleClicked, this, &FileListView::open);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &FileListView::sortBy);
-    connect(&m_state, &BrowserState::editingRenameChanged, this, &FileListView::openRenameEditor);
+    connect(&m_state.editing(), &FileEditing::editingRenameChanged, this, &FileListView::openRenameEditor);
     if (PaneState *p = pane()) {
         connect(p, &PaneState::sortKeyChanged, this, &FileListView::showSortIndicator);
         connect(p, &PaneState::sortAscChanged, this, &FileListView::showSortIndicator);
@@ -387,7 +387,7 @@ void FileListView::keyPressEvent(QKeyEvent *event)
         }
         if (isCopyKey(event)) {
             activate();
-            m_state.copySel();
+            m_state.editing().copySel();
             return;
         }
 
@@ -453,7 +453,7 @@ void FileListView::runMenuCommand(FileContextMenu::Command command)
             m_state.naming().organizeURLs(selectedPaths(), true);
         return;
     case Command::Trash:
-        m_state.trash(selectedPaths());
+        m_state.files().trash(selectedPaths());
         return;
     default:
         return; // not in the row menu
@@ -502,7 +502,7 @@ void FileListView::dropEvent(QDropEvent *event)
     QString folder = p->current();
     if (index.isValid() && index.row() < m_model->items().size() && m_model->items().at(index.row()).isDir)
         folder = m_model->items().at(index.row()).path;
-    m_state.dropInto(folder, paths);
+    m_state.files().dropInto(folder, paths);
     event->setDropAction(Qt::MoveAction);
     event->accept();
     stopAutoScroll();

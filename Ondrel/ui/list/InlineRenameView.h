@@ -9,7 +9,7 @@
 #include <QShowEvent>
 
 // A view of a pane's files that shows the window's inline rename
-// (BrowserState::editingRename): the name editor opens on the item's cell as soon as the
+// (FileEditing::editingRename): the name editor opens on the item's cell as soon as the
 // item is there, closes unrenamed when the rename ends elsewhere, and Escape ends it.
 // A name editor opens with the name selected up to its extension, and never on a slow
 // second click. Shared by the list (QTableView) and the icon view (QListView).
@@ -67,7 +67,7 @@ protected:
     // Follows editingRename; call it when the rename target or the rows change.
     void openRenameEditor()
     {
-        const QString &path = m_renameState.editingRename();
+        const QString &path = m_renameState.editing().editingRename();
         if (path.isEmpty()) {
             // Ended elsewhere (another window, a menu command): the editor closes
             // unrenamed, so it no longer holds the focus that keeps the window's commands away.
@@ -121,10 +121,10 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
     {
         View::closeEditor(editor, hint);
-        if (!m_renamingPath.isEmpty() && m_renameState.editingRename() == m_renamingPath
+        if (!m_renamingPath.isEmpty() && m_renameState.editing().editingRename() == m_renamingPath
             && hint == QAbstractItemDelegate::RevertModelCache) {
             m_renamingPath.clear();
-            m_renameState.setEditingRename({}); // Escape ends the inline rename without renaming
+            m_renameState.editing().setEditingRename({}); // Escape ends the inline rename without renaming
         }
     }
 

@@ -182,8 +182,8 @@ QWidget *EmptyStateView::buildDiff()
 
 void EmptyStateView::bind()
 {
-    m_brain->setOllamaUp(m_state.ollamaUp());
-    connect(&m_state, &BrowserState::ollamaUpChanged, this, [this] { m_brain->setOllamaUp(m_state.ollamaUp()); });
+    m_brain->setOllamaUp(m_state.scan().ollamaUp());
+    connect(&m_state.scan(), &ScanProgress::ollamaUpChanged, this, [this] { m_brain->setOllamaUp(m_state.scan().ollamaUp()); });
     connect(m_brain, &BrainStatusFeed::changed, this, &EmptyStateView::apply);
     if (!m_pane)
         return;

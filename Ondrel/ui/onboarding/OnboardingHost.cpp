@@ -37,7 +37,7 @@ OnboardingHost::OnboardingHost(BrowserState &state, SheetPresenter &sheets, Firs
       m_decision(new QTimer(this)),
       m_completed(completed())
 {
-    m_controller->setOnClose([this] { m_state.setShowOnboarding(false); });
+    m_controller->setOnClose([this] { m_state.sheets().setShowOnboarding(false); });
     OnboardingSheet::add(sheets, *m_controller);
 
     m_decision->setObjectName(QStringLiteral("onboardingDecision"));
@@ -52,16 +52,16 @@ OnboardingHost::OnboardingHost(BrowserState &state, SheetPresenter &sheets, Firs
         if (name == key(OnboardingKeys::completed))
             completedChanged();
     });
-    connect(&m_state, &BrowserState::showOnboardingChanged, this, [this] {
-        const bool shown = m_state.showOnboarding();
+    connect(&m_state.sheets(), &WindowSheets::showOnboardingChanged, this, [this] {
+        const bool shown = m_state.sheets().showOnboarding();
         if (std::exchange(m_sheetShown, shown) && !shown)
             m_controller->sheetDismissed();
     });
 
     // The readiness the window starts with is no change.
-    m_feed->setOllamaUp(m_state.ollamaUp());
+    m_feed->setOllamaUp(m_state.scan().ollamaUp());
     m_wasReady = m_feed->current().kind == LocalBrain::Status::Kind::ready;
-    connect(&m_state, &BrowserState::ollamaUpChanged, this, [this] { m_feed->setOllamaUp(m_state.ollamaUp()); });
+    connect(&m_state.scan(), &ScanProgress::ollamaUpChanged, this, [this] { m_feed->setOllamaUp(m_state.scan().ollamaUp()); });
     connect(m_feed, &BrainStatusFeed::changed, this, &OnboardingHost::readinessChanged);
 
     m_banner.setOnTry([this] {
@@ -85,9 +85,9 @@ bool OnboardingHost::eventFilter(QObject *watched, QEvent *event)
 void OnboardingHost::decide()
 {
     // Shown again (a minimised window restored) with the sheet open: the sheet keeps its step.
-    if (m_state.showOnboarding())
+    if (m_state.sheets().showOnboarding())
         return;
-    const bool ready = LocalBrain::status(m_state.ollamaUp(), m_download.state()).kind == LocalBrain::Status::Kind::ready;
+    const bool ready = LocalBrain::status(m_state.scan().ollamaUp(), m_download.state()).kind == LocalBrain::Status::Kind::ready;
     switch (decideOnboarding(completed(), OnboardingRenderer::isForced(), ready)) {
     case OnboardingDecision::nothing: break;
     case OnboardingDecision::completeSilently:
@@ -100,7 +100,7 @@ void OnboardingHost::decide()
 void OnboardingHost::openAtFirstStep()
 {
     m_controller->setStep(OnboardingStep::permission);
-    m_state.setShowOnboarding(true);
+    m_state.sheets().setShowOnboarding(true);
 }
 
 void OnboardingHost::completedChanged()

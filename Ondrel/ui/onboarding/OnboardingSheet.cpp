@@ -28,7 +28,6 @@ OnboardingSheet::OnboardingSheet(OnboardingController &controller, QWidget *pare
 
 void OnboardingSheet::add(SheetPresenter &sheets, OnboardingController &controller)
 {
-    const SheetPresenter::Flag flag{&BrowserState::showOnboarding, &BrowserState::setShowOnboarding,
-                                    &BrowserState::showOnboardingChanged};
+    const SheetPresenter::Flag flag{&WindowSheets::showOnboarding, &WindowSheets::setShowOnboarding, &WindowSheets::showOnboardingChanged};
     sheets.add(flag, [&controller](QWidget *parent) -> QDialog * { return new OnboardingSheet(controller, parent); });
 }

@@ -8,8 +8,7 @@ namespace ContentSearchSheet {
 
 void add(SheetPresenter &sheets, Actions actions)
 {
-    const SheetPresenter::Flag flag{&BrowserState::showContentSearch, &BrowserState::setShowContentSearch,
-                                    &BrowserState::showContentSearchChanged};
+    const SheetPresenter::Flag flag{&WindowSheets::showContentSearch, &WindowSheets::setShowContentSearch, &WindowSheets::showContentSearchChanged};
     sheets.add(flag, [actions = std::move(actions)](QWidget *parent) -> QDialog * {
         auto *dialog = new ContentSearchDialog(ContentIndexSource::shared(), parent);
         dialog->setLocator(actions.locate);

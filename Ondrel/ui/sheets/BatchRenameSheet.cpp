@@ -85,7 +85,7 @@ BatchRenameDialog::BatchRenameDialog(BrowserState &state, QWidget *parent)
     m_generate->setObjectName(QStringLiteral("generateButton"));
     column->addLayout(SheetLayout::buttonRow(m_cancel, m_generate));
 
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_state.setShowBatchRename(false); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_state.sheets().setShowBatchRename(false); });
     connect(m_generate, &QPushButton::clicked, this, &BatchRenameDialog::generate);
 
     Kit::retranslate(this, [this] { retranslate(); });
@@ -115,15 +115,14 @@ void BatchRenameDialog::retranslate()
 void BatchRenameDialog::generate()
 {
     m_state.naming().applyBatchRule(m_find->text(), m_replace->text(), m_prefix->text(), m_addSeq->isChecked());
-    m_state.setShowBatchRename(false);
+    m_state.sheets().setShowBatchRename(false);
 }
 
 namespace BatchRenameSheet {
 
 void add(SheetPresenter &sheets, BrowserState &state)
 {
-    const SheetPresenter::Flag flag{&BrowserState::showBatchRename, &BrowserState::setShowBatchRename,
-                                    &BrowserState::showBatchRenameChanged};
+    const SheetPresenter::Flag flag{&WindowSheets::showBatchRename, &WindowSheets::setShowBatchRename, &WindowSheets::showBatchRenameChanged};
     sheets.add(flag, [&state](QWidget *parent) { return new BatchRenameDialog(state, parent); });
 }
 

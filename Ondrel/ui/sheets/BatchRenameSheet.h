@@ -11,7 +11,7 @@ class SheetPresenter;
 
 // The sheet that states one rename rule for the files of the active pane: text to find
 // and its replacement, a prefix, and an optional running number. It renames nothing:
-// "生成建议" hands the four values, exactly as typed, to BrowserState::applyBatchRule,
+// "生成建议" hands the four values, exactly as typed, to NamingRuns::applyBatchRule,
 // which writes a suggestion into each file item for the user to review and apply.
 class BatchRenameDialog : public QDialog
 {

@@ -60,7 +60,7 @@ QStringList ConnectServerDialog::recentShown()
         if (shown.size() == recentsShown)
             break;
         // Entries stored by earlier versions may carry a password: never show it.
-        shown << BrowserState::withoutPassword(entry);
+        shown << Places::withoutPassword(entry);
     }
     return shown;
 }
@@ -127,7 +127,7 @@ ConnectServerDialog::ConnectServerDialog(BrowserState &state, QWidget *parent)
     // Return in the address field connects even while "连接" is disabled.
     connect(m_address, &QLineEdit::returnPressed, this, &ConnectServerDialog::connectNow);
     connect(m_connect, &QPushButton::clicked, this, &ConnectServerDialog::connectNow);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_state.setShowConnectServer(false); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_state.sheets().setShowConnectServer(false); });
 
     Kit::retranslate(this, [this] { retranslate(); });
     updateConnectEnabled();
@@ -197,8 +197,8 @@ void ConnectServerDialog::connectNow()
     // Empty fields are absent, not empty texts.
     const QString user = m_user->text().isEmpty() ? QString() : m_user->text();
     const QString password = m_password->text().isEmpty() ? QString() : m_password->text();
-    m_state.connectToServer(m_address->text(), user, password);
-    m_state.setShowConnectServer(false);
+    m_state.places().connectToServer(m_address->text(), user, password);
+    m_state.sheets().setShowConnectServer(false);
 }
 
 void ConnectServerDialog::done(int result)
@@ -211,8 +211,7 @@ namespace ConnectSheet {
 
 void add(SheetPresenter &sheets, BrowserState &state)
 {
-    const SheetPresenter::Flag flag{&BrowserState::showConnectServer, &BrowserState::setShowConnectServer,
-                                    &BrowserState::showConnectServerChanged};
+    const SheetPresenter::Flag flag{&WindowSheets::showConnectServer, &WindowSheets::setShowConnectServer, &WindowSheets::showConnectServerChanged};
     sheets.add(flag, [&state](QWidget *parent) { return new ConnectServerDialog(state, parent); });
 }
 

@@ -12,7 +12,7 @@ class SheetPresenter;
 
 // The sheet in which the user types a network share's address, with an optional user name
 // and password, and asks the window to mount it. It mounts nothing itself: it hands the
-// texts to BrowserState::connectToServer and closes at once; the outcome shows in the
+// texts to Places::connectToServer and closes at once; the outcome shows in the
 // window's status line. Scheme buttons rewrite the address's scheme; the servers used
 // last ("recentServers", read when the sheet is made) fill the address when chosen.
 class ConnectServerDialog : public QDialog

@@ -64,7 +64,6 @@ void GoToSheet::go()
 
 void GoToSheet::add(SheetPresenter &sheets, BrowserState &state)
 {
-    const SheetPresenter::Flag flag{&BrowserState::showGoTo, &BrowserState::setShowGoTo,
-                                    &BrowserState::showGoToChanged};
+    const SheetPresenter::Flag flag{&WindowSheets::showGoTo, &WindowSheets::setShowGoTo, &WindowSheets::showGoToChanged};
     sheets.add(flag, [&state](QWidget *parent) -> QDialog * { return new GoToSheet(state, parent); });
 }

@@ -46,7 +46,7 @@ bool isRoot(const QString &path)
 } // namespace
 
 Sidebar::Sidebar(BrowserState &state, QWidget *parent)
-    : QTreeWidget(parent), m_state(state), m_cloudDrives([&state] { return state.cloudDrives(); })
+    : QTreeWidget(parent), m_state(state), m_cloudDrives([&state] { return state.apps().cloudDrives(); })
 {
     setObjectName(QStringLiteral("sidebar"));
     setMinimumWidth(columnMinWidth);
@@ -72,9 +72,10 @@ Sidebar::Sidebar(BrowserState &state, QWidget *parent)
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { activate(item); });
     connect(this, &QWidget::customContextMenuRequested, this, &Sidebar::showMenu);
 
-    for (auto changed : {&BrowserState::favoritesChanged, &BrowserState::volumesChanged,
-                         &BrowserState::tagFilterChanged, &BrowserState::tagsInUseChanged})
-        connect(&m_state, changed, this, &Sidebar::scheduleRebuild);
+    for (auto changed : {&Places::favoritesChanged, &Places::volumesChanged})
+        connect(&m_state.places(), changed, this, &Sidebar::scheduleRebuild);
+    connect(&m_state, &BrowserState::tagFilterChanged, this, &Sidebar::scheduleRebuild);
+    connect(&m_state.summary(), &ActivePaneSummary::tagsInUseChanged, this, &Sidebar::scheduleRebuild);
     connect(&Store::shared(), &Store::pinsChanged, this, &Sidebar::scheduleRebuild);
     connect(&Store::shared(), &Store::recentsChanged, this, &Sidebar::scheduleRebuild);
     connect(&CollaborationStore::shared(), &CollaborationStore::workspacesChanged, this,
@@ -128,7 +129,7 @@ void Sidebar::rebuild()
     const int scrolled = verticalScrollBar()->value();
     clear();
 
-    if (const QStringList paths = m_state.favorites(); !paths.isEmpty()) {
+    if (const QStringList paths = m_state.places().favorites(); !paths.isEmpty()) {
         QTreeWidgetItem *favorites = section(QStringLiteral("收藏"));
         for (const QString &path : paths)
             row(favorites, Row::Favorite, path, displayName(path), locIcon(path));
@@ -164,10 +165,10 @@ void Sidebar::rebuild()
 
     QTreeWidgetItem *places = section(QStringLiteral("位置"));
     row(places, Row::ConnectServer, {}, L("连接服务器…"), QStringLiteral("network"));
-    for (const Volume &volume : m_state.volumes())
+    for (const Volume &volume : m_state.places().volumes())
         addVolume(places, volume);
 
-    if (const QStringList tags = m_state.tagsInUse(); !tags.isEmpty()) {
+    if (const QStringList tags = m_state.summary().tagsInUse(); !tags.isEmpty()) {
         QTreeWidgetItem *tagSection = section(QStringLiteral("标签"));
         for (const QString &tag : tags)
             addTag(tagSection, tag);
@@ -239,7 +240,7 @@ void Sidebar::addVolume(QTreeWidgetItem *section, const Volume &volume)
         eject->setIconSize({14, 14});
         Kit::name(eject, L("推出 %@", volume.name), true);
         layout->addWidget(eject);
-        connect(eject, &QToolButton::clicked, this, [this, path] { m_state.ejectVolume(path); });
+        connect(eject, &QToolButton::clicked, this, [this, path] { m_state.places().ejectVolume(path); });
     }
     item->setSizeHint(0, {0, box->sizeHint().height()});
     setItemWidget(item, 0, box);
@@ -283,7 +284,7 @@ void Sidebar::activate(QTreeWidgetItem *item)
         }
         break;
     case Row::Authorize: CollaborationStore::shared().authorize(m_state.activePane()->current()); break;
-    case Row::ConnectServer: m_state.setShowConnectServer(true); break;
+    case Row::ConnectServer: m_state.sheets().setShowConnectServer(true); break;
     }
 }
 
@@ -300,7 +301,7 @@ QMenu *Sidebar::menuFor(QTreeWidgetItem *item, QWidget *parent)
     auto *menu = new QMenu(parent);
     switch (kindOf(item)) {
     case Row::Favorite:
-        menu->addAction(L("从收藏移除"), this, [this, key] { m_state.removeFavorite(key); });
+        menu->addAction(L("从收藏移除"), this, [this, key] { m_state.places().removeFavorite(key); });
         break;
     case Row::Pinned: menu->addAction(L("取消置顶"), this, togglePin); break;
     case Row::Recent:

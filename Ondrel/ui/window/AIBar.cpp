@@ -122,10 +122,10 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
         keepHeight();
     });
 
-    m_status->setOllamaUp(m_state.ollamaUp());
-    connect(&m_state, &BrowserState::ollamaUpChanged, this,
-            [this] { m_status->setOllamaUp(m_state.ollamaUp()); });
-    connect(m_status, &ModelStatusView::recheckRequested, this, [this] { m_state.recheckModel(); });
+    m_status->setOllamaUp(m_state.scan().ollamaUp());
+    connect(&m_state.scan(), &ScanProgress::ollamaUpChanged, this,
+            [this] { m_status->setOllamaUp(m_state.scan().ollamaUp()); });
+    connect(m_status, &ModelStatusView::recheckRequested, this, [this] { m_state.scan().recheckModel(); });
 
     // Only the user's click writes the template; showing another window's change does not.
     connect(m_datePrefix, &QCheckBox::clicked, this, &AIBar::setDatePrefix);
@@ -133,15 +133,17 @@ AIBar::AIBar(BrowserState &state, QWidget *parent)
 
     connect(m_organizeFolder, &QPushButton::clicked, this, [this] { m_state.naming().organize(); });
     connect(m_organizeSelected, &QPushButton::clicked, this, &AIBar::organizeSelected);
-    connect(m_batchRename, &QPushButton::clicked, this, [this] { m_state.setShowBatchRename(true); });
+    connect(m_batchRename, &QPushButton::clicked, this, [this] { m_state.sheets().setShowBatchRename(true); });
     connect(m_clear, &QPushButton::clicked, this, [this] { m_state.naming().clearSuggestions(); });
-    connect(m_undo, &QPushButton::clicked, this, [this] { m_state.performUndo(); });
+    connect(m_undo, &QPushButton::clicked, this, [this] { m_state.undoHistory().undo(); });
     connect(m_apply, &QPushButton::clicked, this, [this] { m_state.naming().applyRenames(); });
 
-    for (auto changed : {&BrowserState::scanningChanged, &BrowserState::progressChanged,
-                         &BrowserState::undoStackChanged, &BrowserState::undoNameChanged,
-                         &BrowserState::acceptCountChanged, &BrowserState::suggestedCountChanged})
-        connect(&m_state, changed, this, &AIBar::scheduleApply);
+    for (auto changed : {&ScanProgress::scanningChanged, &ScanProgress::progressChanged})
+        connect(&m_state.scan(), changed, this, &AIBar::scheduleApply);
+    for (auto changed : {&UndoHistory::stepsChanged, &UndoHistory::undoNameChanged})
+        connect(&m_state.undoHistory(), changed, this, &AIBar::scheduleApply);
+    for (auto changed : {&ActivePaneSummary::acceptCountChanged, &ActivePaneSummary::suggestedCountChanged})
+        connect(&m_state.summary(), changed, this, &AIBar::scheduleApply);
     connect(&m_state, &BrowserState::activePaneChanged, this, &AIBar::followPane);
     connect(&m_state, &BrowserState::panesChanged, this, &AIBar::followPane);
 
@@ -169,7 +171,7 @@ void AIBar::scheduleApply()
 
 void AIBar::apply()
 {
-    const bool scanning = m_state.scanning();
+    const bool scanning = m_state.scan().scanning();
     m_organizeFolder->setEnabled(!scanning);
 
     const PaneState *pane = m_state.activePaneIfAny();
@@ -183,14 +185,14 @@ void AIBar::apply()
 
     m_progress->setVisible(scanning);
 
-    m_progress->setValue(qRound(qBound(0.0, m_state.progress(), 1.0) * progressSteps));
+    m_progress->setValue(qRound(qBound(0.0, m_state.scan().progress(), 1.0) * progressSteps));
 
-    if (m_state.suggestedCount() >= 1)
+    if (m_state.summary().suggestedCount() >= 1)
         m_wanted << m_clear;
-    if (!m_state.undoStack().isEmpty())
+    if (!m_state.undoHistory().steps().isEmpty())
         m_wanted << m_undo;
 
-    const int accepted = m_state.acceptCount();
+    const int accepted = m_state.summary().acceptCount();
     m_apply->setText(L("应用改名(%lld)", qint64(accepted)));
     m_apply->setEnabled(accepted != 0);
     fit();
@@ -226,7 +228,7 @@ void AIBar::fit()
     // One row at any width, every label whole: first the undo button names its step only
     // while there is room, then the progress bar shortens, then the commands least often
     // needed move into the "more" menu, one by one. Applying always stays in the row.
-    const QString undo = L("撤销%@", m_state.undoName());
+    const QString undo = L("撤销%@", m_state.undoHistory().undoName());
     m_undo->setText(Kit::escapeMnemonic(undo)); // the step's name is data: "&" is no mnemonic
     m_undo->setAccessibleName(undo);
     m_undo->setToolTip({});
@@ -261,7 +263,7 @@ void AIBar::fillMoreMenu()
     for (QWidget *control : std::as_const(m_dropped)) {
         auto *button = static_cast<QAbstractButton *>(control);
         // The undo command says its step in full here; "&" in a name is no mnemonic.
-        const QString text = button == m_undo ? Kit::escapeMnemonic(L("撤销%@", m_state.undoName())) : button->text();
+        const QString text = button == m_undo ? Kit::escapeMnemonic(L("撤销%@", m_state.undoHistory().undoName())) : button->text();
         QAction *action = m_moreMenu->addAction(text, button, &QAbstractButton::click);
         action->setEnabled(button->isEnabled());
         action->setCheckable(button->isCheckable());

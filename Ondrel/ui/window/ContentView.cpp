@@ -106,12 +106,12 @@ ContentView::ContentView(BrowserState &state, QWidget *parent)
 
     GoToSheet::add(*m_sheets, m_state);
 
-    m_banner->setOllamaUp(m_state.ollamaUp());
-    connect(&m_state, &BrowserState::ollamaUpChanged, this,
-            [this] { m_banner->setOllamaUp(m_state.ollamaUp()); });
+    m_banner->setOllamaUp(m_state.scan().ollamaUp());
+    connect(&m_state.scan(), &ScanProgress::ollamaUpChanged, this,
+            [this] { m_banner->setOllamaUp(m_state.scan().ollamaUp()); });
     connect(&m_state, &BrowserState::layoutChanged, this, &ContentView::rebuildPanes);
     connect(&m_state, &BrowserState::panesChanged, this, &ContentView::rebuildPanes);
-    connect(&m_state, &BrowserState::showInspectorChanged, this, &ContentView::showDetail);
+    connect(&m_state.sheets(), &WindowSheets::showInspectorChanged, this, &ContentView::showDetail);
     ConnectSheet::add(*m_sheets, m_state);
     BatchRenameSheet::add(*m_sheets, m_state);
     m_onboarding = new OnboardingHost(m_state, *m_sheets, *m_firstWin, ModelDownload::shared(), *this);
@@ -198,7 +198,7 @@ void ContentView::showDetail()
 {
     delete m_inspector;
     delete m_actionPane;
-    if (m_state.showInspector()) {
+    if (m_state.sheets().showInspector()) {
         m_inspector = new InspectorView(m_state, m_detail);
         m_detail->layout()->addWidget(m_inspector);
         m_inspector->show();

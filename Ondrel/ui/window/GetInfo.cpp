@@ -288,7 +288,7 @@ void GetInfo::toggle(TagCircle *circle)
             return;
         readBackTags();
     };
-    whenReady(m_state.toggleTag(circle->tag(), {m_path}), this, settle,
+    whenReady(m_state.files().toggleTag(circle->tag(), {m_path}), this, settle,
               [settle](const std::exception_ptr &) { settle(); });
 }
 

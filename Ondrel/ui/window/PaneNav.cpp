@@ -181,7 +181,7 @@ bool PaneNav::eventFilter(QObject *watched, QEvent *event)
     drop->accept();
     if (type == QEvent::Drop) {
         activate();
-        m_state.dropInto(watched->property("path").toString(), paths);
+        m_state.files().dropInto(watched->property("path").toString(), paths);
     }
     return true;
 }

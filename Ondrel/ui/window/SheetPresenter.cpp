@@ -6,7 +6,7 @@
 #include <QWidget>
 
 SheetPresenter::SheetPresenter(BrowserState &state, QWidget *host)
-    : QObject(host), m_state(state), m_host(host)
+    : QObject(host), m_flags(state.sheets()), m_host(host)
 {
 }
 
@@ -32,7 +32,7 @@ void SheetPresenter::add(const Flag &flag, Factory make)
         m_sheets << sheet;
     }
     sheet->make = std::move(make);
-    sheet->watch = connect(&m_state, flag.changed, this, [this, sheet] { update(*sheet); });
+    sheet->watch = connect(&m_flags, flag.changed, this, [this, sheet] { update(*sheet); });
     update(*sheet);
 }
 
@@ -53,7 +53,7 @@ SheetPresenter::Sheet *SheetPresenter::find(const Flag &flag) const
 
 void SheetPresenter::update(Sheet &sheet)
 {
-    const bool wanted = (m_state.*sheet.flag.get)();
+    const bool wanted = (m_flags.*sheet.flag.get)();
     if (wanted && !sheet.dialog)
         present(sheet);
     else if (!wanted && sheet.dialog)
@@ -64,7 +64,7 @@ void SheetPresenter::present(Sheet &sheet)
 {
     QDialog *dialog = sheet.make ? sheet.make(m_host) : nullptr;
     if (!dialog) {
-        (m_state.*sheet.flag.set)(false);
+        (m_flags.*sheet.flag.set)(false);
         return;
     }
     sheet.dialog = dialog;
@@ -81,5 +81,5 @@ void SheetPresenter::finished(Sheet &sheet)
     sheet.dialog = nullptr;
     dialog->disconnect(this);
     dialog->deleteLater();
-    (m_state.*sheet.flag.set)(false);
+    (m_flags.*sheet.flag.set)(false);
 }

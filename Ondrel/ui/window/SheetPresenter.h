@@ -8,10 +8,11 @@
 
 class BrowserState;
 class QDialog;
+class WindowSheets;
 class QWidget;
 
 // Shows a window's sheets: each sheet is bound to one Bool flag of the window's
-// BrowserState. When the flag turns true, a fresh dialog is made by the sheet's factory and
+// WindowSheets. When the flag turns true, a fresh dialog is made by the sheet's factory and
 // opened window-modal over the host; when the dialog finishes, the flag goes back to false
 // and the dialog is deleted. Setting the flag true while its sheet is shown does nothing;
 // setting it false closes the sheet (rejected).
@@ -20,12 +21,12 @@ class SheetPresenter : public QObject
     Q_OBJECT
 
 public:
-    // A Bool flag of BrowserState: its getter, setter and change signal.
+    // A Bool flag of WindowSheets: its getter, setter and change signal.
     struct Flag
     {
-        bool (BrowserState::*get)() const;
-        void (BrowserState::*set)(bool);
-        void (BrowserState::*changed)();
+        bool (WindowSheets::*get)() const;
+        void (WindowSheets::*set)(bool);
+        void (WindowSheets::*changed)();
     };
     // Makes the sheet's dialog as a child of `parent`; a null dialog shows nothing and
     // resets the flag.
@@ -54,7 +55,7 @@ private:
     void present(Sheet &sheet);
     void finished(Sheet &sheet);
 
-    BrowserState &m_state;
+    WindowSheets &m_flags;
     QWidget *m_host;
     // Stable addresses: connections capture the sheets.
     QList<Sheet *> m_sheets;

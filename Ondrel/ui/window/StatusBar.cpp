@@ -50,7 +50,7 @@ StatusBar::StatusBar(BrowserState &state, QWidget *parent)
     connect(m_tagChip, &QToolButton::clicked, this, [this] { m_state.setTagFilter(QString()); });
     connect(&m_state, &BrowserState::statusChanged, this, &StatusBar::apply);
     connect(&m_state, &BrowserState::tagFilterChanged, this, &StatusBar::apply);
-    connect(&m_state, &BrowserState::selectedSizeTextChanged, this, &StatusBar::apply);
+    connect(&m_state.summary(), &ActivePaneSummary::selectedSizeTextChanged, this, &StatusBar::apply);
     connect(&m_state, &BrowserState::activePaneChanged, this, &StatusBar::bindPane);
     connect(&m_state, &BrowserState::panesChanged, this, &StatusBar::bindPane);
     Kit::retranslate(this, [this] { apply(); });
@@ -86,7 +86,7 @@ void StatusBar::apply()
     const qsizetype selected = pane ? pane->selection().size() : 0;
     m_selection->setVisible(selected > 0);
     if (selected > 0) {
-        const QString size = m_state.selectedSizeText();
+        const QString size = m_state.summary().selectedSizeText();
         const QString suffix = size.isEmpty() ? QString() : QStringLiteral(" · ") + size;
         m_selection->setText(L("选中 %lld%@", countStr(selected), suffix));
     }

@@ -120,14 +120,14 @@ TopBar::TopBar(BrowserState &state, QWidget *parent)
 
     // Only the user's typing writes the filter; following another pane does not echo back.
     connect(m_filter, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_state.setFilterText(text);
+        m_state.activePane()->setFilterText(text);
     });
     connect(m_clear, &QToolButton::clicked, this, [this] {
         if (PaneState *pane = m_state.activePaneIfAny())
             pane->setFilterText(QString());
     });
     connect(m_contentSearch, &QToolButton::clicked, this, [this] {
-        m_state.setShowContentSearch(true);
+        m_state.sheets().setShowContentSearch(true);
     });
     connect(m_viewModeGroup, &QButtonGroup::idClicked, this, [this](int id) {
         m_state.setViewMode(id == 0 ? ViewMode::List : ViewMode::Icon);
@@ -138,16 +138,16 @@ TopBar::TopBar(BrowserState &state, QWidget *parent)
             m_state.setLayout(chosen);
     });
     connect(m_inspector, &QToolButton::clicked, this, [this] {
-        m_state.setShowInspector(!m_state.showInspector());
+        m_state.sheets().setShowInspector(!m_state.sheets().showInspector());
     });
-    connect(m_newFolder, &QToolButton::clicked, this, [this] { m_state.newFolder(); });
+    connect(m_newFolder, &QToolButton::clicked, this, [this] { m_state.editing().newFolder(); });
 
-    connect(&m_state, &BrowserState::filterTextChanged, this, &TopBar::showFilter);
+    connect(&m_state.summary(), &ActivePaneSummary::filterTextChanged, this, &TopBar::showFilter);
     connect(&m_state, &BrowserState::activePaneChanged, this, &TopBar::showFilter);
     connect(&m_state, &BrowserState::panesChanged, this, &TopBar::showViewMode);
     connect(&m_state, &BrowserState::viewModeChanged, this, &TopBar::showViewMode);
     connect(&m_state, &BrowserState::layoutChanged, this, &TopBar::showLayout);
-    connect(&m_state, &BrowserState::showInspectorChanged, this, &TopBar::showInspector);
+    connect(&m_state.sheets(), &WindowSheets::showInspectorChanged, this, &TopBar::showInspector);
     showFilter();
     showViewMode();
     showLayout();
@@ -155,7 +155,7 @@ TopBar::TopBar(BrowserState &state, QWidget *parent)
 
 void TopBar::showFilter()
 {
-    const QString text = m_state.filterText();
+    const QString text = m_state.summary().filterText();
     // Setting equal text would move the cursor to the end while the user types.
     if (m_filter->text() != text)
         m_filter->setText(text);
@@ -175,7 +175,7 @@ void TopBar::showLayout()
 
 void TopBar::showInspector()
 {
-    const bool shown = m_state.showInspector();
+    const bool shown = m_state.sheets().showInspector();
     Kit::setIcon(m_inspector, shown ? QStringLiteral("sidebar.right") : QStringLiteral("info.circle"));
     Kit::name(m_inspector, shown ? L("隐藏检查器") : L("显示检查器"));
 }

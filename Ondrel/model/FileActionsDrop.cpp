@@ -1,4 +1,6 @@
 // Dropping files into a folder: the one operation behind every drop target of the window.
+#include "FileActions.h"
+
 #include "BrowserState.h"
 
 #include "FileJobs.h"
@@ -6,6 +8,8 @@
 #include "Localization.h"
 
 #include <QFileInfo>
+
+using Pair = UndoHistory::Pair;
 
 namespace {
 
@@ -34,13 +38,13 @@ bool skipped(const QString &path, const QString &folder, const QString &canonica
 struct DropResult
 {
     bool nothingToMove = false;
-    QList<BrowserState::Pair> pairs;
+    QList<Pair> pairs;
     QString error;
 };
 
 } // namespace
 
-void BrowserState::dropInto(const QString &folder, const QStringList &paths)
+void FileActions::dropInto(const QString &folder, const QStringList &paths)
 {
     const QString target = FileItem::identityPath(folder);
     if (target.isEmpty() || paths.isEmpty())
@@ -72,12 +76,12 @@ void BrowserState::dropInto(const QString &folder, const QStringList &paths)
     }, [this, target](const DropResult &result) {
         if (result.nothingToMove)
             return;
-        QSet<QString> folders = foldersOf(result.pairs);
+        QSet<QString> folders = BrowserState::foldersOf(result.pairs);
         folders << target;
-        refreshFolders(folders);
+        m_state.refreshFolders(folders);
         const qsizetype n = result.pairs.size();
         if (n > 0)
-            pushUndo(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
+            m_state.undoHistory().push(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
         if (result.error.isEmpty())
             setStatus(L("已移动 %lld 项", Count(n)));
         else

@@ -1,14 +1,18 @@
-// Network servers, volumes and favourites of the browser window.
+#include "Places.h"
+
 #include "BrowserState.h"
 
 #include "Defaults.h"
 #include "DisplayHelpers.h"
 #include "Localization.h"
 #include "PaneState.h"
+#include "ChangedField.h"
+#include "FileItem.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -27,7 +31,41 @@ QUrl mountableUrl(QUrl url)
 
 } // namespace
 
-std::optional<QString> BrowserState::normalizeServerAddress(const QString &typed, QString *password)
+Places::Places(BrowserState &state) : QObject(&state), m_state(state) {}
+
+void Places::load()
+{
+    // Favourites: home, then the desktop, documents and downloads folders that exist.
+    QStringList favorites{FileItem::identityPath(QDir::homePath())};
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                                QStandardPaths::DownloadLocation}) {
+        const QString folder = FileItem::identityPath(QStandardPaths::writableLocation(location));
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !favorites.contains(folder))
+            favorites << folder;
+    }
+    setFavorites(favorites);
+
+    refreshVolumes();
+    connect(&VolumeMonitor::shared(), &VolumeMonitor::volumesChanged, this, &Places::refreshVolumes,
+            Qt::UniqueConnection);
+}
+
+void Places::setFavorites(const QStringList &paths)
+{
+    assignChanged(this, m_favorites, paths, &Places::favoritesChanged);
+}
+
+void Places::setVolumes(const QList<Volume> &volumes)
+{
+    assignChanged(this, m_volumes, volumes, &Places::volumesChanged);
+}
+
+void Places::refreshVolumes()
+{
+    setVolumes(VolumeMonitor::shared().volumes());
+}
+
+std::optional<QString> Places::normalizeServerAddress(const QString &typed, QString *password)
 {
     QString text = typed.trimmed();
     if (!text.contains(QLatin1String("://")))
@@ -44,7 +82,7 @@ std::optional<QString> BrowserState::normalizeServerAddress(const QString &typed
     return text;
 }
 
-QString BrowserState::withoutPassword(const QString &address)
+QString Places::withoutPassword(const QString &address)
 {
     QUrl url(address);
     if (!url.isValid() || url.password().isEmpty())
@@ -53,7 +91,7 @@ QString BrowserState::withoutPassword(const QString &address)
     return url.toString();
 }
 
-void BrowserState::connectToServer(const QString &address, const QString &user, const QString &password)
+void Places::connectToServer(const QString &address, const QString &user, const QString &password)
 {
     if (address.trimmed().isEmpty())
         return;
@@ -61,7 +99,7 @@ void BrowserState::connectToServer(const QString &address, const QString &user, 
     QString inAddress;
     const std::optional<QString> normalized = normalizeServerAddress(address, &inAddress);
     if (!normalized) {
-        setStatus(L("地址格式不对（例：smb://nas.example/共享）"));
+        m_state.setStatus(L("地址格式不对（例：smb://nas.example/共享）"));
         return;
     }
     if (secret.isEmpty())
@@ -77,8 +115,8 @@ void BrowserState::connectToServer(const QString &address, const QString &user, 
 
     const QUrl url(*normalized);
     const QString name = user.isEmpty() ? url.userName() : user;
-    setStatus(L("正在连接 %@…", url.host()));
-    QPointer<BrowserState> self(this);
+    m_state.setStatus(L("正在连接 %@…", url.host()));
+    QPointer<Places> self(this);
     VolumeMonitor::shared().mount(
         mountableUrl(url).toString(), name, secret,
         [self](const VolumeMonitor::MountResult &result) {
@@ -86,16 +124,16 @@ void BrowserState::connectToServer(const QString &address, const QString &user, 
                 return; // the window is gone
             self->refreshVolumes();
             if (result.path.isEmpty()) {
-                self->setStatus(result.serviceMissing ? L("无法连接：系统缺少网络挂载服务（GVfs）")
+                self->m_state.setStatus(result.serviceMissing ? L("无法连接：系统缺少网络挂载服务（GVfs）")
                                                       : L("连接失败"));
                 return;
             }
-            self->enter(result.path);
-            self->setStatus(L("已连接 %@", QFileInfo(result.path).fileName()));
+            self->m_state.activePane()->go(result.path, true);
+            self->m_state.setStatus(L("已连接 %@", QFileInfo(result.path).fileName()));
         });
 }
 
-void BrowserState::ejectVolume(const QString &path)
+void Places::ejectVolume(const QString &path)
 {
     QString name;
     for (const Volume &volume : std::as_const(m_volumes))
@@ -107,29 +145,29 @@ void BrowserState::ejectVolume(const QString &path)
     // Panes inside the volume leave it first, so no watcher holds it open.
     const QString home = FileItem::identityPath(QDir::homePath());
     const QString below = path.endsWith(u'/') ? path : path + u'/';
-    for (PaneState *pane : std::as_const(m_panes)) {
+    for (PaneState *pane : m_state.panes()) {
         if (pane->current() == path || pane->current().startsWith(below)) {
             pane->stopWatching();
             pane->go(home, false);
         }
     }
-    setStatus(L("正在推出 %@…", name));
-    QPointer<BrowserState> self(this);
+    m_state.setStatus(L("正在推出 %@…", name));
+    QPointer<Places> self(this);
     VolumeMonitor::shared().eject(path, [self, name](bool ejected) {
         if (!self)
             return;
         self->refreshVolumes();
-        self->setStatus(ejected ? L("已推出 %@", name) : L("无法推出 %@（可能仍有文件被占用）", name));
+        self->m_state.setStatus(ejected ? L("已推出 %@", name) : L("无法推出 %@（可能仍有文件被占用）", name));
     });
 }
 
-void BrowserState::addFavorite(const QString &path)
+void Places::addFavorite(const QString &path)
 {
     if (!m_favorites.contains(path))
         setFavorites(m_favorites + QStringList{path});
 }
 
-void BrowserState::removeFavorite(const QString &path)
+void Places::removeFavorite(const QString &path)
 {
     QStringList kept = m_favorites;
     kept.removeAll(path);

@@ -1,5 +1,7 @@
-// Clipboard, rename and new folder operations of the browser window.
+#include "FileEditing.h"
+
 #include "BrowserState.h"
+#include "ChangedField.h"
 
 #include "FileJobs.h"
 
@@ -22,6 +24,8 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+
+using Pair = UndoHistory::Pair;
 
 namespace {
 
@@ -86,7 +90,7 @@ ClipboardFiles clipboardFiles()
 // What a paste did: the pairs (source, new path) done, and the failure if it stopped.
 struct PasteResult
 {
-    QList<BrowserState::Pair> pairs;
+    QList<Pair> pairs;
     QString error;
 };
 
@@ -121,9 +125,31 @@ QString makeFreeFolder(const QString &dir, const QString &first, const char *num
 
 } // namespace
 
-void BrowserState::copySel()
+FileEditing::FileEditing(BrowserState &state) : QObject(&state), m_state(state) {}
+
+void FileEditing::setStatus(const QString &text)
 {
-    const QStringList paths = selectionList(activePane());
+    m_state.setStatus(text);
+}
+
+void FileEditing::setEditingRename(const QString &path)
+{
+    assignChanged(this, m_editingRename, path, &FileEditing::editingRenameChanged);
+}
+
+void FileEditing::setRenameText(const QString &text)
+{
+    assignChanged(this, m_renameText, text, &FileEditing::renameTextChanged);
+}
+
+void FileEditing::setCutSet(const QSet<QString> &paths)
+{
+    assignChanged(this, m_cutSet, paths, &FileEditing::cutSetChanged);
+}
+
+void FileEditing::copySel()
+{
+    const QStringList paths = selectionList(m_state.activePane());
     if (paths.isEmpty())
         return;
     setCutSet({});
@@ -131,9 +157,9 @@ void BrowserState::copySel()
     setStatus(L("已复制 %lld 项", Count(paths.size())));
 }
 
-void BrowserState::cutSel()
+void FileEditing::cutSel()
 {
-    const QStringList paths = selectionList(activePane());
+    const QStringList paths = selectionList(m_state.activePane());
     if (paths.isEmpty())
         return;
     setCutSet(QSet<QString>(paths.cbegin(), paths.cend()));
@@ -141,9 +167,9 @@ void BrowserState::cutSel()
     setStatus(L("已剪切 %lld 项", Count(paths.size())));
 }
 
-void BrowserState::copyPath()
+void FileEditing::copyPath()
 {
-    const QStringList paths = selectionList(activePane());
+    const QStringList paths = selectionList(m_state.activePane());
     if (paths.isEmpty())
         return;
     QGuiApplication::clipboard()->clear();
@@ -151,13 +177,13 @@ void BrowserState::copyPath()
     setStatus(L("已拷贝路径"));
 }
 
-void BrowserState::paste(bool forceMove)
+void FileEditing::paste(bool forceMove)
 {
     const ClipboardFiles clipboard = clipboardFiles();
     const QStringList &sources = clipboard.paths;
     if (sources.isEmpty())
         return;
-    const QString destination = activePane()->current();
+    const QString destination = m_state.activePane()->current();
     const bool moving = forceMove || clipboard.cut ||
                         (!m_cutSet.isEmpty() && QSet<QString>(sources.cbegin(), sources.cend()) == m_cutSet);
 
@@ -180,15 +206,15 @@ void BrowserState::paste(bool forceMove)
             setStatus(L("粘贴失败：%@", result.error));
             return;
         }
-        refreshFolders(foldersOf(result.pairs));
+        m_state.refreshFolders(BrowserState::foldersOf(result.pairs));
         QSet<QString> made;
         for (const Pair &pair : result.pairs)
             made << pair.second;
-        activePane()->setSelection(made);
+        m_state.activePane()->setSelection(made);
         if (moving)
-            pushUndo(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
+            m_state.undoHistory().push(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
         else
-            pushUndo(L("粘贴"), OpKind::Move, result.pairs, Reversal::TrashCopies, Recording::LogOnly);
+            m_state.undoHistory().push(L("粘贴"), OpKind::Move, result.pairs, Reversal::TrashCopies, Recording::LogOnly);
         const qsizetype n = result.pairs.size();
         if (!result.error.isEmpty())
             setStatus(L("粘贴了 %lld 项后失败：%@", Count(n), result.error));
@@ -197,12 +223,12 @@ void BrowserState::paste(bool forceMove)
     });
 }
 
-void BrowserState::rename(const QString &path, const QString &name)
+void FileEditing::rename(const QString &path, const QString &name)
 {
     renameItem(path, name, true);
 }
 
-void BrowserState::renameItem(const QString &path, const QString &name, bool announceSuccess)
+void FileEditing::renameItem(const QString &path, const QString &name, bool announceSuccess)
 {
     const QString trimmed = name.trimmed();
     if (invalidName(trimmed)) {
@@ -218,7 +244,7 @@ void BrowserState::renameItem(const QString &path, const QString &name, bool ann
     renameInPlace(path, trimmed, announceSuccess);
 }
 
-void BrowserState::commitRename()
+void FileEditing::commitRename()
 {
     if (m_editingRename.isEmpty())
         return;
@@ -234,7 +260,7 @@ void BrowserState::commitRename()
     renameItem(path, trimmed, false);
 }
 
-void BrowserState::renameInPlace(const QString &path, const QString &name, bool announce)
+void FileEditing::renameInPlace(const QString &path, const QString &name, bool announce)
 {
     struct Outcome
     {
@@ -263,25 +289,25 @@ void BrowserState::renameInPlace(const QString &path, const QString &name, bool 
             return;
         }
         const QList<Pair> pairs{{source, outcome.renamed}};
-        refreshFolders(foldersOf(pairs));
-        activePane()->setSelection({outcome.renamed});
+        m_state.refreshFolders(BrowserState::foldersOf(pairs));
+        m_state.activePane()->setSelection({outcome.renamed});
         // The inline editor reports nothing on success; an earlier report goes all the same.
         setStatus(announce ? L("已重命名为 %@", name) : QString());
-        pushUndo(L("重命名"), OpKind::Rename, pairs, Reversal::MoveBack);
+        m_state.undoHistory().push(L("重命名"), OpKind::Rename, pairs, Reversal::MoveBack);
         emit renameFinished(source, outcome.renamed);
     });
     if (!started)
         emit renameFinished(source, {}); // quitting: nothing renamed
 }
 
-void BrowserState::newFolder()
+void FileEditing::newFolder()
 {
     struct Outcome
     {
         QString folder;
         int error = 0;
     };
-    const QString dir = activePane()->current();
+    const QString dir = m_state.activePane()->current();
     runFileJob(this, [dir](const FileJob &) {
         Outcome outcome;
         outcome.folder = makeFreeFolder(dir, L("未命名文件夹"), LKey("未命名文件夹 %lld"), &outcome.error);
@@ -292,20 +318,20 @@ void BrowserState::newFolder()
             return;
         }
         setStatus({}); // an earlier operation's report no longer holds
-        refreshFolders({dir});
+        m_state.refreshFolders({dir});
         setEditingRename(outcome.folder);
         setRenameText(QFileInfo(outcome.folder).fileName());
     });
 }
 
-void BrowserState::newFolderWithSelection()
+void FileEditing::newFolderWithSelection()
 {
-    const QStringList paths = selectionList(activePane());
+    const QStringList paths = selectionList(m_state.activePane());
     if (paths.isEmpty()) {
         newFolder();
         return;
     }
-    const QString dir = activePane()->current();
+    const QString dir = m_state.activePane()->current();
     struct Outcome
     {
         QString folder;
@@ -330,12 +356,12 @@ void BrowserState::newFolderWithSelection()
         }
         return outcome;
     }, [this, dir](const Outcome &outcome) {
-        refreshFolders({dir});
+        m_state.refreshFolders({dir});
         // The moves can be undone like any other; the new folder itself stays.
         if (!outcome.pairs.isEmpty())
-            pushUndo(L("移动"), OpKind::Move, outcome.pairs, Reversal::MoveBack);
+            m_state.undoHistory().push(L("移动"), OpKind::Move, outcome.pairs, Reversal::MoveBack);
         if (!outcome.folder.isEmpty()) {
-            activePane()->go(outcome.folder, true);
+            m_state.activePane()->go(outcome.folder, true);
         }
         // After entering the new folder, which replaces the status of the folder left.
         setStatus(outcome.error.isEmpty() ? QString() : L("移入新文件夹失败：%@", outcome.error));

@@ -1,5 +1,4 @@
-// Opening files with applications, terminals and cloud folders of the browser window.
-#include "BrowserState.h"
+#include "AppLauncher.h"
 
 #include "Applications.h"
 #include "FileNames.h"
@@ -9,7 +8,9 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 
-QFuture<QList<Applications::App>> BrowserState::appsFor(const QString &path)
+AppLauncher::AppLauncher(QObject *parent) : QObject(parent) {}
+
+QFuture<QList<Applications::App>> AppLauncher::appsFor(const QString &path)
 {
     using Apps = QList<Applications::App>;
     const QString key = FileNames::extension(QFileInfo(path).fileName()).toLower();
@@ -25,17 +26,17 @@ QFuture<QList<Applications::App>> BrowserState::appsFor(const QString &path)
     return lookup;
 }
 
-void BrowserState::openWith(const QString &path, const QString &appId)
+void AppLauncher::openWith(const QString &path, const QString &appId)
 {
     Applications::launch(appId, path);
 }
 
-void BrowserState::openInTerminal(const QString &folder)
+void AppLauncher::openInTerminal(const QString &folder)
 {
     Applications::openTerminal(folder);
 }
 
-QList<Volume> BrowserState::cloudDrives() const
+QList<Volume> AppLauncher::cloudDrives() const
 {
     return Applications::cloudDrives();
 }

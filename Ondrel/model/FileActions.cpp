@@ -1,4 +1,5 @@
-// Duplicate, trash, archives and tags of the browser window.
+#include "FileActions.h"
+
 #include "BrowserState.h"
 
 #include "FileJobs.h"
@@ -18,12 +19,14 @@
 #include <algorithm>
 #include <cerrno>
 
+using Pair = UndoHistory::Pair;
+
 namespace {
 
 // What a background operation did: the pairs done, and a failure description if any.
 struct Done
 {
-    QList<BrowserState::Pair> pairs;
+    QList<Pair> pairs;
     QString error;
     int failed = 0;
 };
@@ -45,9 +48,16 @@ QSet<QString> parentFolders(const QStringList &paths)
 
 } // namespace
 
-void BrowserState::duplicateSel()
+FileActions::FileActions(BrowserState &state) : QObject(&state), m_state(state) {}
+
+void FileActions::setStatus(const QString &text)
 {
-    const QStringList sources = sortedSelection(activePane());
+    m_state.setStatus(text);
+}
+
+void FileActions::duplicateSel()
+{
+    const QStringList sources = sortedSelection(m_state.activePane());
     if (sources.isEmpty())
         return;
     runFileJob(this, [sources](const FileJob &job) {
@@ -66,12 +76,12 @@ void BrowserState::duplicateSel()
             setStatus(L("重复失败：%@", done.error));
             return;
         }
-        refreshFolders(foldersOf(done.pairs));
+        m_state.refreshFolders(BrowserState::foldersOf(done.pairs));
         QSet<QString> copies;
         for (const Pair &pair : done.pairs)
             copies << pair.second;
-        activePane()->setSelection(copies);
-        pushUndo(L("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
+        m_state.activePane()->setSelection(copies);
+        m_state.undoHistory().push(L("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
         if (done.error.isEmpty())
             setStatus(L("已重复 %lld 项", Count(done.pairs.size())));
         else
@@ -79,7 +89,7 @@ void BrowserState::duplicateSel()
     });
 }
 
-void BrowserState::trash(const QStringList &pathsIn)
+void FileActions::trash(const QStringList &pathsIn)
 {
     QStringList paths;
     QStringList trashed; // inside a trash already: only deleting them for good is left
@@ -105,9 +115,9 @@ void BrowserState::trash(const QStringList &pathsIn)
         }
         return done;
     }, [this, paths](const Done &done) {
-        refreshFolders(parentFolders(paths) + foldersOf(done.pairs));
+        m_state.refreshFolders(parentFolders(paths) + BrowserState::foldersOf(done.pairs));
         if (!done.pairs.isEmpty())
-            pushUndo(L("移到废纸篓"), OpKind::Move, done.pairs, Reversal::RestoreFromTrash);
+            m_state.undoHistory().push(L("移到废纸篓"), OpKind::Move, done.pairs, Reversal::RestoreFromTrash);
         if (done.failed == 0)
             setStatus(L("已移到废纸篓 %lld 项", Count(done.pairs.size())));
         else
@@ -115,7 +125,7 @@ void BrowserState::trash(const QStringList &pathsIn)
     });
 }
 
-void BrowserState::deleteForever(const QStringList &paths)
+void FileActions::deleteForever(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
@@ -141,8 +151,8 @@ void BrowserState::deleteForever(const QStringList &paths)
         }
         return deleted;
     }, [this, paths](const Deleted &deleted) {
-        refreshFolders(parentFolders(paths));
-        forgetUndoOf(deleted.gone);
+        m_state.refreshFolders(parentFolders(paths));
+        m_state.undoHistory().forget(deleted.gone);
         if (deleted.failed == 0)
             setStatus(L("已永久删除 %lld 项", Count(deleted.gone.size())));
         else
@@ -151,7 +161,7 @@ void BrowserState::deleteForever(const QStringList &paths)
     });
 }
 
-void BrowserState::emptyTrash()
+void FileActions::emptyTrash()
 {
     struct Emptied
     {
@@ -159,7 +169,7 @@ void BrowserState::emptyTrash()
         QSet<QString> gone; // items of undo steps that emptying deleted
     };
     QStringList trashedByUndo;
-    for (const UndoStep &step : std::as_const(m_undoStack))
+    for (const UndoStep &step : std::as_const(m_state.undoHistory().steps()))
         for (const Pair &pair : step.pairs)
             if (Trash::isInsideTrash(pair.second))
                 trashedByUndo << pair.second;
@@ -171,8 +181,8 @@ void BrowserState::emptyTrash()
                 emptied.gone << path;
         return emptied;
     }, [this](const Emptied &emptied) {
-        refreshFolders({FileItem::identityPath(Trash::filesFolder())});
-        const bool undoLost = forgetUndoOf(emptied.gone) > 0;
+        m_state.refreshFolders({FileItem::identityPath(Trash::filesFolder())});
+        const bool undoLost = m_state.undoHistory().forget(emptied.gone) > 0;
         if (emptied.failed > 0)
             setStatus(L("清空废纸篓失败：%@", L("%lld 项无法删除", Count(emptied.failed))));
         else if (undoLost)
@@ -182,7 +192,7 @@ void BrowserState::emptyTrash()
     });
 }
 
-void BrowserState::compress(const QStringList &paths)
+void FileActions::compress(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
@@ -201,13 +211,13 @@ void BrowserState::compress(const QStringList &paths)
             return;
         }
         const QString archive = done.pairs.first().second;
-        refreshFolders(foldersOf(done.pairs));
-        activePane()->setSelection({archive});
+        m_state.refreshFolders(BrowserState::foldersOf(done.pairs));
+        m_state.activePane()->setSelection({archive});
         setStatus(L("已压缩为 %@", QFileInfo(archive).fileName()));
     });
 }
 
-void BrowserState::extract(const QString &archive)
+void FileActions::extract(const QString &archive)
 {
     runFileJob(this, [archive](const FileJob &job) {
         Done done;
@@ -223,13 +233,13 @@ void BrowserState::extract(const QString &archive)
             return;
         }
         const QString folder = done.pairs.first().second;
-        refreshFolders(foldersOf(done.pairs));
-        activePane()->setSelection({folder});
+        m_state.refreshFolders(BrowserState::foldersOf(done.pairs));
+        m_state.activePane()->setSelection({folder});
         setStatus(L("已解压到 %@", QFileInfo(folder).fileName()));
     });
 }
 
-QFuture<void> BrowserState::toggleTag(const QString &tag, const QStringList &paths)
+QFuture<void> FileActions::toggleTag(const QString &tag, const QStringList &paths)
 {
     QFuture<Done> work = startFileJob([tag, paths](const FileJob &job) {
         Done done;
@@ -247,12 +257,12 @@ QFuture<void> BrowserState::toggleTag(const QString &tag, const QStringList &pat
     if (work.isCanceled() && FileJobs::shared().isRefusing())
         return QtFuture::makeReadyFuture(); // quitting
     whenReady(work, this, [this, tag, paths](const Done &done) {
-        refreshFolders(parentFolders(paths));
+        m_state.refreshFolders(parentFolders(paths));
         // Nothing to say on success, but an earlier operation's report no longer holds.
         setStatus(done.failed > 0 ? L("无法更改 %lld 项的标签“%@”：%@", Count(done.failed), tag, done.error)
                                   : QString());
     }, [this, paths](const std::exception_ptr &error) {
-        refreshFolders(parentFolders(paths));
+        m_state.refreshFolders(parentFolders(paths));
         setStatus(workFailureText(error));
     });
     return work.then([](const Done &) {});

@@ -1,0 +1,114 @@
+#include "UndoHistory.h"
+
+#include "BrowserState.h"
+#include "ChangedField.h"
+#include "FileJobs.h"
+#include "Telemetry.h"
+#include "UndoEngine.h"
+
+#include <QFileInfo>
+
+UndoHistory::UndoHistory(BrowserState &state) : QObject(&state), m_state(state) {}
+
+void UndoHistory::setStatus(const QString &text)
+{
+    m_state.setStatus(text);
+}
+
+QString UndoHistory::undoName() const
+{
+    return m_steps.isEmpty() ? QString() : m_steps.last().name;
+}
+
+void UndoHistory::setSteps(const QList<UndoStep> &steps)
+{
+    m_steps = steps;
+    emit stepsChanged();
+    assignChanged(this, m_undoName, undoName(), &UndoHistory::undoNameChanged);
+}
+
+void UndoHistory::push(const QString &name, OpKind kind, const QList<Pair> &pairs, Reversal reversal,
+                       Recording how)
+{
+    UndoStep step;
+    step.name = name;
+    step.kind = kind;
+    step.reversal = reversal;
+    step.pairs = pairs;
+    push(std::move(step), how);
+}
+
+void UndoHistory::push(UndoStep step, Recording how)
+{
+    const QString journalID = UndoRecorder::shared().record(step.name, step.kind, step.pairs, how);
+    if (!journalID.isEmpty())
+        step.journalID = journalID;
+    QList<UndoStep> steps = m_steps;
+    steps.push_back(std::move(step));
+    while (steps.size() > maxSteps)
+        steps.removeFirst();
+    setSteps(steps);
+}
+
+void UndoHistory::undo()
+{
+    if (m_steps.isEmpty() || m_undoing)
+        return;
+    QList<UndoStep> steps = m_steps;
+    const UndoStep step = steps.takeLast();
+    const bool started = runFileJob(
+        this, [step](const FileJob &job) { return UndoEngine::reverse(step, job); },
+        [this, step](const UndoOutcome &outcome) {
+            m_undoing = false;
+            // The journal tells AI clients what was reversed, as the library's undo does.
+            QString restID = step.journalID;
+            if (!outcome.undone.isEmpty() || !outcome.gone.isEmpty())
+                restID = UndoRecorder::shared().recordUndo(step, outcome.left);
+            if (!outcome.left.isEmpty()) {
+                // What stayed is offered again; the reversed pairs are no longer part of it.
+                UndoStep rest = step;
+                rest.pairs = outcome.left;
+                rest.journalID = restID;
+                QList<UndoStep> again = m_steps;
+                again.push_back(rest);
+                setSteps(again);
+            }
+            QSet<QString> touched = BrowserState::foldersOf(outcome.undone);
+            for (const QString &folder : outcome.removedFolders)
+                touched << FileItem::identityPath(QFileInfo(folder).path());
+            m_state.refreshFolders(touched);
+            QStringList restored;
+            for (const Pair &pair : outcome.undone)
+                restored << pair.first;
+            m_state.selectShown(restored);
+            setStatus(UndoEngine::outcomeText(step, outcome));
+        });
+    if (!started)
+        return; // quitting: the step stays
+    m_undoing = true;
+    setSteps(steps);
+    Telemetry::track(Telemetry::Event::undo(QStringLiteral("file")));
+}
+
+int UndoHistory::forget(const QSet<QString> &gone)
+{
+    const auto isGone = [&gone](const QString &path) {
+        for (const QString &item : gone)
+            if (path == item || path.startsWith(item + u'/'))
+                return true;
+        return false;
+    };
+    QList<UndoStep> steps;
+    int touched = 0;
+    for (UndoStep step : std::as_const(m_steps)) {
+        const qsizetype before = step.pairs.size();
+        step.pairs.removeIf([&](const Pair &pair) { return isGone(pair.second); });
+        if (step.pairs.size() != before)
+            ++touched;
+        if (!step.pairs.isEmpty())
+            steps << step;
+    }
+    if (touched > 0)
+        setSteps(steps);
+    return touched;
+}

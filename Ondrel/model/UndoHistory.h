@@ -1,0 +1,63 @@
+#pragma once
+
+#include "UndoLog.h"
+#include "UndoRecorder.h"
+#include "UndoStep.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class BrowserState;
+
+// A window's undo stack: the steps its operations pushed (the newest 60), each recorded as
+// UndoRecorder says, and the undo of the newest one as a file job. `stepsChanged` signals
+// every assignment; `undoNameChanged` when the newest step's name differs.
+class UndoHistory : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Pair = UndoLog::Pair; // (from, to)
+
+    static constexpr int maxSteps = 60;
+
+    explicit UndoHistory(BrowserState &state);
+
+    const QList<UndoStep> &steps() const { return m_steps; }
+    // The name of the step an undo would reverse; empty with no step.
+    QString undoName() const;
+
+    // Keeps the step and records it as `how` says (see UndoRecorder).
+    void push(const QString &name, OpKind kind, const QList<Pair> &pairs, Reversal reversal,
+              Recording how = Recording::Full);
+    // The same with a step made by the caller: its created folders, or the journal id of a
+    // record the caller wrote itself (with `how` None).
+    void push(UndoStep step, Recording how = Recording::Full);
+    // Undoes the newest step as a file job (see UndoEngine): the status says what was undone
+    // or which items stayed and why. A step that could not be undone in full stays on the
+    // stack, newest, with the pairs still to reverse, so the user can try again. Nothing
+    // happens with an empty stack or while an undo runs.
+    void undo();
+    bool undoing() const { return m_undoing; }
+
+    // Drops every pair whose item is one of `gone` or lies inside one, and the steps left
+    // with no pair; returns how many steps lost a pair.
+    int forget(const QSet<QString> &gone);
+
+    // The window's status line, where an undo that fails says why.
+    void setStatus(const QString &text);
+
+signals:
+    void stepsChanged();
+    void undoNameChanged();
+
+private:
+    void setSteps(const QList<UndoStep> &steps);
+
+    BrowserState &m_state;
+    QList<UndoStep> m_steps;
+    QString m_undoName;
+    bool m_undoing = false;
+};
