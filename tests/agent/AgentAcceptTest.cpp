@@ -249,10 +249,10 @@ TEST_F(AgentAccept, WithoutAWindowTheRenameIsRecordedAndWaitsForTheNextWindow)
     EXPECT_EQ(window.undoHistory().undoName(), "盯梢改名");
     EXPECT_EQ(TestSupport::undoLogLines().size(), linesBefore + 1);
     EXPECT_EQ(MarovelCore::history().size(), 1);
-    window.performUndo();
+    window.undoHistory().undo();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(m_folder + "/a.txt"); }));
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/Invoice.txt"));
-    ASSERT_TRUE(waitUntil([&] { return !window.undoing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window.undoHistory().undoing(); }));
     EXPECT_EQ(window.status(), "已撤销：盯梢改名");
     EXPECT_TRUE(window.undoHistory().steps().isEmpty());
     // AI clients learn that the rename was undone: its record again, "undone".
@@ -284,7 +284,7 @@ TEST_F(AgentAccept, UndoOntoATakenOldNameSaysSoAndKeepsBothFiles)
     EXPECT_EQ(TestSupport::undoLogLines().size(), linesBefore + 1); // recorded once
 
     TestSupport::writeFile(m_folder + "/a.txt", "a new a.txt");
-    window.performUndo();
+    window.undoHistory().undo();
     ASSERT_TRUE(waitUntil([&] { return !window.status().isEmpty(); }));
     EXPECT_TRUE(window.status().startsWith("1 项无法移回原处：")) << window.status().toStdString();
     EXPECT_EQ(TestSupport::readFile(m_folder + "/a.txt"), "a new a.txt");
@@ -292,7 +292,7 @@ TEST_F(AgentAccept, UndoOntoATakenOldNameSaysSoAndKeepsBothFiles)
     // The step stays so the user can free the name and try again.
     ASSERT_EQ(window.undoHistory().steps().size(), 1);
     QFile::remove(m_folder + "/a.txt");
-    window.performUndo();
+    window.undoHistory().undo();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(m_folder + "/a.txt"); }));
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/Invoice.txt"));
 }
@@ -316,8 +316,8 @@ TEST_F(AgentAccept, AtMostSixtyStepsWaitOldestFirst)
 
     BrowserState window;
     agent->windowBecameActive(window);
-    ASSERT_EQ(window.undoStack().size(), 60);
-    window.performUndo(); // the rename accepted last comes back first
+    ASSERT_EQ(window.undoHistory().steps().size(), 60);
+    window.undoHistory().undo(); // the rename accepted last comes back first
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(newest.path); }));
 }
 

@@ -34,8 +34,8 @@ TEST(FileIcons, ExtensionlessFilesOfDifferentTypesGetTheirOwnIcons)
     const QString folder = extensionless();
     BrowserState browser;
     QSignalSpy changed(&browser.icons(), &FileIcons::iconChanged);
-    browser.icon(folder + "/scan", false);
-    browser.icon(folder + "/report", false);
+    browser.icons().icon(folder + "/scan", false);
+    browser.icons().icon(folder + "/report", false);
     ASSERT_TRUE(waitUntil([&] { return changed.count() == 2; }, 5000));
 
     EXPECT_EQ(browser.icons().typeOf(folder + "/scan", false), "image/png");

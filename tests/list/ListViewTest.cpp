@@ -123,8 +123,8 @@ TEST_F(ListView, AFileWithoutExtensionGetsTheIconOfItsContentWhenRead)
     };
     ASSERT_TRUE(waitUntil(iconChanged, 5000));
     // The row is painted again with the icon of its content.
-    ASSERT_TRUE(waitUntil([&] { return state.iconCache().contains("image/png"); }, 5000));
-    EXPECT_EQ(name.data(Qt::DecorationRole).value<QIcon>().cacheKey(), state.iconCache()["image/png"].cacheKey());
+    ASSERT_TRUE(waitUntil([&] { return state.icons().cache().contains("image/png"); }, 5000));
+    EXPECT_EQ(name.data(Qt::DecorationRole).value<QIcon>().cacheKey(), state.icons().cache()["image/png"].cacheKey());
 }
 
 TEST_F(ListView, ASuggestionChangesOneRowAndKeepsScrollAndEditor)
