@@ -180,6 +180,10 @@ int tokenizeWords(Fts5Tokenizer *tokenizer, void *context, int flags, const char
     return words->inner.xTokenize(words->instance, &call, flags, text, length, forwardWord);
 }
 
+} // namespace
+
+namespace CjkBigramTokenizer {
+
 fts5_api *fts5Api(sqlite3 *db)
 {
     fts5_api *api = nullptr;
@@ -191,10 +195,6 @@ fts5_api *fts5Api(sqlite3 *db)
     sqlite3_finalize(statement);
     return api;
 }
-
-} // namespace
-
-namespace CjkBigramTokenizer {
 
 bool registerOn(sqlite3 *db)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 struct sqlite3;
+struct fts5_api;
 
 // The content index's two full-text tokenizers, registered per connection.
 //
@@ -19,6 +20,10 @@ namespace CjkBigramTokenizer {
 
 inline constexpr const char *pairsName = "marovel_cjk";
 inline constexpr const char *wordsName = "marovel_words";
+
+// The connection's FTS5 interface, through which tokenizers and functions are added; null
+// when the library has no FTS5.
+fts5_api *fts5Api(sqlite3 *db);
 
 // Registers both tokenizers on the connection; false when the library has no FTS5.
 bool registerOn(sqlite3 *db);

@@ -1,5 +1,7 @@
 #include "ContentIndexRanking.h"
 
+#include "CjkBigramTokenizer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,18 +10,6 @@ namespace {
 // Rows above this rowid have their lengths read when met, so that a copy never grows
 // beyond 64 MB.
 constexpr sqlite3_int64 maxKeptRowid = 1 << 24;
-
-fts5_api *fts5Api(sqlite3 *db)
-{
-    fts5_api *api = nullptr;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
-        return nullptr;
-    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
-    sqlite3_step(statement);
-    sqlite3_finalize(statement);
-    return api;
-}
 
 } // namespace
 
@@ -50,7 +40,7 @@ ContentIndexRanking::~ContentIndexRanking()
 
 bool ContentIndexRanking::registerFunction()
 {
-    fts5_api *api = fts5Api(m_db);
+    fts5_api *api = CjkBigramTokenizer::fts5Api(m_db);
     return api && api->xCreateFunction(api, functionName, this, collect, nullptr) == SQLITE_OK;
 }
 

@@ -226,23 +226,11 @@ bool readAsciiTokens(Reading &reading, int size)
     return true;
 }
 
-fts5_api *fts5Api(sqlite3 *db)
-{
-    fts5_api *api = nullptr;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
-        return nullptr;
-    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
-    sqlite3_step(statement);
-    sqlite3_finalize(statement);
-    return api;
-}
-
 } // namespace
 
 WordTokenizer::WordTokenizer(sqlite3 *db)
 {
-    fts5_api *api = fts5Api(db);
+    fts5_api *api = CjkBigramTokenizer::fts5Api(db);
     void *userData = nullptr;
     if (!api || api->xFindTokenizer(api, CjkBigramTokenizer::wordsName, &userData, &m_tokenizer) != SQLITE_OK ||
         m_tokenizer.xCreate(userData, nullptr, 0, &m_instance) != SQLITE_OK)
