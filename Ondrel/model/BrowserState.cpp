@@ -250,6 +250,15 @@ QSet<QString> BrowserState::foldersOf(const QList<Pair> &pairs)
     return folders;
 }
 
+void BrowserState::showMade(const QList<Pair> &pairs)
+{
+    refreshFolders(foldersOf(pairs));
+    QSet<QString> made;
+    for (const Pair &pair : pairs)
+        made << pair.second;
+    activePane()->setSelection(made);
+}
+
 void BrowserState::enter(const QString &folder)
 {
     activePane()->go(folder, true);

@@ -112,6 +112,9 @@ public:
     void refreshFolders(const QSet<QString> &folders);
     // The folders both sides of the pairs lie in.
     static QSet<QString> foldersOf(const QList<Pair> &pairs);
+    // Re-lists the folders of the pairs and selects what they made (their second paths) in
+    // the active pane: how a copy or a paste shows its result.
+    void showMade(const QList<Pair> &pairs);
     // Selects those of `paths` that the active pane's folder holds (the list then scrolls
     // them into view); the selection stays as it is when there are none.
     void selectShown(const QStringList &paths);

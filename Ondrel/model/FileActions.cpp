@@ -76,11 +76,7 @@ void FileActions::duplicateSel()
             setStatus(L("重复失败：%@", done.error));
             return;
         }
-        m_state.refreshFolders(BrowserState::foldersOf(done.pairs));
-        QSet<QString> copies;
-        for (const Pair &pair : done.pairs)
-            copies << pair.second;
-        m_state.activePane()->setSelection(copies);
+        m_state.showMade(done.pairs);
         m_state.undoHistory().push(L("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
         if (done.error.isEmpty())
             setStatus(L("已重复 %lld 项", Count(done.pairs.size())));

@@ -206,11 +206,7 @@ void FileEditing::paste(bool forceMove)
             setStatus(L("粘贴失败：%@", result.error));
             return;
         }
-        m_state.refreshFolders(BrowserState::foldersOf(result.pairs));
-        QSet<QString> made;
-        for (const Pair &pair : result.pairs)
-            made << pair.second;
-        m_state.activePane()->setSelection(made);
+        m_state.showMade(result.pairs);
         if (moving)
             m_state.undoHistory().push(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
         else
