@@ -663,18 +663,23 @@ bool isNameChar(QChar c)
     return isIdeograph(c) || isAsciiAlnum(c) || QStringView(u"（）()·&ſ\u212A").contains(c);
 }
 
-// The search namesBeforeTaxNumber() and namesWithOrgWord() make: the pattern is tried at
-// chosen starts only, in the order a plain search reaches them, so the matches are the ones
-// it finds.
+// The search of namesBeforeTaxNumber(), namesWithOrgWord(), routesWithArrow() and
+// cjkRoutes(): the pattern is tried at chosen starts only, in the order a plain search
+// reaches them, so the matches are the ones it finds.
 class ChosenStarts
 {
 public:
     // `group` is the group found() gives; with a negative one every match's groups are kept
-    // for matches() instead.
-    ChosenStarts(Id id, const QString &text, int group) : m_match(get(id), text), m_group(group) {}
+    // for matches() instead. With a `limit` that is not negative, the search ends after that
+    // many matches.
+    ChosenStarts(Id id, const QString &text, int group, qsizetype limit = -1)
+        : m_match(get(id), text), m_group(group), m_limit(limit)
+    {
+    }
 
     // Tries the starts from `first` to `last` not tried yet; `next(start)` gives the first
-    // start at or after `start` worth trying. False once the search hit its step limit.
+    // start at or after `start` worth trying. False once the search hit its step limit or
+    // found its limit of matches: nothing further is to be tried.
     template <typename Next>
     bool tryStarts(qsizetype first, qsizetype last, Next next)
     {
@@ -684,6 +689,8 @@ public:
                     m_matches << m_match.groups();
                 else if (auto value = m_match.group(m_group))
                     m_found << *value;
+                if (m_limit >= 0 && m_found.size() + m_matches.size() >= m_limit)
+                    return false;
                 m_from = std::max(m_match.end(), start + 1);
                 start = m_from - 1;
             } else if (m_match.hitLimit()) {
@@ -703,12 +710,17 @@ public:
             *hitLimit = m_match.hitLimit();
         return m_found;
     }
-    const QList<QStringList> &matches() const { return m_matches; }
-    bool hitLimit() const { return m_match.hitLimit(); }
+    QList<QStringList> matches(bool *hitLimit) const
+    {
+        if (hitLimit)
+            *hitLimit = m_match.hitLimit();
+        return m_matches;
+    }
 
 private:
     Rx::Matcher m_match;
     int m_group;
+    qsizetype m_limit;
     QStringList m_found;
     QList<QStringList> m_matches;
     qsizetype m_from = 0;  // the end of the last match
@@ -726,13 +738,14 @@ QStringList namesBeforeTaxNumber(const QString &text, int group, bool *hitLimit)
     qsizetype searchFrom = 0;
     // Where each label occurs next; a label is looked for again only once passed, so a
     // label the text lacks is looked for once, not after every occurrence of the other.
-    qsizetype nextAt[std::size(labels)] = {};
-    std::fill(std::begin(nextAt), std::end(nextAt), qsizetype(-2));
+    qsizetype nextAt[std::size(labels)];
+    for (size_t i = 0; i < std::size(labels); ++i)
+        nextAt[i] = text.indexOf(labels[i]);
     while (true) {
         // The next label.
         qsizetype label = -1;
         for (size_t i = 0; i < std::size(labels); ++i) {
-            if (nextAt[i] == -2 || (nextAt[i] >= 0 && nextAt[i] < searchFrom))
+            if (nextAt[i] >= 0 && nextAt[i] < searchFrom)
                 nextAt[i] = text.indexOf(labels[i], searchFrom);
             if (nextAt[i] >= 0 && (label < 0 || nextAt[i] < label))
                 label = nextAt[i];
@@ -827,13 +840,17 @@ bool isPlaceWordChar(QChar c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || QStringView(u".'-").contains(c);
 }
 
-// The length of the arrow that begins at `at`, or 0.
-qsizetype arrowAt(QStringView text, qsizetype at)
+// Whether an arrow ("→", "⇒", "⟶", "->") begins at `at`.
+bool isArrowAt(QStringView text, qsizetype at)
 {
     const QChar c = text[at];
-    if (c == u'\u2192' || c == u'\u21D2' || c == u'\u27F6')
-        return 1;
-    return c == u'-' && at + 1 < text.size() && text[at + 1] == u'>' ? 2 : 0;
+    return c == u'\u2192' || c == u'\u21D2' || c == u'\u27F6'
+           || (c == u'-' && at + 1 < text.size() && text[at + 1] == u'>');
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
 }
 
 } // namespace
@@ -843,12 +860,11 @@ QList<QStringList> routesWithArrow(const QString &text, qsizetype limit, bool *h
     // Before its arrow a match holds at most four words and an airport code, with blanks
     // between: five runs of non-blank characters.
     constexpr int mostRunsBeforeArrow = 5;
-    ChosenStarts search(Id::routeLatinArrow, text, -1);
+    ChosenStarts search(Id::routeLatinArrow, text, -1, limit);
     const QStringView view(text);
-    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
     const auto isPlaceChar = [](QChar c) { return isPlaceWordChar(c) || c == u'(' || c == u')'; };
     for (qsizetype arrow = 0; arrow < view.size(); ++arrow) {
-        if (arrowAt(view, arrow) == 0)
+        if (!isArrowAt(view, arrow))
             continue;
         qsizetype first = arrow;
         for (int runs = 0; first > search.triedUpTo();) {
@@ -871,21 +887,16 @@ QList<QStringList> routesWithArrow(const QString &text, qsizetype limit, bool *h
         };
         if (!search.tryStarts(first, arrow - 1, nextCapital))
             break;
-        if (limit >= 0 && search.matches().size() >= limit)
-            break;
     }
-    if (hitLimit)
-        *hitLimit = search.hitLimit();
-    return search.matches();
+    return search.matches(hitLimit);
 }
 
 QList<QStringList> cjkRoutes(const QString &text, qsizetype limit, bool *hitLimit)
 {
     // Before its separator a match holds two to six ideographs and blanks.
     constexpr qsizetype longestPlace = 6;
-    ChosenStarts search(Id::routeCjk, text, -1);
+    ChosenStarts search(Id::routeCjk, text, -1, limit);
     const QStringView view(text);
-    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
     for (qsizetype separator = 0; separator < view.size(); ++separator) {
         if (!QStringView(u"-—–→－~至到").contains(view[separator]))
             continue;
@@ -903,12 +914,8 @@ QList<QStringList> cjkRoutes(const QString &text, qsizetype limit, bool *hitLimi
         };
         if (!search.tryStarts(first, separator - 1, nextIdeograph))
             break;
-        if (limit >= 0 && search.matches().size() >= limit)
-            break;
     }
-    if (hitLimit)
-        *hitLimit = search.hitLimit();
-    return search.matches();
+    return search.matches(hitLimit);
 }
 
 Rx::ScanResult scan(const Entry &entry, const QString &text)
