@@ -12,6 +12,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <exception>
+#include <utility>
+
 #include <sqlite3.h>
 
 const char *const ContentIndexConnection::schemaSql =
@@ -337,14 +340,28 @@ ContentIndexConnection::Statement ContentIndexConnection::kept(const char *sql)
     return Statement(statement, true);
 }
 
-void ContentIndexConnection::bind(Statement &statement, int index, const QString &value)
+QByteArray ContentIndexConnection::storedBytes(const QString &value)
 {
     // A NUL would end the text for many readers; it is dropped rather than cutting there.
     QByteArray bytes = value.toUtf8();
     if (bytes.contains('\0'))
         bytes.replace('\0', QByteArray());
+    return bytes;
+}
+
+void ContentIndexConnection::bind(Statement &statement, int index, const QString &value)
+{
+    const QByteArray bytes = storedBytes(value);
     if (sqlite3_bind_text(statement.get(), index, bytes.constData(), int(bytes.size()),
                           SQLITE_TRANSIENT) != SQLITE_OK)
+        throw queryError();
+}
+
+void ContentIndexConnection::bindStored(Statement &statement, int index, const QByteArray &bytes)
+{
+    // The caller keeps `bytes` until the statement has run.
+    if (sqlite3_bind_text(statement.get(), index, bytes.constData(), int(bytes.size()),
+                          SQLITE_STATIC) != SQLITE_OK)
         throw queryError();
 }
 
@@ -384,18 +401,43 @@ void ContentIndexConnection::upsert(const ContentIndexDocument &document)
     if (!m_inBatch) {
         execute("BEGIN IMMEDIATE");
         m_inBatch = true;
-        m_batched = 0;
     }
-    execute("SAVEPOINT document");
     try {
         write(document);
-        execute("RELEASE document");
     } catch (...) {
-        rollBack("ROLLBACK TO document; RELEASE document");
-        throw;
+        const std::exception_ptr failure = std::current_exception();
+        undoFailedDocument();
+        std::rethrow_exception(failure);
     }
-    if (++m_batched >= m_batchDocuments)
+    m_batch.append(document);
+    if (m_batch.size() >= m_batchDocuments)
         commitPending();
+}
+
+// A document is written without a savepoint of its own: FTS5 writes its pending entries out
+// as a segment at every savepoint, and one segment per document made a scan write and merge
+// ten times what it stores. So a failed document rolls back its whole batch, and the
+// documents before it in the batch are written again.
+void ContentIndexConnection::undoFailedDocument()
+{
+    rollBack("ROLLBACK");
+    m_inBatch = false;
+    const QList<ContentIndexDocument> written = std::exchange(m_batch, {});
+    if (written.isEmpty())
+        return;
+    try {
+        execute("BEGIN IMMEDIATE");
+        m_inBatch = true;
+        for (const ContentIndexDocument &document : written) {
+            write(document);
+            m_batch.append(document);
+        }
+    } catch (const ContentIndexError &) {
+        // Not stored after all: the next scan reads these files again.
+        rollBack("ROLLBACK");
+        m_inBatch = false;
+        m_batch.clear();
+    }
 }
 
 void ContentIndexConnection::commitPending()
@@ -403,6 +445,7 @@ void ContentIndexConnection::commitPending()
     if (!m_inBatch)
         return;
     m_inBatch = false;
+    m_batch.clear();
     try {
         execute("COMMIT");
     } catch (...) {
@@ -419,30 +462,38 @@ void ContentIndexConnection::write(const ContentIndexDocument &document)
             "INSERT INTO documents\n"
             "(path, name, directory, extension, modified, size, source, text, indexed_at)\n"
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        bind(insert, 1, document.path);
-        bind(insert, 2, document.name);
+        // The full-text tables are given the very bytes the row holds.
+        const QByteArray path = storedBytes(document.path);
+        const QByteArray name = storedBytes(document.name);
+        const QByteArray text = storedBytes(document.text);
+        bindStored(insert, 1, path);
+        bindStored(insert, 2, name);
         bind(insert, 3, document.directory);
         bind(insert, 4, document.extensionName);
         sqlite3_bind_double(insert.get(), 5, document.modified);
         sqlite3_bind_int64(insert.get(), 6, document.size);
         bind(insert, 7, document.source);
-        bind(insert, 8, document.text);
+        bindStored(insert, 8, text);
         sqlite3_bind_double(insert.get(), 9, now());
         if (insert.step() != SQLITE_DONE)
             throw queryError();
         if (m_ftsAvailable) {
-            // The full-text tables read the row back, so they index exactly what was stored.
+            // Values, not a SELECT of the row: a statement that may write several rows opens
+            // a statement journal, and with it FTS5 writes out a segment (see undoFailedDocument()).
             const sqlite3_int64 id = sqlite3_last_insert_rowid(m_db);
-            Statement words = kept("INSERT INTO content_fts(rowid, path, name, text) "
-                                      "SELECT id, path, name, text FROM documents WHERE id = ?");
+            Statement words = kept("INSERT INTO content_fts(rowid, path, name, text) VALUES (?, ?, ?, ?)");
             sqlite3_bind_int64(words.get(), 1, id);
+            bindStored(words, 2, path);
+            bindStored(words, 3, name);
+            bindStored(words, 4, text);
             if (words.step() != SQLITE_DONE)
                 throw queryError();
             if (m_ranking)
                 m_ranking->rowWritten(id);
-            Statement pairs = kept("INSERT INTO content_cjk(rowid, name, text) "
-                                      "SELECT id, name, text FROM documents WHERE id = ?");
+            Statement pairs = kept("INSERT INTO content_cjk(rowid, name, text) VALUES (?, ?, ?)");
             sqlite3_bind_int64(pairs.get(), 1, id);
+            bindStored(pairs, 2, name);
+            bindStored(pairs, 3, text);
             if (pairs.step() != SQLITE_DONE)
                 throw queryError();
         }

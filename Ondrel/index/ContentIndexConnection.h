@@ -65,8 +65,8 @@ public:
 
     // Stores the document, replacing what the path had: the row and its full-text entries
     // together or not at all. With batches, the transaction stays open for the next
-    // documents (each in a savepoint of its own, so a failure undoes that one only) until
-    // the batch is full or commitPending() runs; reads on this connection see them at once.
+    // documents until the batch is full or commitPending() runs; a failure undoes that
+    // document only. Reads on this connection see them at once.
     void upsert(const ContentIndexDocument &document);
     bool hasPending() const { return m_inBatch; }
     void commitPending();
@@ -89,11 +89,14 @@ private:
     // one use of each text at a time.
     Statement kept(const char *sql);
     void bind(Statement &statement, int index, const QString &value);
+    void bindStored(Statement &statement, int index, const QByteArray &bytes);
+    static QByteArray storedBytes(const QString &value);
     void execute(const char *sql);
     static void execute(sqlite3 *db, const char *sql);
     ContentIndexError queryError() const;
 
     void write(const ContentIndexDocument &document);
+    void undoFailedDocument();
     void deletePath(const QString &path);
     void deletePathsInOwnTransactions(const QStringList &paths);
     QStringList storedPaths();
@@ -114,5 +117,6 @@ private:
     bool m_ftsAvailable = false;
     int m_batchDocuments = 1;
     bool m_inBatch = false;
-    int m_batched = 0;
+    QList<ContentIndexDocument> m_batch; // written in the open transaction
+
 };

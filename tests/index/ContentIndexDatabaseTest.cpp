@@ -119,6 +119,34 @@ TEST_F(IndexDatabase, UpsertingTwiceKeepsOneRowWithTheLaterValues)
     EXPECT_FALSE(connection.storedFacts("/a/none.txt").has_value());
 }
 
+TEST_F(IndexDatabase, AFailedDocumentInABatchUndoesItselfOnly)
+{
+    connection.open(path, {true, 10});
+    connection.upsert(document("/a/old.txt", "harbour"));
+    connection.commitPending();
+    // Another connection makes one document's row fail, after its old row was deleted.
+    ASSERT_EQ(scalar("CREATE TRIGGER refuse BEFORE INSERT ON documents WHEN NEW.text LIKE '%refused%' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              "");
+
+    connection.upsert(document("/a/one.txt", "lighthouse one"));
+    connection.upsert(document("/a/two.txt", "灯塔看守人"));
+    EXPECT_THROW(connection.upsert(document("/a/old.txt", "refused anchor")), ContentIndexError);
+    connection.upsert(document("/a/three.txt", "lighthouse three"));
+    EXPECT_TRUE(connection.hasPending());
+    connection.commitPending();
+
+    EXPECT_EQ(connection.count(), 4);
+    QStringList found = paths(connection.search("lighthouse", 100));
+    found.sort();
+    EXPECT_EQ(found, QStringList({"/a/one.txt", "/a/three.txt"}));
+    EXPECT_EQ(paths(connection.search("看守", 100)), QStringList{"/a/two.txt"});
+    EXPECT_EQ(paths(connection.search("harbour", 100)), QStringList{"/a/old.txt"});
+    EXPECT_EQ(paths(connection.search("anchor", 100)), QStringList{});
+    EXPECT_EQ(scalar("INSERT INTO content_fts(content_fts) VALUES('integrity-check')"), "");
+    EXPECT_EQ(scalar("INSERT INTO content_cjk(content_cjk) VALUES('integrity-check')"), "");
+}
+
 TEST_F(IndexDatabase, WorksWithoutFullTextSearch)
 {
     open(false);
