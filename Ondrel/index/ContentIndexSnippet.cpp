@@ -18,28 +18,65 @@ struct Window
     int start; // the window moved to centre its hits, inside the column
 };
 
-// The hits in [from, from + windowTokens): 1,000 for each phrase met, 1 for each further hit.
-Window scoreWindow(const std::vector<Hit> &hits, int from, int columnTokens, std::vector<char> &seen)
+// Scores windows of `windowTokens` tokens over the hits: 1,000 for each phrase a window
+// meets, 1 for each further hit. Windows are asked for in the order of their first token,
+// so the hits inside are found by moving two indexes forward, and counts per phrase come
+// from running totals: a common word's hundreds of hits cost one pass, not one each.
+class WindowScorer
 {
-    const qint64 end = qint64(from) + windowTokens;
-    auto hit = std::lower_bound(hits.begin(), hits.end(), from,
-                                [](const Hit &h, int offset) { return h.offset < offset; });
-    std::fill(seen.begin(), seen.end(), 0);
-    int score = 0;
-    int first = -1;
-    int last = 0;
-    for (; hit != hits.end() && hit->offset < end; ++hit) {
-        score += seen[hit->phrase] ? 1 : 1000;
-        seen[hit->phrase] = 1;
-        if (first < 0)
-            first = hit->offset;
-        last = hit->offset + hit->phraseTokens;
+public:
+    explicit WindowScorer(const std::vector<Hit> &hits, int columnTokens)
+        : m_hits(hits), m_columnTokens(columnTokens), m_stride(hits.size() + 1)
+    {
+        for (const Hit &hit : hits)
+            m_phrases = std::max(m_phrases, hit.phrase + 1);
+        m_totals.assign(size_t(m_phrases) * m_stride, 0);
+        for (int phrase = 0; phrase < m_phrases; ++phrase) {
+            int *totals = m_totals.data() + size_t(phrase) * m_stride;
+            for (size_t k = 0; k < hits.size(); ++k)
+                totals[k + 1] = totals[k] + (hits[k].phrase == phrase ? 1 : 0);
+        }
     }
-    qint64 start = first - (windowTokens - (last - first)) / 2;
-    if (start + windowTokens > columnTokens)
-        start = columnTokens - windowTokens;
-    return {score, int(std::max<qint64>(start, 0))};
-}
+
+    // The window from token `from` (never less than the one asked before), moved to centre
+    // its hits inside the column.
+    Window at(int from)
+    {
+        const qint64 end = qint64(from) + windowTokens;
+        while (m_begin < m_hits.size() && m_hits[m_begin].offset < from)
+            ++m_begin;
+        m_past = std::max(m_past, m_begin);
+        while (m_past < m_hits.size() && m_hits[m_past].offset < end)
+            ++m_past;
+        if (m_begin == m_past)
+            return {0, centred(-1, 0)};
+        int score = 0;
+        for (int phrase = 0; phrase < m_phrases; ++phrase) {
+            const int *totals = m_totals.data() + size_t(phrase) * m_stride;
+            if (const int count = totals[m_past] - totals[m_begin])
+                score += 1000 + count - 1;
+        }
+        const Hit &last = m_hits[m_past - 1];
+        return {score, centred(m_hits[m_begin].offset, last.offset + last.phraseTokens)};
+    }
+
+private:
+    int centred(int first, int last) const
+    {
+        qint64 start = first - (windowTokens - (last - first)) / 2;
+        if (start + windowTokens > m_columnTokens)
+            start = m_columnTokens - windowTokens;
+        return int(std::max<qint64>(start, 0));
+    }
+
+    const std::vector<Hit> &m_hits;
+    int m_columnTokens;
+    size_t m_stride;
+    int m_phrases = 0;
+    std::vector<int> m_totals; // per phrase: its hits among the first k
+    size_t m_begin = 0; // the first hit at or after the last window's start
+    size_t m_past = 0;  // the first hit after the last window
+};
 
 // The first token of the window to show.
 int bestStart(const std::vector<Token> &tokens, const std::vector<Hit> &hits, int columnTokens)
@@ -48,14 +85,15 @@ int bestStart(const std::vector<Token> &tokens, const std::vector<Hit> &hits, in
     for (size_t position = 0; position < tokens.size(); ++position)
         if (tokens[position].startsSentence)
             sentences.push_back(int(position));
-    int phrases = 0;
-    for (const Hit &hit : hits)
-        phrases = std::max(phrases, hit.phrase + 1);
-    std::vector<char> seen(size_t(phrases), 0);
+    // Hits propose windows from their own token, sentences from the sentence's first one:
+    // two sequences that each only move forward.
+    WindowScorer aroundHits(hits, columnTokens);
+    WindowScorer fromSentences(hits, columnTokens);
     int bestScore = 0;
     int best = 0;
+    int scoredSentence = -1; // hits in one sentence propose its window once
     for (const Hit &hit : hits) {
-        const Window around = scoreWindow(hits, hit.offset, columnTokens, seen);
+        const Window around = aroundHits.at(hit.offset);
         if (around.score > bestScore) {
             bestScore = around.score;
             best = around.start;
@@ -65,8 +103,9 @@ int bestStart(const std::vector<Token> &tokens, const std::vector<Hit> &hits, in
         // The sentence the hit is in (the last one starting at or before it).
         const auto after = std::upper_bound(sentences.begin(), sentences.end(), hit.offset);
         const int sentence = after == sentences.begin() ? sentences.front() : *(after - 1);
-        if (sentence < hit.offset) {
-            const int score = scoreWindow(hits, sentence, columnTokens, seen).score + (sentence == 0 ? 120 : 100);
+        if (sentence < hit.offset && sentence != scoredSentence) {
+            scoredSentence = sentence;
+            const int score = fromSentences.at(sentence).score + (sentence == 0 ? 120 : 100);
             if (score > bestScore) {
                 bestScore = score;
                 best = sentence;
