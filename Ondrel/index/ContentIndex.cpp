@@ -9,8 +9,10 @@
 #include "RecursiveWatcher.h"
 #include "WhenReady.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
 
@@ -250,6 +252,39 @@ void ContentIndex::clearStoredData()
 
 QFuture<QList<ContentIndex::SearchResult>> ContentIndex::search(const QString &query)
 {
+    QString cleaned = query;
+    cleaned.remove(QChar(0));
+    cleaned = cleaned.trimmed();
+    const auto connectionClosed = [] {
+        return std::make_exception_ptr(ContentIndexError(ContentIndexError::Kind::Open, L("数据库连接已关闭")));
+    };
+    // An open database answers the caller's own watcher: one hop back to this thread, not
+    // two. What the answer means for lastError() is posted to this thread before the answer
+    // itself, so it is current when the caller's watcher fires.
+    if (m_enabled && m_database && !cleaned.isEmpty()) {
+        const QPointer<ContentIndex> self(this);
+        return m_database->run([self, cleaned](ContentIndexConnection &connection) {
+            const auto tell = [self](std::exception_ptr error) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, error] {
+                    if (!self)
+                        return;
+                    if (error)
+                        self->searchFailed(error);
+                    else
+                        self->searchAnswered();
+                }, Qt::QueuedConnection);
+            };
+            try {
+                QList<SearchResult> rows = connection.search(cleaned, searchLimit);
+                tell(nullptr);
+                return rows;
+            } catch (...) {
+                tell(std::current_exception());
+                throw;
+            }
+        });
+    }
+
     auto promise = std::make_shared<QPromise<QList<SearchResult>>>();
     QFuture<QList<SearchResult>> future = promise->future();
     promise->start();
@@ -266,18 +301,13 @@ QFuture<QList<ContentIndex::SearchResult>> ContentIndex::search(const QString &q
         answer({});
         return future;
     }
-    const auto ask = [this, query, answer, fail](DatabasePtr database) {
-        QString cleaned = query;
-        cleaned.remove(QChar(0));
-        cleaned = cleaned.trimmed();
+    const auto ask = [this, cleaned, answer, fail, connectionClosed](DatabasePtr database) {
         if (cleaned.isEmpty()) {
             answer({});
             return;
         }
         if (!database) {
-            fail(m_openError ? m_openError
-                             : std::make_exception_ptr(ContentIndexError(ContentIndexError::Kind::Open,
-                                                                         L("数据库连接已关闭"))));
+            fail(m_openError ? m_openError : connectionClosed());
             return;
         }
         whenReady(database->search(cleaned, searchLimit), this,
@@ -285,19 +315,14 @@ QFuture<QList<ContentIndex::SearchResult>> ContentIndex::search(const QString &q
                       searchAnswered();
                       answer(results);
                   },
-                  [this, fail](std::exception_ptr error) {
+                  [this, fail, connectionClosed](std::exception_ptr error) {
                       if (!error) // cancelled: the connection went away
-                          error = std::make_exception_ptr(ContentIndexError(
-                              ContentIndexError::Kind::Open, L("数据库连接已关闭")));
+                          error = connectionClosed();
                       searchFailed(error);
                       fail(error);
                   });
     };
-    // An open database is asked at once: a search only posts its query to the worker.
-    if (m_database)
-        ask(m_database);
-    else
-        withDatabase(ask);
+    withDatabase(ask);
     return future;
 }
 

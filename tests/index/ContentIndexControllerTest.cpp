@@ -7,6 +7,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <sqlite3.h>
 
 using namespace IndexTest;
@@ -28,6 +30,18 @@ QString failureOf(QFuture<QList<ContentIndex::SearchResult>> search)
     } catch (const ContentIndexError &error) {
         return error.description();
     }
+}
+
+// What lastError() says when a watcher of the search hears its end, as the search window
+// hears it.
+QString lastErrorWhenAnswered(ContentIndex &index, const QString &query)
+{
+    QFutureWatcher<QList<ContentIndex::SearchResult>> watcher;
+    std::optional<QString> seen;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] { seen = index.lastError(); });
+    watcher.setFuture(index.search(query));
+    (void)QTest::qWaitFor([&] { return seen.has_value(); }, 20000);
+    return seen.value_or(QStringLiteral("no answer"));
 }
 
 } // namespace
@@ -273,12 +287,17 @@ TEST(ContentIndexController, ASearchTheDatabaseCannotAnswerReportsWhyInsteadOfNo
         writer.open(c.databasePath);
         for (int i = 0; i < 60; ++i)
             writer.upsert(document(QStringLiteral("/c/%1.txt").arg(i), QStringLiteral("harbour log ").repeated(40)));
+        writer.upsert(document(QStringLiteral("/c/last.txt"), QStringLiteral("lighthouse")));
         writer.close();
         ASSERT_EQ(damage(c.databasePath, {"documents"}, Leaves::First), 1);
         ContentIndex index(c);
         index.setEnabled(true);
         EXPECT_EQ(failureOf(index.search("harbour")), "本地索引读写失败：数据文件已损坏");
         EXPECT_EQ(index.lastError(), "本地索引读写失败：数据文件已损坏");
+        // On the open database, an answer ends that error and a failure sets it again, each
+        // by the time the caller's watcher hears of it (the last row is on a sound page).
+        EXPECT_EQ(lastErrorWhenAnswered(index, "lighthouse"), QString());
+        EXPECT_EQ(lastErrorWhenAnswered(index, "harbour"), "本地索引读写失败：数据文件已损坏");
         index.stop();
     }
     Loc::shared().setOverride(std::nullopt);
