@@ -3,6 +3,7 @@
 #include "CjkBigramTokenizer.h"
 
 #include <algorithm>
+#include <array>
 
 namespace ContentIndexSnippet {
 
@@ -230,35 +231,57 @@ int readToken(void *context, int flags, const char *, int, int start, int end)
     return reading->tokens->size() >= reading->wanted ? SQLITE_DONE : SQLITE_OK;
 }
 
-bool isAsciiTokenCharacter(unsigned char c)
+enum ByteKind : unsigned char { Other, TokenByte, NonAscii };
+
+// What each byte is to the word tokenizer on ASCII text: letters and digits make tokens.
+constexpr std::array<ByteKind, 256> byteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= 0x80)
+            kinds[size_t(c)] = NonAscii;
+        else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            kinds[size_t(c)] = TokenByte;
+    }
+    return kinds;
+}();
+
+bool isBlank(unsigned char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // The tokens of a text of ASCII characters only, where the index's word tokenizer makes
 // a token of each run of ASCII letters and digits; false (and no tokens) at the first
-// other byte, where the tokenizer itself must read the text.
+// other byte, where the tokenizer itself must read the text. Sentence starts are told as
+// startsSentence() tells them, from the last byte before the blanks ahead of the token.
 bool readAsciiTokens(Reading &reading, int size)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(reading.text);
     std::vector<Token> &tokens = *reading.tokens;
+    unsigned char lastSolid = 0; // the last byte that is not blank
     for (int at = 0; at < size;) {
-        if (bytes[at] >= 0x80) {
+        const ByteKind kind = byteKinds[bytes[at]];
+        if (kind == NonAscii) {
             tokens.clear();
             return false;
         }
-        if (!isAsciiTokenCharacter(bytes[at])) {
+        if (kind == Other) {
+            if (!isBlank(bytes[at]))
+                lastSolid = bytes[at];
             ++at;
             continue;
         }
         const int start = at;
-        while (at < size && isAsciiTokenCharacter(bytes[at]))
+        while (at < size && byteKinds[bytes[at]] == TokenByte)
             ++at;
-        if (at < size && bytes[at] >= 0x80) {
+        if (at < size && byteKinds[bytes[at]] == NonAscii) {
             tokens.clear();
             return false;
         }
-        tokens.push_back({start, at, startsSentence(reading.text, start, tokens.empty())});
+        const bool sentence =
+            tokens.empty() || (isBlank(bytes[start - 1]) && (lastSolid == '.' || lastSolid == ':'));
+        tokens.push_back({start, at, sentence});
+        lastSolid = bytes[at - 1];
         if (tokens.size() >= reading.wanted)
             return true;
     }
