@@ -230,6 +230,9 @@ struct EntryReader
     const char *names;
     const size_t *starts;
     FileItem *items;
+    const std::atomic_bool *stop; // may be null
+
+    bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
 // The facts of one entry that come from the disk: type, size, dates, link and tags.
@@ -320,7 +323,7 @@ void readFactBlocks(const EntryReader &shared, std::atomic<qsizetype> &next, qsi
     if (own >= 0)
         reader.dirFd = own;
     std::vector<dev_t> noTags;
-    for (qsizetype begin = next.fetch_add(blockSize); begin < count;
+    for (qsizetype begin = next.fetch_add(blockSize); begin < count && !reader.stopped();
          begin = next.fetch_add(blockSize)) {
         const qsizetype end = std::min(begin + blockSize, count);
         for (qsizetype index = begin; index < end; ++index)
@@ -353,12 +356,16 @@ void fillItems(const EntryReader &reader, qsizetype count, const OnlineFiles::Qu
         kinds.emplace(Loc::shared().language());
         QStringDecoder decoder = nameDecoder();
         for (qsizetype index = 0; index < count; ++index) {
+            if (index % blockSize == 0 && reader.stopped())
+                break;
             FileItem &item = reader.items[index];
             setPathAndName(item, reader.prefix, reader.names + reader.starts[index], decoder);
             item.kind = kinds->of(item.name, false);
         }
         readFactBlocks(reader, next, count, false);
     } // the helpers are joined here
+    if (reader.stopped())
+        return;
 
     for (qsizetype index = 0; index < count; ++index) {
         FileItem &item = reader.items[index];
@@ -375,7 +382,7 @@ void fillItems(const EntryReader &reader, qsizetype count, const OnlineFiles::Qu
 
 namespace FileLister {
 
-QList<FileItem> list(const QString &folder, bool showHidden, int *error)
+QList<FileItem> list(const QString &folder, bool showHidden, int *error, const std::atomic_bool *stop)
 {
     QList<FileItem> items;
     const auto fail = [&](int code) {
@@ -405,6 +412,8 @@ QList<FileItem> list(const QString &folder, bool showHidden, int *error)
         adviseHugePages(starts.data(), qsizetype(starts.capacity() * sizeof(size_t)));
     }
     while (dirent *entry = ::readdir(stream)) {
+        if (stop && starts.size() % 4096 == 0 && stop->load(std::memory_order_relaxed))
+            break;
         const char *raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
             continue;
@@ -419,9 +428,13 @@ QList<FileItem> list(const QString &folder, bool showHidden, int *error)
 
     const QString prefix = dir == u"/" ? dir : dir + u'/';
     const EntryReader reader{::dirfd(stream), prefix,        QFile::encodeName(prefix),
-                             names.data(),    starts.data(), items.data()};
+                             names.data(),    starts.data(), items.data(), stop};
     fillItems(reader, qsizetype(starts.size()), OnlineFiles::query());
     ::closedir(stream);
+    if (reader.stopped()) {
+        items.clear();
+        return fail(ECANCELED);
+    }
     return items;
 }
 

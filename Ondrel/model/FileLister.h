@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 // Turns one folder into FileItem records and describes a volume's free space. Stateless
 // apart from a process-wide cache of kind texts; safe on any thread. Callers run it off
 // the GUI thread: it reads the disk.
@@ -14,8 +16,10 @@ namespace FileLister {
 // with a dot) are left out unless `showHidden`. A folder that cannot be read lists as
 // empty, and `error`, when given, receives why (an errno; 0 once the folder was read); an
 // entry whose facts cannot be read is listed with fallbacks. A large folder's entries are
-// read on a few threads of the listing's own, which it joins before returning.
-QList<FileItem> list(const QString &folder, bool showHidden, int *error = nullptr);
+// read on a few threads of the listing's own, which it joins before returning. Once `stop`
+// is set the listing ends early, with no items, and `error` receives ECANCELED.
+QList<FileItem> list(const QString &folder, bool showHidden, int *error = nullptr,
+                     const std::atomic_bool *stop = nullptr);
 
 // The kind column's text in the interface language: "文件夹" for a folder, the MIME
 // type's description for a known extension, "XYZ 文件" for an unknown extension xyz,

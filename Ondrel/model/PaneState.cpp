@@ -30,7 +30,10 @@ PaneState::PaneState(const QString &folder, BrowserState *owner)
 {
 }
 
-PaneState::~PaneState() = default;
+PaneState::~PaneState()
+{
+    m_visitEnded->store(true);
+}
 
 BrowserState *PaneState::owner() const
 {
@@ -139,6 +142,11 @@ void PaneState::go(const QString &folder, bool record)
     if (m_owner)
         m_owner->saveSession();
     armWatcher();
+    // The listings of the visit before, of this folder or another, are of no use now: a
+    // folder of 100,000 files would otherwise still be read beside the new listing.
+    m_visitEnded->store(true);
+    m_visitEnded = std::make_shared<std::atomic_bool>(false);
+    m_visitFirstListing = m_listingsStarted + 1;
     rebuild(false);
 }
 
@@ -197,10 +205,14 @@ void PaneState::rebuild(bool preserveSelection)
     const bool hidden = m_owner && m_owner->showHidden();
     const SortKey key = m_sortKey;
     const bool ascending = m_sortAsc;
-    QFuture<Listing> listing = QtConcurrent::run(&WorkerPools::general(), [folder, hidden, key, ascending] {
+    const std::shared_ptr<std::atomic_bool> visitEnded = m_visitEnded;
+    QFuture<Listing> listing = QtConcurrent::run(&WorkerPools::general(), [folder, hidden, key, ascending,
+                                                                           visitEnded] {
         Listing result;
         result.folder = folder;
-        result.items = FileLister::list(folder, hidden, &result.error);
+        result.items = FileLister::list(folder, hidden, &result.error, visitEnded.get());
+        if (visitEnded->load())
+            return result; // never shown
         result.freeSpace = FileLister::freeSpace(folder);
         result.key = key;
         result.ascending = ascending;
@@ -208,9 +220,9 @@ void PaneState::rebuild(bool preserveSelection)
         return result;
     });
     const auto settle = [this, number, preserveSelection](const Listing &result) {
-        // A listing of a folder no longer shown, or one older than a listing already
-        // applied (it may miss changes the newer one saw), is dropped.
-        if (result.folder != m_current || number < m_listingApplied)
+        // A listing of a visit left, of a folder no longer shown, or one older than a
+        // listing already applied (it may miss changes the newer one saw), is dropped.
+        if (number < m_visitFirstListing || result.folder != m_current || number < m_listingApplied)
             return;
         m_listingApplied = number;
         apply(result, preserveSelection);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 
 class BrowserState;
@@ -137,4 +138,8 @@ private:
     PaneDemo *m_demo; // a child
     quint64 m_listingsStarted = 0; // numbers each rebuild
     quint64 m_listingApplied = 0;  // the number of the newest listing applied
+    // Each go() starts a visit. Listings started before it are never shown, and stop
+    // reading the folder when they see this flag of their visit set.
+    std::shared_ptr<std::atomic_bool> m_visitEnded = std::make_shared<std::atomic_bool>(false);
+    quint64 m_visitFirstListing = 0;
 };

@@ -157,6 +157,25 @@ TEST_F(Pane, ListingOfAFolderLeftBehindChangesNothing)
     EXPECT_EQ(listed.count(), 1);
 }
 
+TEST_F(Pane, ANewVisitDropsTheListingsOfTheOneBefore)
+{
+    // As at a start with a folder to open: the restored folder is entered, then the one
+    // asked for, here the same. Only the second visit's listing is shown.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many << QStringLiteral("f%1").arg(i);
+    const QString folder = makeTree("twice", many);
+    PaneState pane(folder);
+    QSignalSpy listed(&pane, &PaneState::listed);
+    pane.go(folder, false);
+    pane.go(folder, true);
+    ASSERT_TRUE(waitUntil([&] { return listed.count() >= 1; }));
+    settle();
+    EXPECT_EQ(listed.count(), 1);
+    EXPECT_EQ(pane.items().size(), 3000);
+    EXPECT_TRUE(pane.back().isEmpty());
+}
+
 TEST_F(Pane, PaneDestroyedWhileListingDropsTheResult)
 {
     QStringList many;

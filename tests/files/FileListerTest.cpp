@@ -117,6 +117,22 @@ TEST(FileLister, ItemsCarryTheFactsOfTheirFiles)
     EXPECT_FALSE(dangling.isDir);
 }
 
+TEST(FileLister, AStoppedListingEndsWithNothingAndSaysSo)
+{
+    // Enough entries for helper threads: each of them, and the thread that builds the
+    // names, must see the flag.
+    const QString root = TestSupport::makeFolder("stopped");
+    for (int i = 0; i < 5000; ++i)
+        TestSupport::writeFile(root + QStringLiteral("/f%1").arg(i), "");
+    const std::atomic_bool stop{true};
+    int error = 0;
+    EXPECT_TRUE(FileLister::list(root, false, &error, &stop).isEmpty());
+    EXPECT_EQ(error, ECANCELED);
+    const std::atomic_bool go{false};
+    EXPECT_EQ(FileLister::list(root, false, &error, &go).size(), 5000);
+    EXPECT_EQ(error, 0);
+}
+
 TEST(FileLister, NothingIsOnlineOnLinuxUnlessThePlatformQuerySaysSo)
 {
     const QString root = TestSupport::makeFolder("online");
