@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ContentIndexSnippet {
 
@@ -245,46 +250,116 @@ constexpr std::array<ByteKind, 256> byteKinds = [] {
     return kinds;
 }();
 
-bool isBlank(unsigned char c)
+// Splits an ASCII text into tokens as it is read, a block at a time or a byte at a time,
+// keeping whether a token is open across the steps.
+class AsciiSplitter
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+public:
+    explicit AsciiSplitter(Reading &reading) : m_reading(reading) {}
+
+    // Takes the bytes [at, at + 16) when none is outside ASCII; false when they hold one.
+    // Sets `done` once the tokens wanted are there.
+    bool block(const unsigned char *bytes, int at, bool &done)
+    {
+#if defined(__SSE2__)
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
+        if (_mm_movemask_epi8(v) != 0)
+            return false;
+        // As signed bytes every ASCII byte is positive, so plain comparisons tell ranges.
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+        const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+        const unsigned inToken = unsigned(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        const unsigned before = ((inToken << 1) | (m_open ? 1u : 0u)) & 0xFFFFu;
+        unsigned changes = inToken ^ before; // a token starts or ends at each of these bytes
+        while (changes) {
+            const int bit = std::countr_zero(changes);
+            changes &= changes - 1;
+            if (inToken & (1u << bit)) {
+                m_open = true;
+                m_start = at + bit;
+            } else if (close(at + bit)) {
+                done = true;
+                return true;
+            }
+        }
+        m_open = (inToken & 0x8000u) != 0;
+        return true;
+#else
+        (void)bytes;
+        (void)at;
+        (void)done;
+        return false;
+#endif
+    }
+
+    // Takes one byte; false at a byte outside ASCII. Sets `done` as block() does.
+    bool byte(const unsigned char *bytes, int at, bool &done)
+    {
+        switch (byteKinds[bytes[at]]) {
+        case NonAscii:
+            return false;
+        case TokenByte:
+            if (!m_open) {
+                m_open = true;
+                m_start = at;
+            }
+            return true;
+        case Other:
+            if (m_open)
+                done = close(at);
+            return true;
+        }
+        return true;
+    }
+
+    // The end of the text closes a token still open.
+    void finish(int size)
+    {
+        if (m_open)
+            close(size);
+    }
+
+private:
+    // Adds the open token, ending before `end`; true once the tokens wanted are there.
+    bool close(int end)
+    {
+        m_open = false;
+        std::vector<Token> &tokens = *m_reading.tokens;
+        tokens.push_back({m_start, end, startsSentence(m_reading.text, m_start, tokens.empty())});
+        return tokens.size() >= m_reading.wanted;
+    }
+
+    Reading &m_reading;
+    bool m_open = false;
+    int m_start = 0;
+};
 
 // The tokens of a text of ASCII characters only, where the index's word tokenizer makes
 // a token of each run of ASCII letters and digits; false (and no tokens) at the first
-// other byte, where the tokenizer itself must read the text. Sentence starts are told as
-// startsSentence() tells them, from the last byte before the blanks ahead of the token.
+// other byte met before the tokens wanted are read, where the tokenizer itself must read
+// the text. Blocks of 16 ASCII bytes are split at once; the rest byte by byte.
 bool readAsciiTokens(Reading &reading, int size)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(reading.text);
-    std::vector<Token> &tokens = *reading.tokens;
-    unsigned char lastSolid = 0; // the last byte that is not blank
-    for (int at = 0; at < size;) {
-        const ByteKind kind = byteKinds[bytes[at]];
-        if (kind == NonAscii) {
-            tokens.clear();
-            return false;
-        }
-        if (kind == Other) {
-            if (!isBlank(bytes[at]))
-                lastSolid = bytes[at];
-            ++at;
-            continue;
-        }
-        const int start = at;
-        while (at < size && byteKinds[bytes[at]] == TokenByte)
-            ++at;
-        if (at < size && byteKinds[bytes[at]] == NonAscii) {
-            tokens.clear();
-            return false;
-        }
-        const bool sentence =
-            tokens.empty() || (isBlank(bytes[start - 1]) && (lastSolid == '.' || lastSolid == ':'));
-        tokens.push_back({start, at, sentence});
-        lastSolid = bytes[at - 1];
-        if (tokens.size() >= reading.wanted)
+    AsciiSplitter splitter(reading);
+    bool done = false;
+    int at = 0;
+    for (; at + 16 <= size && splitter.block(bytes, at, done); at += 16) {
+        if (done)
             return true;
     }
+    for (; at < size; ++at) {
+        if (!splitter.byte(bytes, at, done)) {
+            reading.tokens->clear();
+            return false;
+        }
+        if (done)
+            return true;
+    }
+    splitter.finish(size);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "Localization.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 #include <sqlite3.h>
 
 using namespace IndexTest;
@@ -103,14 +105,43 @@ TEST_F(WordRanking, OrderAndSnippetsAreExactlyFts5s)
     for (const auto &doc : documents)
         connection.upsert(doc);
 
-    for (const QString &query : {"alpha", "beta", "alpha beta", "gamma", "e-mail", "e mail", "alph",
-                                 "filler", "café", "naive", "nothing"}) {
+    for (const QString query : {"alpha", "beta", "alpha beta", "gamma", "e-mail", "e mail", "alph",
+                                "filler", "café", "naive", "nothing"}) {
         for (const int limit : {100, 3, 1}) {
             SCOPED_TRACE(query.toStdString() + " limit " + std::to_string(limit));
             const QList<Ranked> expected = rankedByFts5(query, limit);
             ASSERT_FALSE(expected.isEmpty());
             EXPECT_EQ(searched(query, limit), expected);
         }
+    }
+}
+
+TEST_F(WordRanking, SnippetsOfGeneratedTextsAreExactlyFts5s)
+{
+    // Words and separators of every kind the snippet reading tells apart, at every offset
+    // of the blocks it reads at once: sentence ends before blanks, colons, tabs and line
+    // ends, digits, capitals, runs of blanks, and texts that turn to other scripts late.
+    const QStringList separators = {" ", "  ", ". ", ": ", ".\n", ", ", "\t", "-", ":\t", " . ", "..  "};
+    const QStringList words = {"kiwi", "a", "Pear", "fig7", "x", "plum", "apricots", "B2", "cherry", "2024"};
+    std::uint32_t seed = 7;
+    const auto next = [&seed](int below) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(below));
+    };
+    for (int i = 0; i < 60; ++i) {
+        QString text = next(3) == 0 ? separators[next(separators.size())] : QString();
+        const int count = 5 + next(120);
+        for (int w = 0; w < count; ++w)
+            text += words[next(words.size())] + separators[next(separators.size())];
+        if (i % 5 == 4)
+            text += QStringLiteral("über 中文 kiwi");
+        connection.upsert(document(QStringLiteral("/g/%1.txt").arg(i), text));
+    }
+    for (const QString query : {"kiwi", "plum", "kiwi plum", "2024"}) {
+        SCOPED_TRACE(query.toStdString());
+        const QList<Ranked> expected = rankedByFts5(query, 100);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(searched(query, 100), expected);
     }
 }
 
