@@ -118,5 +118,4 @@ private:
     int m_batchDocuments = 1;
     bool m_inBatch = false;
     QList<ContentIndexDocument> m_batch; // written in the open transaction
-
 };
