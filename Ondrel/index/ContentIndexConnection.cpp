@@ -547,6 +547,21 @@ void ContentIndexConnection::deletePathsInOwnTransactions(const QStringList &pat
     }
 }
 
+bool ContentIndexConnection::mergeWordIndexStep(int pages)
+{
+    commitPending();
+    if (!m_ftsAvailable)
+        return false;
+    // A negative count merges segments of every level, as 'optimize' does, a step at a time.
+    const int before = sqlite3_total_changes(m_db);
+    Statement merge = kept("INSERT INTO content_fts(content_fts, rank) VALUES('merge', ?)");
+    sqlite3_bind_int(merge.get(), 1, -std::max(1, pages));
+    if (merge.step() != SQLITE_DONE)
+        throw queryError();
+    // FTS5 tells that it merged nothing by changing fewer than two rows.
+    return sqlite3_total_changes(m_db) - before >= 2;
+}
+
 QStringList ContentIndexConnection::storedPaths()
 {
     Statement select = prepare("SELECT path FROM documents");

@@ -78,6 +78,10 @@ public:
     // Deletes the rows at or below one of `roots` that are not in `existingPaths`.
     // Paths compare as canonically equivalent Unicode.
     void prune(const QStringList &roots, const QSet<QString> &existingPaths);
+    // One step of merging the word index into a single segment, at most `pages` pages
+    // written, in a transaction of its own; false once nothing was left to merge. A word is
+    // then looked up once instead of once per segment; what searches find is the same.
+    bool mergeWordIndexStep(int pages);
     // The stored modification time and size of `path`, for the scan's change test.
     std::optional<ContentIndexStoredFacts> storedFacts(const QString &path);
 

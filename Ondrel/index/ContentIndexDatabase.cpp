@@ -89,6 +89,11 @@ QFuture<void> ContentIndexDatabase::removeUnder(const QString &root)
     return run([root](ContentIndexConnection &c) { c.removeUnder(root); });
 }
 
+QFuture<bool> ContentIndexDatabase::mergeWordIndexStep(int pages)
+{
+    return run([pages](ContentIndexConnection &c) { return c.mergeWordIndexStep(pages); });
+}
+
 QFuture<void> ContentIndexDatabase::prune(const QStringList &roots, const QSet<QString> &existingPaths)
 {
     return run([roots, existingPaths](ContentIndexConnection &c) { c.prune(roots, existingPaths); });

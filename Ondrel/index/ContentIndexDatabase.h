@@ -46,6 +46,7 @@ public:
     QFuture<void> clearAll();
     QFuture<void> removeUnder(const QString &root);
     QFuture<void> prune(const QStringList &roots, const QSet<QString> &existingPaths);
+    QFuture<bool> mergeWordIndexStep(int pages);
     QFuture<std::optional<ContentIndexStoredFacts>> storedFacts(const QString &path);
 
     // Runs `job` with the connection on the worker thread, after everything asked before

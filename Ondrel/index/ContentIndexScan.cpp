@@ -177,6 +177,7 @@ void ContentIndexScan::store(const QList<qsizetype> &group, const QList<Extracti
         stored({}, upTo);
         return;
     }
+    m_written += documents.size();
     auto retired = m_retired;
     auto job = m_database->run([documents, countPoints, retired](ContentIndexConnection &connection) {
         Stored result;
@@ -240,21 +241,48 @@ void ContentIndexScan::finish()
     whenReady(m_database->prune(m_roots, m_seen), this, [this] {
         if (isRetired())
             return;
-        whenReady(m_database->count(), this, [this](int documents) {
-            if (isRetired())
-                return;
-            emit completed(documents);
-            end();
-        }, [this](const std::exception_ptr &error) {
-            if (isRetired())
-                return;
-            emit uncounted();
-            emit failed(describe(error));
-            end();
-        });
+        if (m_written >= mergeAfterDocuments && m_written * 4 >= m_files.size())
+            mergeWordIndex();
+        else
+            count();
     }, [this](const std::exception_ptr &error) {
         if (isRetired())
             return;
+        emit failed(describe(error));
+        end();
+    });
+}
+
+void ContentIndexScan::mergeWordIndex()
+{
+    // One step a job: searches asked meanwhile are answered between the steps.
+    whenReady(m_database->mergeWordIndexStep(mergePages), this, [this](bool more) {
+        if (isRetired())
+            return;
+        if (more)
+            mergeWordIndex();
+        else
+            count();
+    }, [this](const std::exception_ptr &error) {
+        if (isRetired())
+            return;
+        // The index answers as before, only a little slower: nothing to tell the user.
+        qWarning("Marovel: content index: merging stopped: %s", qUtf8Printable(describe(error)));
+        count();
+    });
+}
+
+void ContentIndexScan::count()
+{
+    whenReady(m_database->count(), this, [this](int documents) {
+        if (isRetired())
+            return;
+        emit completed(documents);
+        end();
+    }, [this](const std::exception_ptr &error) {
+        if (isRetired())
+            return;
+        emit uncounted();
         emit failed(describe(error));
         end();
     });

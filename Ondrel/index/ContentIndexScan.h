@@ -42,6 +42,11 @@ public:
     // Files looked up in one database call, and changed files read and stored together.
     static constexpr int lookupChunk = 256;
     static constexpr int storeGroup = 16;
+    // A scan that wrote at least this many documents, and a quarter of the files it saw,
+    // merges the word index into one segment at its end, in steps of `mergePages` pages
+    // between other work: a word is then looked up once, not once per segment.
+    static constexpr int mergeAfterDocuments = 1000;
+    static constexpr int mergePages = 1000;
 
     ContentIndexScan(std::shared_ptr<ContentIndexDatabase> database, QStringList roots,
                      Extract extract, QObject *parent = nullptr);
@@ -76,6 +81,8 @@ private:
     void store(const QList<qsizetype> &group, const QList<Extraction> &extractions);
     void stored(const Stored &result, qsizetype upTo);
     void finish();
+    void mergeWordIndex();
+    void count();
     void end();
 
     std::shared_ptr<ContentIndexDatabase> m_database;
@@ -90,5 +97,6 @@ private:
     QList<qsizetype> m_readingGroup;
     QFuture<Extraction> m_reading;
     qsizetype m_done = 0;       // files before this one are handled
+    qsizetype m_written = 0;    // documents handed to the database
     std::shared_ptr<std::atomic_bool> m_retired = std::make_shared<std::atomic_bool>(false);
 };

@@ -147,6 +147,35 @@ TEST_F(IndexDatabase, AFailedDocumentInABatchUndoesItselfOnly)
     EXPECT_EQ(scalar("INSERT INTO content_cjk(content_cjk) VALUES('integrity-check')"), "");
 }
 
+TEST_F(IndexDatabase, MergingTheWordIndexStepByStepChangesNoAnswer)
+{
+    open(); // each document in a transaction, and so a segment, of its own
+    for (int i = 0; i < 40; ++i)
+        connection.upsert(document(QStringLiteral("/m/%1.txt").arg(i),
+                                   QStringLiteral("harbour %1 lighthouse keeper. Harbour wall").arg(i)));
+    const auto answers = [this] {
+        QList<QList<ContentIndexSearchRow>> all;
+        for (const char *query : {"harbour", "keeper wall", "lighth", "17"})
+            all << connection.search(QString::fromUtf8(query), 100);
+        return all;
+    };
+    const auto before = answers();
+    int steps = 0;
+    while (connection.mergeWordIndexStep(1))
+        ++steps;
+    EXPECT_GE(steps, 1) << "forty segments were there to merge";
+    EXPECT_FALSE(connection.mergeWordIndexStep(1000));
+    const auto after = answers();
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(paths(after[i]), paths(before[i]));
+        ASSERT_EQ(after[i].size(), before[i].size());
+        for (qsizetype row = 0; row < before[i].size(); ++row)
+            EXPECT_EQ(after[i][row].snippet, before[i][row].snippet);
+    }
+    EXPECT_EQ(scalar("INSERT INTO content_fts(content_fts) VALUES('integrity-check')"), "");
+}
+
 TEST_F(IndexDatabase, WorksWithoutFullTextSearch)
 {
     open(false);

@@ -156,6 +156,29 @@ TEST(ContentIndexScan, CountsEveryTwentyFilesAndEndsAtFullProgress)
     EXPECT_EQ(index.progress(), 1.0);
 }
 
+TEST(ContentIndexScan, AScanThatWroteManyDocumentsLeavesOneSegmentToLookWordsUpIn)
+{
+    const QString root = TestSupport::makeFolder("large");
+    for (int i = 0; i < ContentIndexScan::mergeAfterDocuments; ++i)
+        TestSupport::writeFile(root + QStringLiteral("/%1.txt").arg(i), QStringLiteral("word%1 common").arg(i).toUtf8());
+    Defaults::shared().setValue(ContentIndex::pathsKey, QVariantList{root});
+    FakeExtractor extractor;
+    const ContentIndexConfig settings = config(extractor.function());
+    {
+        ContentIndex index(settings);
+        ScanCounter scans(index);
+        index.setEnabled(true);
+        ASSERT_TRUE(scans.waitForScans(1));
+        EXPECT_EQ(paths(await(index.search("word617"))), QStringList{root + "/617.txt"});
+        index.stop();
+    }
+    // Stored in many transactions, the documents were merged at the scan's end: nothing
+    // is left to merge.
+    ContentIndexConnection connection;
+    connection.open(settings.databasePath);
+    EXPECT_FALSE(connection.mergeWordIndexStep(ContentIndexScan::mergePages));
+}
+
 TEST(ContentIndexScan, NestedRootsReadTheirFilesOnce)
 {
     const QString root = TestSupport::makeFolder("outer");
