@@ -255,35 +255,9 @@ QFuture<QList<ContentIndex::SearchResult>> ContentIndex::search(const QString &q
     QString cleaned = query;
     cleaned.remove(QChar(0));
     cleaned = cleaned.trimmed();
-    const auto connectionClosed = [] {
-        return std::make_exception_ptr(ContentIndexError(ContentIndexError::Kind::Open, L("数据库连接已关闭")));
-    };
-    // An open database answers the caller's own watcher: one hop back to this thread, not
-    // two. What the answer means for lastError() is posted to this thread before the answer
-    // itself, so it is current when the caller's watcher fires.
-    if (m_enabled && m_database && !cleaned.isEmpty()) {
-        const QPointer<ContentIndex> self(this);
-        return m_database->run([self, cleaned](ContentIndexConnection &connection) {
-            const auto tell = [self](std::exception_ptr error) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [self, error] {
-                    if (!self)
-                        return;
-                    if (error)
-                        self->searchFailed(error);
-                    else
-                        self->searchAnswered();
-                }, Qt::QueuedConnection);
-            };
-            try {
-                QList<SearchResult> rows = connection.search(cleaned, searchLimit);
-                tell(nullptr);
-                return rows;
-            } catch (...) {
-                tell(std::current_exception());
-                throw;
-            }
-        });
-    }
+    // An open database answers the caller's own watcher: one hop back to this thread, not two.
+    if (m_enabled && m_database && !cleaned.isEmpty())
+        return askDatabase(m_database, cleaned);
 
     auto promise = std::make_shared<QPromise<QList<SearchResult>>>();
     QFuture<QList<SearchResult>> future = promise->future();
@@ -301,6 +275,9 @@ QFuture<QList<ContentIndex::SearchResult>> ContentIndex::search(const QString &q
         answer({});
         return future;
     }
+    const auto connectionClosed = [] {
+        return std::make_exception_ptr(ContentIndexError(ContentIndexError::Kind::Open, L("数据库连接已关闭")));
+    };
     const auto ask = [this, cleaned, answer, fail, connectionClosed](DatabasePtr database) {
         if (cleaned.isEmpty()) {
             answer({});
@@ -310,20 +287,43 @@ QFuture<QList<ContentIndex::SearchResult>> ContentIndex::search(const QString &q
             fail(m_openError ? m_openError : connectionClosed());
             return;
         }
-        whenReady(database->search(cleaned, searchLimit), this,
-                  [this, answer](const QList<SearchResult> &results) {
-                      searchAnswered();
-                      answer(results);
-                  },
+        whenReady(askDatabase(database, cleaned), this, answer,
                   [this, fail, connectionClosed](std::exception_ptr error) {
-                      if (!error) // cancelled: the connection went away
+                      if (!error) { // cancelled: the connection went away
                           error = connectionClosed();
-                      searchFailed(error);
+                          searchFailed(error);
+                      }
                       fail(error);
                   });
     };
     withDatabase(ask);
     return future;
+}
+
+QFuture<QList<ContentIndex::SearchResult>> ContentIndex::askDatabase(const DatabasePtr &database,
+                                                                     const QString &query)
+{
+    const QPointer<ContentIndex> self(this);
+    return database->run([self, query](ContentIndexConnection &connection) {
+        const auto tell = [self](std::exception_ptr error) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, error] {
+                if (!self)
+                    return;
+                if (error)
+                    self->searchFailed(error);
+                else
+                    self->searchAnswered();
+            }, Qt::QueuedConnection);
+        };
+        try {
+            QList<SearchResult> rows = connection.search(query, searchLimit);
+            tell(nullptr);
+            return rows;
+        } catch (...) {
+            tell(std::current_exception());
+            throw;
+        }
+    });
 }
 
 void ContentIndex::withDatabase(std::function<void(DatabasePtr)> then)

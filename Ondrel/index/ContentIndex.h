@@ -141,6 +141,9 @@ private:
     void setLastIndexedAt(const std::optional<QDateTime> &value);
     void setLastError(const QString &value);
     void setUnwatchedFolder(const QString &value);
+    // Runs the search on `database`; what its end means for lastError() is posted to this
+    // object's thread before the answer, so it is current when the caller's watcher fires.
+    QFuture<QList<SearchResult>> askDatabase(const DatabasePtr &database, const QString &query);
     void searchFailed(const std::exception_ptr &error);
     void searchAnswered();
 
