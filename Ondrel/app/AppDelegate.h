@@ -19,6 +19,10 @@ public:
     // process (the screenshot-render mode).
     virtual void prepare() {}
 
+    // The first instance is starting to open `paths` (absolute, any may be missing): work
+    // that needs no window may begin before the first one is built.
+    virtual void launching(const QStringList &paths) { Q_UNUSED(paths); }
+
     // Once per process, after the crash marker is armed: default-viewer re-assertion, the
     // watch agent, the tray item.
     virtual void didFinishLaunching() {}

@@ -2,6 +2,7 @@
 
 #include "BrowserState.h"
 #include "Defaults.h"
+#include "FolderPrefetch.h"
 #include "MainWindow.h"
 #include "PaneState.h"
 
@@ -26,11 +27,14 @@ void AppHooks::setActive(BrowserState *state)
         m_pendingReveal.clear();
         reveal(replay);
     }
-    if (m_pending.isEmpty())
-        return;
-    const QStringList replay = m_pending;
-    m_pending.clear();
-    openExternal(replay);
+    if (!m_pending.isEmpty()) {
+        const QStringList replay = m_pending;
+        m_pending.clear();
+        openExternal(replay);
+    }
+    // A folder read ahead for the start that this window did not show is let go.
+    if (m_active)
+        FolderPrefetch::drop();
 }
 
 void AppHooks::reveal(const QStringList &paths)

@@ -5,6 +5,7 @@
 #include "ContentIndex.h"
 #include "Defaults.h"
 #include "FileManagerService.h"
+#include "FolderPrefetch.h"
 #include "Integration.h"
 #include "MainWindow.h"
 #include "OndrelApp.h"
@@ -17,6 +18,7 @@
 #include "onboarding/OnboardingRender.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 void MarovelDelegate::prepare()
 {
@@ -26,6 +28,17 @@ void MarovelDelegate::prepare()
     Kit::installApplicationStyle();
     Kit::ensureIconTheme();
     Kit::followInterfaceLanguageInQt();
+}
+
+void MarovelDelegate::launching(const QStringList &paths)
+{
+    if (paths.size() != 1)
+        return;
+    const QFileInfo info(paths.first());
+    if (info.isDir())
+        FolderPrefetch::start(info.absoluteFilePath());
+    else if (info.exists())
+        FolderPrefetch::start(info.absolutePath());
 }
 
 void MarovelDelegate::didFinishLaunching()

@@ -15,6 +15,8 @@ class MarovelDelegate : public AppDelegate
 public:
     // Ends the process in the onboarding's render mode; otherwise readies the icon theme.
     void prepare() override;
+    // One folder asked for (or one file, shown in its folder) is read while the window is built.
+    void launching(const QStringList &paths) override;
     // The watch agent when "agentEnabled" is on; then the tray item when
     // "menuBarAgentVisible" is on (shown and removed again through
     // AppHooks::menuBarVisibilityUpdater). Without a system tray the windows' menus offer

@@ -94,6 +94,7 @@ int OndrelApp::main(int &argc, char **argv, AppDelegate &delegate)
         break;
     }
 
+    delegate.launching(paths);
     auto *shell = new OndrelApp(delegate, instance.release()); // lives until the process ends
     shell->launch(paths);
     app.exec();

@@ -3,6 +3,7 @@
 #include "BrowserState.h"
 #include "FSWatcher.h"
 #include "FileLister.h"
+#include "FolderPrefetch.h"
 #include "ItemOrder.h"
 #include "PaneDemo.h"
 #include "Store.h"
@@ -23,6 +24,7 @@ struct PaneState::Listing
     int error = 0; // why the folder could not be read, or 0
     SortKey key = SortKey::Name;
     bool ascending = true;
+    FSWatcher::Watch watch; // a folder read ahead brings the watch opened before its reading
 };
 
 PaneState::PaneState(const QString &folder, BrowserState *owner)
@@ -131,6 +133,10 @@ void PaneState::go(const QString &folder, bool record)
         setBack(m_back + QStringList{m_current});
         setForward({});
     }
+    // Asked again for the folder whose first reading of this visit is still under way (a
+    // start that restores the folder it was also asked to open): that reading is as new
+    // as another would be.
+    const bool stillReading = target == m_current && m_visitFirstListing > m_listingApplied;
     setCurrent(target);
     if (const auto view = Store::shared().sortFor(target)) {
         if (const auto key = sortKeyFromRaw(view->sortKey)) {
@@ -141,12 +147,30 @@ void PaneState::go(const QString &folder, bool record)
     Store::shared().recordVisit(target);
     if (m_owner)
         m_owner->saveSession();
-    armWatcher();
+    if (stillReading)
+        return;
     // The listings of the visit before, of this folder or another, are of no use now: a
     // folder of 100,000 files would otherwise still be read beside the new listing.
     m_visitEnded->store(true);
-    m_visitEnded = std::make_shared<std::atomic_bool>(false);
     m_visitFirstListing = m_listingsStarted + 1;
+    if (std::optional<FolderPrefetch::Taken> early = FolderPrefetch::take(target, m_owner && m_owner->showHidden())) {
+        m_visitEnded = early->stop;
+        stopWatching(); // the reading brings the watch it opened first
+        list(early->reading.then(&WorkerPools::general(),
+                                 [target, key = m_sortKey, ascending = m_sortAsc,
+                                  visitEnded = m_visitEnded](QFuture<FolderPrefetch::Reading> done) {
+                                     // Taken, not copied: sorting a shared list would copy every item.
+                                     FolderPrefetch::Reading reading = done.takeResult();
+                                     Listing listing = completed(target, std::move(reading.items), reading.error,
+                                                                 key, ascending, *visitEnded);
+                                     listing.watch = std::move(reading.watch);
+                                     return listing;
+                                 }),
+             false);
+        return;
+    }
+    m_visitEnded = std::make_shared<std::atomic_bool>(false);
+    armWatcher();
     rebuild(false);
 }
 
@@ -198,33 +222,50 @@ void PaneState::sortItems()
     emit sorted();
 }
 
+// A listing's last steps on the worker: the free space and the order in effect.
+PaneState::Listing PaneState::completed(const QString &folder, QList<FileItem> items, int error, SortKey key,
+                                        bool ascending, const std::atomic_bool &visitEnded)
+{
+    Listing result;
+    result.folder = folder;
+    result.items = std::move(items);
+    result.error = error;
+    if (visitEnded.load())
+        return result; // never shown
+    result.freeSpace = FileLister::freeSpace(folder);
+    result.key = key;
+    result.ascending = ascending;
+    ItemOrder::sort(result.items, key, ascending);
+    return result;
+}
+
 void PaneState::rebuild(bool preserveSelection)
+{
+    const QString folder = m_current;
+    const bool hidden = m_owner && m_owner->showHidden();
+    list(QtConcurrent::run(&WorkerPools::general(),
+                           [folder, hidden, key = m_sortKey, ascending = m_sortAsc, visitEnded = m_visitEnded] {
+                               int error = 0;
+                               QList<FileItem> items = FileLister::list(folder, hidden, &error, visitEnded.get());
+                               return completed(folder, std::move(items), error, key, ascending, *visitEnded);
+                           }),
+         preserveSelection);
+}
+
+void PaneState::list(const QFuture<Listing> &listing, bool preserveSelection)
 {
     const quint64 number = ++m_listingsStarted;
     const QString folder = m_current;
-    const bool hidden = m_owner && m_owner->showHidden();
     const SortKey key = m_sortKey;
     const bool ascending = m_sortAsc;
-    const std::shared_ptr<std::atomic_bool> visitEnded = m_visitEnded;
-    QFuture<Listing> listing = QtConcurrent::run(&WorkerPools::general(), [folder, hidden, key, ascending,
-                                                                           visitEnded] {
-        Listing result;
-        result.folder = folder;
-        result.items = FileLister::list(folder, hidden, &result.error, visitEnded.get());
-        if (visitEnded->load())
-            return result; // never shown
-        result.freeSpace = FileLister::freeSpace(folder);
-        result.key = key;
-        result.ascending = ascending;
-        ItemOrder::sort(result.items, key, ascending);
-        return result;
-    });
     const auto settle = [this, number, preserveSelection](const Listing &result) {
         // A listing of a visit left, of a folder no longer shown, or one older than a
         // listing already applied (it may miss changes the newer one saw), is dropped.
         if (number < m_visitFirstListing || result.folder != m_current || number < m_listingApplied)
             return;
         m_listingApplied = number;
+        if (result.watch.isValid())
+            startWatcher(result.watch);
         apply(result, preserveSelection);
     };
     // A listing that failed shows the folder as unreadable.
@@ -282,22 +323,27 @@ void PaneState::armWatcher()
 {
     stopWatching();
     const QString folder = m_current;
-    whenReady(QtConcurrent::run(&WorkerPools::general(),
-                                [folder] { return FSWatcher::openWatch(folder); }),
-              this, [this, folder](const FSWatcher::Watch &watch) {
-                  if (folder != m_current)
-                      return; // the watch closes as the last copy goes
-                  QPointer<PaneState> pane(this);
-                  m_watcher = FSWatcher::create(watch, [pane, folder] {
-                      if (pane && pane->current() == folder)
-                          pane->rebuild(true);
-                  });
+    whenReady(QtConcurrent::run(&WorkerPools::general(), [folder] { return FSWatcher::openWatch(folder); }), this,
+              [this, folder](const FSWatcher::Watch &watch) {
+                  if (folder == m_current)
+                      startWatcher(watch);
+                  // else the watch closes as the last copy goes
               },
               // Unwatched, the listing stays right until the next visit; nothing to tell.
               [folder](const std::exception_ptr &error) {
                   qWarning("no watch on %s: %s", qUtf8Printable(folder),
                            qUtf8Printable(workFailureText(error)));
               });
+}
+
+void PaneState::startWatcher(const FSWatcher::Watch &watch)
+{
+    QPointer<PaneState> pane(this);
+    const QString folder = m_current;
+    m_watcher = FSWatcher::create(watch, [pane, folder] {
+        if (pane && pane->current() == folder)
+            pane->rebuild(true);
+    });
 }
 
 void PaneState::stopWatching()

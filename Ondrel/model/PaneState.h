@@ -1,8 +1,10 @@
 #pragma once
 
+#include "FSWatcher.h"
 #include "FileItem.h"
 #include "SortKey.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -15,7 +17,6 @@
 #include <memory>
 
 class BrowserState;
-class FSWatcher;
 class PaneDemo;
 
 // One file pane: the folder it shows, the sorted listing of that folder, the selection,
@@ -121,6 +122,12 @@ private:
     void setFreeSpace(const QString &text);
     void setListingError(int error);
     void apply(const Listing &listing, bool preserveSelection);
+    // Applies `listing` when it is ready, unless a newer one was applied or the visit ended.
+    void list(const QFuture<Listing> &listing, bool preserveSelection);
+    // Notices of `watch`, a watch of the folder shown, re-list it.
+    void startWatcher(const FSWatcher::Watch &watch);
+    static Listing completed(const QString &folder, QList<FileItem> items, int error, SortKey key,
+                             bool ascending, const std::atomic_bool &visitEnded);
 
     QUuid m_id = QUuid::createUuid();
     QPointer<BrowserState> m_owner;

@@ -1,6 +1,7 @@
 #include "BrowserState.h"
 #include "BrowserTestSupport.h"
 #include "FSWatcher.h"
+#include "FolderPrefetch.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "Store.h"
@@ -8,6 +9,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,23 @@ TEST_F(Pane, ANewVisitDropsTheListingsOfTheOneBefore)
     EXPECT_EQ(listed.count(), 1);
     EXPECT_EQ(pane.items().size(), 3000);
     EXPECT_TRUE(pane.back().isEmpty());
+}
+
+TEST_F(Pane, AFolderReadAheadIsShownWithTheChangesMadeSinceItWasRead)
+{
+    // As at a start with a folder to open: it is read while the window is built, and a
+    // file made after that reading, before the pane shows it, still appears.
+    const QString folder = makeTree("ahead", {"a.txt", "b.txt"});
+    FolderPrefetch::start(folder + "/");
+    EXPECT_FALSE(FolderPrefetch::take(folder, true)); // not for a pane that shows hidden files
+    QTest::qWait(300); // the reading of two files is done long before
+    makeFile(folder + "/made meanwhile.txt");
+    PaneState pane(folder);
+    pane.go(folder, true);
+    EXPECT_FALSE(FolderPrefetch::take(folder, false)); // taken, once
+    ASSERT_TRUE(waitUntil([&] { return pane.items().size() == 3; }));
+    EXPECT_EQ(names(pane.items()), (QStringList{"a.txt", "b.txt", "made meanwhile.txt"}));
+    EXPECT_NE(pane.watcher(), nullptr);
 }
 
 TEST_F(Pane, PaneDestroyedWhileListingDropsTheResult)

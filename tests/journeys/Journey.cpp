@@ -85,7 +85,9 @@ void Journey::TearDown()
 
 void Journey::launch(const QStringList &paths, QSize size)
 {
+    // In the order of a real start: the folder asked for is read while the window is built.
     m_delegate.prepare();
+    m_delegate.launching(paths);
     m_delegate.didFinishLaunching();
     m_delegate.open(paths, AppDelegate::Origin::launch);
     m_launched = true;
