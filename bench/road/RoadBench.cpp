@@ -233,10 +233,19 @@ int main(int argc, char **argv)
         };
         for (int run = -1; run < runs; ++run) {
             Namer::recordProbe(false);
-            const Cost a = road.card(path, false);
-            const Cost b = road.name(false);
-            const Cost c = road.card(path, true);
-            const Cost d = road.name(true);
+            // Odd rounds time the reference first: neither side always follows the other's work.
+            Cost a, b, c, d;
+            if (run % 2 == 0) {
+                a = road.card(path, false);
+                b = road.name(false);
+                c = road.card(path, true);
+                d = road.name(true);
+            } else {
+                c = road.card(path, true);
+                d = road.name(true);
+                a = road.card(path, false);
+                b = road.name(false);
+            }
             if (run < 0)
                 continue; // warm-up: engines loaded, desktop database read
             note(card, a);
