@@ -156,17 +156,15 @@ void PaneState::go(const QString &folder, bool record)
     if (std::optional<FolderPrefetch::Taken> early = FolderPrefetch::take(target, m_owner && m_owner->showHidden())) {
         m_visitEnded = early->stop;
         stopWatching(); // the reading brings the watch it opened first
-        list(early->reading.then(&WorkerPools::general(),
-                                 [target, key = m_sortKey, ascending = m_sortAsc,
-                                  visitEnded = m_visitEnded](QFuture<FolderPrefetch::Reading> done) {
-                                     // Taken, not copied: sorting a shared list would copy every item.
-                                     FolderPrefetch::Reading reading = done.takeResult();
-                                     Listing listing = completed(target, std::move(reading.items), reading.error,
-                                                                 key, ascending, *visitEnded);
-                                     listing.watch = std::move(reading.watch);
-                                     return listing;
-                                 }),
-             false);
+        const auto finish = [target, key = m_sortKey, ascending = m_sortAsc,
+                             visitEnded = m_visitEnded](QFuture<FolderPrefetch::Reading> done) {
+            // Taken, not copied: sorting a shared list would copy every item.
+            FolderPrefetch::Reading reading = done.takeResult();
+            Listing listing = completed(target, std::move(reading.items), reading.error, key, ascending, *visitEnded);
+            listing.watch = std::move(reading.watch);
+            return listing;
+        };
+        applyWhenReady(early->reading.then(&WorkerPools::general(), finish), false);
         return;
     }
     m_visitEnded = std::make_shared<std::atomic_bool>(false);
@@ -243,16 +241,15 @@ void PaneState::rebuild(bool preserveSelection)
 {
     const QString folder = m_current;
     const bool hidden = m_owner && m_owner->showHidden();
-    list(QtConcurrent::run(&WorkerPools::general(),
-                           [folder, hidden, key = m_sortKey, ascending = m_sortAsc, visitEnded = m_visitEnded] {
-                               int error = 0;
-                               QList<FileItem> items = FileLister::list(folder, hidden, &error, visitEnded.get());
-                               return completed(folder, std::move(items), error, key, ascending, *visitEnded);
-                           }),
-         preserveSelection);
+    const auto read = [folder, hidden, key = m_sortKey, ascending = m_sortAsc, visitEnded = m_visitEnded] {
+        int error = 0;
+        QList<FileItem> items = FileLister::list(folder, hidden, &error, visitEnded.get());
+        return completed(folder, std::move(items), error, key, ascending, *visitEnded);
+    };
+    applyWhenReady(QtConcurrent::run(&WorkerPools::general(), read), preserveSelection);
 }
 
-void PaneState::list(const QFuture<Listing> &listing, bool preserveSelection)
+void PaneState::applyWhenReady(const QFuture<Listing> &listing, bool preserveSelection)
 {
     const quint64 number = ++m_listingsStarted;
     const QString folder = m_current;

@@ -123,7 +123,7 @@ private:
     void setListingError(int error);
     void apply(const Listing &listing, bool preserveSelection);
     // Applies `listing` when it is ready, unless a newer one was applied or the visit ended.
-    void list(const QFuture<Listing> &listing, bool preserveSelection);
+    void applyWhenReady(const QFuture<Listing> &listing, bool preserveSelection);
     // Notices of `watch`, a watch of the folder shown, re-list it.
     void startWatcher(const FSWatcher::Watch &watch);
     static Listing completed(const QString &folder, QList<FileItem> items, int error, SortKey key,
