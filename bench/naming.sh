@@ -4,6 +4,10 @@
 # encrypted PDFs): the share of right kinds, dates and names, the proposals that lose
 # something the old name said (a date, an identifier, an app, its words for a generic
 # base; goal 0) and the median and maximum time per file (read, detect, propose).
+# Then real scanned and photographed shop receipts (../shared/realdocs/receipts beside the
+# project, or $MAROVEL_REAL_RECEIPTS), named in both interface languages: every receipt
+# read, no wrong amount or currency sign in a name, the printed date in >= 80 % of the names
+# and the amount paid in >= 60 %.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.bash"
@@ -35,4 +39,30 @@ max=$(cut -f5 "$work/out" | sort -g | tail -1)
 printf '  time per file: median %.1f ms, maximum %.1f ms\n' "$median" "$max"
 worse=$(awk -F'\t' '$4 > 0' "$work/out" | wc -l)
 [ "$worse" -eq 0 ] || bench_fail "$worse proposals are worse than the names they replace"
+
+receipts=${MAROVEL_REAL_RECEIPTS:-$here/../../shared/realdocs/receipts}
+if [ ! -d "$receipts" ]; then
+  bench_fail "no real receipts at $receipts"
+  bench_finish
+  exit
+fi
+for language in zh-Hans en; do
+  echo "receipts ($language): rules-only names of real scans and photos"
+  if ! "$bench" --receipts "$receipts" "$work/receipts" "$language" >"$work/receipts-$language" 2>"$work/err"; then
+    bench_fail "the receipts benchmark failed: $(tail -3 "$work/err")"
+    continue
+  fi
+  awk -F'\t' '{ printf "  %s %s%s%s%s %6d ms  %s\n", $6, $1 ? "" : "unread ", $2 ? "date " : "",
+    $3 ? "paid " : "", $4 ? "WRONG " : "", $5, $7 }' "$work/receipts-$language"
+  summary=$(awk -F'\t' '{ n++; r += $1; d += $2; p += $3; w += $4 } END {
+    printf "%d %d %d %d %d", n, r, d, p, w }' "$work/receipts-$language")
+  read -r n r d p w <<<"$summary"
+  median=$(cut -f5 "$work/receipts-$language" | bench_median)
+  printf '  %d receipts: read %d, date %d (%.0f %%, goal 80 %%), amount paid %d (%.0f %%, goal 60 %%), wrong amount or sign %d (goal 0); median %.0f ms\n' \
+    "$n" "$r" "$d" "$((100 * d / n))" "$p" "$((100 * p / n))" "$w" "$median"
+  [ "$r" -eq "$n" ] || bench_fail "$((n - r)) receipts were not read"
+  [ "$w" -eq 0 ] || bench_fail "$w names carry a wrong amount or currency sign"
+  [ $((100 * d)) -ge $((80 * n)) ] || bench_fail "the date is right on $d of $n receipts (goal 80 %)"
+  [ $((100 * p)) -ge $((60 * n)) ] || bench_fail "the amount paid is in $p of $n names (goal 60 %)"
+done
 bench_finish

@@ -1,26 +1,35 @@
-// Rules-only naming over the never-worse corpus:
+// Rules-only naming, two corpora:
+//
 //   naming_bench <folder>
-// writes every document of the corpus into <folder>, proposes a name for each with no
-// language model (read, detect, decide) and prints one tab-separated line per document:
+// writes every document of the never-worse corpus into <folder>, proposes a name for each
+// with no language model (read, detect, decide) and prints one tab-separated line per document:
 //   <kind ok> <date ok> <name ok> <losses> <milliseconds> <label> <old name> → <proposed name>
 // with 1 or 0 for the checks and the number of things the proposal lost against the old name.
+//
+//   naming_bench --receipts <source folder> <folder> <language>
+// copies every receipt_NNN.jpg of the source folder (each beside receipt_NNN.json, what a
+// person reads on it: "date" as printed, day first, and "total", the amount paid) into a
+// folder of its own under <folder> as "scan.jpg", proposes a name with the interface in
+// <language> and prints one line per receipt:
+//   <read> <date ok> <amount paid> <wrong amount or sign> <milliseconds> <receipt> <proposed name>
 #include "Localization.h"
 #include "NeverWorseCorpus.h"
 
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cstdio>
 
-int main(int argc, char **argv)
+namespace {
+
+int neverWorse(const QString &folder)
 {
-    QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: naming_bench <folder>\n");
-        return 2;
-    }
     Loc::shared().setOverride(QStringLiteral("zh-Hans"));
-    const QString folder = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(folder))
         return 1;
     for (const NeverWorse::Document &document : NeverWorse::corpus()) {
@@ -36,4 +45,109 @@ int main(int argc, char **argv)
                     document.label, qPrintable(p.oldName), qPrintable(p.newName));
     }
     return 0;
+}
+
+// A receipt's printed date ("09/01/2019", "28-12-17", "12 MAR 2018", "2018-01-05"), day
+// first, as YYYY-MM-DD; "" when it cannot be read.
+QString printedDate(const QString &printed)
+{
+    static const QRegularExpression numeric(QStringLiteral(R"(^(\d{1,2})[/.-](\d{1,2})[/.-](\d{2}|\d{4})$)"));
+    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
+    static const QRegularExpression named(QStringLiteral(R"(^(\d{1,2})\s+([A-Za-z]{3})\w*\s+(\d{4})$)"));
+    const QString t = printed.trimmed();
+    QDate date;
+    if (const auto m = numeric.match(t); m.hasMatch()) {
+        int year = m.captured(3).toInt();
+        date = QDate(year < 100 ? 2000 + year : year, m.captured(2).toInt(), m.captured(1).toInt());
+    } else if (const auto m = iso.match(t); m.hasMatch()) {
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if (const auto m = named.match(t); m.hasMatch()) {
+        static const QStringList months{"jan", "feb", "mar", "apr", "may", "jun",
+                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+        date = QDate(m.captured(3).toInt(), int(months.indexOf(m.captured(2).toLower())) + 1,
+                     m.captured(1).toInt());
+    }
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+// The amount as a name writes it: no thousands separators, no ".00".
+QString nameAmount(const QString &total)
+{
+    QString number = total;
+    number.remove(QRegularExpression(QStringLiteral(R"([^0-9.])")));
+    if (number.endsWith(QLatin1String(".00")))
+        number.chop(3);
+    return number;
+}
+
+// The money figures a name carries: a figure after a currency sign or code, or with two
+// decimals (dates are taken out first).
+QStringList figuresIn(QString name)
+{
+    name.remove(QRegularExpression(QStringLiteral(R"(\d{4}-\d{2}-\d{2}|\d{8})")));
+    static const QRegularExpression figure(
+        QStringLiteral(R"((?:[¥$€£]|RM|MYR)\s?(\d[\d,]*(?:\.\d+)?)|(?<![\d.])(\d+\.\d{2})(?![\d]))"));
+    QStringList figures;
+    auto it = figure.globalMatch(name);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        figures << (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+    }
+    return figures;
+}
+
+int receipts(const QString &source, const QString &folder, const QString &language)
+{
+    Loc::shared().setOverride(language);
+    const QStringList files = QDir(source).entryList({QStringLiteral("receipt_*.jpg")}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "no receipt_*.jpg in %s\n", qPrintable(source));
+        return 1;
+    }
+    for (const QString &file : files) {
+        const QString stem = file.chopped(4);
+        QFile keyFile(QDir(source).filePath(stem + QStringLiteral(".json")));
+        if (!keyFile.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject key = QJsonDocument::fromJson(keyFile.readAll()).object();
+        const QString place = QDir(folder).filePath(language + QLatin1Char('/') + stem);
+        const QString path = place + QStringLiteral("/scan.jpg");
+        if (!QDir().mkpath(place) || !(QFile::exists(path) || QFile::copy(QDir(source).filePath(file), path)))
+            return 1;
+
+        const NeverWorse::Outcome outcome = NeverWorse::propose(path);
+        const QString name = outcome.proposal.newName;
+        const QString total = key.value(QStringLiteral("total")).toString();
+        const QString paid = nameAmount(total);
+        const QString date = printedDate(key.value(QStringLiteral("date")).toString());
+        const bool read = outcome.read.text.trimmed().size() >= 8;
+        const bool dateOk = !date.isEmpty() && NeverWorse::dateOf(name) == date;
+        const QStringList figures = figuresIn(name);
+        const bool paidOk = figures.contains(paid);
+        bool wrong = false;
+        for (const QString &f : figures)
+            wrong = wrong || nameAmount(f) != paid;
+        // A ringgit receipt's name carries "RM", "MYR" or no sign; "$" only where it is printed.
+        static const QRegularExpression sign(QStringLiteral("[¥€£]"));
+        wrong = wrong || name.contains(sign) || (name.contains(u'$') && !total.contains(u'$'));
+        std::printf("%d\t%d\t%d\t%d\t%.0f\t%s\t%s\n", read, dateOk, paidOk, wrong, outcome.milliseconds,
+                    qPrintable(stem), qPrintable(name));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 4 && args[0] == QLatin1String("--receipts"))
+        return receipts(args[1], args[2], args[3]);
+    if (args.size() == 1)
+        return neverWorse(args[0]);
+    std::fprintf(stderr, "usage: naming_bench <folder>\n"
+                         "       naming_bench --receipts <source folder> <folder> <language>\n");
+    return 2;
 }
