@@ -75,6 +75,53 @@ int significantDigits(const QString &written)
     return digits;
 }
 
+// How often a currency is named: its codes and words anywhere, its sign beside an amount
+// or standing alone ("Prices in €"), never glued to other characters (a "$" in
+// "Jalan $821/39" or "€§00093091" is recognition's reading of a letter).
+int countCurrencyMarks(const Rx::Pattern &pattern, const QString &text)
+{
+    static const Rx::Pattern amountAfter(QStringLiteral(R"(^[ \t]?[0-9][0-9,]*(?:\.[0-9]{2})?(?![0-9/.-]))"),
+                                         Rx::NoOptions);
+    static const Rx::Pattern amountBefore(QStringLiteral(R"([0-9][ \t]?$)"), Rx::NoOptions);
+    static const Rx::Pattern alone(QStringLiteral(R"(^(?:[\s,.;:)]|$))"), Rx::NoOptions);
+    int count = 0;
+    Rx::Matcher match(pattern, text);
+    for (int tries = 0; tries < 64 && match.find(); ++tries) {
+        const QString found = match.group(0).value_or(QString());
+        const bool sign = found.size() == 1 && !found[0].isLetter();
+        if (!sign) {
+            ++count;
+            continue;
+        }
+        const QString after = text.mid(match.end(), 16);
+        const QString before = text.mid(std::max<qsizetype>(0, match.start() - 4),
+                                        std::min<qsizetype>(match.start(), 4));
+        const bool spaceBefore = before.isEmpty() || before.back().isSpace() || before.back() == u'(';
+        if (Rx::matches(amountAfter, after) || Rx::matches(amountBefore, before)
+            || (spaceBefore && Rx::matches(alone, after)))
+            ++count;
+    }
+    return count;
+}
+
+bool looksLikeYear(const QString &number)
+{
+    bool ok = false;
+    const int value = number.toInt(&ok);
+    return ok && number.size() == 4 && value >= 1990 && value <= 2100;
+}
+
+// The currency of a figure: its own sign, unless the document counts in another currency
+// on most of its lines (recognition reads smudges as "¥" or "$").
+QString figureCurrency(const QString &code, const QString &text)
+{
+    const QString own = sym(code, text);
+    if (code.isEmpty())
+        return own;
+    const QString usual = inferCurrency(text);
+    return usual.isEmpty() ? own : usual;
+}
+
 // The amount at the start of a cell; no value when the cell holds none.
 Figure valueAt(const QString &cell, const QString &text)
 {
@@ -86,7 +133,11 @@ Figure valueAt(const QString &cell, const QString &text)
     if (number.isEmpty() || !isPositive(number))
         return {};
     static const Rx::Pattern decimals(QStringLiteral(R"([.,][0-9]{1,2}$)"), Rx::NoOptions);
-    return {sym(code, text) + number, significantDigits((*g)[3]), Rx::matches(decimals, (*g)[3])};
+    const bool withDecimals = Rx::matches(decimals, (*g)[3]);
+    // A bare year beside a label ("金额 2024", "Total 2019 …") is a date's piece, not money.
+    if (code.isEmpty() && !withDecimals && looksLikeYear(number))
+        return {};
+    return {figureCurrency(code, text) + number, significantDigits((*g)[3]), withDecimals};
 }
 
 // The money figures of a stretch of text: signed amounts and figures with two decimals.
@@ -130,7 +181,32 @@ bool partOfTotal(const QString &text, qsizetype start, qsizetype end)
     const Rx::Pattern &excluded = ContentPatterns::get(Id::totalLabelExcluded);
     const QString before = text.mid(std::max<qsizetype>(0, start - 5), std::min<qsizetype>(start, 5));
     const QString after = text.mid(end, 16);
-    return Rx::matches(excluded, before) || Rx::matches(excluded, after);
+    if (Rx::matches(excluded, before) || Rx::matches(excluded, after))
+        return true;
+    // The rest of the label up to its figure: "Total Sales (Excluding GST)", "Total GST",
+    // "TOTAL INCLUDES 6% GST 0.48" label the amount before tax or the tax itself.
+    static const Rx::Pattern beforeTax(
+        QStringLiteral(R"(\b(?:excl\w*|exclusive|ex\.?\s+(?:gst|vat|tax)|before\s+(?:tax|gst|vat|sst)|w/o)\b|^\W*(?:gst|sst|vat|tax|includes)\b)"),
+        Rx::CaseInsensitive);
+    qsizetype stop = end;
+    while (stop < text.size() && stop < end + 40 && text[stop] != u'\n' && !text[stop].isDigit())
+        ++stop;
+    if (Rx::matches(beforeTax, text.mid(end, stop - end)))
+        return true;
+    // A breakdown by tax rate ("Total 6% supplies", "Total @% supplies").
+    static const Rx::Pattern rate(QStringLiteral(R"(^[ \t]*[@(]?[0-9O@]{0,2}(?:\.[0-9])?[ \t]*%)"), Rx::NoOptions);
+    if (Rx::matches(rate, text.mid(end, 12)))
+        return true;
+    // The totals of a tax summary table, printed under the grand total.
+    static const Rx::Pattern summary(QStringLiteral(R"((?:GST|VAT|SST|Tax)\s*Summ?ary)"), Rx::CaseInsensitive);
+    const qsizetype from = std::max<qsizetype>(0, start - 400);
+    const QString above = text.mid(from, start - from);
+    Rx::Matcher heading(summary, above);
+    while (heading.find()) {
+        if (above.mid(heading.end()).count(u'\n') <= 5)
+            return true;
+    }
+    return false;
 }
 
 // The amount a total label labels: on its line, in the next cell, or below it in its
@@ -191,6 +267,201 @@ QString labelledDocumentTotal(const QString &text)
     return labelledTotal(text, {Id::totalLabelDue, Id::totalLabelPlain, Id::totalLabelAmount}, text);
 }
 
+// ---------------------------------------------------------------------------------------
+// Totals read from a scan or a photo. Recognition misreads digits ("18.00" as "48.00",
+// "31.45" as "34.45"), so a recognised total goes into a name only when the page confirms
+// it: the same figure stands elsewhere on it (a second total line, the one item's price,
+// the cash handed over), or the page's own arithmetic gives it (cash less change, the
+// amount before tax plus the tax).
+
+qint64 centsOf(const QString &tidy)
+{
+    const qsizetype point = tidy.indexOf(u'.');
+    bool ok = false;
+    const qint64 whole = (point < 0 ? tidy : tidy.left(point)).toLongLong(&ok);
+    if (!ok)
+        return -1;
+    QString fraction = point < 0 ? QString() : tidy.mid(point + 1);
+    fraction = (fraction + QStringLiteral("00")).left(2);
+    const qint64 cents = fraction.toLongLong(&ok);
+    return ok ? whole * 100 + cents : -1;
+}
+
+// The number of a figure as a name writes it ("MYR31.45" → 3145).
+qint64 centsOfValue(const QString &value)
+{
+    qsizetype digit = 0;
+    while (digit < value.size() && !value[digit].isDigit())
+        ++digit;
+    return centsOf(value.mid(digit));
+}
+
+struct PageFigure
+{
+    qint64 cents = 0;
+    qsizetype start = 0;
+    QString line; // the line it stands on
+};
+
+QString lineAround(const QString &text, qsizetype position)
+{
+    const qsizetype start = text.lastIndexOf(u'\n', position - 1) + 1;
+    const qsizetype end = text.indexOf(u'\n', position);
+    return text.mid(start, end < 0 ? -1 : end - start);
+}
+
+QList<PageFigure> pageFigures(const QString &figures)
+{
+    QList<PageFigure> found;
+    Rx::Matcher match(ContentPatterns::get(Id::amountDecimals), figures);
+    while (found.size() < 256 && match.find()) {
+        const QString number = tidyNumber(figures.mid(match.start(), match.end() - match.start()), false);
+        const qint64 cents = centsOf(number);
+        if (cents > 0)
+            found << PageFigure{cents, match.start(), lineAround(figures, match.start())};
+    }
+    return found;
+}
+
+bool confirmedByPage(qint64 cents, qsizetype from, qsizetype to, const QList<PageFigure> &page)
+{
+    static const Rx::Pattern tender(
+        QStringLiteral(R"(\b(?:cash|tender(?:ed)?|paid|payment|received|card|visa|master)\b)"),
+        Rx::CaseInsensitive);
+    static const Rx::Pattern change(QStringLiteral(R"(\bchange\b)"), Rx::CaseInsensitive);
+    static const Rx::Pattern beforeTax(QStringLiteral(R"(\b(?:excl\w*|exclusive|before|sub-?\s?total)\b)"),
+                                       Rx::CaseInsensitive);
+    static const Rx::Pattern tax(QStringLiteral(R"(\b(?:gst|vat|sst|tax)\b)"), Rx::CaseInsensitive);
+    QList<qint64> tendered, changeGiven, net, taxes;
+    for (const PageFigure &figure : page) {
+        if (figure.cents == cents && (figure.start < from || figure.start >= to))
+            return true;
+        const bool isChange = Rx::matches(change, figure.line);
+        if (isChange)
+            changeGiven << figure.cents;
+        else if (Rx::matches(tender, figure.line))
+            tendered << figure.cents;
+        if (Rx::matches(beforeTax, figure.line))
+            net << figure.cents;
+        else if (Rx::matches(tax, figure.line))
+            taxes << figure.cents;
+    }
+    for (qint64 paid : tendered) {
+        for (qint64 back : changeGiven) {
+            if (paid - back == cents)
+                return true;
+        }
+    }
+    for (qint64 amount : net) {
+        for (qint64 added : taxes) {
+            if (amount + added == cents)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The labels of a recognised total: the plain "Total" also as recognition spells it
+// ("Tota!", "Tolal", "TotalAmt").
+const Rx::Pattern &recognisedTotalLabel()
+{
+    static const Rx::Pattern label(QStringLiteral(R"(\bT[o0][tl][a@][l1!|I](?-i:(?![a-z])))"),
+                                   Rx::CaseInsensitive);
+    return label;
+}
+
+// The first figure on the rest of a label's line, however many words stand between
+// ("Total Sales (Inclusive of GST) : 23.32"); a rate ("6%") is passed over.
+Figure valueOnLabelLine(const QString &text, qsizetype labelEnd)
+{
+    const qsizetype newline = text.indexOf(u'\n', labelEnd);
+    const qsizetype lineEnd = newline < 0 ? text.size() : std::min(newline, labelEnd + 80);
+    static const Rx::Pattern rate(QStringLiteral(R"(^[0-9]+(?:\.[0-9]+)?[ \t]?%)"), Rx::NoOptions);
+    qsizetype at = labelEnd;
+    while (at < lineEnd) {
+        if (!text[at].isDigit()) {
+            ++at;
+            continue;
+        }
+        const QString rest = text.mid(at, lineEnd - at);
+        if (!Rx::matches(rate, rest)) {
+            const qsizetype from = std::max(labelEnd, at - 4);
+            return valueAt(text.mid(from, lineEnd - from), text);
+        }
+        while (at < lineEnd && !text[at].isSpace())
+            ++at;
+    }
+    return {};
+}
+
+// A figure a total label labels on a recognised page, with where it stands.
+struct LabelledFigure
+{
+    Figure figure;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool totalsOnly = false; // under a label only a document's total carries ("Total Due")
+};
+
+// Every figure a total label labels, the labels tried from the most telling, plain totals
+// from the last.
+QList<LabelledFigure> labelledFigures(const QString &figures)
+{
+    QList<LabelledFigure> found;
+    const Rx::Pattern *tiers[] = {&ContentPatterns::get(Id::totalLabelDue), &recognisedTotalLabel(),
+                                  &ContentPatterns::get(Id::totalLabelAmount)};
+    for (const Rx::Pattern *tier : tiers) {
+        QList<std::pair<qsizetype, qsizetype>> labels;
+        Rx::Matcher match(*tier, figures);
+        while (labels.size() < 64 && match.find())
+            labels << std::pair{match.start(), match.end()};
+        if (tier != tiers[0])
+            std::reverse(labels.begin(), labels.end());
+        for (const auto &[start, end] : labels) {
+            if (partOfTotal(figures, start, end))
+                continue;
+            const bool totalsOnly = tier == tiers[0];
+            const Figure onLine = valueOnLabelLine(figures, end);
+            if (!onLine.value.isEmpty()) {
+                const qsizetype newline = figures.indexOf(u'\n', end);
+                found << LabelledFigure{onLine, end, newline < 0 ? figures.size() : newline, totalsOnly};
+                continue;
+            }
+            for (const TextLayout::Span &span : TextLayout::valueSpans(figures, start, end)) {
+                const Figure value = valueAt(figures.mid(span.start, span.end - span.start), figures);
+                if (value.value.isEmpty())
+                    continue;
+                found << LabelledFigure{value, span.start, span.end, totalsOnly};
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The confirmed total of a recognised page; "" when no labelled figure is confirmed. A
+// figure under a label only totals carry needs no confirmation when no other total of the
+// page disagrees with it.
+QString confirmedTotal(const QString &figures)
+{
+    const QList<PageFigure> page = pageFigures(figures);
+    const QList<LabelledFigure> labelled = labelledFigures(figures);
+    for (const LabelledFigure &candidate : labelled) {
+        const qint64 cents = centsOfValue(candidate.figure.value);
+        if (confirmedByPage(cents, candidate.start, candidate.end, page))
+            return candidate.figure.value;
+    }
+    for (const LabelledFigure &candidate : labelled) {
+        const qint64 cents = centsOfValue(candidate.figure.value);
+        const bool disputed = std::any_of(labelled.begin(), labelled.end(), [&](const LabelledFigure &other) {
+            return centsOfValue(other.figure.value) != cents;
+        });
+        if (candidate.totalsOnly && !disputed)
+            return candidate.figure.value;
+    }
+    return QString();
+}
+
 // The totals a Chinese invoice prints by its own labels: the figures after 小写, the
 // total with tax, a total by its own label.
 QString chineseTotal(const QString &folded)
@@ -214,7 +485,8 @@ std::optional<QString> otherCurrency(const QString &marker)
         {"₪", "ILS"},   {"₫", "VND"},   {"₱", "PHP"},    {"₦", "NGN"},   {"₴", "UAH"},
         {"฿", "THB"},   {"円", "JPY"},  {"日元", "JPY"}, {"HK$", "HKD"}, {"港元", "HKD"},
         {"港币", "HKD"}, {"NT$", "TWD"}, {"S$", "SGD"},   {"A$", "AUD"},  {"C$", "CAD"},
-        {"R$", "BRL"},  {"FR.", "CHF"}, {"SFR.", "CHF"}, {"KR", ""},     {"KR.", ""}};
+        {"R$", "BRL"},  {"FR.", "CHF"}, {"SFR.", "CHF"}, {"KR", ""},     {"KR.", ""},
+        {"RM", "MYR"},  {"RINGGIT", "MYR"}};
     static const QSet<QString> codes{"AED", "AUD", "BRL", "CAD", "CHF", "CZK", "DKK", "HKD",
                                      "HUF", "IDR", "ILS", "INR", "JPY", "KRW", "MXN", "MYR",
                                      "NOK", "NZD", "PHP", "PLN", "RON", "RUB", "SAR", "SEK",
@@ -234,41 +506,20 @@ std::optional<QString> otherCurrency(const QString &marker)
     return std::nullopt;
 }
 
-// Whether a text of Latin words reads as English rather than another language: fewer than
-// two of its words carry letters with diacritics ("zapłaty", "Größe").
-bool readsAsEnglish(const QString &text)
+// Whether a text is written in Chinese: ideographs, and not a few among many Latin letters
+// (recognition reads smudges on an English receipt as "了" or "有").
+bool chineseText(const QString &text)
 {
-    int foreignWords = 0;
-    bool inForeignWord = false;
-    for (QChar c : text) {
-        if (!c.isLetter()) {
-            inForeignWord = false;
-            continue;
-        }
-        const char16_t u = c.unicode();
-        if (!inForeignWord && u >= 0xC0 && u <= 0x24F && u != 0xD7 && u != 0xF7) {
-            inForeignWord = true;
-            if (++foreignWords >= 2)
-                return false;
-        }
-    }
-    return true;
-}
-
-// Whether the text is written in a script other than Latin and Han (Cyrillic, Greek,
-// Hangul, Arabic, Hebrew, Thai, Devanagari): its currency is not told by its language.
-bool otherScript(const QString &text)
-{
-    int letters = 0;
+    int ideographs = 0;
+    int latin = 0;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if ((u >= 0x370 && u <= 0x6FF) || (u >= 0x900 && u <= 0x97F) || (u >= 0xE00 && u <= 0xE7F)
-            || (u >= 0x1100 && u <= 0x11FF) || (u >= 0x3130 && u <= 0x318F) || (u >= 0xAC00 && u <= 0xD7A3)) {
-            if (++letters >= 3)
-                return true;
-        }
+        if (u >= 0x4E00 && u <= 0x9FA5)
+            ++ideographs;
+        else if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))
+            ++latin;
     }
-    return false;
+    return ideographs >= 2 && ideographs * 4 >= latin;
 }
 
 } // namespace
@@ -316,35 +567,63 @@ QString invoiceTotal(const QString &text, const QString &pagesRead)
     return amount(normDigits(text), normDigits(pagesRead));
 }
 
+QString recognisedTotal(const QString &text, const QString &pagesRead)
+{
+    // A Chinese invoice is read by its own labels; recognition's stray ideographs on an
+    // English receipt do not make it one.
+    if (chineseText(text))
+        return invoiceTotal(text, pagesRead);
+    return confirmedTotal(figuresText(normDigits(text)));
+}
+
 QString inferCurrency(const QString &text)
 {
+    // The currency the text names most often (the four first on a tie): a sign that
+    // recognition made of a smudge does not outvote the currency printed on every line.
     static constexpr std::pair<Id, char16_t> tests[] = {
         {Id::currencyYuan, u'¥'},
         {Id::currencyDollar, u'$'},
         {Id::currencyEuro, u'€'},
         {Id::currencyPound, u'£'},
     };
-    for (const auto &[id, sign] : tests) {
-        if (Rx::matches(ContentPatterns::get(id), text))
-            return QString(QChar(sign));
-    }
+    QHash<QString, int> counts;
+    for (const auto &[id, sign] : tests)
+        counts[QString(QChar(sign))] = countCurrencyMarks(ContentPatterns::get(id), text);
     // Another currency the text names is written by its code.
-    if (const auto g = Rx::groups(ContentPatterns::get(Id::currencyOther), text)) {
-        if (const auto code = otherCurrency(g->value(0)))
-            return *code;
+    Rx::Matcher other(ContentPatterns::get(Id::currencyOther), text);
+    for (int tries = 0; tries < 64 && other.find(); ++tries) {
+        const auto code = otherCurrency(other.group(0).value_or(QString()));
+        if (code && !code->isEmpty())
+            ++counts[*code];
     }
-    if (Rx::matches(ContentPatterns::get(Id::cjkIdeograph), text))
-        return QStringLiteral("¥");
-    // An English document without a currency sign counts in dollars, whatever the
-    // interface language; a document in another language, whose currency cannot be told,
-    // gets no sign rather than a wrong one; a text of figures alone follows the interface
-    // language.
-    if (otherScript(text))
-        return QString();
-    static const Rx::Pattern word(QStringLiteral(R"([A-Za-z]{3,})"), Rx::NoOptions);
-    if (Rx::matches(word, text))
-        return readsAsEnglish(text) ? QStringLiteral("$") : QString();
-    return uiLanguage() == u"en" ? QStringLiteral("$") : QStringLiteral("¥");
+    QString best;
+    int bestCount = 0;
+    bool tied = false;
+    for (const auto &[id, sign] : tests) {
+        const QString key = QString(QChar(sign));
+        tied = tied || (counts[key] == bestCount && bestCount > 0);
+        if (counts[key] > bestCount) {
+            best = key;
+            bestCount = counts[key];
+            tied = false;
+        }
+    }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key().size() == 1)
+            continue;
+        tied = tied || (it.value() == bestCount && bestCount > 0);
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+            tied = false;
+        }
+    }
+    // Two currencies named as often: which one counts cannot be told.
+    if (bestCount > 0)
+        return tied ? QString() : best;
+    // A Chinese document counts in yuan. Any other names no currency: a name carries no
+    // sign the document does not show.
+    return chineseText(text) ? QStringLiteral("¥") : QString();
 }
 
 QString sym(const QString &code, const QString &text)

@@ -37,7 +37,7 @@ struct Fixed
 // Currency signs written before a figure: the four, the dollars of other countries, and
 // the signs and abbreviations of other currencies.
 #define SIGN_BEFORE                                                                        \
-    u"US\\$|HK\\$|NT\\$|[¥￥$€£₹₩₽₺₪₫₱₦₴฿]|(?-i:[ACSR]\\$|\\bRs\\.?|\\bS?Fr\\.)"
+    u"US\\$|HK\\$|NT\\$|[¥￥$€£₹₩₽₺₪₫₱₦₴฿]|(?-i:[ACSR]\\$|\\bRs\\.?|\\bS?Fr\\.|\\bRM(?=[ \\t]?[0-9]))"
 
 // Currency codes, signs and names written after a figure.
 #define SIGN_AFTER                                                                         \
@@ -122,7 +122,8 @@ constexpr Fixed fixedTable[] = {
     {Id::currencyOther, "currency.other",
      u"\\b(?:" OTHER_CODES u"|(?-i:(?:A|C|S|R)\\$|Rs\\.?(?=[ \\t]?[0-9]))|"
      u"Indian[ \\t]+Rupees?\\b|Swiss[ \\t]+Francs?\\b)|"
-     u"₹|₩|₽|₺|₪|₫|₱|₦|₴|฿|円|港元|港币|日元|韩元|卢比|HK\\$|NT\\$|zł|\\bzłot(?:y|e|ych)\\b|Kč",
+     u"₹|₩|₽|₺|₪|₫|₱|₦|₴|฿|円|港元|港币|日元|韩元|卢比|HK\\$|NT\\$|zł|\\bzłot(?:y|e|ych)\\b|Kč|"
+     u"(?-i:\\bRM(?=[ \\t]?[0-9]|\\)))|\\bRinggit\\b",
      CaseInsensitive},
 
     {Id::orgLeadingLabel, "org.leadingLabel",
@@ -309,6 +310,15 @@ constexpr Fixed fixedTable[] = {
     // The lines of a till receipt: a subtotal, and a total.
     {Id::tillSubtotal, "detect.tillSubtotal", uR"(\bSub-?\s?total\b|小计)", CaseInsensitive},
     {Id::tillTotal, "detect.tillTotal", uR"(\b(?:Total|Balance\s+Due)\b|合计|总计|实收|应收)",
+     CaseInsensitive},
+    // What else a shop's till prints: the cash handed over and the change, the cashier, the
+    // sales tax, the rounding, its own title ("Cash Bill", "Cash Sale", "Tax Invoice" as
+    // recognition often runs it together).
+    {Id::tillTender, "detect.tillTender",
+     uR"((?m)^[ \t]*(?:Cash(?:\s+(?:Tendered|Received|Paid))?|Change(?:\s+Due)?|Tender(?:ed)?)\b[^\n]{0,24}[0-9]+[.,][0-9]{2})",
+     CaseInsensitive},
+    {Id::tillMarks, "detect.tillMarks",
+     uR"(\b(?:Cashier|Rounding(?:\s+Adj\w*)?|GST|SST|VAT|Cash\s*(?:Bill|Sale)|Tax\s*Invoice|Qty|Item\s+Count)\b)",
      CaseInsensitive},
     {Id::balanceWord, "detect.balanceWord", uR"(\bbalance\b)", CaseInsensitive},
     // "1 Introduction", "I. INTRODUCTION": a section heading on a line of its own.

@@ -117,6 +117,8 @@ enum class Id {
     moneyFigure,
     tillSubtotal,
     tillTotal,
+    tillTender,
+    tillMarks,
     balanceWord,
     introductionHeading,
     // A label before a model's answer

@@ -237,33 +237,46 @@ QString documentDateText(const QString &text, const QString &moreLabels = QStrin
 }
 
 // Whether the document writes numeric dates month first: its unambiguous numeric dates
-// say so, else its currency, else its language; a text with none of these follows the
-// interface language.
+// say so, else where it comes from (its currency, country or company forms), else its
+// language; a text with none of these follows the interface language.
 bool documentReadsMonthFirst(const QString &text)
 {
     int monthFirst = 0;
     int dayFirst = 0;
     for (const QStringList &g : Rx::allMatches(*Rx::compiled(ContentPatterns::numericDate(QString()),
                                                              Rx::CaseInsensitive), text)) {
-        if (g.size() < 5 || g[4].size() != 4)
+        if (g.size() < 5)
             continue;
         const auto a = parseInteger(g[1]);
         const auto b = parseInteger(g[3]);
         if (!a || !b)
             continue;
-        if (*a > 12 && *b <= 12)
+        // With a two-digit year the first number could be the year ("17-12-28"); a day
+        // over 12 before a month still tells the order when it cannot be a year's end.
+        const bool longYear = g[4].size() == 4;
+        if (*a > 12 && *a <= 31 && *b <= 12 && (longYear || *a > *b))
             ++dayFirst;
-        else if (*a <= 12 && *b > 12)
+        else if (longYear && *a <= 12 && *b > 12)
             ++monthFirst;
     }
     if (monthFirst != dayFirst)
         return monthFirst > dayFirst;
-    static const Rx::Pattern dollar(QStringLiteral(R"(\$|\bUSD\b)"), Rx::CaseInsensitive);
-    static const Rx::Pattern europe(QStringLiteral(R"([€£]|\b(?:EUR|GBP)\b)"), Rx::CaseInsensitive);
-    const bool usesDollar = Rx::matches(dollar, text);
-    const bool usesEurope = Rx::matches(europe, text);
-    if (usesDollar != usesEurope)
-        return usesDollar;
+    // Where the document comes from: most of the world writes the day first. The dollar
+    // alone is no sign of the United States (Singapore, Australia, Hong Kong and shops in
+    // Malaysia print it), so a day-first country or currency outweighs it.
+    static const Rx::Pattern dayFirstOrigin(
+        QStringLiteral(R"([€£₹]|\b(?:EUR|GBP|INR|MYR|SGD|AUD|NZD|HKD|ZAR|Rs\.?(?=\s?\d)|Ringgit|Malaysia|)"
+                       R"(Singapore|India|United\s+Kingdom|Australia|New\s+Zealand|Ireland|Sdn\.?\s*Bhd|Bhd|)"
+                       R"(Pty\.?\s+Ltd|GmbH|S\.?A\.?R\.?L|Johor|Selangor|Kuala\s+Lumpur|Penang|Sabah|Sarawak)\b|)"
+                       R"((?-i:\bRM(?=\s?\d)|\b[ASN]Z?\$))"),
+        Rx::CaseInsensitive);
+    static const Rx::Pattern monthFirstOrigin(
+        QStringLiteral(R"(\b(?:USD|U\.S\.A?|United\s+States|LLC)\b|US\$)"), Rx::CaseInsensitive);
+    static const Rx::Pattern dollar(QStringLiteral(R"(\$)"), Rx::NoOptions);
+    if (Rx::matches(dayFirstOrigin, text))
+        return false;
+    if (Rx::matches(monthFirstOrigin, text) || Rx::matches(dollar, text))
+        return true;
     if (Rx::matches(ContentPatterns::get(ContentPatterns::Id::cjkIdeograph), text))
         return false;
     static const Rx::Pattern word(QStringLiteral(R"([A-Za-z]{3,})"), Rx::NoOptions);

@@ -178,6 +178,17 @@ QString cleanOrgName(const QString &candidate)
     if (address >= 0)
         s.truncate(address);
     s = trimChars(inOneLanguage(trimChars(s, u" \t,:;·|-—")), u" \t,:;·|-—");
+    // A currency sign in a name is recognition's misreading of a letter ("D.I.¥."); a
+    // street, a telephone or a tax number is no name.
+    // A registration number in brackets after the name ("(867988-U)") goes.
+    static const Rx::Pattern registration(QStringLiteral(R"(\s*[(（][^)）]*[0-9]{4}[^)）]*[)）]?)"), Rx::NoOptions);
+    s = Rx::replaceAll(registration, s, QString()).trimmed();
+    static const Rx::Pattern notAName(
+        QStringLiteral(R"([¥￥$€£]|[0-9][^0-9]{0,2}[0-9][^0-9]{0,2}[0-9][^0-9]{0,2}[0-9][^0-9]{0,2}[0-9]|)"
+                       R"(^(?:No\.?|Lot|Unit)\s*[0-9]|\b(?:Jalan|Jln|Lorong|Road|Street|Avenue|Boulevard)\b.*[0-9]|[0-9].*\b(?:Jalan|Jln|Lorong|Road|Rd|Street|St|Avenue|Ave)\b)"),
+        Rx::CaseInsensitive);
+    if (Rx::matches(notAName, s))
+        return QString();
     const qsizetype length = TextUtil::graphemeCount(s);
     if (length < 2 || length > 48 || s.contains(u'@')
         || Rx::matches(ContentPatterns::get(Id::orgWebAddress), s)

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace ScenarioDetector {
 
@@ -334,6 +335,16 @@ int countWords(Words list, const QString &text)
     return count;
 }
 
+// How many different words of a pattern occur in the text.
+int countDistinct(Id id, const QString &text)
+{
+    QSet<QString> found;
+    Rx::Matcher match(ContentPatterns::get(id), text);
+    for (int tries = 0; tries < 64 && match.find(); ++tries)
+        found.insert(match.group(0).value_or(QString()).simplified().toLower());
+    return int(found.size());
+}
+
 int countContained(const QStringList &list, const QString &text)
 {
     return Keywords::count(list, text);
@@ -512,7 +523,12 @@ Signals readSignals(const Context &c)
     s.paymentStrong = Keywords::any(paymentWordsStrong(), k) || hasWord(Words::paymentStrong, k);
 
     s.money = matches(Id::moneyFigure, c.text) || !amount(c.keys).isEmpty();
-    s.tillReceipt = s.money && matches(Id::tillSubtotal, k) && matches(Id::tillTotal, k);
+    // A till receipt: a total among money figures, with a subtotal, or with the cash and
+    // change and what else a till prints (many have no title a rule could read).
+    const int tillMarks = s.money ? countDistinct(Id::tillMarks, k) : 0;
+    s.tillReceipt = s.money && matches(Id::tillTotal, k)
+                    && (matches(Id::tillSubtotal, k) || tillMarks >= 3
+                        || (tillMarks >= 2 && matches(Id::tillTender, c.text)));
     s.shortText = TextUtil::graphemeCount(c.original.trimmed()) < 80;
 
     // The bare word "statement" is common in prose ("a statement last week"); alone it
@@ -722,7 +738,8 @@ QString tillShop(const Context &c)
 
 ScenarioMatch invoice(const Context &c, const Signals &s)
 {
-    const QString total = invoiceTotal(c.text, c.pages);
+    const QString total = c.quality == int(Extractor::ExtractionQuality::ocr) ? recognisedTotal(c.text, c.pages)
+                                                                               : invoiceTotal(c.text, c.pages);
     const DateHit hit =
         contentDateHit(c.text, {"开票日期", "开票", "日期", "Invoice Date", "Date of Issue", "Issue Date",
                                 "Date", "Issued"});

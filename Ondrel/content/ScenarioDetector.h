@@ -111,10 +111,14 @@ QString amount(const QString &text, const QString &pagesRead = QString());
 // The total of a Chinese invoice (figures, ticket price, total with tax); an English text
 // falls back to amount(); a Chinese text without those labels gives "".
 QString invoiceTotal(const QString &text, const QString &pagesRead = QString());
-// The currency of a figure without a sign of its own, as the text suggests: "¥", "$", "€",
-// "£", the ISO 4217 code of another currency it names ("INR"), "$" for English text, ""
-// for text in another language (its currency cannot be told), else by the interface
-// language.
+// The total of a scanned or photographed invoice or receipt, only where the page confirms
+// it (the figure stands twice, or cash less change or the amount before tax plus the tax
+// give it): recognition misreads digits, and a wrong amount in a name is worse than none.
+// A Chinese text is read as invoiceTotal() reads it.
+QString recognisedTotal(const QString &text, const QString &pagesRead = QString());
+// The currency of a figure without a sign of its own, as the text suggests: the one it
+// names most often ("¥", "$", "€", "£", or the ISO 4217 code of another, "INR", "MYR"), "¥"
+// for a Chinese text, else "" (a name carries no sign the document does not show).
 QString inferCurrency(const QString &text);
 // The currency of a sign or code found next to a number ("¥", "$", "€", "£" or another
 // currency's ISO code; "" for a sign several currencies share, such as "kr"), else

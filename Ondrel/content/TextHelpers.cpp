@@ -43,6 +43,8 @@ QString normDigits(const QString &text)
             c = QChar(char16_t(u'0' + (u - 0xFF10)));
         else if (u == 0xFFE5)
             c = QChar(char16_t(0x00A5));
+        else if (u == 0xFF04)
+            c = QChar(u'$');
         else if (u == 0xFF1A)
             c = QChar(u':');
         else if (u == 0xFF0E)

@@ -10,7 +10,7 @@
 // copies every receipt_NNN.jpg of the source folder (each beside receipt_NNN.json, what a
 // person reads on it: "date" as printed, day first, and "total", the amount paid) into a
 // folder of its own under <folder> as "scan.jpg", proposes a name with the interface in
-// <language> and prints one line per receipt:
+// <language> (the text read is written beside it as "scan.txt") and prints one line per receipt:
 //   <read> <date ok> <amount paid> <wrong amount or sign> <milliseconds> <receipt> <proposed name>
 #include "Localization.h"
 #include "NeverWorseCorpus.h"
@@ -117,6 +117,10 @@ int receipts(const QString &source, const QString &folder, const QString &langua
 
         const NeverWorse::Outcome outcome = NeverWorse::propose(path);
         const QString name = outcome.proposal.newName;
+        // What was read, beside the scan, to see why a name came out as it did.
+        QFile textFile(place + QStringLiteral("/scan.txt"));
+        if (textFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            textFile.write(outcome.read.text.toUtf8());
         const QString total = key.value(QStringLiteral("total")).toString();
         const QString paid = nameAmount(total);
         const QString date = printedDate(key.value(QStringLiteral("date")).toString());

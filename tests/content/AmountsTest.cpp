@@ -29,7 +29,7 @@ TEST(Amounts, AmountTable)
         {"Total TTC 1 234,56 €", "€1234.56"},
         {"Total 1.262 €", "€1262"},
         // The total, not a subtotal, a net or tax line, or a count, wherever it stands.
-        {"SUBTOTAL 5.98\nTAX 0.42\nTOTAL 6.40", "$6.40"},
+        {"SUBTOTAL 5.98\nTAX 0.42\nTOTAL 6.40", "6.40"}, // no sign the document does not show
         {"Sub-total $38.00\nTotal $46.13", "$46.13"},
         {"Total items: 3\nTotal: $9.00", "$9"},
         {"Total tax $1.00\nGrand Total $11.00", "$11"},
@@ -40,23 +40,17 @@ TEST(Amounts, AmountTable)
         EXPECT_EQ(amount(text), expected) << text;
 }
 
-// Without a sign or code, an English document counts in dollars and a Chinese one in
-// yuan; figures alone follow the interface language.
-TEST(Amounts, UnlabelledCurrencyFollowsTheDocumentThenTheInterfaceLanguage)
+// Without a sign or code, a Chinese document counts in yuan; any other gets no sign, whatever
+// the interface language: a name never shows a currency the document does not.
+TEST(Amounts, UnlabelledCurrencyIsOnlyTheDocumentsOwn)
 {
     for (const char *language : {"en", "zh-Hans"}) {
         const PinnedEnvironment pinned(QDate(2025, 6, 15), language);
-        EXPECT_EQ(amount("Amount Due 1,000.00"), "$1000") << language;
+        EXPECT_EQ(amount("Amount Due 1,000.00"), "1000") << language;
         EXPECT_EQ(amount("合计 1,000.00"), "¥1000") << language;
+        EXPECT_EQ(inferCurrency(""), "") << language;
+        EXPECT_EQ(inferCurrency("12.00"), "") << language;
     }
-    {
-        const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
-        EXPECT_EQ(inferCurrency(""), "$");
-        EXPECT_EQ(inferCurrency("12.00"), "$");
-    }
-    const PinnedEnvironment pinned(QDate(2025, 6, 15), "zh-Hans");
-    EXPECT_EQ(inferCurrency(""), "¥");
-    EXPECT_EQ(inferCurrency("12.00"), "¥");
 }
 
 TEST(Amounts, InvoiceTotal)
@@ -92,12 +86,55 @@ TEST(Amounts, SymAndInferCurrency)
     EXPECT_EQ(sym("元", ""), "¥");
     EXPECT_EQ(sym("xyz", "paid in GBP"), "£");
 
-    // The tests run in order: yuan, dollar, euro, pound.
-    EXPECT_EQ(inferCurrency("RMB and USD"), "¥");
-    EXPECT_EQ(inferCurrency("USD and EUR"), "$");
+    // The currency named most often; two named as often cannot be told apart.
+    EXPECT_EQ(inferCurrency("RMB and USD"), "");
+    EXPECT_EQ(inferCurrency("USD and EUR"), "");
+    EXPECT_EQ(inferCurrency("RMB 5, RMB 6 and USD 1"), "¥");
     EXPECT_EQ(inferCurrency("cost 5€"), "€");
     EXPECT_EQ(inferCurrency("USDT €"), "€");    // not the word USD
     EXPECT_EQ(inferCurrency("中文说明"), "¥"); // an ideograph
+}
+
+// Shop receipts as text recognition reads them: a ringgit till with its tax lines, the tax
+// summary under the total, a total misread by a digit, smudges read as currency signs.
+TEST(Amounts, RecognisedReceiptTotals)
+{
+    const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
+    const QString taxLines = QStringLiteral(
+        "ACME MART SDN BHD\nTAX INVOICE\nItem Qty Amount\nBread 1 4.50\n"
+        "Total Sales (Excluding GST) : 4.25\nTotal GST : 0.25\nTotal Sales (Inclusive of GST) : 4.50\n"
+        "CASH : 10.00\nChange : 5.50\nGST SUMMARY\nTax Code Amt(RM) Tax(RM)\nSR 6 4.25 0.25\n"
+        "Total : 4.25 0.25\n");
+    const std::pair<QString, QString> cases[] = {
+        // Neither the amount before tax, nor the tax, nor the summary's total.
+        {taxLines, "MYR4.50"},
+        // Confirmed by the cash less the change, and by the amount before tax plus the tax.
+        {"Total 30.30\nCash 50.00\nChange 19.70", "30.30"},
+        {"Total (Excluding GST): 28.58\nGST payable (6%): 1.72\nTotal (Inclusive of GST): 30.30", "30.30"},
+        // A total that nothing on the page confirms is a misreading: no amount rather than a
+        // wrong one ("18.00" read as "48.00").
+        {"TOTAL ~~ 48.00\nCASH 18.00\nCHANGE 0.00", ""},
+        // A breakdown by tax rate is no total.
+        {"Total 0% supplies: 6.01\nTotal 6% supplies (Inc. GST): 28.20\nTotal 0% supplies: 6.01\n"
+         "Total Payable: 34.21\nCash 40.00\nChange 5.79", "34.21"},
+        // Recognition's spellings of "Total"; ringgit by its printed "RM".
+        {"Tota! RM 65.20\nTotal Sales RM 65.20", "MYR65.20"},
+        // A "¥" or "$" that recognition made of a smudge is not the receipt's currency.
+        {"Price RM\n1 4.00 ¥ 15.90 15.90 SR\nTotal Incl. of GST RM 15.90\nRounded RM 15.90", "MYR15.90"},
+        {"No.3, Jalan $821/39\nTakeOut Total (incl GST) 8.50\nTotal Rounded 8.50", "8.50"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(recognisedTotal(text), expected) << qPrintable(text);
+}
+
+// A year is never an amount, and a figure's own sign gives way only to the currency the
+// document counts in.
+TEST(Amounts, YearsAndStraySigns)
+{
+    const PinnedEnvironment pinned(QDate(2025, 6, 15), "zh-Hans");
+    EXPECT_EQ(amount("交易金额\n2024\n¥12,000.00"), "¥12000");
+    EXPECT_EQ(amount("Total 2019\nAmount Due $120.00"), "$120");
+    EXPECT_EQ(amount("Receipt #: €§00093091\nTotal : RM 99.00\nCash RM 100.00"), "MYR99");
 }
 
 } // namespace

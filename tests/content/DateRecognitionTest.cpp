@@ -137,6 +137,25 @@ TEST(DateRecognition, ReadingOrderFollowsTheDocumentThenTheInterfaceLanguage)
     EXPECT_EQ(contentDateHit("Date 05/03/2024, due 03/25/2024, €12.00", {}).date, "2024-05-03");
 }
 
+// Where a document comes from tells its order when its dates do not: a ringgit till, a
+// Malaysian company, a day over 12 in a date with a two-digit year. The dollar alone is no
+// sign of the United States when a day-first country stands beside it.
+TEST(DateRecognition, DayFirstCountriesAndTheirReceipts)
+{
+    const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
+    const std::pair<const char *, const char *> cases[] = {
+        {"ACME TRADING SDN BHD\nDate: 12/03/2018\nTotal 31.00", "2018-03-12"},
+        {"Cash Bill\nDate ; 09/01/2019 8:01 PM\nTotal RM 31.00", "2019-01-09"},
+        {"UNIHAKKA\nJohor Bahru\nDate 10/01/2018\nTotal Amount: $8.20", "2018-01-10"},
+        {"Receipt\nDate: 05/04/2018\nPrinted 28-12-17", "2018-04-05"},
+        {"Popular Book Co\n56000 Kuala Lumpur, Malaysia\n07/01/2018 14:41", "2018-01-07"},
+        // An American invoice stays month first.
+        {"ACME LLC\nInvoice Date: 12/03/2018\nTotal Due $5.00", "2018-12-03"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(contentDateHit(text, {"Date"}).date, expected) << text;
+}
+
 TEST(DateRecognition, AnchorsComeFirstWithinTenNonDigits)
 {
     const PinnedEnvironment pinned;

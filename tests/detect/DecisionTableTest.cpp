@@ -114,7 +114,7 @@ TEST(DecisionTable, DocumentsAsTheyComeFromScannersAndWriters)
          "价 税 合 计 （ 小 写 ） ¥ 128.00",
          ScenarioKind::invoice, Conf::medium, "发票_¥128"},
         {"full-width letters and digits", "scan.pdf", "pdf-ocr",
-         "ＩＮＶＯＩＣＥ\nＩｎｖｏｉｃｅ Ｎｏ． ００１２\nＴｏｔａｌ Ｄｕｅ： ＄４２．００", ScenarioKind::invoice,
+         "ＩＮＶＯＩＣＥ\nＩｎｖｏｉｃｅ Ｎｏ． ００１２\nＴｏｔａｌ Ｄｕｅ： ＄４２．００\nＣａｒｄ ＄４２．００", ScenarioKind::invoice,
          std::nullopt, "发票_$42"},
         {"traditional characters", "tw.pdf", "pdf-text", "電子發票證明聯\n賣方：台灣某某股份有限公司\n總計 NT$500",
          ScenarioKind::invoice},

@@ -136,8 +136,8 @@ TEST(FactsRecognition, OtherCurrenciesAreWrittenByTheirCode)
          "INR1939"},
         {"Faktura VAT\nSprzedawca: Zakład Usług Informatycznych\nRazem do zapłaty 316,83 złotych",
          "PLN316.83"},
-        // English without a sign still counts in dollars.
-        {"Invoice\nAmount Due 1,000.00", "$1000"},
+        // English without a sign or code names no currency.
+        {"Invoice\nAmount Due 1,000.00", "1000"},
     });
     // In another language, without any currency named, the currency cannot be told.
     EXPECT_EQ(inferCurrency("Faktura VAT\nSprzedawca: Zakład Usług Informatycznych\nRazem 316,83"), "");

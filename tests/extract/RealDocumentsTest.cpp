@@ -352,7 +352,7 @@ QList<Row> corpus()
                 .how = How::ocrText,
                 .text = "WALMART\nSave money. Live better.\n03/05/24 14:22\nMILK 2% 3.48\nBREAD 2.50\n"
                         "SUBTOTAL 5.98\nTAX 0.42\nTOTAL 6.40\nVISA TEND 6.40\nCHANGE DUE 0.00",
-                .source = "image-ocr", .kind = ScenarioKind::invoice, .amount = "$6.40",
+                .source = "image-ocr", .kind = ScenarioKind::invoice, .amount = "6.40",
                 .forbid = {"5.98", "¥"}};
     rows << Row{.label = "an itinerary's total, not its fare", .file = "行程单.txt",
                 .text = "航空运输电子客票行程单\n旅客姓名 李明\n承运人 东航  航班号 MU5101  日期 12MAR\n"
