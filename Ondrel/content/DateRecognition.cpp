@@ -216,6 +216,30 @@ void blankLabelled(QString &masked, const QString &text, const QList<Found> &run
     }
 }
 
+// Blanks the dates a document quotes rather than bears: those of an example ("e.g.
+// 2019-03-05", "例如 2020年1月1日"), those of a reference list ("[3] … 2018-05-04"), and
+// every date after the heading of one.
+void blankQuoted(QString &masked, const QString &text, const QList<Found> &runs)
+{
+    static const Rx::Pattern example(
+        QStringLiteral(R"((?:\be\.\s?g\.|\bi\.\s?e\.|\bfor\s+(?:example|instance)\b|\bexamples?\s*[:：]|\bsuch\s+as\b|)"
+                       R"(\blike\s+this\b|\bformat(?:ted)?\s+(?:as|like)\b|例如|比如|示例|举例|格式为|格式如))"),
+        Rx::CaseInsensitive);
+    static const Rx::Pattern reference(QStringLiteral(R"(^\s*\[\d{1,3}\])"), Rx::NoOptions);
+    static const Rx::Pattern references(
+        QStringLiteral(R"((?m)^[ \t]*(?:[0-9IVX]+\.?[ \t]+)?(?:References|Bibliography|Works\s+Cited|参考文献)[ \t]*$)"),
+        Rx::CaseInsensitive);
+    const qsizetype referencesAt = Rx::indexIn(references, text);
+    for (const Found &run : runs) {
+        const qsizetype lineStart = text.lastIndexOf(u'\n', run.start - 1) + 1;
+        const qsizetype from = std::max(lineStart, run.start - 40);
+        const QString before = text.mid(from, run.start - from);
+        if ((referencesAt >= 0 && run.start > referencesAt) || Rx::matches(example, before)
+            || Rx::matches(reference, text.mid(lineStart, run.start - lineStart)))
+            blank(masked, run.start, run.end);
+    }
+}
+
 // The text with the dates that are never the document's own date blanked out, together
 // with their labels: the start of a period, and dates labelled as due, booked, printed,
 // received, valid-until or expiry dates, or dates of birth, and those of `moreLabels`.
@@ -233,6 +257,7 @@ QString documentDateText(const QString &text, const QString &moreLabels = QStrin
     blankLabelled(masked, text, runs, ContentPatterns::excludedDateLabels());
     if (!moreLabels.isEmpty())
         blankLabelled(masked, text, runs, moreLabels);
+    blankQuoted(masked, text, runs);
     return masked;
 }
 

@@ -156,6 +156,22 @@ TEST(DateRecognition, DayFirstCountriesAndTheirReceipts)
         EXPECT_EQ(contentDateHit(text, {"Date"}).date, expected) << text;
 }
 
+// A date the document quotes is not its own: an example, a reference list's entry, a date
+// below the references heading.
+TEST(DateRecognition, QuotedDatesAreNotTheDocumentsOwn)
+{
+    const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
+    const std::pair<const char *, const char *> cases[] = {
+        {"How to date an invoice\nWrite the issue date, e.g. 2019-03-05, under the title.\nUpdated 2024-06-01",
+         "2024-06-01"},
+        {"写日期的格式\n例如 2020年1月2日\n发布 2024年6月1日", "2024-06-01"},
+        {"A study of receipts\nPublished 2023-11-20\nReferences\n[1] Lee, Tills, 2019-04-01", "2023-11-20"},
+        {"[2] Tan, Scans, 2018-02-03\nNotes of 2022-07-08", "2022-07-08"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(contentDateHit(text, {}).date, expected) << text;
+}
+
 TEST(DateRecognition, AnchorsComeFirstWithinTenNonDigits)
 {
     const PinnedEnvironment pinned;

@@ -32,6 +32,13 @@ TEST(Parties, CleanOrgNameTable)
         {QString("x").repeated(48), QString("x").repeated(48)},
         {QString("x").repeated(49), ""},
         {QString("公").repeated(48), QString("公").repeated(48)},
+        // Recognition's misreadings and a shop's other lines are no names.
+        {"MR. D.I.¥. (M) SDN BHD", ""},
+        {"UNIHAKKA INTERNATIONAL SDN BHD (867988-U)", "UNIHAKKA INTERNATIONAL SDN BHD"},
+        {"No.2&4, JALAN HARMONI 3/2", ""},
+        {"42, Jalan Tampoi 7/4", ""},
+        {"GST Reg 001837511166", ""},
+        {"07-355 2616", ""},
     };
     for (const auto &[candidate, expected] : cases)
         EXPECT_EQ(cleanOrgName(candidate), expected) << candidate.toStdString();

@@ -230,6 +230,30 @@ TEST(KindRecognition, APhotographedInvoiceIsReadLikeAScan)
     EXPECT_TRUE(m.base.contains("上海丙丁餐饮管理有限公司")) << m.base.toStdString();
 }
 
+// A shop's till receipt as a scan reads: often no "Receipt" or "Invoice" a rule could
+// read, but the till's own lines (cash and change, the cashier, the sales tax).
+TEST(KindRecognition, ATillReceiptWithoutATitle)
+{
+    const Pinned pinned;
+    expectCases({
+        {"a cash bill", "scan.jpg", "image-ocr",
+         "ABC HO TRADING\nNo.2&4, JALAN HARMONI 3/2\nCash Bill: 01-143008\nDate : 09/01/2019 8:01 PM\n"
+         "Cashier : OL\nDescription Qty Price Amount\nTape 2 15.50 31.00\nTotal Amount: 31.00\n"
+         "Cash Received 50.00\nChange : 19.00",
+         ScenarioKind::invoice, {"ABC_HO_TRADING", "31"}, {"JALAN", "¥", "$"}},
+        {"a bookshop's slip", "scan.jpg", "image-ocr",
+         "POPULAR BOOK CO. (M) SDN BHD\n(GST Reg No. 001492992000)\n56000 Kuala Lumpur, Malaysia\n"
+         "11/02/18 19:21 Slip No.: 6030098553\nTape 12mm 1.90 T\nA4 paper 9.90 T\n"
+         "Total RM Incl. of GST 11.80\nCash 11.80\nItem Count 2\nGST Summary Amount (RM) Tax (RM)",
+         ScenarioKind::invoice, {"POPULAR_BOOK", "MYR11.80"}, {"001492992000", "¥", "$"}},
+        // A note about a shopping trip is no receipt.
+        {"a diary entry", "notes.txt", "text",
+         "Saturday\nWent to the market with Anna. The total came to 31.00 and we used cash; "
+         "the cashier gave the change in coins. Must remember the GST form.",
+         ScenarioKind::document},
+    });
+}
+
 TEST(KindRecognition, StatementTitlesAndInstallerArchives)
 {
     const Pinned pinned;
