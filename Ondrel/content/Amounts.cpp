@@ -193,9 +193,9 @@ bool partOfTotal(const QString &text, qsizetype start, qsizetype end)
         ++stop;
     if (Rx::matches(beforeTax, text.mid(end, stop - end)))
         return true;
-    // A breakdown by tax rate ("Total 6% supplies", "Total @% supplies").
-    static const Rx::Pattern rate(QStringLiteral(R"(^[ \t]*[@(]?[0-9O@]{0,2}(?:\.[0-9])?[ \t]*%)"), Rx::NoOptions);
-    if (Rx::matches(rate, text.mid(end, 12)))
+    // A breakdown by tax rate ("Total 6% supplies", "Total @% supplies", "Total Q% supplies").
+    static const Rx::Pattern rate(QStringLiteral(R"(^[ \t]*\S{0,3}[ \t]*[%&][ \t]|\bsuppl)"), Rx::CaseInsensitive);
+    if (Rx::matches(rate, text.mid(end, 16)))
         return true;
     // The totals of a tax summary table, printed under the grand total.
     static const Rx::Pattern summary(QStringLiteral(R"((?:GST|VAT|SST|Tax)\s*Summ?ary)"), Rx::CaseInsensitive);
@@ -203,7 +203,8 @@ bool partOfTotal(const QString &text, qsizetype start, qsizetype end)
     const QString above = text.mid(from, start - from);
     Rx::Matcher heading(summary, above);
     while (heading.find()) {
-        if (above.mid(heading.end()).count(u'\n') <= 5)
+        const QStringList lines = above.mid(heading.end()).split(u'\n', Qt::SkipEmptyParts);
+        if (lines.size() <= 6)
             return true;
     }
     return false;
@@ -321,6 +322,23 @@ QList<PageFigure> pageFigures(const QString &figures)
             found << PageFigure{cents, match.start(), lineAround(figures, match.start())};
     }
     return found;
+}
+
+// The total the cash handed over less the change says, when the page prints one of each.
+std::optional<qint64> cashLessChange(const QList<PageFigure> &page)
+{
+    static const Rx::Pattern tender(QStringLiteral(R"(^[ \t]*(?:cash|tender(?:ed)?|paid)\b)"), Rx::CaseInsensitive);
+    static const Rx::Pattern change(QStringLiteral(R"(\bchange\b)"), Rx::CaseInsensitive);
+    QList<qint64> tendered, changeGiven;
+    for (const PageFigure &figure : page) {
+        if (Rx::matches(change, figure.line))
+            changeGiven << figure.cents;
+        else if (Rx::matches(tender, figure.line))
+            tendered << figure.cents;
+    }
+    if (tendered.size() != 1 || changeGiven.size() != 1 || changeGiven[0] <= 0)
+        return std::nullopt;
+    return tendered[0] - changeGiven[0];
 }
 
 bool confirmedByPage(qint64 cents, qsizetype from, qsizetype to, const QList<PageFigure> &page)
@@ -445,7 +463,13 @@ QList<LabelledFigure> labelledFigures(const QString &figures)
 QString confirmedTotal(const QString &figures)
 {
     const QList<PageFigure> page = pageFigures(figures);
-    const QList<LabelledFigure> labelled = labelledFigures(figures);
+    // A till prints its total with decimals: a whole number beside a "Total" is a count.
+    QList<LabelledFigure> labelled = labelledFigures(figures);
+    labelled.removeIf([](const LabelledFigure &l) { return !l.figure.decimals; });
+    // Recognition may misread a figure the same way twice; the cash less the change, where
+    // the page prints them, rules such a figure out.
+    const std::optional<qint64> paid = cashLessChange(page);
+    labelled.removeIf([&](const LabelledFigure &l) { return paid && *paid != centsOfValue(l.figure.value); });
     for (const LabelledFigure &candidate : labelled) {
         const qint64 cents = centsOfValue(candidate.figure.value);
         if (confirmedByPage(cents, candidate.start, candidate.end, page))
