@@ -93,6 +93,10 @@ public:
     static Extraction extractPDFForIndex(const QString &path);
     // Recognised text of an image file (no size limit), empty when it cannot be decoded.
     static QString ocrImage(const QString &path);
+    // An image file as recognition reads it: upright (EXIF orientation, HEIF's own
+    // transformations) and reduced to 16 megapixels while it is decoded, aspect kept; a
+    // reduced image states no resolution. Null when it cannot be decoded.
+    static QImage imageForRecognition(const QString &path);
     // Recognised text of one bitmap (time limit 10 s), empty on failure.
     static QString ocrBitmap(const QImage &image);
     // At least half of the text's Unicode scalars are tab, line feed, space, letters,

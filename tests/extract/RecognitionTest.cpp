@@ -6,6 +6,7 @@
 #include "TextRecognition.h"
 
 #include <QDir>
+#include <QImageWriter>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,27 @@ TEST(TextRecognition, AScanCarryingTheDefaultResolutionIsReadAtItsTrueSize)
         EXPECT_EQ(result.text.count(QStringLiteral("增值税电子普通发票")), 6)
             << dpi << " dpi\n" << result.text.toStdString();
         EXPECT_EQ(result.text.count(QStringLiteral("2024-03-15")), 6) << dpi << " dpi";
+    }
+}
+
+TEST(TextRecognition, ScansLargerThanQtDecodesWholeAreRead)
+{
+    // An A4 page scanned at 640 dpi, 5300 x 7500 pixels: decoded whole its 40 megapixels
+    // take 159 MB, past the 128 MB at which Qt refuses an image.
+    const QImage page = Fixtures::paintedText(
+        {QStringLiteral("INVOICE 2024-03-15"), QStringLiteral("Harbour Supplies Ltd"),
+         QStringLiteral("TOTAL 1234.56")},
+        QStringLiteral("DejaVu Sans"), 150, QSize(5300, 7500));
+    for (const char *format : {"jpg", "png", "tiff"}) {
+        const QString path = QDir(TestSupport::root()).filePath(QStringLiteral("scan.") + format);
+        QImageWriter writer(path);
+        writer.setCompression(1); // LZW for TIFF: a page of white, not 159 MB on disk
+        ASSERT_TRUE(writer.write(page)) << format;
+        const Extraction result = Extractor::extract(path, false);
+        EXPECT_EQ(result.source, ContentSource::imageOcr);
+        for (const char *words : {"INVOICE 2024-03-15", "Harbour Supplies", "TOTAL 1234.56"})
+            EXPECT_TRUE(result.text.contains(QLatin1String(words)))
+                << format << ": " << words << "\n" << result.text.toStdString();
     }
 }
 
