@@ -17,11 +17,6 @@
 
 namespace {
 
-// Recognition needs no more than an A4 page at about 400 dpi: larger images (a 600-dpi
-// scan, a 50-megapixel photo) are reduced to this many pixels as they are read, which
-// keeps their reading quick and its memory bounded.
-constexpr qint64 recognitionPixels = 16'000'000;
-
 // Qt refuses to decode an image whose pixels take more than its allocation limit (128 MB
 // by default: a 33-megapixel photo). JPEG and PNG are reduced while they are decoded, but
 // TIFF, WebP and BMP are decoded whole and reduced after. The limit is shared by every
