@@ -1,7 +1,7 @@
 #include "Extractor.h"
 #include "FileNames.h"
 #include "HeifImage.h"
-
+#include "ImageScaling.h"
 #include "OfficeReader.h"
 #include "OnlineOnly.h"
 #include "PdfReader.h"
@@ -16,6 +16,16 @@
 #include <QtConcurrent>
 
 namespace {
+
+// Qt refuses to decode an image whose pixels take more than its allocation limit (128 MB
+// by default: a 33-megapixel photo). JPEG and PNG are reduced while they are decoded, but
+// TIFF, WebP and BMP are decoded whole and reduced after. The limit is shared by every
+// thread that reads images, thumbnails included, so it is raised here, once, as the
+// program loads, before any thread reads one.
+[[maybe_unused]] const bool largeImagesDecoded = [] {
+    QImageReader::setAllocationLimit(int(ImageScaling::largestDecode >> 20));
+    return true;
+}();
 
 bool oversized(const QFileInfo &info)
 {
@@ -282,14 +292,32 @@ Extraction Extractor::extractPDFForIndex(const QString &path)
     return readPdf(path, &PdfReader::forIndex);
 }
 
+QImage Extractor::imageForRecognition(const QString &path)
+{
+    if (HeifImage::isHeif(path))
+        return HeifImage::readReduced(path, recognitionPixels);
+    QImageReader reader(path);
+    reader.setAutoTransform(true); // upright, as the camera meant it
+    const QSize stored = reader.size();
+    const QSize reduced = ImageScaling::reducedTo(stored, recognitionPixels);
+    if (reduced == stored)
+        return reader.read();
+    reader.setScaledSize(reduced);
+    QImage image = reader.read();
+    // Qt's readers differ on whether a reduced image keeps the file's resolution or one
+    // scaled with it. With 96 dpi, Qt's value for none, recognition measures the text itself.
+    const int noResolution = 3780; // dots per metre
+    image.setDotsPerMeterX(noResolution);
+    image.setDotsPerMeterY(noResolution);
+    return image;
+}
+
 QString Extractor::ocrImage(const QString &path)
 {
     try {
         if (!readableFile(QFileInfo(path)))
             return {};
-        QImageReader reader(path);
-        reader.setAutoTransform(true); // upright, as the camera meant it
-        const QImage image = HeifImage::isHeif(path) ? HeifImage::read(path) : reader.read();
+        const QImage image = imageForRecognition(path);
         if (image.isNull())
             return {};
         return foldRadicals(ocrBitmap(image));

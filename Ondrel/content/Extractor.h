@@ -91,8 +91,16 @@ public:
     // PDF readers (text layer, else recognition of rendered pages); see PdfReader.h.
     static Extraction extractPDF(const QString &path);
     static Extraction extractPDFForIndex(const QString &path);
+    // Recognition needs no more pixels than an A4 page at about 400 dpi has: larger images
+    // (a 600-dpi scan, a 50-megapixel photo) and PDF pages are reduced to this, which keeps
+    // their reading quick and its memory bounded.
+    static constexpr qint64 recognitionPixels = 16'000'000;
     // Recognised text of an image file (no size limit), empty when it cannot be decoded.
     static QString ocrImage(const QString &path);
+    // An image file as recognition reads it: upright (EXIF orientation, HEIF's own
+    // transformations) and reduced to recognitionPixels while it is decoded, aspect kept;
+    // a reduced image states no resolution. Null when it cannot be decoded.
+    static QImage imageForRecognition(const QString &path);
     // Recognised text of one bitmap (time limit 10 s), empty on failure.
     static QString ocrBitmap(const QImage &image);
     // At least half of the text's Unicode scalars are tab, line feed, space, letters,

@@ -4,6 +4,7 @@
 #include "TextUtil.h"
 
 
+#include <cmath>
 #include <memory>
 
 namespace PdfReader {
@@ -216,7 +217,13 @@ double renderScale(const QSizeF &points)
     const double longer = std::max(points.width(), points.height());
     if (longer <= 0)
         return 1;
-    return std::clamp(2200.0 / longer, 1.0, 3.0);
+    const double scale = std::clamp(2200.0 / longer, 1.0, 3.0);
+    // A banner or a large drawing (PDF pages reach 200 inches a side) at one pixel a point
+    // would take up to 830 MB.
+    const double pixels = points.width() * points.height() * scale * scale;
+    if (pixels > double(Extractor::recognitionPixels))
+        return scale * std::sqrt(double(Extractor::recognitionPixels) / pixels);
+    return scale;
 }
 
 Extraction forNaming(const QString &path, const Recognizer &recognize)

@@ -46,7 +46,8 @@ Heading firstPageHeading(const QString &path);
 // The 0-based pages the naming reader looks at, in order.
 QList<int> namingPages(int pageCount);
 // The factor by which a page of this size in points is drawn for recognition: 2200 over
-// its longer side, kept between 1 and 3.
+// its longer side, kept between 1 and 3; less only for a page that would take more than
+// Extractor::recognitionPixels.
 double renderScale(const QSizeF &points);
 
 } // namespace PdfReader

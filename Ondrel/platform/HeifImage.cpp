@@ -6,7 +6,7 @@
 
 #include <libheif/heif.h>
 
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -46,9 +46,14 @@ bool HeifImage::isHeif(const QString &path)
            heif_filetype_yes_supported;
 }
 
-QImage HeifImage::read(const QString &path, int maxPixels)
+namespace {
+
+// The primary image decoded upright and its reduction by `fit`, which gives the square
+// side to fit it in from its size (0: as it is). The reduction reads libheif's pixels in
+// place: a large photo is held once at full size, not twice.
+QImage decodePrimary(const QString &path, const std::function<int(QSize)> &fit)
 {
-    if (!isHeif(path))
+    if (!HeifImage::isHeif(path))
         return {};
     prepare();
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
@@ -61,6 +66,10 @@ QImage HeifImage::read(const QString &path, int maxPixels)
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
         return {};
     std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
+    const qint64 storedPixels =
+        qint64(heif_image_handle_get_width(handle.get())) * heif_image_handle_get_height(handle.get());
+    if (storedPixels * 4 > ImageScaling::largestDecode)
+        return {};
 
     // Default decoding options apply the container's transformations (irot, imir, clap);
     // the EXIF orientation tag is ignored, as the format requires.
@@ -77,10 +86,28 @@ QImage HeifImage::read(const QString &path, int maxPixels)
     if (!pixels || width < 1 || height < 1)
         return {};
 
-    QImage result(width, height, QImage::Format_RGBA8888);
-    if (result.isNull())
-        return {};
-    for (int y = 0; y < height; ++y)
-        std::memcpy(result.scanLine(y), pixels + qsizetype(y) * stride, size_t(width) * 4);
-    return ImageScaling::fittedDown(result, maxPixels);
+    // An opaque photo's alpha bytes are all 255: its pixels are RGBX.
+    const QImage::Format format = heif_image_handle_has_alpha_channel(handle.get())
+                                      ? QImage::Format_RGBA8888
+                                      : QImage::Format_RGBX8888;
+    const QImage inPlace(pixels, width, height, stride, format);
+    const int side = fit(inPlace.size());
+    if (side > 0 && (width > side || height > side))
+        return ImageScaling::fittedDown(inPlace, side);
+    return inPlace.copy(); // libheif's pixels go with `image`
+}
+
+} // namespace
+
+QImage HeifImage::read(const QString &path, int maxPixels)
+{
+    return decodePrimary(path, [maxPixels](QSize) { return maxPixels; });
+}
+
+QImage HeifImage::readReduced(const QString &path, qint64 pixelCount)
+{
+    return decodePrimary(path, [pixelCount](QSize size) {
+        const QSize reduced = ImageScaling::reducedTo(size, pixelCount);
+        return std::max(reduced.width(), reduced.height());
+    });
 }

@@ -13,7 +13,12 @@ namespace HeifImage {
 bool isHeif(const QString &path);
 
 // The primary image, upright; scaled down to fit a square of `maxPixels` when that is
-// positive and the image is larger, never enlarged. Null when it cannot be decoded.
+// positive and the image is larger, never enlarged. Null when it cannot be decoded or
+// takes more than ImageScaling::largestDecode at full size.
 QImage read(const QString &path, int maxPixels = 0);
+
+// The primary image, upright, reduced to at most `pixelCount` pixels (aspect kept, never
+// enlarged); null as for read().
+QImage readReduced(const QString &path, qint64 pixelCount);
 
 } // namespace HeifImage

@@ -15,12 +15,13 @@ constexpr qsizetype piecePixels = 65536;
 constexpr int bandRows = 64;
 
 // The image in a format of four 8-bit channels whose plain average is right: RGB32 when
-// opaque, premultiplied ARGB32 otherwise. Converted a strip of rows at a time.
+// opaque, premultiplied ARGB32 otherwise; RGBX8888 (an opaque photo's pixels as libheif
+// gives them) as it is. Converted a strip of rows at a time.
 QImage fourChannels(const QImage &image)
 {
     const QImage::Format work =
         image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (image.format() == work)
+    if (image.format() == work || image.format() == QImage::Format_RGBX8888)
         return image;
     QImage result(image.size(), work);
     if (result.isNull())
@@ -61,6 +62,15 @@ std::vector<Span> spans(int source, int target)
 } // namespace
 
 namespace ImageScaling {
+
+QSize reducedTo(const QSize &size, qint64 pixels)
+{
+    const qint64 area = qint64(size.width()) * size.height();
+    if (size.isEmpty() || pixels < 1 || area <= pixels)
+        return size;
+    const double scale = std::sqrt(double(pixels) / double(area));
+    return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
+}
 
 QImage fittedDown(const QImage &image, int pixels)
 {

@@ -11,9 +11,19 @@
 // below the size Qt would split, with the same result.
 namespace ImageScaling {
 
+// The largest image decoded whole, in bytes at four per pixel (134 megapixels): a larger
+// one is refused rather than let one picture take the memory of many. JPEG and PNG files
+// are reduced while they are decoded, so larger ones of theirs are still read.
+inline constexpr qint64 largestDecode = qint64(512) << 20;
+
+// `size` reduced to at most `pixels` pixels, aspect kept; unchanged when it has no more
+// already or is empty. No side goes below one pixel, even where that keeps a few more.
+QSize reducedTo(const QSize &size, qint64 pixels);
+
 // The image reduced to fit a square of `pixels` (aspect kept) by area averaging, the way
 // a smooth scaling reduces; unchanged when it fits already or `pixels` < 1. Alpha is
-// averaged premultiplied, so transparent pixels lend no colour to the edges.
+// averaged premultiplied, so transparent pixels lend no colour to the edges. An opaque
+// four-channel image (RGB32, RGBX8888) is reduced in its own format, without a copy.
 QImage fittedDown(const QImage &image, int pixels);
 
 // Runs `paint` once per band of a few rows, clipped to that band, onto `target`; the

@@ -7,9 +7,11 @@
 #include <QMutex>
 #include <QPainter>
 #include <QSet>
+#include <QTransform>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/osdetect.h>
 #include <tesseract/resultiterator.h>
 
 #include <dlfcn.h>
@@ -69,8 +71,12 @@ void limitToOneThread()
         set(0);
 }
 
-// One thread's engines, one per pass, loaded when first needed and kept (loading costs a
-// few tenths of a second; a pass's data some tens of megabytes).
+// The data of tesseract's orientation detection, which its older engine runs.
+const QString orientationData = QStringLiteral("osd");
+
+// One thread's engines, one per pass and one for orientation detection, loaded when first
+// needed and kept (loading costs a few tenths of a second; a pass's data some tens of
+// megabytes).
 class Engines
 {
 public:
@@ -81,7 +87,9 @@ public:
             return found->second.get();
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         api->SetVariable("debug_file", "/dev/null");
-        if (api->Init(nullptr, languages.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+        const auto mode = languages == orientationData ? tesseract::OEM_TESSERACT_ONLY
+                                                       : tesseract::OEM_LSTM_ONLY;
+        if (api->Init(nullptr, languages.toUtf8().constData(), mode) != 0) {
             logMissingOnce(languages);
             api.reset();
         }
@@ -97,6 +105,12 @@ Engines &threadEngines()
     thread_local Engines engines;
     return engines;
 }
+
+// A first reading below this mean confidence may be of a page lying on its side or upside
+// down: text read the wrong way round scores 20 to 55, upright text mostly above 60.
+constexpr int uprightConfidence = 60;
+// A turned page's reading replaces the first when it is this much more confident.
+constexpr int turnMargin = 10;
 
 // Another language is tried on the whole image only when it reads the sample lines with
 // this much more confidence.
@@ -277,6 +291,53 @@ QList<Line> weakestLines(QList<Line> lines, qsizetype count)
     return lines.mid(0, count);
 }
 
+// The clockwise turns worth trying on a page read with little confidence, the likelier
+// first, from tesseract's orientation detection. It tells well whether the lines run
+// across the image or along it, less well which way up they are: lines across give the
+// half turn, lines along both quarter turns. When it finds too few letters to tell, every
+// turn: the half turn first (a scan fed upside down), the quarter turn that tesseract
+// cannot read itself next (it reads a page lying a quarter turn anticlockwise, not one
+// lying the other way). Empty when the detection data is missing.
+QList<int> turnsToTry(const QImage &grey)
+{
+    tesseract::TessBaseAPI *api = threadEngines().engine(orientationData);
+    if (!api)
+        return {};
+    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1,
+                  static_cast<int>(grey.bytesPerLine()));
+    tesseract::OSResults result;
+    const bool detected = api->DetectOS(&result);
+    api->Clear();
+    if (!detected)
+        return {180, 90, 270};
+    // Scores of the page needing no turn, three quarter turns, a half turn, a quarter turn.
+    const float *score = result.orientations;
+    if (std::max(score[0], score[2]) >= std::max(score[1], score[3]))
+        return {180};
+    return score[3] >= score[1] ? QList<int>{90, 270} : QList<int>{270, 90};
+}
+
+// Reads a page whose first reading has little confidence turned as orientation detection
+// suggests, with the same pass; a turned reading that is clearly more confident, and
+// not much shorter, takes the place of the first, with its image.
+void readTurned(QImage &grey, int dpi, const QString &languages, PassResult &best,
+                const std::function<std::chrono::milliseconds()> &remaining)
+{
+    for (const int turn : turnsToTry(grey)) {
+        if (remaining().count() <= 0 || stopped())
+            return;
+        QImage turned = grey.transformed(QTransform().rotate(turn));
+        PassResult reading = runPass(turned, dpi, languages, remaining());
+        if (reading.outcome == PassResult::Done &&
+            reading.confidence >= best.confidence + turnMargin &&
+            2 * reading.text.size() >= best.text.size()) {
+            grey = std::move(turned);
+            best = std::move(reading);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 QStringList languages(const QString &interfaceLanguage)
@@ -361,7 +422,7 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
         return {};
     try {
         limitToOneThread();
-        const QImage grey = greyscale(image);
+        QImage grey = greyscale(image);
         if (grey.isNull())
             return {};
         const int dpi = qRound(image.dotsPerMeterX() * 0.0254);
@@ -391,6 +452,8 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
         }
         if (best.outcome != PassResult::Done)
             return {};
+        if (best.confidence < uprightConfidence && !best.text.isEmpty())
+            readTurned(grey, dpi, order[next - 1], best, remaining);
         if (best.confidence >= confidentPass || best.text.isEmpty())
             return best.text;
 

@@ -20,6 +20,12 @@
 // script with the same confidence, in their own characters, so confidence cannot choose
 // between them.
 //
+// A first reading with little confidence may be of a page lying on its side or upside
+// down (a scan or photo with no EXIF orientation): tesseract's orientation detection
+// ("osd" data) suggests the turns to try, each turned page is read with the same pass,
+// and a clearly more confident reading replaces the first. Without that data pages are
+// read as they lie (the missing data is logged once).
+//
 // Each thread keeps its own engines and reuses them; a recognition runs on the calling
 // thread and stops at its deadline (tesseract checks the deadline as it goes, nothing
 // is left running). Call it from a worker thread, never the GUI thread.

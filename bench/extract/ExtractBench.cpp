@@ -10,14 +10,23 @@
 //   extract_bench ocr-page FILE.png     draws that page into FILE.png
 //   extract_bench ocr-read FILE.png     recognises FILE.png once and prints the text: a
 //                                       cold process, as the tesseract command line is
+//   extract_bench photo-make FILE.jpg REDUCED.png
+//                                       draws a 50-megapixel photo of a printed page into
+//                                       FILE.jpg, and into REDUCED.png the same picture at
+//                                       the size recognition reads it (16 megapixels)
+//   extract_bench photo-read FILE.jpg   reads and recognises FILE.jpg as an image file is
+//                                       (English interface), prints the text, and the
+//                                       process's peak resident memory on standard error
 #include "Extractor.h"
 #include "Fixtures.h"
+#include "Localization.h"
 #include "PdfReader.h"
 #include "TextRecognition.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -26,6 +35,8 @@
 #include <functional>
 #include <memory>
 #include <random>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -160,6 +171,60 @@ int ocrRead(const QString &path)
     return text.isEmpty() ? 1 : 0;
 }
 
+// A phone's 50-megapixel photo (8660 x 5773) of a printed invoice lying on a grey desk:
+// sensor noise over the whole picture, as a camera's JPEG carries it, and the page's
+// lines of text. `reduced` gets the picture at the size recognition reads it.
+int photoMake(const QString &path, const QString &reduced)
+{
+    QImage photo(8660, 5773, QImage::Format_RGB32);
+    if (photo.isNull())
+        return 1;
+    std::mt19937 random(20251213);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const int grey = 120 + int(random() % 24);
+            line[x] = qRgb(grey, grey, grey + 6);
+        }
+    }
+    QPainter painter(&photo);
+    const QRect page(1600, 300, 5460, 5173);
+    painter.fillRect(page, QColor(236, 234, 228));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(90);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 34));
+    const QStringList lines = {
+        "Harbour Supplies Ltd", "12 Quay Street, Portsmouth", "INVOICE 2024-0315",
+        "Date: 15 March 2024", "Office chairs (4)          480.00", "Standing desk              620.00",
+        "Delivery                    134.56", "TOTAL DUE            1,234.56 GBP",
+        "Payment within 30 days", "Thank you for your order"};
+    int y = page.top() + 300;
+    for (const QString &line : lines) {
+        painter.drawText(page.left() + 300, y, line);
+        y += 420;
+    }
+    painter.end();
+    const QSize size = photo.size().scaled(4899, 3265, Qt::KeepAspectRatio); // 16 megapixels
+    return photo.save(path, "JPEG", 92) &&
+                   photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_Grayscale8)
+                       .save(reduced, "PNG")
+               ? 0
+               : 1;
+}
+
+int photoRead(const QString &path)
+{
+    Loc::shared().setOverride(QStringLiteral("en"));
+    const QByteArray text = Extractor::ocrImage(path).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "peak resident %ld MiB\n", usage.ru_maxrss / 1024);
+    return text.contains("1,234.56") ? 0 : 1;
+}
+
 int ocr()
 {
     QTemporaryDir folder(QDir::tempPath() + "/marovel-bench-XXXXXX");
@@ -202,7 +267,8 @@ int main(int argc, char **argv)
     // The readers run inside the already started application, so a reading process starts
     // only Qt's core, as the command-line tools it is compared with start no toolkit;
     // drawing the fixtures needs fonts and therefore the GUI part.
-    const bool reads = argc == 3 && (qstrcmp(argv[1], "pdf-text") == 0 || qstrcmp(argv[1], "ocr-read") == 0);
+    const bool reads = argc == 3 && (qstrcmp(argv[1], "pdf-text") == 0 || qstrcmp(argv[1], "ocr-read") == 0 ||
+                                     qstrcmp(argv[1], "photo-read") == 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
     if (reads)
@@ -222,7 +288,11 @@ int main(int argc, char **argv)
         return ocrPage().save(args[2], "PNG") ? 0 : 1;
     if (args.size() == 3 && args[1] == u"ocr-read")
         return ocrRead(args[2]);
+    if (args.size() == 4 && args[1] == u"photo-make")
+        return photoMake(args[2], args[3]);
+    if (args.size() == 3 && args[1] == u"photo-read")
+        return photoRead(args[2]);
     std::fprintf(stderr, "usage: extract_bench make-pdf FILE PAGES | make-pdfs FOLDER COUNT | pdf-text FILE | ocr | "
-                         "ocr-page FILE | ocr-read FILE\n");
+                         "ocr-page FILE | ocr-read FILE | photo-make FILE REDUCED | photo-read FILE\n");
     return 2;
 }

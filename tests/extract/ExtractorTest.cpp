@@ -8,9 +8,12 @@
 #include "TextUtil.h"
 #include "Waits.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QThread>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
@@ -331,6 +334,77 @@ TEST(Extractor, AsyncFormsRunOnTheExtractorsPool)
         EXPECT_NE(spy->asker.load(), nullptr);
         EXPECT_NE(spy->asker.load(), QThread::currentThread());
     }
+}
+
+namespace {
+
+// A JPEG of the image with an EXIF block whose orientation tag tells how to turn it for
+// viewing (6: a quarter turn clockwise), as cameras write it.
+QByteArray jpegWithOrientation(const QImage &image, char orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG", 80));
+    const QByteArray tiff = QByteArray("MM\0*\0\0\0\x08", 8)           // big-endian, IFD at 8
+                            + QByteArray("\0\x01", 2)                  // one entry:
+                            + QByteArray("\x01\x12\0\x03\0\0\0\x01", 8) // orientation, 1 short
+                            + QByteArray(1, '\0') + QByteArray(1, orientation) +
+                            QByteArray(2, '\0') + QByteArray(4, '\0'); // value; no next IFD
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(exif.size()) + 2;
+    const QByteArray segment =
+        QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif;
+    return jpeg.left(2) + segment + jpeg.mid(2); // right after the start of image
+}
+
+// A white page with a black square in its top left corner.
+QImage markedPage(const QSize &size)
+{
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).fillRect(0, 0, size.width() / 5, size.width() / 5, Qt::black);
+    return page;
+}
+
+} // namespace
+
+TEST(Extractor, ImagesAreReadForRecognitionUprightAndReduced)
+{
+    const QSize a4(5300, 7500); // 40 megapixels: an A4 page at 640 dpi
+    const int dpm600 = qRound(600 / 0.0254);
+    QImage scan = markedPage(a4);
+    scan.setDotsPerMeterX(dpm600);
+    scan.setDotsPerMeterY(dpm600);
+    const QString png = QDir(root()).filePath("scan.png");
+    ASSERT_TRUE(scan.save(png, "PNG"));
+    // The same page photographed sideways: stored a quarter turn anticlockwise, tagged to
+    // be turned back.
+    const QString photo = file("sideways.jpg", jpegWithOrientation(
+                                                   markedPage(a4).transformed(QTransform().rotate(-90)), 6));
+    QImage small = markedPage(QSize(800, 1100));
+    small.setDotsPerMeterX(dpm600);
+    small.setDotsPerMeterY(dpm600);
+    const QString smallPath = QDir(root()).filePath("small.jpg");
+    ASSERT_TRUE(small.save(smallPath, "JPEG"));
+
+    for (const QString &path : {png, photo}) {
+        SCOPED_TRACE(path.toStdString());
+        const QImage image = Extractor::imageForRecognition(path);
+        ASSERT_FALSE(image.isNull());
+        const qint64 pixels = qint64(image.width()) * image.height();
+        EXPECT_LE(pixels, 16'000'000);
+        EXPECT_GT(pixels, 15'900'000);
+        EXPECT_NEAR(double(image.width()) / image.height(), double(a4.width()) / a4.height(), 0.001);
+        EXPECT_LT(qGray(image.pixel(10, 10)), 40);                              // the mark,
+        EXPECT_GT(qGray(image.pixel(image.width() - 10, image.height() - 10)), 215); // upright
+        // The file's 600 dpi no longer hold; the recognizer is told none (96 dpi).
+        EXPECT_EQ(qRound(image.dotsPerMeterX() * 0.0254), 96);
+    }
+    // A smaller image is read as it is, its resolution kept.
+    const QImage read = Extractor::imageForRecognition(smallPath);
+    EXPECT_EQ(read.size(), QSize(800, 1100));
+    EXPECT_EQ(qRound(read.dotsPerMeterX() * 0.0254), 600);
 }
 
 TEST(Extractor, ReadabilityBoundaries)

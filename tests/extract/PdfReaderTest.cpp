@@ -85,7 +85,9 @@ TEST(PdfReader, RenderScale)
     EXPECT_DOUBLE_EQ(PdfReader::renderScale({200, 100}), 3);            // enlarged at most 3x
     EXPECT_DOUBLE_EQ(PdfReader::renderScale({2200.0 / 3, 500}), 3);
     EXPECT_DOUBLE_EQ(PdfReader::renderScale({2200, 1000}), 1);
-    EXPECT_DOUBLE_EQ(PdfReader::renderScale({5000, 3000}), 1); // never reduced
+    EXPECT_DOUBLE_EQ(PdfReader::renderScale({5000, 3000}), 1); // not reduced below a point
+    // ... unless the page would pass 16 megapixels: the largest page a PDF can have.
+    EXPECT_DOUBLE_EQ(PdfReader::renderScale({14400, 14400}), 4000.0 / 14400);
 }
 
 TEST(PdfReader, TextLayerReadPageByPageInTheChosenOrder)

@@ -6,6 +6,9 @@
 #include "TextRecognition.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,130 @@ TEST(TextRecognition, AScanCarryingTheDefaultResolutionIsReadAtItsTrueSize)
             << dpi << " dpi\n" << result.text.toStdString();
         EXPECT_EQ(result.text.count(QStringLiteral("2024-03-15")), 6) << dpi << " dpi";
     }
+}
+
+TEST(TextRecognition, ScansLargerThanQtDecodesWholeAreRead)
+{
+    // An A4 page scanned at 640 dpi, 5300 x 7500 pixels: decoded whole its 40 megapixels
+    // take 159 MB, past the 128 MB at which Qt refuses an image.
+    const QImage page = Fixtures::paintedText(
+        {QStringLiteral("INVOICE 2024-03-15"), QStringLiteral("Harbour Supplies Ltd"),
+         QStringLiteral("TOTAL 1234.56")},
+        QStringLiteral("DejaVu Sans"), 150, QSize(5300, 7500));
+    for (const char *format : {"jpg", "png", "tiff"}) {
+        const QString path = QDir(TestSupport::root()).filePath(QStringLiteral("scan.") + format);
+        QImageWriter writer(path);
+        writer.setCompression(1); // LZW for TIFF: a page of white, not 159 MB on disk
+        ASSERT_TRUE(writer.write(page)) << format;
+        const Extraction result = Extractor::extract(path, false);
+        EXPECT_EQ(result.source, ContentSource::imageOcr);
+        for (const char *words : {"INVOICE 2024-03-15", "Harbour Supplies", "TOTAL 1234.56"})
+            EXPECT_TRUE(result.text.contains(QLatin1String(words)))
+                << format << ": " << words << "\n" << result.text.toStdString();
+    }
+}
+
+namespace {
+
+struct TurnedPage
+{
+    QString interfaceLanguage;
+    QString family;
+    QStringList lines;
+    QStringList words; // read from the page in every position
+};
+
+QList<TurnedPage> turnedPages()
+{
+    return {
+        {QStringLiteral("en"),
+         QStringLiteral("DejaVu Sans"),
+         {QStringLiteral("Harbour Supplies Ltd"), QStringLiteral("Invoice number 20240315"),
+          QStringLiteral("Delivery of office chairs and desks"),
+          QStringLiteral("Total amount due 1,234.56 EUR")},
+         {QStringLiteral("Harbour Supplies"), QStringLiteral("20240315"),
+          QStringLiteral("office chairs"), QStringLiteral("1,234.56")}},
+        {QStringLiteral("zh-Hans"),
+         QStringLiteral("Noto Sans CJK SC"),
+         {QStringLiteral("增值税电子普通发票"), QStringLiteral("开票日期：2024年03月15日"),
+          QStringLiteral("购买方名称：北京星河科技有限公司"), QStringLiteral("价税合计 ¥1,234.56")},
+         {QStringLiteral("增值税电子普通发票"), QStringLiteral("2024年03月15日"),
+          QStringLiteral("北京星河科技有限公司"), QStringLiteral("价税合计")}},
+    };
+}
+
+} // namespace
+
+TEST(TextRecognition, PagesTurnedWithoutExifReadLikeTheirUprightTwin)
+{
+    // A scan fed upside down or a photo taken sideways, with no orientation tag: read as it
+    // lies, text turned a half or three quarters comes back as other letters.
+    for (const TurnedPage &page : turnedPages()) {
+        const QImage upright =
+            Fixtures::paintedText(page.lines, page.family, 40, QSize(1300, 420));
+        for (const int turn : {0, 90, 180, 270}) {
+            const QImage turned = upright.transformed(QTransform().rotate(turn));
+            const QString text = TextRecognition::recognize(turned, page.interfaceLanguage);
+            for (const QString &word : page.words)
+                EXPECT_TRUE(text.contains(word)) << page.interfaceLanguage.toStdString() << " "
+                                                 << turn << "°: " << word.toStdString() << "\n"
+                                                 << text.toStdString();
+        }
+    }
+}
+
+namespace {
+
+// The folder of tesseract's data, where the system keeps it.
+QString systemTessdata()
+{
+    for (const char *folder : {"/usr/share/tesseract-ocr/5/tessdata",
+                               "/usr/share/tesseract-ocr/4.00/tessdata", "/usr/share/tessdata"}) {
+        if (QFile::exists(QLatin1String(folder) + QLatin1String("/eng.traineddata")))
+            return QLatin1String(folder);
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(TextRecognition, WithoutOrientationDataPagesAreReadAsTheyLie)
+{
+    const QString system = systemTessdata();
+    if (system.isEmpty())
+        GTEST_SKIP() << "no tesseract data folder";
+    // A data folder with the language models but no orientation data, for a thread of its
+    // own (each thread loads its own engines).
+    const QString data = TestSupport::makeFolder(QStringLiteral("tessdata-without-osd"));
+    for (const char *model : {"eng", "chi_sim"}) {
+        const QString name = QLatin1String(model) + QLatin1String(".traineddata");
+        ASSERT_TRUE(QFile::link(system + u'/' + name, data + u'/' + name));
+    }
+    const QByteArray previous = qgetenv("TESSDATA_PREFIX");
+    qputenv("TESSDATA_PREFIX", data.toUtf8());
+
+    const TurnedPage page = turnedPages().first();
+    const QImage upright = Fixtures::paintedText(page.lines, page.family, 40, QSize(1300, 420));
+    const QImage upsideDown = upright.transformed(QTransform().rotate(180));
+    captured.clear();
+    const QtMessageHandler handler = qInstallMessageHandler(capture);
+    QString uprightText;
+    std::thread reader([&] {
+        TextRecognition::recognize(upsideDown, page.interfaceLanguage);
+        TextRecognition::recognize(upsideDown, page.interfaceLanguage);
+        uprightText = TextRecognition::recognize(upright, page.interfaceLanguage);
+    });
+    reader.join();
+    qInstallMessageHandler(handler);
+    if (previous.isNull())
+        qunsetenv("TESSDATA_PREFIX");
+    else
+        qputenv("TESSDATA_PREFIX", previous);
+
+    for (const QString &word : page.words)
+        EXPECT_TRUE(uprightText.contains(word)) << word.toStdString();
+    EXPECT_EQ(captured.count(QStringLiteral("Marovel: OCR 失败 cannot load recognition data for osd")), 1)
+        << captured.join('\n').toStdString();
 }
 
 TEST(TextRecognition, JapaneseTextIsReadByTheJapanesePass)

@@ -42,6 +42,12 @@ TEST(Heif, ThePrimaryImageIsReadUprightEverywhere)
             difference += std::abs(qGray(whole.pixel(x, y)) - qGray(drawn.pixel(x, y)));
     }
     EXPECT_LT(difference / samples, 12);
+    // Reduced for recognition to a quarter of its pixels: half of each side, still upright.
+    const QImage reduced = HeifImage::readReduced(path, qint64(upright.width()) * upright.height() / 4);
+    EXPECT_NEAR(reduced.width(), upright.width() / 2, 1);
+    EXPECT_NEAR(reduced.height(), upright.height() / 2, 1);
+    EXPECT_NEAR(qGray(reduced.pixel(reduced.width() / 2, reduced.height() / 2)),
+                qGray(drawn.pixel(drawn.width() / 2, drawn.height() / 2)), 40);
 
     const QImage thumb = ThumbnailCache::generate(path, 128);
     EXPECT_EQ(thumb.size(), upright.scaled(128, 128, Qt::KeepAspectRatio));

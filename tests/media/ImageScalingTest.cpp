@@ -60,6 +60,7 @@ TEST(ImageScaling, ReducesLikeQtsSmoothScaling)
         {{1000, 333}, QImage::Format_ARGB32_Premultiplied, 100, {100, 33}}, // steps not whole
         {{640, 480}, QImage::Format_ARGB32, 160, {160, 120}},   // alpha, not premultiplied
         {{640, 480}, QImage::Format_RGBA8888, 200, {200, 150}}, // what libheif gives
+        {{640, 480}, QImage::Format_RGBX8888, 200, {200, 150}}, // the same, opaque
         {{500, 500}, QImage::Format_RGB888, 77, {77, 77}},      // converted by strips first
         {{500, 400}, QImage::Format_Grayscale8, 250, {250, 200}},
     };
@@ -129,6 +130,25 @@ TEST(ImageScaling, LeavesWhatFitsAndKeepsThinImagesVisible)
     scaled.fill(Qt::red);
     scaled.setDevicePixelRatio(2);
     EXPECT_EQ(ImageScaling::fittedDown(scaled, 100).devicePixelRatio(), 2);
+}
+
+TEST(ImageScaling, SizesAreReducedToAPixelCount)
+{
+    struct Case
+    {
+        QSize from;
+        qint64 pixels;
+        QSize expected;
+    } cases[] = {
+        {{4961, 7016}, 16'000'000, {3363, 4756}}, // an A4 page scanned at 600 dpi
+        {{8660, 5773}, 16'000'000, {4899, 3265}}, // a 50-megapixel photo
+        {{4000, 3000}, 16'000'000, {4000, 3000}}, // small enough already
+        {{100000, 2}, 1000, {7071, 1}},           // a sliver keeps a row
+        {{0, 0}, 1000, {0, 0}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ImageScaling::reducedTo(c.from, c.pixels), c.expected)
+            << c.from.width() << "x" << c.from.height();
 }
 
 TEST(ImageScaling, PaintingInBandsDrawsWhatOnePassDraws)
