@@ -115,6 +115,11 @@ constexpr int turnMargin = 10;
 // Another language is tried on the whole image only when it reads the sample lines with
 // this much more confidence.
 constexpr int sampleMargin = 10;
+// A page read again as one block replaces the first reading unless it is this much less
+// confident.
+constexpr int tableMargin = 15;
+// A first reading shorter than this may have lost faint print to the page's threshold.
+constexpr qsizetype faintText = 8;
 constexpr qsizetype sampleLines = 2;
 
 bool isCjk(char32_t c)
@@ -157,12 +162,6 @@ QImage greyscale(const QImage &image)
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
-struct Line
-{
-    QRect box;
-    int confidence = 0;
-};
-
 struct PassResult
 {
     enum Outcome { Done, TimedOut, Failed, Unavailable } outcome = Failed;
@@ -170,6 +169,11 @@ struct PassResult
     int confidence = -1;
     QList<Line> lines;
 };
+
+qsizetype figureLines(const PassResult &pass)
+{
+    return std::count_if(pass.lines.begin(), pass.lines.end(), [](const Line &l) { return l.figure; });
+}
 
 // Waits for a recognition with what is left of the time limit.
 bool recognizeWithin(tesseract::TessBaseAPI *api, std::chrono::milliseconds remaining,
@@ -203,8 +207,14 @@ bool isTrueResolution(int dpi)
     return dpi >= 70 && dpi <= 2400 && dpi != 72 && dpi != 96;
 }
 
+// How a pass tells ink from paper: one threshold for the whole page, or one per region,
+// which finds faint print (a dot-matrix till's) that the single threshold loses.
+enum class Threshold { page, adaptive };
+
 PassResult runPass(const QImage &grey, int dpi, const QString &languages,
-                   std::chrono::milliseconds remaining)
+                   std::chrono::milliseconds remaining,
+                   tesseract::PageSegMode layout = tesseract::PSM_AUTO,
+                   Threshold threshold = Threshold::page)
 {
     PassResult result;
     tesseract::TessBaseAPI *api = threadEngines().engine(languages);
@@ -212,7 +222,8 @@ PassResult runPass(const QImage &grey, int dpi, const QString &languages,
         result.outcome = PassResult::Unavailable;
         return result;
     }
-    api->SetPageSegMode(tesseract::PSM_AUTO);
+    api->SetPageSegMode(layout);
+    api->SetVariable("thresholding_method", threshold == Threshold::adaptive ? "1" : "0");
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1,
                   static_cast<int>(grey.bytesPerLine()));
     if (isTrueResolution(dpi))
@@ -227,7 +238,10 @@ PassResult runPass(const QImage &grey, int dpi, const QString &languages,
     QStringList texts;
     std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
     if (it) {
+        int block = -1;
         do {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK))
+                ++block;
             std::unique_ptr<char[]> line(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
             if (!line)
                 continue;
@@ -238,7 +252,10 @@ PassResult runPass(const QImage &grey, int dpi, const QString &languages,
             int left = 0, top = 0, right = 0, bottom = 0;
             if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
                 result.lines << Line{QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
-                                     qRound(it->Confidence(tesseract::RIL_TEXTLINE))};
+                                     qRound(it->Confidence(tesseract::RIL_TEXTLINE)), block,
+                                     int(text.split(u' ', Qt::SkipEmptyParts).size()),
+                                     std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }),
+                                     text.endsWith(u':') || text.endsWith(u'：')};
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }
     result.outcome = PassResult::Done;
@@ -339,6 +356,46 @@ void readTurned(QImage &grey, int dpi, const QString &languages, PassResult &bes
 }
 
 } // namespace
+
+bool rowsCutInTwo(const QList<Line> &lines)
+{
+    // Labels whose values the analysis left out altogether.
+    const auto waiting = std::count_if(lines.begin(), lines.end(),
+                                       [](const Line &l) { return l.label && !l.figure; });
+    if (waiting >= 3)
+        return true;
+    struct Block
+    {
+        QRect box;
+        int lines = 0;
+        int words = 0;
+        int figures = 0;
+    };
+    std::map<int, Block> blocks;
+    for (const Line &line : lines) {
+        Block &b = blocks[line.block];
+        b.box = b.box.isNull() ? line.box : b.box.united(line.box);
+        ++b.lines;
+        b.words += line.words;
+        b.figures += line.figure ? 1 : 0;
+    }
+    const auto figureColumn = [](const Block &b) {
+        return b.lines >= 3 && b.words <= 3 * b.lines && 5 * b.figures >= 3 * b.lines;
+    };
+    for (const auto &[i, values] : blocks) {
+        if (!figureColumn(values))
+            continue;
+        for (const auto &[j, labels] : blocks) {
+            if (i == j || labels.box.right() >= values.box.left())
+                continue;
+            const int shared = std::min(labels.box.bottom(), values.box.bottom())
+                               - std::max(labels.box.top(), values.box.top());
+            if (2 * shared > std::min(labels.box.height(), values.box.height()))
+                return true;
+        }
+    }
+    return false;
+}
 
 QStringList languages(const QString &interfaceLanguage)
 {
@@ -452,8 +509,23 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
         }
         if (best.outcome != PassResult::Done)
             return {};
+        if (best.text.size() < faintText && remaining().count() > 0 && !stopped()) {
+            PassResult faint = runPass(grey, dpi, order[next - 1], remaining(), tesseract::PSM_AUTO,
+                                       Threshold::adaptive);
+            if (faint.outcome == PassResult::Done && faint.text.size() > best.text.size())
+                best = faint;
+        }
         if (best.confidence < uprightConfidence && !best.text.isEmpty())
             readTurned(grey, dpi, order[next - 1], best, remaining);
+        if (rowsCutInTwo(best.lines) && remaining().count() > 0 && !stopped()) {
+            // Read as one block, the rows keep their figures; more text read means a lower
+            // mean confidence, so the reading with more figures wins unless it is much less
+            // sure.
+            PassResult rows = runPass(grey, dpi, order[next - 1], remaining(), tesseract::PSM_SINGLE_BLOCK);
+            if (rows.outcome == PassResult::Done && figureLines(rows) > figureLines(best)
+                && rows.confidence + tableMargin >= best.confidence)
+                best = rows;
+        }
         if (best.confidence >= confidentPass || best.text.isEmpty())
             return best.text;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +59,24 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
 // at their next word and give empty text, without a log line.
 void stopAll();
 bool stopped();
+
+// A line of text as the layout analysis found it.
+struct Line
+{
+    QRect box;
+    int confidence = 0;
+    int block = 0;       // the layout block it was put in
+    int words = 0;
+    bool figure = false; // holds a digit
+    bool label = false;  // ends with a colon, as a label before its value
+};
+
+// Whether the layout analysis cut a table's rows in two: a block of short lines of figures
+// beside another block at the same height, as the labels and the amounts of a till
+// receipt ("Total Amount:" here, "31.00" there), or labels whose values it left out
+// altogether. Such a page is read again as one block, which keeps each row whole. Two
+// columns of prose are no such table.
+bool rowsCutInTwo(const QList<Line> &lines);
 
 // Removes single spaces between two CJK characters (ideographs, kana, CJK punctuation,
 // full-width forms) or between a digit and such a character: tesseract puts spaces

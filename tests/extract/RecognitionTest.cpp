@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QTransform>
 
 #include <gtest/gtest.h>
@@ -227,6 +229,59 @@ TEST(TextRecognition, WithoutOrientationDataPagesAreReadAsTheyLie)
         EXPECT_TRUE(uprightText.contains(word)) << word.toStdString();
     EXPECT_EQ(captured.count(QStringLiteral("Marovel: OCR 失败 cannot load recognition data for osd")), 1)
         << captured.join('\n').toStdString();
+}
+
+// A till receipt prints its labels at the left and its figures at the right edge, far
+// apart; the layout analysis may return them as two blocks, and then no total stands
+// beside its label. Such a page is told from two columns of prose or a list of figures.
+TEST(TextRecognition, ATableCutIntoLabelsAndFiguresIsTold)
+{
+    using TextRecognition::Line;
+    const auto column = [](int block, int left, int width, int top, int rows, int words, bool figure) {
+        QList<Line> lines;
+        for (int i = 0; i < rows; ++i)
+            lines << Line{QRect(left, top + 40 * i, width, 24), 90, block, words, figure};
+        return lines;
+    };
+    // Labels at the left, their figures at the right, row by row.
+    EXPECT_TRUE(TextRecognition::rowsCutInTwo(column(0, 40, 300, 100, 6, 2, false)
+                                              + column(1, 500, 80, 100, 6, 1, true)));
+    // Two columns of prose side by side.
+    EXPECT_FALSE(TextRecognition::rowsCutInTwo(column(0, 40, 400, 100, 20, 9, true)
+                                               + column(1, 500, 400, 100, 20, 9, false)));
+    // Figures below the labels, not beside them.
+    EXPECT_FALSE(TextRecognition::rowsCutInTwo(column(0, 40, 300, 100, 6, 2, false)
+                                               + column(1, 500, 80, 600, 6, 1, true)));
+    // One block: nothing was cut.
+    EXPECT_FALSE(TextRecognition::rowsCutInTwo(column(0, 40, 500, 100, 8, 3, true)));
+    // Labels left without the values they announce ("Total Amt Payable :").
+    QList<Line> waiting = column(0, 40, 300, 100, 3, 3, false);
+    for (Line &line : waiting)
+        line.label = true;
+    EXPECT_TRUE(TextRecognition::rowsCutInTwo(waiting));
+    waiting.removeLast();
+    EXPECT_FALSE(TextRecognition::rowsCutInTwo(waiting));
+}
+
+// Faint print (a dot-matrix till's pale grey on grey paper) that a single threshold for
+// the whole page loses is still read.
+TEST(TextRecognition, FaintPrintIsRead)
+{
+    QImage receipt(700, 400, QImage::Format_RGB32);
+    receipt.fill(QColor(215, 215, 215));
+    QPainter painter(&receipt);
+    painter.fillRect(QRect(0, 0, 700, 60), QColor(20, 20, 20)); // a dark torn edge
+    painter.setPen(QColor(150, 150, 150));
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.drawText(40, 130, QStringLiteral("99 SPEED MART S/B"));
+    painter.drawText(40, 180, QStringLiteral("INVOICE NO : 18124/102"));
+    painter.drawText(40, 230, QStringLiteral("Total Sales RM 14.38"));
+    painter.drawText(40, 280, QStringLiteral("CASH RM 20.00"));
+    painter.end();
+    const QString text = TextRecognition::recognize(receipt, QStringLiteral("en"));
+    EXPECT_TRUE(text.contains(QStringLiteral("SPEED MART"))) << text.toStdString();
 }
 
 TEST(TextRecognition, JapaneseTextIsReadByTheJapanesePass)
