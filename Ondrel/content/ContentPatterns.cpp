@@ -194,6 +194,17 @@ constexpr Fixed fixedTable[] = {
     {Id::screenshotNameStrong, "detect.screenshotNameStrong",
      uR"((?i)(截屏|截图|screenshot|screen[ _-]?shot|cleanshot|shottr|snipaste|bildschirmfoto|capture d.écran|スクリーンショット))",
      CaseInsensitive},
+    // Names cameras, phones and messengers give pictures: a maker's prefix and a counter or a
+    // date ("IMG_E2201", "IMG-20190101-WA0001", "DSCN0042", "_DSC1234", "PXL_2023…"),
+    // Panasonic's and Olympus's "P1010001", a camera app's date and time ("20230105_101010"),
+    // "WhatsApp Image 2023-01-05 at …". Matched against the name without its extension.
+    {Id::cameraName, "detect.cameraName",
+     uR"(^(?:_?(?:IMG|DSC[NF]?|PXL|MVIMG|PANO|BURST|DJI|GOPR|CIMG|IMAG|SAM|MG)[_-]?E?\d|P\d{7}$|\d{8}_\d{6}|WhatsApp Image ))",
+     CaseInsensitive},
+    // Names scanners and scanning apps give: "scan", "Scan_0001", "Scanned Document", 扫描件,
+    // Canon's "CCF000123".
+    {Id::scannerName, "detect.scannerName", uR"(^(?:scan(?:ned)?(?![a-z])|扫描|CCF\d|SCN[_-]?\d))",
+     CaseInsensitive},
     {Id::idNumberCitizen, "detect.idNumberCitizen", uR"(\b\d{17}[\dXx]\b)", CaseInsensitive},
     {Id::idNumberPassport, "detect.idNumberPassport", uR"((?i)passport\s*(no|number|号))",
      CaseInsensitive},

@@ -72,6 +72,8 @@ enum class Id {
     installerArchive,
     screenshotName,
     screenshotNameStrong,
+    cameraName,
+    scannerName,
     // Identity numbers: citizen number, passport number label, social security number
     idNumberCitizen,
     idNumberPassport,

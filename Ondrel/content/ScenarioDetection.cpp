@@ -1206,7 +1206,9 @@ ScenarioMatch decide(const Context &c)
     if (image && (matches(Id::screenshotName, c.name) || matches(Id::screenshotNameStrong, c.name)))
         return screenshot(c);
     if (c.source == ContentSource::imageOcr) {
-        if (!c.readable || isCameraPhoto(c.path))
+        // A photo or a scan keeps no camera metadata once a messenger or a scanning app
+        // has saved it again; its name still tells it from a screen.
+        if (!c.readable || isCameraPhoto(c.path) || isCameraName(c.name))
             return emptyUnknown();
         return screenshot(c);
     }

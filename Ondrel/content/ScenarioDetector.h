@@ -155,6 +155,12 @@ bool isTrain(const QString &text);
 // An image whose metadata names a camera (make, model, lens) or a capture time.
 bool isCameraPhoto(const QString &path);
 bool isCameraPhoto(const QUrl &url);
+// A file named the way cameras, phones and scanners name what they take: "IMG_2201.jpg",
+// "IMG-20190101-WA0001.jpg", "DSC_0042.JPG", "PXL_20230105_101010123.jpg",
+// "20230105_101010.jpg", "scan.jpg", "扫描件_1.jpg". Such a picture is no screenshot,
+// whatever its metadata kept. A PNG named by a camera's numbering is left out: phones give
+// their screenshots those names ("IMG_0001.PNG").
+bool isCameraName(const QString &fileName);
 // The instruction that asks a language model for a screenshot's topic.
 QString screenshotTopicInstruction(const QString &language = uiLanguage());
 
