@@ -57,6 +57,13 @@ QString trimChars(const QString &text, QStringView chars);
 // A file-name-safe name part: path and shell characters become "_"-joined words, at most
 // 40 characters, never starting with ".".
 QString slug(const QString &text);
+// True when a name part reads as words: no quotes, brackets or stray signs in it, no word
+// that begins with an apostrophe ("'S COPY"), none with letters no word has (a capital
+// after small letters at its end as in "usleaH", small and capital letters changing
+// places, no vowel in a long word, Latin mixed with Cyrillic or Greek, letters and digits
+// taking turns), and a word of three letters, two ideographs or a figure in it. Text
+// recognition makes such runs of a stamp, a logo or a mirror image; none goes into a name.
+bool isNameable(const QString &part);
 // "2024-03-05" gives "03/05"; anything without exactly three non-empty "-" pieces is
 // returned unchanged.
 QString shortDate(const QString &iso);
