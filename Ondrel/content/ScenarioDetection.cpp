@@ -1295,8 +1295,14 @@ ScenarioMatch withoutPrivateNumbers(ScenarioMatch m, const Context &c)
     if (from == 0)
         return m;
     base += m.base.mid(from);
-    static const Rx::Pattern separators(QStringLiteral(R"(_{2,})"), Rx::NoOptions);
-    m.base = TextUtil::trimmedOf(Rx::replaceAll(separators, base, QStringLiteral("_")), u"_- ");
+    // What stood beside a number alone ("$" of a figure that was an account) goes with it.
+    QStringList parts;
+    for (const QString &part : base.split(u'_', Qt::SkipEmptyParts)) {
+        const QString trimmed = TextUtil::trimmedOf(part, u"- ");
+        if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar ch) { return ch.isLetterOrNumber(); }))
+            parts << trimmed;
+    }
+    m.base = parts.join(u'_');
     return m;
 }
 

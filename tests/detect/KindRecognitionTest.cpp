@@ -250,6 +250,11 @@ TEST(KindRecognition, AnAccountOrStaffNumberIsNeverWrittenWhole)
           "转账金额：¥500.00\n交易时间：2024-03-05 10:11:12",
           ScenarioKind::payment, {"李四"}},
          {"6222021234567890"}, "2024-03-05"},
+        {{"a card number read as the amount", "IMG_4.png", "image-ocr",
+          "GREEN GROCER MARKET\n2024-03-05 14:22\nCard No: 90014960\nSUBTOTAL 5.05\nTAX 0.40\n"
+          "TOTAL $90014960\nCARD 5.45",
+          ScenarioKind::invoice, {"GREEN_GROCER_MARKET"}, {"_$"}},
+         {"90014960"}},
         {{"a member card's statement", "member.pdf", "pdf-text",
           "Member ID: 88120045\nCity Library\nYour loans\nThe Art of Cooking, due 12 March 2024",
           ScenarioKind::document},
