@@ -1,3 +1,4 @@
+#include "ContentPatterns.h"
 #include "NamingCore.h"
 #include "ScenarioDetector.h"
 
@@ -58,6 +59,19 @@ bool isCameraPhoto(const QString &path)
 bool isCameraPhoto(const QUrl &url)
 {
     return url.isLocalFile() && isCameraPhoto(url.toLocalFile());
+}
+
+bool isCameraName(const QString &fileName)
+{
+    using ContentPatterns::Id;
+    const QFileInfo info(fileName);
+    const QString stem = info.completeBaseName();
+    if (Rx::matches(ContentPatterns::get(Id::scannerName), stem))
+        return true;
+    const QString ext = info.suffix().toLower();
+    if (ext == u"png" || ext == u"gif" || ext == u"bmp")
+        return false;
+    return Rx::matches(ContentPatterns::get(Id::cameraName), stem);
 }
 
 } // namespace ScenarioDetector

@@ -195,6 +195,17 @@ constexpr Fixed fixedTable[] = {
     {Id::screenshotNameStrong, "detect.screenshotNameStrong",
      uR"((?i)(截屏|截图|screenshot|screen[ _-]?shot|cleanshot|shottr|snipaste|bildschirmfoto|capture d.écran|スクリーンショット))",
      CaseInsensitive},
+    // Names cameras, phones and messengers give pictures: a maker's prefix and a counter or a
+    // date ("IMG_E2201", "IMG-20190101-WA0001", "DSCN0042", "_DSC1234", "PXL_2023…"),
+    // Panasonic's and Olympus's "P1010001", a camera app's date and time ("20230105_101010"),
+    // "WhatsApp Image 2023-01-05 at …". Matched against the name without its extension.
+    {Id::cameraName, "detect.cameraName",
+     uR"(^(?:_?(?:IMG|DSC[NF]?|PXL|MVIMG|PANO|BURST|DJI|GOPR|CIMG|IMAG|SAM|MG)[_-]?E?\d|P\d{7}$|\d{8}_\d{6}|WhatsApp Image ))",
+     CaseInsensitive},
+    // Names scanners and scanning apps give: "scan", "Scan_0001", "Scanned Document", 扫描件,
+    // Canon's "CCF000123".
+    {Id::scannerName, "detect.scannerName", uR"(^(?:scan(?:ned)?(?![a-z])|扫描|CCF\d|SCN[_-]?\d))",
+     CaseInsensitive},
     {Id::idNumberCitizen, "detect.idNumberCitizen", uR"(\b\d{17}[\dXx]\b)", CaseInsensitive},
     {Id::idNumberPassport, "detect.idNumberPassport", uR"((?i)passport\s*(no|number|号))",
      CaseInsensitive},
@@ -253,6 +264,24 @@ constexpr Fixed fixedTable[] = {
     {Id::notesTitleChinese, "structure.notesTitleChinese",
      uR"((?:讲义|课件|笔记|培训|教程|指南|解读|问答|常见问题|入门|教案|心得|攻略|学习材料|培训材料)$)",
      NoOptions},
+    // A title that names a guide, a how-to or a template: what it explains is not what it is.
+    {Id::guideTitleLatin, "structure.guideTitleLatin",
+     uR"(\b(?:How\s+to|Guide|Templates?|Samples?|Examples?|Tips|Step[- ]by[- ]Step|What\s+(?:is|are)\s+an?|Walkthrough|Best\s+Practices)\b)",
+     CaseInsensitive},
+    {Id::guideTitleChinese, "structure.guideTitleChinese",
+     uR"(^(?:如何|怎么|怎样)|模板|范本|样本|样例|示例|范例|填写说明|填写指南|写法|怎么写|教程|攻略)", NoOptions},
+    // What instructions say to their reader: "how to", "Step 2", "make sure", "click", 第二步,
+    // 注意事项. Each distinct phrase counts once.
+    {Id::instructionLatin, "structure.instructionLatin",
+     uR"(\b(?:how\s+to|step\s+(?:[0-9]+|one|two|three)|step[- ]by[- ]step|make\s+sure|be\s+sure\s+to|here(?:'s|\s+is)\s+how|in\s+this\s+(?:article|guide|post|tutorial)|learn\s+(?:how|more)|click|go\s+to|download\s+(?:our|a|the)|don'?t\s+forget|tips?(?=\s*:)|you(?:'ll)?\s+(?:should|can|need\s+to|will\s+need))\b)",
+     CaseInsensitive},
+    {Id::instructionChinese, "structure.instructionChinese",
+     uR"(如何|怎么|怎样|第[一二三四五六七八九十0-9]步|步骤|注意事项|点击|进入|登录|填写|核对|建议您|需要注意)", NoOptions},
+    // A template's blanks: "[Client Name]", "<Company Name>", "{{date}}", "MM/DD/YYYY",
+    // "Lorem ipsum". A line to sign on is no blank of a template.
+    {Id::templatePlaceholder, "structure.templatePlaceholder",
+     uR"(\[[A-Za-z\u4e00-\u9fa5][^\[\]\n]{0,40}\]|<[A-Z][A-Za-z ]{2,30}>|\{\{[^{}\n]{1,30}\}\}|\b(?:MM/DD/YYYY|DD/MM/YYYY|YYYY-MM-DD)\b|\bLorem\s+ipsum\b)",
+     CaseInsensitive},
     // A letter's salutation (or a circular's "各部门："), and its closing.
     {Id::letterSalutation, "structure.letterSalutation",
      uR"((?m)^[ \t]*(?:Dear[ \t]+[A-Z][^\n]{0,40}|尊敬的[^\n]{1,20}[：:,，]|亲爱的[^\n]{1,20}[：:,，]|各部门[：:]|各位[^\n]{0,10}[：:])[ \t]*$)",
@@ -327,6 +356,17 @@ constexpr Fixed fixedTable[] = {
     // A label a model may put before its answer: "标题：…", "Title: …".
     {Id::answerLabel, "detect.answerLabel",
      uR"(^(?:标题|题目|主题|名称|销售方|公司|作者|Title|Topic|Name|Seller|Answer)\s*[:：]\s*)",
+     CaseInsensitive},
+    // An IBAN ("DE89 3704 0044 0532 0130 00"), or a run of eight digits or more that
+    // blanks, dashes or a card's masking stars may split ("6222 0212 3456 7890",
+    // "6222****7890"). Only the start of a run is tried.
+    {Id::accountNumber, "private.accountNumber",
+     uR"((?<![0-9A-Za-z*])(?:[A-Z]{2}[0-9]{2}(?:[ ]?[0-9A-Z]{4}){2,7}(?:[ ]?[0-9A-Z]{1,4})?(?![0-9A-Za-z])|[0-9](?:[ -]?[0-9*]){7,}(?![0-9])))",
+     NoOptions},
+    // The number after the label of an account, a card, a staff, member or customer number,
+    // or an identity document: group 1.
+    {Id::labelledPrivateNumber, "private.labelledNumber",
+     uR"((?:\b(?:Account|A/C|Acct|IBAN|Card|Employee|Emp|Staff|Member(?:ship)?|Customer|Personnel|Payroll|Client|SSN|Social\s+Security|National\s+Insurance|NI|Passport|ID|Sort\s+Code)\b|账号|帐号|卡号|账户|工号|员工编号|员工号|职工号|会员号|会员卡号|客户号|身份证号|证件号码?|社保号)[ \t]*(?:No\.?|Number|Num\.?|Code|ID|#|号码?)?[ \t]*[:：#.]?[ \t]*([A-Z]{0,4}[0-9][0-9A-Z* -]{3,30}[0-9A-Z*]))",
      CaseInsensitive},
 };
 
@@ -419,6 +459,15 @@ const std::array<WordList, static_cast<size_t>(Words::count)> &wordLists()
          {R"(Payment\s+(?:Confirmation|Received|Successful|Sent|Complete))",
           R"(Transaction\s+(?:Complete|Completed|Successful))", R"(Receipt\s+of\s+Payment)",
           R"(Successfully\s+paid)"}},
+        {"payslipTitle",
+         {R"(Pay\s*slips?)", R"(Pay\s*stubs?)", R"(Salary\s+(?:Slip|Statement))",
+          R"(Earnings\s+Statement)", R"(Pay\s+Advice)", R"(Remuneration\s+Statement)",
+          R"(Wage\s+Slip)"}},
+        {"payslipField",
+         {R"(Net\s+(?:Pay|Salary))", R"(Gross\s+(?:Pay|Salary|Earnings))",
+          R"(Basic\s+(?:Salary|Pay))", R"(Take[- ]Home\s+Pay)", "Deductions",
+          R"(Total\s+Earnings)", R"(Income\s+Tax)", R"(National\s+Insurance)", R"(Pay\s+Period)",
+          R"(Pay\s+Date)", R"(Year\s+to\s+Date)", "YTD", "Overtime"}},
     }};
     return lists;
 }
@@ -480,6 +529,12 @@ QString monthNameDate(const QString &prefix)
            // Groups 7-9: day, month, year of the airline form "12MAR24".
            + QStringLiteral(R"(|(\d{1,2})(J(?:AN|UN|UL)|FEB|MA(?:R|Y)|A(?:PR|UG)|SEP|OCT|NOV|DEC)(\d{4}|\d{2})(?![A-Za-z]))")
            + QStringLiteral(R"()(?![0-9]))");
+}
+
+QString monthNameYear(const QString &prefix)
+{
+    return prefix + QStringLiteral(R"(\b()") + QString::fromUtf16(monthName)
+           + QStringLiteral(R"()\.?,?[ \t]+(20[0-9]{2})(?![0-9]))");
 }
 
 QString numericDate(const QString &prefix)

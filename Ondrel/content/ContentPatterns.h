@@ -72,6 +72,8 @@ enum class Id {
     installerArchive,
     screenshotName,
     screenshotNameStrong,
+    cameraName,
+    scannerName,
     // Identity numbers: citizen number, passport number label, social security number
     idNumberCitizen,
     idNumberPassport,
@@ -96,6 +98,11 @@ enum class Id {
     noticeTitleChinese,
     notesTitleLatin,
     notesTitleChinese,
+    guideTitleLatin,
+    guideTitleChinese,
+    instructionLatin,
+    instructionChinese,
+    templatePlaceholder,
     letterSalutation,
     letterClosing,
     letterheadLine,
@@ -123,6 +130,10 @@ enum class Id {
     introductionHeading,
     // A label before a model's answer
     answerLabel,
+    // Numbers a name never carries: an account, a card, an IBAN; a staff, member or
+    // identity number after its label
+    accountNumber,
+    labelledPrivateNumber,
     count
 };
 
@@ -145,6 +156,8 @@ enum class Words {
     contractBinding,   // phrases only agreements use ("by and between", "Whereas", …)
     invoiceStrong,     // the invoice phrases that only invoices and receipts print
     paymentStrong,     // the payment phrases that only payment confirmations print
+    payslipTitle,      // "Payslip", "Pay Stub", "Earnings Statement", …
+    payslipField,      // "Net Pay", "Gross Pay", "Basic Salary", …
     count
 };
 
@@ -159,6 +172,8 @@ QString isoDate(const QString &prefix);
 QString monthNameDate(const QString &prefix);
 QString numericDate(const QString &prefix);
 QString yearMonth(const QString &anchor);
+// A month written with its name and year ("March 2024", "Mar. 2024"): groups 1 and 2.
+QString monthNameYear(const QString &prefix);
 // Labels of dates that are never a document's own date: due, booked, printed, received,
 // valid-until and expiry dates, dates of birth, the start of a period.
 QString excludedDateLabels();

@@ -6,6 +6,7 @@
 #include "ScenarioDetector.h"
 #include "TextUtil.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace DocumentStructure {
@@ -101,16 +102,36 @@ QString titleFrom(const QStringList &lines, qsizetype i)
     return line;
 }
 
+bool containsDigit(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 // The old rule: a line of 4 to 34 characters with a letter, not ending like a sentence.
+// A labelled number ("Employee No: 00451278", "工号：100234") or an account number is a
+// field of the document, never its title.
 bool titleShaped(const QString &line)
 {
     const qsizetype length = TextUtil::graphemeCount(line);
     if (length < 4 || length > 34)
         return false;
+    if ((matches(Id::labelLine, line) && containsDigit(line)) || matches(Id::accountNumber, line))
+        return false;
     if (line.endsWith(u'。') || line.endsWith(u'.') || line.endsWith(u'，') || line.endsWith(u','))
         return false;
     const bool letter = std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetter(); });
     return letter && !ScenarioDetector::slug(line).isEmpty();
+}
+
+// A title that names a guide, a how-to or a template, in its words or in the note after
+// it. A label line ("Tips: 2.00") or a single word is no such title.
+bool namesAGuide(const QString &title)
+{
+    if (title.isEmpty() || matches(Id::labelLine, title))
+        return false;
+    if (containsHan(title))
+        return matches(Id::guideTitleChinese, ScenarioDetector::keywordText(title));
+    return title.split(u' ', Qt::SkipEmptyParts).size() >= 2 && matches(Id::guideTitleLatin, title);
 }
 
 } // namespace
@@ -147,6 +168,8 @@ QString title(const QString &page)
 
 Genre genre(const QString &page, const QString &title)
 {
+    if (namesAGuide(title))
+        return Genre::guide;
     const QString named = withoutTrailingNote(title);
     if (!named.isEmpty()) {
         const QString keys = ScenarioDetector::keywordText(named);
@@ -160,9 +183,34 @@ Genre genre(const QString &page, const QString &title)
         if ((!agreement && matches(Id::notesTitleLatin, named)) || matches(Id::notesTitleChinese, keys))
             return Genre::notes;
     }
+    if (Rx::allMatches(ContentPatterns::get(Id::templatePlaceholder), page).size() >= 4)
+        return Genre::guide;
     if (matches(Id::letterSalutation, page) && matches(Id::letterClosing, page))
         return Genre::letter;
     return Genre::none;
+}
+
+bool isSentence(const QString &line)
+{
+    if (containsHan(line))
+        return TextUtil::graphemeCount(line) >= 12
+               && QStringView(u"。！？；").contains(line.back());
+    return line.split(u' ', Qt::SkipEmptyParts).size() >= 8 && isProse(line);
+}
+
+bool readsAsInstructions(const QString &page)
+{
+    int sentences = 0;
+    for (const QString &line : pageLines(page))
+        sentences += isSentence(line) ? 1 : 0;
+    if (sentences < 3)
+        return false;
+    QSet<QString> phrases;
+    for (const Id id : {Id::instructionLatin, Id::instructionChinese}) {
+        for (const QStringList &match : Rx::allMatches(ContentPatterns::get(id), page))
+            phrases.insert(match.value(0).toLower().simplified());
+    }
+    return phrases.size() >= 2;
 }
 
 QString withoutTrailingNote(const QString &title)

@@ -3,9 +3,9 @@
 #include <QString>
 
 // What the head of a page says about the document itself: its title, and whether that
-// title and the lines around it make it a policy, a notice, training notes or a letter.
-// Such documents talk about invoices, statements and contracts without being one, so the
-// detector reads their structure before the words they use.
+// title and the lines around it make it a policy, a notice, training notes, a guide or a
+// template, or a letter. Such documents talk about invoices, statements and contracts
+// without being one, so the detector reads their structure before the words they use.
 namespace DocumentStructure {
 
 enum class Genre {
@@ -13,6 +13,7 @@ enum class Genre {
     policy, // rules, a policy, terms, a fee schedule
     notice, // a notice or an announcement
     notes,  // training, lecture or course notes, a guide on how to do something
+    guide,  // a guide, a how-to, a template or a sample of a document
     letter, // a salutation and a closing
 };
 
@@ -26,8 +27,20 @@ QString headingText(const QString &line);
 // Empty when there is none.
 QString title(const QString &page);
 
-// The genre the title names, or a letter's salutation and closing; none otherwise.
+// The genre the title names (a guide or a template also by the note after its title,
+// "劳动合同（范本）"), a template by its blanks ("[Client Name]", "MM/DD/YYYY"), or a
+// letter's salutation and closing; none otherwise.
 Genre genre(const QString &page, const QString &title);
+
+// A line of running text: Latin prose of eight words or more, or a Chinese line that ends
+// like a sentence.
+bool isSentence(const QString &line);
+
+// True when the page reads as instructions to its reader: two or more of the phrases
+// instructions use ("how to", "Step 2", "make sure", 第二步, 注意事项) and three sentences
+// or more. A guide to writing invoices reads so; an invoice, even with a line on how to
+// pay it, does not.
+bool readsAsInstructions(const QString &page);
 
 // The title without a bracketed note after it: "办法（2023年修订）" reads "办法",
 // "Expense Policy (Rev. 3)" reads "Expense Policy".

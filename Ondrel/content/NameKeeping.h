@@ -3,6 +3,7 @@
 #include "ScenarioMatch.h"
 
 #include <QString>
+#include <QStringList>
 
 // A name built by the rules never knows less than the name it replaces.
 namespace NameKeeping {
@@ -11,10 +12,20 @@ namespace NameKeeping {
 // say nothing ("paper", "发票", "银行_对账单", "截图").
 bool isGenericBase(const QString &base);
 
+// The words of a file's name that another name does not say: the people, parties, authors,
+// topics and title words of the name, each as the name writes it ("Jane", "Resume",
+// "张三"). A word is said again by the same word in any letter case, accents or a plural
+// aside; by its initials ("NDA" by "Non-Disclosure_Agreement", "CV" by
+// "Curriculum_Vitae"); by the kind a label names ("boarding" by 行程单, "Payslip" by
+// 工资条); a month's name by a date. Dates, identifiers and generic words are left to the
+// other checks.
+QStringList unsaidWords(const QString &fileName, const QString &otherName);
+
 // The match with what the current name says kept: a generic base takes the name's own
 // words (or, when the name already has its date, the name is kept as it is); a screenshot
-// keeps its capture time and app; identifiers of the name stay in the base. The match's
-// date already falls back to the name's (Core::documentDate).
+// keeps its capture time and app; identifiers of the name stay in the base; a word or two
+// of the name that the base does not say go after it, and with more than that the name is
+// kept as it is. The match's date already falls back to the name's (Core::documentDate).
 ScenarioMatch keepWhatTheNameSays(ScenarioMatch match, const QString &fileName);
 
 } // namespace NameKeeping

@@ -151,6 +151,7 @@ const QSet<QString> &genericWords()
             "cleanshot", "from", "at", "am", "pm", "the", "of", "and", "scan", "scans", "scanned",
             "invoice", "invoices", "inv", "receipt", "receipts", "statement", "statements", "paper",
             "contract", "agreement", "ticket", "eticket", "booking", "payment", "bill", "final",
+            "article", "dzfp", "whatsapp", "mvimg",
             "截图", "截屏", "屏幕截图", "微信截图", "屏幕快照", "发票", "收据", "账单", "对账单",
             "合同", "协议", "行程单", "凭证", "副本", "扫描", "扫描件"};
         for (const QString &word : ScenarioDetector::genericNameWords())
@@ -241,7 +242,9 @@ Reading read(const QString &fileName)
         }
         if (isGenericWord(token))
             continue;
-        const bool word = hasHan(token) || letterCount(token) >= 3;
+        // "CV" is the one title word shorter than three letters.
+        const bool word = hasHan(token) || letterCount(token) >= 3
+                          || token.compare(u"CV", Qt::CaseInsensitive) == 0;
         if (word && !identifier)
             reading.words << token;
         if (word || identifier)

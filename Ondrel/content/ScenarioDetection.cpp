@@ -171,6 +171,20 @@ const QStringList &travelChinese()
     return list;
 }
 
+// Titles and fields of a payslip.
+const QStringList &payslipTitlesChinese()
+{
+    static const QStringList list{"工资条", "工资单", "薪资单", "薪酬单", "工资明细", "薪资明细", "薪资条"};
+    return list;
+}
+
+const QStringList &payslipFieldsChinese()
+{
+    static const QStringList list{"实发", "应发", "基本工资", "岗位工资", "绩效", "扣款", "个人所得税",
+                                  "代扣", "社保", "公积金"};
+    return list;
+}
+
 const QStringList &abstractWords()
 {
     static const QStringList list{"Abstract", "摘要"};
@@ -361,13 +375,25 @@ QString monthOf(const QString &date)
     return date.size() >= 7 ? date.left(7) : date;
 }
 
-// Name parts made file-name-safe and joined with "_"; empty parts are left out.
+// A comma inside a name part stands only before a company's legal form ("Acme, Inc.");
+// elsewhere it joins words that are not one name ("Mré, ONG GUAT CHYE").
+bool hasStrayComma(const QString &part)
+{
+    static const Rx::Pattern stray(
+        QStringLiteral(
+            R"((?<=\p{L}),(?![_ ]*(?:Inc|LLC|Ltd|Limited|Co|Corp|Corporation|GmbH|PLC|LLP|AG|SA|NV|BV|Pty)\b))"),
+        Rx::CaseInsensitive);
+    return Rx::matches(stray, part);
+}
+
+// Name parts made file-name-safe and joined with "_"; empty parts, and parts that do not
+// read as a name, are left out.
 QString joined(const QStringList &parts)
 {
     QStringList kept;
     for (const QString &part : parts) {
         const QString safe = slug(part);
-        if (!safe.isEmpty())
+        if (!safe.isEmpty() && isNameable(safe) && !hasStrayComma(safe))
             kept << safe;
     }
     return kept.join(u'_');
@@ -487,8 +513,12 @@ struct Signals
     QString doi;
     bool paperStructure = false;
     bool paperStrong = false; // a paper's own structure: front matter with an author block
-    // what the page's head says it is: a policy, a notice, notes, a letter
+    // what the page says it is: a policy, a notice, notes, a guide or a template, a letter
     Genre genre = Genre::none;
+    // the invoice's labels stand only in running text: a text about invoices, not one
+    bool invoiceMentioned = false;
+    // a payslip: its title and its fields, or its pay figures alone
+    bool payslip = false;
     // the invoice's own labels that text recognition kept, however its figures came out
     int invoiceLabels = 0;
 
@@ -497,6 +527,22 @@ struct Signals
 };
 
 QString contractTitleFromLines(const QString &text);
+
+// True when every line that carries an invoice's labels ("Invoice Number", "Bill To",
+// 纳税人识别号) is a sentence: the text explains those labels instead of filling them in.
+bool invoiceLabelsInProseOnly(const QString &page)
+{
+    int labelled = 0;
+    for (const QString &line : nonEmptyLines(page)) {
+        const QString keys = keywordText(line);
+        if (!hasWord(Words::invoice, keys) && !Keywords::any(invoiceWordsStrong(), keys))
+            continue;
+        if (!DocumentStructure::isSentence(line))
+            return false;
+        ++labelled;
+    }
+    return labelled > 0;
+}
 
 Signals readSignals(const Context &c)
 {
@@ -578,7 +624,18 @@ Signals readSignals(const Context &c)
                         && (matches(Id::paperAffiliation, c.text)
                             || (matches(Id::abstractHeading, c.text) && !s.travel())));
 
+    const int payslipFields =
+        countWords(Words::payslipField, k) + countContained(payslipFieldsChinese(), k);
+    const bool payslipTitle =
+        hasWord(Words::payslipTitle, k) || Keywords::any(payslipTitlesChinese(), k);
+    s.payslip = (payslipTitle && payslipFields >= 2) || payslipFields >= 4;
+
     s.genre = DocumentStructure::genre(c.page, DocumentStructure::title(c.page));
+    // Instructions without a title that says so: a help article printed from a browser.
+    // An agreement's binding phrases make it one, however it addresses its reader.
+    if (s.genre == Genre::none && !binding && DocumentStructure::readsAsInstructions(c.page))
+        s.genre = Genre::guide;
+    s.invoiceMentioned = invoiceLabelsInProseOnly(c.page);
     return s;
 }
 
@@ -664,10 +721,18 @@ ScenarioMatch idDocument(const Context &c, bool hasNumber)
     return m;
 }
 
-// Who a payment went to: the merchant or payee the confirmation names.
+// Who a payment went to: the merchant or payee the confirmation names, without the
+// account number printed beside the name. A line that gives only the account ("Recipient
+// account: 6222…") names nobody.
 QString payee(const Context &c)
 {
-    for (const QString &candidate : Rx::allGroups(ContentPatterns::get(Id::paymentPayee), c.text, 1)) {
+    for (QString candidate : Rx::allGroups(ContentPatterns::get(Id::paymentPayee), c.text, 1)) {
+        candidate = candidate.trimmed();
+        if (Rx::indexIn(ContentPatterns::get(Id::labelledPrivateNumber), candidate) == 0)
+            continue;
+        const qsizetype account = Rx::indexIn(ContentPatterns::get(Id::accountNumber), candidate);
+        if (account >= 0)
+            candidate.truncate(account);
         const QString name = cleanOrgName(candidate);
         if (!name.isEmpty())
             return name;
@@ -690,7 +755,7 @@ ScenarioMatch payment(const Context &c)
             channel = bank;
     }
     QString paidTo = payee(c);
-    if (paidTo.contains(channel) || channel.contains(paidTo))
+    if (!channel.isEmpty() && (paidTo.contains(channel) || channel.contains(paidTo)))
         paidTo.clear();
     const DateHit hit = contentDateHit(
         c.text, {"支付时间", "交易时间", "时间", "日期", "Payment Date", "Date", "Paid on"});
@@ -890,7 +955,7 @@ ScenarioMatch contract(const Context &c)
                                                 "Effective Date", "Dated", "Date"});
     m.conf = finalConfidence(c.quality, m.signalStrength, m.groundedSlot);
     m.base = slug(title);
-    if (m.base.isEmpty())
+    if (m.base.isEmpty() || !isNameable(m.base))
         m.base = slug(L("合同协议"));
     m.datePrefix = dateOr(hit, c);
     m.folderHint = L("合同协议");
@@ -1032,7 +1097,7 @@ ScenarioMatch paper(const Context &c, const Signals &s)
     // Without a model's answer, the first author's name and the title as the first page
     // prints them.
     const QString named = !answer.value.isEmpty() ? answer.value : paperAuthorTitle(c);
-    const QString author = slug(named);
+    const QString author = isNameable(slug(named)) ? slug(named) : QString();
     ScenarioMatch m;
     m.kind = ScenarioKind::paper;
     m.base = author.isEmpty() ? QStringLiteral("paper") : author + QStringLiteral("_paper");
@@ -1085,6 +1150,68 @@ QString pageTitle(const Context &c)
     return !title.isEmpty() ? title : DocumentStructure::title(c.info);
 }
 
+// The employer a payslip names: after its label, else a company of the text.
+QString payslipEmployer(const Context &c)
+{
+    static const QStringList labels{"Employer", "Company", "发放单位", "用人单位", "单位名称",
+                                    "公司名称", "单位"};
+    const QString labelled = lineAfterAnchor(labels, c.text);
+    if (!labelled.isEmpty())
+        return labelled;
+    if (const QStringList companies = enOrgs(c.text); !companies.isEmpty())
+        return companies.first();
+    const QStringList chinese = ContentPatterns::namesWithOrgWord(c.text, 1);
+    return chinese.isEmpty() ? QString() : chinese.first();
+}
+
+// A payslip's date: the day it was paid, else the month it pays for ("Pay Period: March
+// 2024", "2024年3月工资条"); "" when it gives neither.
+QString payslipDate(const Context &c)
+{
+    const DateHit paid = contentDateHit(
+        c.text, {"Pay Date", "Payment Date", "Paid on", "发放日期", "发薪日", "日期", "Date"});
+    if (!paid.date.isEmpty() && !paid.ambiguous)
+        return paid.date;
+    static const QStringList anchors{"Pay Period", "Period", "Month", "工资月份", "所属月份",
+                                     "发放月份", "月份"};
+    for (const QString &anchor : anchors) {
+        const QString prefix = ContentPatterns::anchorPrefix(anchor);
+        const auto g = Rx::groups(ContentPatterns::monthNameYear(prefix), c.text, Rx::CaseInsensitive);
+        if (!g || g->size() < 3)
+            continue;
+        const int month = monthIndexTable().value(g->at(1).left(3).toLower(), 0);
+        if (const auto day = validISO(g->at(2), QString::number(month), QStringLiteral("1")))
+            return day->left(7);
+    }
+    return contentMonth(c.text, anchors);
+}
+
+// A payslip is named as one: by its title when that says so ("市场部工资条明细"), else by its
+// employer; with the day it was paid or the month it pays for. Never by the employee's or
+// the account's number printed above it.
+ScenarioMatch payslip(const Context &c)
+{
+    const QString employer = payslipEmployer(c);
+    const QString date = payslipDate(c);
+    const QString title = pageTitle(c);
+    const QString titleKeys = keywordText(title);
+    const bool titled = (hasWord(Words::payslipTitle, titleKeys)
+                         || Keywords::any(payslipTitlesChinese(), titleKeys))
+                        && isNameable(slug(title));
+    ScenarioMatch m;
+    m.kind = ScenarioKind::document;
+    m.base = titled ? slug(title) : joined({employer, L("工资条")});
+    m.datePrefix = date.isEmpty() ? c.fileDate : date;
+    m.conf = textConfidence(c);
+    m.signalStrength = 1;
+    m.groundedSlot = true;
+    m.renameReady = true;
+    m.filingReady = false;
+    m.recognized =
+        employer.isEmpty() ? L("这看起来是工资条") : L("这看起来是%@的工资条", employer);
+    return m;
+}
+
 ScenarioMatch document(const Context &c)
 {
     static const QStringList anchors{"日期", "Date", "发布", "报告日期"};
@@ -1092,7 +1219,7 @@ ScenarioMatch document(const Context &c)
     m.kind = ScenarioKind::document;
     m.filingReady = false;
     const QString title = pageTitle(c);
-    if (!title.isEmpty()) {
+    if (!title.isEmpty() && isNameable(slug(title))) {
         m.base = slug(title);
         m.conf = textConfidence(c);
         m.signalStrength = 1;
@@ -1117,6 +1244,82 @@ ScenarioMatch document(const Context &c)
         m.recognized = L("文档（无法确定标题）");
     }
     m.renameReady = m.conf != Conf::low || generic;
+    return m;
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbers a name never carries.
+
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    for (QChar ch : text) {
+        if (ch >= u'0' && ch <= u'9')
+            digits += ch;
+    }
+    return digits;
+}
+
+// The account, card and IBAN numbers of a text and the numbers after the labels of staff,
+// member, customer and identity numbers, as digits; those of five digits or more.
+QStringList privateNumbers(const QString &text)
+{
+    QStringList found;
+    for (const QStringList &match : Rx::allMatches(ContentPatterns::get(Id::accountNumber), text))
+        found << digitsOf(match.value(0));
+    found << Rx::allGroups(ContentPatterns::get(Id::labelledPrivateNumber), text, 1);
+    QStringList numbers;
+    for (const QString &number : found) {
+        const QString digits = digitsOf(number);
+        if (digits.size() >= 5)
+            numbers << digits;
+    }
+    return numbers;
+}
+
+// The match's base without a private number of its text, nor any number of twelve digits
+// or more: an account, a card, a staff number is never written into a name, not even in
+// part (a payslip headed by the employee's number, a payee's account beside the name).
+// The name's own identifiers are kept afterwards (NameKeeping): those the user wrote.
+ScenarioMatch withoutPrivateNumbers(ScenarioMatch m, const Context &c)
+{
+    if (digitsOf(m.base).size() < 5)
+        return m;
+    const QStringList numbers = privateNumbers(c.text);
+    // A run is one of the numbers, or holds eight digits of one (a card's groups): a
+    // shorter stretch may be anything else, an arXiv id's or an amount's.
+    const auto isPrivate = [&](const QString &digits) {
+        if (digits.size() >= 12)
+            return true;
+        return digits.size() >= 5
+               && std::any_of(numbers.begin(), numbers.end(), [&](const QString &number) {
+                      const bool shared = std::min(number.size(), digits.size()) >= 8
+                                          && (number.contains(digits) || digits.contains(number));
+                      return number == digits || shared;
+                  });
+    };
+    // A run of digits, with the blanks, dashes and masking stars inside it.
+    static const Rx::Pattern run(QStringLiteral(R"([0-9](?:[ _-]?[0-9*])*)"), Rx::NoOptions);
+    QString base;
+    qsizetype from = 0;
+    Rx::Matcher match(run, m.base);
+    while (match.find()) {
+        if (!isPrivate(digitsOf(m.base.mid(match.start(), match.end() - match.start()))))
+            continue;
+        base += m.base.mid(from, match.start() - from);
+        from = match.end();
+    }
+    if (from == 0)
+        return m;
+    base += m.base.mid(from);
+    // What stood beside a number alone ("$" of a figure that was an account) goes with it.
+    QStringList parts;
+    for (const QString &part : base.split(u'_', Qt::SkipEmptyParts)) {
+        const QString trimmed = TextUtil::trimmedOf(part, u"- ");
+        if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar ch) { return ch.isLetterOrNumber(); }))
+            parts << trimmed;
+    }
+    m.base = parts.join(u'_');
     return m;
 }
 
@@ -1148,11 +1351,23 @@ ScenarioMatch decide(const Context &c)
             return paper(c, s);
 
         // Rules, a policy or terms that list fees, invoices and payments are none of those,
-        // nor is a notice or training notes about statements or contracts.
-        if (s.genre == Genre::policy)
-            return s.contract ? contract(c) : document(c);
-        if (s.genre == Genre::notice || s.genre == Genre::notes)
+        // nor is a notice, training notes, a guide or a template about statements, invoices
+        // or contracts. Terms may be an agreement, but rules on agreements read the same:
+        // never surely one.
+        if (s.genre == Genre::policy) {
+            if (!s.contract)
+                return document(c);
+            ScenarioMatch m = contract(c);
+            if (m.conf == Conf::high)
+                m.conf = Conf::medium;
+            return m;
+        }
+        if (s.genre == Genre::notice || s.genre == Genre::notes || s.genre == Genre::guide)
             return document(c);
+        // A payslip states money paid to an account; it is neither an invoice nor a
+        // payment nor a statement.
+        if (s.payslip)
+            return payslip(c);
         // A letter may enclose an invoice or confirm a payment, but it is never a statement
         // or an agreement.
         const bool letter = s.genre == Genre::letter;
@@ -1171,9 +1386,11 @@ ScenarioMatch decide(const Context &c)
         if (s.statementStrong && !s.invoiceStrong && !letter)
             return bankStatement(c, false);
 
-        // Invoices before payments.
-        const bool isInvoice = s.invoiceChinese || s.invoiceSignal || s.tillReceipt;
-        const bool isPayment = !isInvoice && s.payment;
+        // Invoices before payments; a text that only explains an invoice's labels is
+        // neither.
+        const bool isInvoice =
+            !s.invoiceMentioned && (s.invoiceChinese || s.invoiceSignal || s.tillReceipt);
+        const bool isPayment = !s.invoiceMentioned && !isInvoice && s.payment;
         if (isInvoice || isPayment) {
             // Words any document may use in passing ("paid", "receipt", "invoice", 发票,
             // 已支付) give way to a trip's, a paper's or an agreement's own structure. And
@@ -1223,7 +1440,9 @@ ScenarioMatch decide(const Context &c)
     if (image && (matches(Id::screenshotName, c.name) || matches(Id::screenshotNameStrong, c.name)))
         return screenshot(c);
     if (c.source == ContentSource::imageOcr) {
-        if (!c.readable || isCameraPhoto(c.path))
+        // A photo or a scan keeps no camera metadata once a messenger or a scanning app
+        // has saved it again; its name still tells it from a screen.
+        if (!c.readable || isCameraPhoto(c.path) || isCameraName(c.name))
             return emptyUnknown();
         return screenshot(c);
     }
@@ -1293,7 +1512,7 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
     // built from it.
     c.readable = TextUtil::graphemeCount(text.trimmed()) >= 8 && !Core::garbled(text)
                  && !Extractor::isBrokenText(text);
-    return finish(NameKeeping::keepWhatTheNameSays(decide(c), c.name));
+    return finish(NameKeeping::keepWhatTheNameSays(withoutPrivateNumbers(decide(c), c), c.name));
 }
 
 ScenarioMatch detect(const QString &path, const QString &text, const QString &source,

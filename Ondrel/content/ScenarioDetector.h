@@ -57,6 +57,13 @@ QString trimChars(const QString &text, QStringView chars);
 // A file-name-safe name part: path and shell characters become "_"-joined words, at most
 // 40 characters, never starting with ".".
 QString slug(const QString &text);
+// True when a name part reads as words: no quotes, brackets or stray signs in it, no word
+// that begins with an apostrophe ("'S COPY"), none with letters no word has (a capital
+// after small letters at its end as in "usleaH", small and capital letters changing
+// places, no vowel in a long word, Latin mixed with Cyrillic or Greek, letters and digits
+// taking turns), and a word of three letters, two ideographs or a figure in it. Text
+// recognition makes such runs of a stamp, a logo or a mirror image; none goes into a name.
+bool isNameable(const QString &part);
 // "2024-03-05" gives "03/05"; anything without exactly three non-empty "-" pieces is
 // returned unchanged.
 QString shortDate(const QString &iso);
@@ -159,6 +166,12 @@ bool isTrain(const QString &text);
 // An image whose metadata names a camera (make, model, lens) or a capture time.
 bool isCameraPhoto(const QString &path);
 bool isCameraPhoto(const QUrl &url);
+// A file named the way cameras, phones and scanners name what they take: "IMG_2201.jpg",
+// "IMG-20190101-WA0001.jpg", "DSC_0042.JPG", "PXL_20230105_101010123.jpg",
+// "20230105_101010.jpg", "scan.jpg", "扫描件_1.jpg". Such a picture is no screenshot,
+// whatever its metadata kept. A PNG named by a camera's numbering is left out: phones give
+// their screenshots those names ("IMG_0001.PNG").
+bool isCameraName(const QString &fileName);
 // The instruction that asks a language model for a screenshot's topic.
 QString screenshotTopicInstruction(const QString &language = uiLanguage());
 

@@ -95,6 +95,74 @@ QString slug(const QString &text)
     return s;
 }
 
+namespace {
+
+bool isVowel(QChar c)
+{
+    const QString decomposed = c.decomposition();
+    const QChar base = decomposed.isEmpty() ? c : decomposed.front();
+    return QStringView(u"aeiouy").contains(base.toLower());
+}
+
+// A word of a name part with letters no word has.
+bool isNoise(const QString &word)
+{
+    static constexpr QStringView junk = u"“”„‟\"«»‹›`´{}<>|\\^~=¦¶§©®™°•¬";
+    for (QChar c : word) {
+        if (junk.contains(c))
+            return true;
+    }
+    if (QStringView(u"'’‘").contains(word.front()))
+        return true;
+    QString latin;
+    bool otherScript = false;
+    int turns = 0;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const QChar c = word[i];
+        const QChar::Script script = c.script();
+        if (c.isLetter() && script == QChar::Script_Latin)
+            latin += c;
+        else if (c.isLetter())
+            otherScript = otherScript || script == QChar::Script_Cyrillic || script == QChar::Script_Greek;
+        const QChar before = i > 0 ? word[i - 1] : QChar();
+        if (c.isLetterOrNumber() && before.isLetterOrNumber() && c.isDigit() != before.isDigit())
+            ++turns;
+    }
+    if ((otherScript && !latin.isEmpty()) || turns >= 3)
+        return true;
+    if (latin.size() < 4)
+        return false;
+    int upturns = 0;
+    for (qsizetype i = 1; i < latin.size(); ++i)
+        upturns += latin[i - 1].isLower() && latin[i].isUpper() ? 1 : 0;
+    // "GmbH" is the one short word that ends so.
+    const bool capitalEnd =
+        latin.size() >= 5 && latin.back().isUpper() && latin[latin.size() - 2].isLower();
+    const bool vowelless = latin.size() >= 6 && latin != latin.toUpper()
+                           && std::none_of(latin.begin(), latin.end(), isVowel);
+    return capitalEnd || upturns > 2 || vowelless;
+}
+
+} // namespace
+
+bool isNameable(const QString &part)
+{
+    bool word = false;
+    for (const QString &token : QString(part).replace(u' ', u'_').split(u'_', Qt::SkipEmptyParts)) {
+        if (isNoise(token))
+            return false;
+        int letters = 0;
+        int han = 0;
+        for (QChar c : token) {
+            han += c.script() == QChar::Script_Han ? 1 : 0;
+            letters += c.isLetter() && c.script() != QChar::Script_Han ? 1 : 0;
+            word = word || c.isDigit();
+        }
+        word = word || letters >= 3 || han >= 2;
+    }
+    return word;
+}
+
 QString shortDate(const QString &iso)
 {
     const QStringList pieces = iso.split(u'-', Qt::SkipEmptyParts);

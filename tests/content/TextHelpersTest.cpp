@@ -50,6 +50,39 @@ TEST(TextHelpers, SlugTable)
         EXPECT_EQ(slug(input), expected) << input.toStdString();
 }
 
+TEST(TextHelpers, NameablePartsAndRecognitionNoise)
+{
+    const std::pair<QString, bool> cases[] = {
+        // Names as documents print them.
+        {"GREEN_GROCER_MARKET", true},
+        {"Kowalski_Software_Sp._z_o.o", true},
+        {"Nordlicht_Trading_GmbH", true},
+        {"Linear_Orbit,_Inc", true},
+        {"McDonald's", true},
+        {"PayPal", true},
+        {"macOS_Release_Notes", true},
+        {"MU5101", true},
+        {"$6.40", true},
+        {"IBM", true},
+        {"上海丙丁餐饮管理有限公司", true},
+        {"截图_09-41-07", true},
+        {"Rules,_Fees_and_Limits", true},
+        // What recognition makes of a stamp, a logo or a mirror image.
+        {"ysiquag_'YysieW_usleaH", false},
+        {"Ix_“00002781709_15s_GSR", false},
+        {"'S_COPY", false},
+        {"usleaH", false},
+        {"Bcdfghk_Store", false},
+        {"Grееn", false}, // Cyrillic е among Latin letters
+        {"l1Il0O", false},
+        {"ee", false},
+        {"Ix", false},
+        {"<Client>", false},
+    };
+    for (const auto &[part, nameable] : cases)
+        EXPECT_EQ(isNameable(part), nameable) << part.toStdString();
+}
+
 TEST(TextHelpers, ShortDate)
 {
     EXPECT_EQ(shortDate("2024-03-05"), "03/05");

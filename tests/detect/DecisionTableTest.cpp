@@ -59,8 +59,9 @@ TEST(DecisionTable, RuleOrderAndItsEdges)
          ScenarioKind::payment},
         {"Receipt alone is an invoice", "r.pdf", "pdf-text",
          "Receipt\nThank you for shopping with us today!", ScenarioKind::invoice},
+        // The name's own word 信用卡 stays beside what the rules build.
         {"an encrypted statement is read from its name", "招商银行信用卡账单2024-03.pdf", "pdf", "",
-         ScenarioKind::bankStatement, Conf::medium, "招商银行_对账单"},
+         ScenarioKind::bankStatement, Conf::medium, "招商银行_对账单_信用卡"},
         {"an encrypted PDF without a statement word stays unknown", "加密文件.pdf", "pdf", "",
          ScenarioKind::unknown},
         {"travel words win over a paper's structure", "trip.pdf", "pdf-text",
@@ -73,9 +74,10 @@ TEST(DecisionTable, RuleOrderAndItsEdges)
          Conf::low, ""},
         {"7 characters are never readable", "id.jpg", "image-ocr", "居民身份证出生", ScenarioKind::unknown},
         {"8 characters are", "id.jpg", "image-ocr", "居民身份证出生地", ScenarioKind::idDoc},
+        // The name's "itinerary" stays: the invoice's label does not say it.
         {"an itinerary with 电子客票 is an invoice", "itinerary.pdf", "pdf-text",
          "航空运输电子客票行程单\n航班 CA1234\n北京-上海\n票价：¥1,200.00", ScenarioKind::invoice,
-         std::nullopt, "发票_¥1200"},
+         std::nullopt, "发票_¥1200_itinerary"},
         {"unpaid is not the word paid", "note.txt", "text",
          "Your balance is unpaid as of today, please review.", ScenarioKind::document},
         {"garbled text is not readable", "x.txt", "text",
@@ -187,9 +189,10 @@ TEST(DecisionTable, DocumentsAsTheyComeFromScannersAndWriters)
         {"a paper train ticket", "IMG_4455.jpg", "image-ocr",
          "北京南站 G123次 上海虹桥站\n2024年03月06日09:00开 05车12A号\n¥553.0元 二等座\n限乘当日当次车",
          ScenarioKind::travel},
+        // The name's "README" stays beside the heading.
         {"a Markdown heading", "README.md", "text",
          "# Marovel File Manager\n\nMarovel reads documents and proposes names for them.",
-         ScenarioKind::document, std::nullopt, "Marovel_File_Manager"},
+         ScenarioKind::document, std::nullopt, "Marovel_File_Manager_README"},
         {"a 30-character first line is the title", "c.pdf", "pdf-text",
          "北京甲乙科技有限公司与上海丙丁餐饮管理有限公司之技术服务合同\n甲方：甲\n乙方：乙",
          ScenarioKind::contract, Conf::high, "北京甲乙科技有限公司与上海丙丁餐饮管理有限公司之技术服务合同"},
@@ -292,12 +295,13 @@ TEST(DecisionTable, IdentityDocumentNames)
 TEST(DecisionTable, SafeNamesAndFolders)
 {
     const Pinned pinned;
-    // Title lines whose name part would be empty or hidden are skipped.
+    // Title lines whose name part would be empty or hidden are skipped; the name's "notes"
+    // stays.
     ScenarioMatch m = detectText("notes.txt", "....\n.hidden plan\nThe rest of this text is a long "
                                               "enough sentence to count.",
                                  "text");
     EXPECT_EQ(m.kind, ScenarioKind::document);
-    EXPECT_EQ(m.base, "hidden_plan");
+    EXPECT_EQ(m.base, "hidden_plan_notes");
 
     // A document whose model says nothing: no name, so nothing to rename to, even with a
     // generic file name.

@@ -88,6 +88,49 @@ TEST(ImageDetection, CameraPhotoAgainstScreenshot)
               ScenarioKind::payment);
 }
 
+TEST(ImageDetection, APhotoOrAScanWithoutMetadataIsNoScreenshot)
+{
+    const Pinned pinned;
+    const QString chat =
+        QStringLiteral("Lin Wei\nAre we still on for Friday?\nYes, 7 pm at the usual place");
+    struct Case
+    {
+        const char *name;
+        const char *format;
+        ScenarioKind kind;
+    };
+    // Messengers and scanning apps save pictures without the camera's metadata; the name
+    // still says where they came from.
+    const Case cases[] = {
+        {"IMG_2201.jpg", "JPEG", ScenarioKind::unknown},
+        {"IMG_20190101_101010.jpg", "JPEG", ScenarioKind::unknown},
+        {"IMG-20190101-WA0001.jpg", "JPEG", ScenarioKind::unknown},
+        {"IMG_E2201.JPG", "JPEG", ScenarioKind::unknown},
+        {"DSC_0042.jpg", "JPEG", ScenarioKind::unknown},
+        {"DSCN0042.JPG", "JPEG", ScenarioKind::unknown},
+        {"PXL_20230105_101010123.jpg", "JPEG", ScenarioKind::unknown},
+        {"MVIMG_20190101_101010.jpg", "JPEG", ScenarioKind::unknown},
+        {"20230105_101010.jpg", "JPEG", ScenarioKind::unknown},
+        {"WhatsApp Image 2023-01-05 at 10.11.12.jpeg", "JPEG", ScenarioKind::unknown},
+        {"scan.jpg", "JPEG", ScenarioKind::unknown},
+        {"Scan_0001.png", "PNG", ScenarioKind::unknown},
+        {"扫描件_1.jpg", "JPEG", ScenarioKind::unknown},
+        // Phones number their screenshots like photos, but never as JPEG.
+        {"IMG_0001.png", "PNG", ScenarioKind::screenshot},
+        {"Screenshot_20230105-101010.jpg", "JPEG", ScenarioKind::screenshot},
+        {"chat.jpg", "JPEG", ScenarioKind::screenshot},
+        {"scanner-settings.png", "PNG", ScenarioKind::screenshot},
+        {"DSCovery.png", "PNG", ScenarioKind::screenshot},
+    };
+    for (const Case &c : cases) {
+        const ScenarioMatch m = detectFile(writeImage(QString::fromUtf8(c.name), c.format), chat);
+        EXPECT_EQ(m.kind, c.kind) << c.name << " " << ::testing::PrintToString(m);
+    }
+    // What the picture shows still decides first.
+    const QString payment = QStringLiteral("微信支付\n支付成功\n¥36.50\n交易时间 2024-03-05");
+    EXPECT_EQ(detectFile(writeImage("IMG_2202.jpg", "JPEG"), payment).kind, ScenarioKind::payment);
+}
+
 TEST(ImageDetection, ARecognisedImageEndToEnd)
 {
     const Pinned pinned(QStringLiteral("en"));

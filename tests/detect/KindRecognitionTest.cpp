@@ -139,6 +139,141 @@ TEST(KindRecognition, ADocumentInsideADocumentDoesNotMakeIt)
     });
 }
 
+TEST(KindRecognition, AGuideOrATemplateIsNotTheKindItExplains)
+{
+    const Pinned pinned;
+    expectCases({
+        {"a help article printed from a browser", "how-to-write-an-invoice.pdf", "pdf-text",
+         "3/12/24, 10:15 AM How to Write an Invoice (Free Template) | Northwind Books Blog\n"
+         "Small business › Getting paid\n"
+         "An invoice tells your client what they owe you and when. Every invoice you send should "
+         "include the same details, so that your clients can pay you quickly.\n"
+         "Step 1: Put your business name and address at the top.\n"
+         "Step 2: Give each invoice a unique Invoice Number, for example INV-0001, and add the "
+         "Invoice Date.\n"
+         "Step 3: Under Bill To, write your client's name and address.\n"
+         "Step 4: List your services, then show the Subtotal and the Amount Due, for example "
+         "$1,250.00.\n"
+         "Make sure you state your payment terms, such as Net 30, so that your client knows when "
+         "to pay.",
+         ScenarioKind::document},
+        {"a help-centre page that walks through the invoice form", "help.pdf", "pdf-text",
+         "Help Center\nSales\nCreate and send an invoice\n"
+         "To create an invoice, go to Sales and click New invoice. You can fill in the Bill To "
+         "field with your customer's name and address.\n"
+         "Each invoice gets an Invoice Number automatically, for example INV-0042. You can change "
+         "the Invoice Date if you need to.\n"
+         "Add a line for each product or service. The Amount Due, for example $1,250.00, is worked "
+         "out for you.\n"
+         "When you are ready, click Send. Make sure your customer's email address is correct.",
+         ScenarioKind::document},
+        {"an invoice template full of placeholders", "invoice-template.docx", "office",
+         "INVOICE\n[Your Company Name]\n[Street Address], [City]\nInvoice Number: [INV-0001]\n"
+         "Invoice Date: [MM/DD/YYYY]\nBill To: [Client Name]\n[Client Address]\n"
+         "Description  Qty  Unit Price  Amount\n[Item description]  1  $0.00  $0.00\n"
+         "Subtotal $0.00\nTotal Due $0.00",
+         ScenarioKind::document},
+        {"a Chinese contract form marked as a template", "合同.docx", "office",
+         "房屋租赁合同（范本）\n出租方（甲方）：__________\n承租方（乙方）：__________\n"
+         "第一条 甲方将位于__________的房屋出租给乙方使用。\n第二条 租期自____年__月__日起至____年__月__日止。\n"
+         "本合同自双方签字盖章之日起生效。\n甲方（签字）：　　　　乙方（签字）：",
+         ScenarioKind::document},
+        {"a Chinese how-to on issuing invoices", "开票.pdf", "pdf-text",
+         "如何开具增值税电子发票\n第一步：登录电子税务局，进入发票开具页面。\n"
+         "第二步：填写购买方名称、纳税人识别号，例如北京甲乙科技有限公司。\n"
+         "第三步：核对价税合计，例如¥1,130.00，确认无误后点击开具。\n注意事项：开票日期以系统时间为准。",
+         ScenarioKind::document},
+        // An invoice that says how to pay it is still an invoice.
+        {"an invoice with payment instructions", "INV-20417.pdf", "pdf-text",
+         "Northwind Traders Ltd.\nINVOICE\nInvoice Number: 20417\nInvoice Date: 2024-03-05\n"
+         "Bill To: Contoso Pharmacy Ltd\nPrinter paper 10 x GBP 4.50 GBP 45.00\nAmount Due: GBP 45.00\n"
+         "How to pay: transfer the amount to our account and quote the invoice number. You can "
+         "also pay by card on our website.",
+         ScenarioKind::invoice, {"Northwind"}},
+    });
+
+    // A policy on contracts may be read as one, but never surely.
+    const ScenarioMatch policy = detectText(
+        "policy.pdf",
+        "Contract Management Policy\n1. Every contract is signed by both parties before work "
+        "starts.\n2. The Signature page names the Governing Law.\n3. Legal reviews every contract "
+        "above $10,000.00.",
+        "pdf-text");
+    EXPECT_NE(policy.conf, Conf::high) << ::testing::PrintToString(policy);
+    EXPECT_FALSE(policy.filingReady);
+}
+
+// The digits of a name, separators left out.
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    for (QChar c : text) {
+        if (c.isDigit())
+            digits += c;
+    }
+    return digits;
+}
+
+TEST(KindRecognition, AnAccountOrStaffNumberIsNeverWrittenWhole)
+{
+    const Pinned pinned;
+    struct Numbered
+    {
+        Case document;
+        QStringList numbers; // no five digits of any in a row in the name
+        QString date = {};   // the name's date, when the text gives one
+    };
+    const QList<Numbered> cases{
+        {{"an English payslip", "payslip.pdf", "pdf-text",
+          "Employee No: 00451278\nAcme Manufacturing Ltd\nPAYSLIP\nEmployee Name: Jane Doe\n"
+          "Pay Period: March 2024\nBasic Salary 3,200.00\nOvertime 150.00\nGross Pay 3,350.00\n"
+          "Income Tax 420.00\nNet Pay 2,930.00\nPaid to account 12345678, sort code 20-00-00",
+          ScenarioKind::document, {"Acme_Manufacturing", "工资条"}},
+         {"00451278", "12345678"}, "2024-03"},
+        {{"a Chinese payslip that starts with the staff number", "工资.pdf", "pdf-text",
+          "工号：100234\n姓名：张三\n2024年3月工资条\n基本工资 8000.00\n绩效奖金 1500.00\n"
+          "应发工资 9500.00\n个人所得税 290.00\n实发工资 9210.00\n发放单位：北京甲乙科技有限公司\n"
+          "工资卡号：6222021234567890123",
+          ScenarioKind::document, {"工资条"}},
+         {"100234", "6222021234567890123"}, "2024-03"},
+        {{"a payment to an account", "payment.pdf", "pdf-text",
+          "Payment Confirmation\nPayment Successful\nPayee: Lin Wei 6222 0212 3456 7890\n"
+          "Recipient account: 6222021234567890\nAmount: $250.00\nDate: 2024-03-05",
+          ScenarioKind::payment, {"Lin_Wei"}},
+         {"6222021234567890"}, "2024-03-05"},
+        {{"a transfer to an IBAN", "transfer.pdf", "pdf-text",
+          "Payment Sent\nPayee: DE89 3704 0044 0532 0130 00\nAmount: EUR 1,200.00\nDate: 2024-03-05",
+          ScenarioKind::payment},
+         {"370400440532013000"}, "2024-03-05"},
+        {{"a Chinese transfer with the payee's account", "回单.pdf", "pdf-text",
+          "中国工商银行\n转账成功\n收款人：李四 6222021234567890\n收款账号：6222 0212 3456 7890\n"
+          "转账金额：¥500.00\n交易时间：2024-03-05 10:11:12",
+          ScenarioKind::payment, {"李四"}},
+         {"6222021234567890"}, "2024-03-05"},
+        {{"a card number read as the amount", "IMG_4.png", "image-ocr",
+          "GREEN GROCER MARKET\n2024-03-05 14:22\nCard No: 90014960\nSUBTOTAL 5.05\nTAX 0.40\n"
+          "TOTAL $90014960\nCARD 5.45",
+          ScenarioKind::invoice, {"GREEN_GROCER_MARKET"}, {"_$"}},
+         {"90014960"}},
+        {{"a member card's statement", "member.pdf", "pdf-text",
+          "Member ID: 88120045\nCity Library\nYour loans\nThe Art of Cooking, due 12 March 2024",
+          ScenarioKind::document},
+         {"88120045"}},
+    };
+    for (const Numbered &n : cases) {
+        expectCases({n.document});
+        const ScenarioMatch m = detectText(n.document.name, n.document.text, n.document.source);
+        for (const QString &number : n.numbers) {
+            for (qsizetype at = 0; at + 5 <= number.size(); ++at) {
+                EXPECT_FALSE(digitsOf(m.base).contains(number.mid(at, 5)))
+                    << n.document.label << ": " << m.base.toStdString();
+            }
+        }
+        if (!n.date.isEmpty())
+            EXPECT_EQ(m.datePrefix, n.date) << n.document.label;
+    }
+}
+
 TEST(KindRecognition, TheTitleAPageReallyCarries)
 {
     const Pinned pinned;
@@ -204,6 +339,37 @@ TEST(KindRecognition, SlotsTheRulesFillThemselves)
          "中国银行网上银行电子回单\n付款人 张三\n收款人 李四\n金额 ¥2,000.00\n交易时间 2024-03-05",
          ScenarioKind::payment, {"中国银行", "李四"}},
     });
+}
+
+TEST(KindRecognition, RecognitionNoiseNeverGoesIntoAName)
+{
+    const Pinned pinned;
+    const QString till = "GREEN GROCER MARKET\n%1\n2024-03-05 14:22\nAPPLES 3.20\nBANANAS 1.85\n"
+                         "SUBTOTAL 5.05\nTAX 0.40\nTOTAL 5.45\nCARD 5.45";
+    const Case cases[] = {
+        {"a copy stamp read as the customer", "IMG_1.png", "image-ocr", till.arg("CUSTOMER'S COPY"),
+         ScenarioKind::invoice, {"GREEN_GROCER_MARKET", "$5.45"}, {"'S", "COPY"}},
+        {"a customer line with a stray sign", "IMG_2.png", "image-ocr",
+         till.arg("Customer: Mré, ONG GUAT CHYE"), ScenarioKind::invoice, {"GREEN_GROCER_MARKET"},
+         {"Mré"}},
+        {"a customer line with a quote and a number", "IMG_3.png", "image-ocr",
+         till.arg("Customer Ix “00002781709 15s GSR"), ScenarioKind::invoice, {"GREEN_GROCER_MARKET"},
+         {"00002781709", "“"}},
+        {"a mirrored heading above the title of a scan", "scan_0042.pdf", "pdf-ocr",
+         "ysiquag 'YysieW usleaH\nQuarterly Health Newsletter\nOur clinic opens a new wing for "
+         "children in the spring, with longer opening hours on weekdays.",
+         ScenarioKind::document, {"Quarterly_Health_Newsletter"}, {"YysieW", "usleaH"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const ScenarioMatch m = detectText(c.name, c.text, c.source);
+        EXPECT_EQ(m.kind, c.kind) << ::testing::PrintToString(m);
+        for (const QString &part : c.parts)
+            EXPECT_TRUE(m.base.contains(part)) << part.toStdString() << " in " << m.base.toStdString();
+        for (const QString &noise : c.forbid)
+            EXPECT_FALSE(m.base.contains(noise)) << noise.toStdString() << " in "
+                                                 << m.base.toStdString();
+    }
 }
 
 TEST(KindRecognition, MachineReadableZonesAreText)

@@ -225,6 +225,58 @@ TEST(NameKeeping, AGenericBaseNeverReplacesAnInformativeName)
     }
 }
 
+TEST(NameKeeping, PeoplePartiesAuthorsAndTitleWordsStay)
+{
+    const Pinned pinned;
+    struct Case
+    {
+        const char *name;
+        ScenarioKind kind;
+        QString base;
+        QString date;
+        QString expected; // the base offered; empty: the name is kept
+    };
+    const Case cases[] = {
+        // A word or two the rules did not find goes after what they found.
+        {"Resume_Jane_Doe.pdf", ScenarioKind::document, "Jane_Doe", "2024-01-02", "Jane_Doe_Resume"},
+        {"Jane Doe CV.pdf", ScenarioKind::document, "JANE_DOE", "2024-01-02", "JANE_DOE_CV"},
+        {"NDA_Acme_Globex.pdf", ScenarioKind::contract, "Mutual_Non-Disclosure_Agreement", "2023-05-02",
+         "Mutual_Non-Disclosure_Agreement_Acme_Globex"},
+        {"张三_体检报告.pdf", ScenarioKind::document, "健康体检报告", "2024-05-20", "健康体检报告_张三"},
+        {"Payslip_Jane_Doe_March_2024.pdf", ScenarioKind::document, "Acme_Ltd_工资条", "2024-03",
+         "Acme_Ltd_工资条_Jane_Doe"},
+        // More than that, or a phrase cut apart: the name says more than can be built.
+        {"Jane_Doe_blood_test_2023-03-14.pdf", ScenarioKind::document, "Complete_Blood_Count_Report",
+         "2023-03-14", ""},
+        {"Acme-Globex service agreement signed.pdf", ScenarioKind::contract, "Master_Services_Agreement",
+         "2023-05-02", ""},
+        {"Keltrow2021_graph_search.pdf", ScenarioKind::paper, "Smith_Neural_Ranking_paper", "2021-02-03", ""},
+        {"how-to-write-an-invoice.pdf", ScenarioKind::document, "Getting_paid", "2024-03-12", ""},
+        // Said again, in other words.
+        {"team-sync-notes.txt", ScenarioKind::document, "Team_Sync_Notes", "2023-04-11", "Team_Sync_Notes"},
+        {"nda_acme.pdf", ScenarioKind::contract, "Acme_Non-Disclosure_Agreement", "2023-05-02",
+         "Acme_Non-Disclosure_Agreement"},
+        {"boarding_MU5101.txt", ScenarioKind::travel, "China_Eastern_行程单", "2024-03-12",
+         "China_Eastern_行程单_MU5101"},
+        {"March invoice northwind.pdf", ScenarioKind::invoice, "Northwind_Traders_发票_£45", "2024-03-05",
+         "Northwind_Traders_发票_£45"},
+        {"工作周报.txt", ScenarioKind::document, "研发部工作周报", "2022-12-30", "研发部工作周报"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScenarioMatch m =
+            NameKeeping::keepWhatTheNameSays(ready(c.kind, c.base, c.date), QString::fromUtf8(c.name));
+        if (c.expected.isEmpty()) {
+            EXPECT_FALSE(m.renameReady) << m.base.toStdString();
+            EXPECT_TRUE(m.nameKept);
+        } else {
+            EXPECT_TRUE(m.renameReady);
+            EXPECT_FALSE(m.nameKept);
+            EXPECT_EQ(m.base, c.expected);
+        }
+    }
+}
+
 TEST(NameKeeping, ScreenshotsAreJudgedByWhatTheyShowAndDatedByTheirName)
 {
     const Pinned pinned;

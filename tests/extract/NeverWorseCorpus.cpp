@@ -66,6 +66,20 @@ std::function<QByteArray()> screen(const QStringList &lines, const QString &crea
     };
 }
 
+// A photo of the lines as a messenger or a scanning app saves it: a JPEG without metadata.
+std::function<QByteArray()> photo(const QStringList &lines)
+{
+    return [lines] {
+        const QImage image =
+            Fixtures::paintedText(lines, QStringLiteral("Noto Sans CJK SC"), 30, QSize(800, 500));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 95);
+        return bytes;
+    };
+}
+
 QDateTime day(int year, int month, int dayOfMonth)
 {
     // Noon, so the local date is the same in every time zone a test runs in.
@@ -178,6 +192,58 @@ QList<Document> corpus()
                           "From Shanghai PVG to Beijing PEK\nDeparture: 12 March 2024 08:00\n"
                           "Gate C12 Seat 32A"),
                      {}, ScenarioKind::travel, "2024-03-12", {"MU5101"}};
+
+    // Good names of their own: the people, parties, authors and title words they hold stay,
+    // in the proposal or in the name kept.
+    rows << Document{"a CV named by its person", "Resume_Jane_Doe.pdf",
+                     pdf({"Jane Doe", "Senior Software Engineer", "jane.doe@example.com",
+                          "Experience", "Northwind Traders Ltd, 2019 to present",
+                          "Led the migration of the billing platform to a new stack.", "Education",
+                          "BSc Computer Science, University of Leeds"}),
+                     day(2024, 1, 2), ScenarioKind::document, "2024-01-02", {"Jane_Doe", "Resume"}};
+    rows << Document{"a blood test named by its patient and day", "Jane_Doe_blood_test_2023-03-14.pdf",
+                     pdf({"City Hospital Laboratory", "Complete Blood Count Report", "Patient: Jane Doe",
+                          "Collected: 2023-03-14", "Haemoglobin 13.8 g/dL (12.0 to 15.5)",
+                          "White cell count 6.2 x10^9/L (4.0 to 11.0)"}),
+                     day(2024, 1, 2), ScenarioKind::document, "2023-03-14", {}, kept};
+    rows << Document{"a health check named by its person", "张三_体检报告.txt",
+                     text("某某市第一人民医院\n健康体检报告\n姓名：张三　性别：男　年龄：41\n"
+                          "体检日期：2024-05-20\n血常规：未见异常\n肝功能：未见异常\n总检建议：定期复查。"),
+                     day(2024, 6, 1), ScenarioKind::document, "2024-05-20", {"健康体检报告", "张三"}};
+    rows << Document{"an agreement named by its parties", "NDA_Acme_Globex.txt",
+                     text("Mutual Non-Disclosure Agreement\n"
+                          "This Agreement is made by and between Acme Corp and Globex Ltd.\n"
+                          "Whereas the parties wish to discuss a joint venture, they hereby agree to keep "
+                          "Confidential Information secret.\nGoverning Law: England.\n"
+                          "Signed by both parties on 2 May 2023."),
+                     {}, ScenarioKind::contract, "2023-05-02",
+                     {"Non-Disclosure_Agreement", "Acme", "Globex"}};
+    rows << Document{"lecture notes named by their author and topic", "Keltrow_linear_algebra_notes.pdf",
+                     pdf({"Vector Spaces and Linear Maps",
+                          "These notes follow the lectures of the autumn term.",
+                          "1. Vector spaces over the real numbers", "2. Linear maps and their matrices"}),
+                     day(2022, 10, 3), ScenarioKind::document, "", {}, kept};
+    rows << Document{"a payslip named by its person and month", "Payslip_Jane_Doe_March_2024.pdf",
+                     pdf({"Employee No: 00451278", "Acme Manufacturing Ltd", "PAYSLIP",
+                          "Employee Name: Jane Doe", "Pay Period: March 2024", "Basic Salary 3,200.00",
+                          "Gross Pay 3,350.00", "Income Tax 420.00", "Net Pay 2,930.00"}),
+                     day(2024, 4, 2), ScenarioKind::document, "2024-03", {"工资条", "Jane_Doe"}};
+    rows << Document{"a how-to named by its topic", "how-to-write-an-invoice.pdf",
+                     pdf({"3/12/24, 10:15 AM How to Write an Invoice | Northwind Books Blog",
+                          "Small business / Getting paid",
+                          "Every invoice you send should include the same details, so that your",
+                          "clients can pay you quickly.",
+                          "Step 1: Give each invoice a unique Invoice Number, for example INV-0001.",
+                          "Step 2: Under Bill To, write your client's name and address.",
+                          "Step 3: Show the Amount Due, for example $1,250.00.",
+                          "Make sure you state your payment terms, such as Net 30."}),
+                     day(2024, 3, 12), ScenarioKind::document, "", {}, kept};
+
+    // Photos that messengers and scanners saved without their metadata: no screenshots.
+    rows << Document{"a messenger's photo of a note", "IMG-20190101-WA0001.jpg",
+                     photo({"Lin Wei", "Are we still on for Friday?", "Yes, 7 pm at the usual place"}),
+                     day(2025, 6, 1), ScenarioKind::unknown, "2019-01-01", {},
+                     L("没读出可命名的内容，保留原名")};
     return rows;
 }
 
@@ -266,8 +332,12 @@ QStringList losses(const QString &oldName, const QString &newName, const QString
         if (!identifier.isEmpty() && !NameReading::holdsIdentifier(stemOf(newName), identifier))
             lost << QStringLiteral("the identifier %1").arg(identifier);
     }
-    if (before.informative() && NameKeeping::isGenericBase(newBase))
+    if (before.informative() && NameKeeping::isGenericBase(newBase)) {
         lost << QStringLiteral("its words, for the generic %1").arg(newBase);
+    } else {
+        for (const QString &word : NameKeeping::unsaidWords(oldName, stemOf(newName)))
+            lost << QStringLiteral("the word %1").arg(word);
+    }
     return lost;
 }
 

@@ -18,8 +18,9 @@
 namespace NeverWorse {
 
 // What a proposed name lost against the current one: its date (dropped, or replaced by one
-// of a year the document's text never mentions), an identifier, its app, or everything but
-// a generic base. Empty when it lost nothing (a kept name loses nothing).
+// of a year the document's text never mentions), an identifier, its app, a word it says
+// (a person, a party, an author, a topic, a title word) that the proposal does not say,
+// or everything but a generic base. Empty when it lost nothing (a kept name loses nothing).
 QStringList losses(const QString &oldName, const QString &newName, const QString &newBase,
                    const QString &text);
 // The same for a detector's match, rendered through the naming template.

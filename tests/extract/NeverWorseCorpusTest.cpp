@@ -70,6 +70,30 @@ TEST(NeverWorse, TheJudgementSeesEveryLoss)
     EXPECT_FALSE(losses("Screenshot from 2022-06-14 09-41-07.png", "2025-06-15_截图_09-41-07.png",
                         "截图_09-41-07", "Lin Wei\nSee you on Friday")
                      .isEmpty());
+    // A person, the parties, an author and a topic, a title word.
+    EXPECT_FALSE(losses("Resume_Jane_Doe.pdf", "2024-01-02_Jane_Doe.pdf", "Jane_Doe", "").isEmpty());
+    EXPECT_FALSE(losses("Jane_Doe_blood_test_2023-03-14.pdf", "2023-03-14_Complete_Blood_Count_Report.pdf",
+                        "Complete_Blood_Count_Report", "")
+                     .isEmpty());
+    EXPECT_FALSE(losses("NDA_Acme_Globex.txt", "2023-05-02_Mutual_Non-Disclosure_Agreement.txt",
+                        "Mutual_Non-Disclosure_Agreement", "")
+                     .isEmpty());
+    EXPECT_FALSE(losses("Keltrow_linear_algebra_notes.pdf", "2022-10-03_Vector_Spaces_and_Linear_Maps.pdf",
+                        "Vector_Spaces_and_Linear_Maps", "")
+                     .isEmpty());
+    EXPECT_FALSE(losses("张三_体检报告.txt", "2024-05-20_健康体检报告.txt", "健康体检报告", "").isEmpty());
+    // Said again in other words: by their case, their initials, the kind, the date.
+    EXPECT_EQ(losses("team-sync-notes.txt", "2023-04-11_Team_Sync_Notes.txt", "Team_Sync_Notes", ""),
+              QStringList{});
+    EXPECT_EQ(losses("NDA_Acme.txt", "2023-05-02_Acme_Non-Disclosure_Agreement.txt",
+                     "Acme_Non-Disclosure_Agreement", ""),
+              QStringList{});
+    EXPECT_EQ(losses("boarding_MU5101.txt", "2024-03-12_China_Eastern_行程单_MU5101.txt",
+                     "China_Eastern_行程单_MU5101", ""),
+              QStringList{});
+    EXPECT_EQ(losses("Northwind invoice March 2024.pdf", "2024-03-05_Northwind_Traders_发票_£45.pdf",
+                     "Northwind_Traders_发票_£45", "Invoice Date: 2024-03-05"),
+              QStringList{});
     // A name that said nothing of its own loses nothing; nor does a kept one.
     EXPECT_EQ(losses("IMG_2201.jpg", "2024-03-05_发票_$6.40.jpg", "发票_$6.40", ""), QStringList{});
     EXPECT_EQ(losses("download.pdf", "2021-02-03_paper.pdf", "paper", ""), QStringList{});

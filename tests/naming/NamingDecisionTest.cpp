@@ -280,8 +280,9 @@ TEST_F(NamingDecision, ProposesFromRealFilesEndToEnd)
 
     p = run(notes);
     EXPECT_EQ(p.oldName, QStringLiteral("notes.txt"));
-    // A titled text is a recognised document: the detector names it, dated by the file.
-    EXPECT_EQ(p.newName, Core::fileDate(notes) + QStringLiteral("_Garden_Plans.txt"));
+    // A titled text is a recognised document: the detector names it, dated by the file;
+    // the name's own word stays.
+    EXPECT_EQ(p.newName, Core::fileDate(notes) + QStringLiteral("_Garden_Plans_notes.txt"));
     EXPECT_EQ(p.confidence, QStringLiteral("medium"));
     EXPECT_TRUE(p.changed);
 }
