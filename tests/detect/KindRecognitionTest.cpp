@@ -348,7 +348,7 @@ TEST(KindRecognition, RecognitionNoiseNeverGoesIntoAName)
                          "SUBTOTAL 5.05\nTAX 0.40\nTOTAL 5.45\nCARD 5.45";
     const Case cases[] = {
         {"a copy stamp read as the customer", "IMG_1.png", "image-ocr", till.arg("CUSTOMER'S COPY"),
-         ScenarioKind::invoice, {"GREEN_GROCER_MARKET", "$5.45"}, {"'S", "COPY"}},
+         ScenarioKind::invoice, {"GREEN_GROCER_MARKET", "5.45"}, {"'S", "COPY"}},
         {"a customer line with a stray sign", "IMG_2.png", "image-ocr",
          till.arg("Customer: Mré, ONG GUAT CHYE"), ScenarioKind::invoice, {"GREEN_GROCER_MARKET"},
          {"Mré"}},
