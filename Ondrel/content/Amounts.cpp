@@ -76,14 +76,14 @@ int significantDigits(const QString &written)
 }
 
 // How often a currency is named: its codes and words anywhere, its sign beside an amount
-// or standing alone ("Prices in €"), never glued to other characters (a "$" in
-// "Jalan $821/39" or "€§00093091" is recognition's reading of a letter).
+// or standing alone ("Prices in € "), never glued to other characters (a "$" in
+// "Jalan $821/39", "€§00093091" or "€.&.@.€." is recognition's reading of a letter).
 int countCurrencyMarks(const Rx::Pattern &pattern, const QString &text)
 {
     static const Rx::Pattern amountAfter(QStringLiteral(R"(^[ \t]?[0-9][0-9,]*(?:\.[0-9]{2})?(?![0-9/.-]))"),
                                          Rx::NoOptions);
-    static const Rx::Pattern amountBefore(QStringLiteral(R"([0-9][ \t]?$)"), Rx::NoOptions);
-    static const Rx::Pattern alone(QStringLiteral(R"(^(?:[\s,.;:)]|$))"), Rx::NoOptions);
+    static const Rx::Pattern amountBefore(QStringLiteral(R"([0-9][ \t]?\z)"), Rx::NoOptions);
+    static const Rx::Pattern alone(QStringLiteral(R"(^(?:\s|$))"), Rx::NoOptions);
     int count = 0;
     Rx::Matcher match(pattern, text);
     for (int tries = 0; tries < 64 && match.find(); ++tries) {
@@ -470,6 +470,11 @@ QString confirmedTotal(const QString &figures)
     // the page prints them, rules such a figure out.
     const std::optional<qint64> paid = cashLessChange(page);
     labelled.removeIf([&](const LabelledFigure &l) { return paid && *paid != centsOfValue(l.figure.value); });
+    const QList<LabelledFigure> all = labelled;
+    // Where a label only totals carry ("Total Payable") has a figure, a plain "Total" is a
+    // line of the breakdown above it.
+    if (std::any_of(labelled.begin(), labelled.end(), [](const LabelledFigure &l) { return l.totalsOnly; }))
+        labelled.removeIf([](const LabelledFigure &l) { return !l.totalsOnly; });
     for (const LabelledFigure &candidate : labelled) {
         const qint64 cents = centsOfValue(candidate.figure.value);
         if (confirmedByPage(cents, candidate.start, candidate.end, page))
@@ -477,7 +482,7 @@ QString confirmedTotal(const QString &figures)
     }
     for (const LabelledFigure &candidate : labelled) {
         const qint64 cents = centsOfValue(candidate.figure.value);
-        const bool disputed = std::any_of(labelled.begin(), labelled.end(), [&](const LabelledFigure &other) {
+        const bool disputed = std::any_of(all.begin(), all.end(), [&](const LabelledFigure &other) {
             return centsOfValue(other.figure.value) != cents;
         });
         if (candidate.totalsOnly && !disputed)

@@ -118,6 +118,8 @@ constexpr int sampleMargin = 10;
 // A page read again as one block replaces the first reading unless it is this much less
 // confident.
 constexpr int tableMargin = 15;
+// Lines lower than this (in pixels) are small print that reads better enlarged.
+constexpr int smallPrint = 28;
 // A first reading shorter than this may have lost faint print to the page's threshold.
 constexpr qsizetype faintText = 8;
 constexpr qsizetype sampleLines = 2;
@@ -397,6 +399,17 @@ bool rowsCutInTwo(const QList<Line> &lines)
     return false;
 }
 
+int readingScale(const QSize &size, const QList<Line> &lines)
+{
+    if (size.width() >= 1000 || size.height() < size.width() * 3 / 2 || lines.size() < 3)
+        return 1;
+    QList<int> heights;
+    for (const Line &line : lines)
+        heights << line.box.height();
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2] < smallPrint ? 2 : 1;
+}
+
 QStringList languages(const QString &interfaceLanguage)
 {
     if (interfaceLanguage == QLatin1String("en"))
@@ -517,6 +530,16 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
         }
         if (best.confidence < uprightConfidence && !best.text.isEmpty())
             readTurned(grey, dpi, order[next - 1], best, remaining);
+        if (readingScale(grey.size(), best.lines) > 1 && remaining().count() > 0 && !stopped()) {
+            // Read at twice the size, small print keeps its figures.
+            QImage enlarged = grey.scaled(grey.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            PassResult larger = runPass(enlarged, isTrueResolution(dpi) ? dpi * 2 : dpi, order[next - 1], remaining());
+            if (larger.outcome == PassResult::Done && figureLines(larger) >= figureLines(best)
+                && larger.confidence + tableMargin >= best.confidence) {
+                best = larger;
+                grey = std::move(enlarged);
+            }
+        }
         if (rowsCutInTwo(best.lines) && remaining().count() > 0 && !stopped()) {
             // Read as one block, the rows keep their figures; more text read means a lower
             // mean confidence, so the reading with more figures wins unless it is much less

@@ -78,6 +78,11 @@ struct Line
 // columns of prose are no such table.
 bool rowsCutInTwo(const QList<Line> &lines);
 
+// How much a page is enlarged to be read again: a till receipt photographed or scanned
+// small (under 1000 pixels across, at least half again as tall) whose lines came out low
+// prints letters too small for the recogniser, and is read again at twice its size.
+int readingScale(const QSize &size, const QList<Line> &lines);
+
 // Removes single spaces between two CJK characters (ideographs, kana, CJK punctuation,
 // full-width forms) or between a digit and such a character: tesseract puts spaces
 // between Chinese characters and around the numbers of dates ("2024 年 03 月"). A wider

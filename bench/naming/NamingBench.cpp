@@ -80,18 +80,21 @@ QString nameAmount(const QString &total)
     return number;
 }
 
-// The money figures a name carries: a figure after a currency sign or code, or with two
-// decimals (dates are taken out first).
-QStringList figuresIn(QString name)
+// The money figures a name carries: its parts that are a figure, with or without a
+// currency sign or code before it ("MYR31.45", "$8.20", "159"); dates are no figures.
+QStringList figuresIn(const QString &name)
 {
-    name.remove(QRegularExpression(QStringLiteral(R"(\d{4}-\d{2}-\d{2}|\d{8})")));
-    static const QRegularExpression figure(
-        QStringLiteral(R"((?:[¥$€£]|RM|MYR)\s?(\d[\d,]*(?:\.\d+)?)|(?<![\d.])(\d+\.\d{2})(?![\d]))"));
+    static const QRegularExpression figure(QStringLiteral(R"(^(?:[¥$€£]|RM|[A-Z]{3})?(\d[\d,]*(?:\.\d+)?)$)"));
+    static const QRegularExpression date(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$|^\d{8}$)"));
+    QString base = name;
+    if (const qsizetype dot = base.lastIndexOf(u'.'); dot > 0)
+        base.truncate(dot);
     QStringList figures;
-    auto it = figure.globalMatch(name);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        figures << (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+    for (const QString &part : base.split(u'_')) {
+        if (date.match(part).hasMatch())
+            continue;
+        if (const auto m = figure.match(part); m.hasMatch())
+            figures << m.captured(1);
     }
     return figures;
 }

@@ -122,6 +122,10 @@ TEST(Amounts, RecognisedReceiptTotals)
         // A "¥" or "$" that recognition made of a smudge is not the receipt's currency.
         {"Price RM\n1 4.00 ¥ 15.90 15.90 SR\nTotal Incl. of GST RM 15.90\nRounded RM 15.90", "MYR15.90"},
         {"No.3, Jalan $821/39\nTakeOut Total (incl GST) 8.50\nTotal Rounded 8.50", "8.50"},
+        {"Total 0% supplies: 29.59\nTotal Payable: 29.59\n€.&.@.€.", "29.59"},
+        // Beside a label only totals carry, a plain "Total" is a line of the breakdown, and a
+        // payable total that nothing confirms and another total disputes gives no amount.
+        {"Total 的机11.10\nTotal 6% supplies (Inc. GST): 7.89\nTotal @& supplies; 11.10\nTotal Payable: = 3.21", ""},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(recognisedTotal(text), expected) << qPrintable(text);

@@ -263,6 +263,36 @@ TEST(TextRecognition, ATableCutIntoLabelsAndFiguresIsTold)
     EXPECT_FALSE(TextRecognition::rowsCutInTwo(waiting));
 }
 
+// Receipts photographed or scanned small, whose lines came out low, are read again at twice
+// their size; pages, screenshots, receipts of a good size and large print are not.
+TEST(TextRecognition, SmallReceiptsAreReadEnlarged)
+{
+    using TextRecognition::Line;
+    const auto lines = [](int height) {
+        QList<Line> found;
+        for (int i = 0; i < 12; ++i)
+            found << Line{QRect(20, 30 * i, 300, height)};
+        return found;
+    };
+    const struct
+    {
+        QSize size;
+        int lineHeight;
+        int scale;
+    } cases[] = {
+        {QSize(620, 1550), 16, 2},  // a till receipt at about 200 dpi
+        {QSize(936, 2017), 20, 2},
+        {QSize(620, 1550), 40, 1},  // large print, or a page turned on its side
+        {QSize(463, 605), 16, 1},   // small, but no till's shape
+        {QSize(1170, 2532), 16, 1}, // a phone's screenshot
+        {QSize(2481, 3508), 16, 1}, // an A4 scan
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TextRecognition::readingScale(c.size, lines(c.lineHeight)), c.scale)
+            << c.size.width() << "x" << c.size.height() << ", lines " << c.lineHeight;
+    EXPECT_EQ(TextRecognition::readingScale(QSize(620, 1550), {}), 1); // nothing read to judge by
+}
+
 // Faint print (a dot-matrix till's pale grey on grey paper) that a single threshold for
 // the whole page loses is still read.
 TEST(TextRecognition, FaintPrintIsRead)
