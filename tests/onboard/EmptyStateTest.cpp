@@ -298,7 +298,9 @@ TEST_F(EmptyState, TheStaleHintIsDecidedWhenTheLoadStarts)
 TEST_F(EmptyState, LongNamesElideInTheMiddleWithTheFullNameAsTooltip)
 {
     const QString folder = BrowserTest::makeTree("long", {});
-    const QString longName = "a-very-long-file-name-" + QString(80, 'x') + "-end.txt";
+    // A scanner's name, which the content's name replaces (a long name of words the new
+    // name does not say would be kept as it stands).
+    const QString longName = "Scan-" + QString(80, '1') + ".txt";
     writeNameable(folder + "/" + longName, "long");
     Column column(BrowserTest::makeTree("long-pane", {}));
     column.column->resize(420, 600);
