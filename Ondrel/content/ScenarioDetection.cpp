@@ -818,7 +818,8 @@ ScenarioMatch invoice(const Context &c, const Signals &s)
     if (item.isEmpty() && railway)
         item = L("火车票");
 
-    QString buyer = trimOrgSuffix(parties.buyer);
+    // A shop's till names its customer (a person, a member), never a company it bills.
+    QString buyer = s.tillReceipt && !s.invoiceStrong ? QString() : trimOrgSuffix(parties.buyer);
     if (const auto region = Rx::groups(ContentPatterns::get(Id::buyerRegion), buyer);
         region && region->size() >= 2) {
         const QString rest = buyer.mid(region->at(1).size());

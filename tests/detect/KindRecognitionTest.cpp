@@ -412,6 +412,11 @@ TEST(KindRecognition, ATillReceiptWithoutATitle)
          "11/02/18 19:21 Slip No.: 6030098553\nTape 12mm 1.90 T\nA4 paper 9.90 T\n"
          "Total RM Incl. of GST 11.80\nCash 11.80\nItem Count 2\nGST Summary Amount (RM) Tax (RM)",
          ScenarioKind::invoice, {"POPULAR_BOOK", "MYR11.80"}, {"001492992000", "¥", "$"}},
+        {"a till that names its customer", "scan.jpg", "image-ocr",
+         "DIGI TELECOMMUNICATIONS SDN BHD\nStore Name: D5001\nDate: 13/10/2017\n"
+         "Customer Name: LIM RUEY CHYI\nReload 1 234.40\nSub Total 234.40\nTotal 234.40\n"
+         "Cash 250.00\nChange 15.60\nCashier: 07",
+         ScenarioKind::invoice, {"DIGI_TELECOMMUNICATIONS", "234.40"}, {"LIM", "CHYI"}},
         // A note about a shopping trip is no receipt.
         {"a diary entry", "notes.txt", "text",
          "Saturday\nWent to the market with Anna. The total came to 31.00 and we used cash; "
