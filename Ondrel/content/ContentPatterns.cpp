@@ -334,7 +334,7 @@ constexpr Fixed fixedTable[] = {
     {Id::labelLine, "detect.labelLine", uR"(^[^:：\n]{1,16}[:：][ \t]*\S)", NoOptions},
     // A money figure: a currency sign or code beside digits, or a number with two decimals.
     {Id::moneyFigure, "detect.moneyFigure",
-     uR"([¥￥$€£]\s?[0-9]|\b(?:USD|CNY|RMB|EUR|GBP|HKD|JPY)\s?[0-9]|[0-9]\s?(?:元|USD|CNY|RMB|EUR|GBP)|(?<![0-9])[0-9]+[.,][0-9]{2}(?![0-9]))",
+     uR"([¥￥$€£]\s?[0-9]|\b(?:USD|CNY|RMB|EUR|GBP|HKD|JPY|MYR|RM)\s?[0-9]|[0-9]\s?(?:元|USD|CNY|RMB|EUR|GBP)|(?<![0-9])[0-9]+[.,][0-9]{2}(?![0-9]))",
      NoOptions},
     // The lines of a till receipt: a subtotal, and a total.
     {Id::tillSubtotal, "detect.tillSubtotal", uR"(\bSub-?\s?total\b|小计)", CaseInsensitive},
@@ -343,8 +343,9 @@ constexpr Fixed fixedTable[] = {
     // What else a shop's till prints: the cash handed over and the change, the cashier, the
     // sales tax, the rounding, its own title ("Cash Bill", "Cash Sale", "Tax Invoice" as
     // recognition often runs it together).
-    {Id::tillTender, "detect.tillTender",
-     uR"((?m)^[ \t]*(?:Cash(?:\s+(?:Tendered|Received|Paid))?|Change(?:\s+Due)?|Tender(?:ed)?)\b[^\n]{0,24}[0-9]+[.,][0-9]{2})",
+    {Id::tillTender, "detect.tillTender", uR"((?m)^[ \t]*(?:Cash|Tender(?:ed)?)\b[^\n]{0,30}$)",
+     CaseInsensitive},
+    {Id::tillChange, "detect.tillChange", uR"((?m)^[ \t]*Change(?:\s+Due)?\b[^\n]{0,30}$)",
      CaseInsensitive},
     {Id::tillMarks, "detect.tillMarks",
      uR"(\b(?:Cashier|Rounding(?:\s+Adj\w*)?|GST|SST|VAT|Cash\s*(?:Bill|Sale)|Tax\s*Invoice|Qty|Item\s+Count)\b)",
@@ -525,7 +526,8 @@ QString monthNameDate(const QString &prefix)
     return prefix + QStringLiteral(R"(\b(?:()") + m
            + QStringLiteral(R"()\.?\s+(\d{1,2})(?:st|nd|rd|th)?(?:\s*,\s*|\s+)(\d{4}|\d{2}))")
            + QStringLiteral(R"(|(\d{1,2})(?:st|nd|rd|th)?\s+()") + m
-           + QStringLiteral(R"()\.?,?\s+(\d{4}|\d{2}))")
+           // Recognition glues a four-digit year to the month ("27 Mar2018").
+           + QStringLiteral(R"()\.?,?(?:\s+|(?=\d{4}))(\d{4}|\d{2}))")
            // Groups 7-9: day, month, year of the airline form "12MAR24".
            + QStringLiteral(R"(|(\d{1,2})(J(?:AN|UN|UL)|FEB|MA(?:R|Y)|A(?:PR|UG)|SEP|OCT|NOV|DEC)(\d{4}|\d{2})(?![A-Za-z]))")
            + QStringLiteral(R"()(?![0-9]))");

@@ -125,6 +125,7 @@ enum class Id {
     tillSubtotal,
     tillTotal,
     tillTender,
+    tillChange,
     tillMarks,
     balanceWord,
     introductionHeading,

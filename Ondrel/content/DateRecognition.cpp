@@ -286,14 +286,15 @@ bool documentReadsMonthFirst(const QString &text)
     }
     if (monthFirst != dayFirst)
         return monthFirst > dayFirst;
-    // Where the document comes from: most of the world writes the day first. The dollar
+    // Where the document comes from: most of the world writes the day first, and so do the
+    // countries of a goods and services tax (GST, SST). The dollar
     // alone is no sign of the United States (Singapore, Australia, Hong Kong and shops in
     // Malaysia print it), so a day-first country or currency outweighs it.
     static const Rx::Pattern dayFirstOrigin(
         QStringLiteral(R"([€£₹]|\b(?:EUR|GBP|INR|MYR|SGD|AUD|NZD|HKD|ZAR|Rs\.?(?=\s?\d)|Ringgit|Malaysia|)"
                        R"(Singapore|India|United\s+Kingdom|Australia|New\s+Zealand|Ireland|Sdn\.?\s*Bhd|Bhd|)"
-                       R"(Pty\.?\s+Ltd|GmbH|S\.?A\.?R\.?L|Johor|Selangor|Kuala\s+Lumpur|Penang|Sabah|Sarawak)\b|)"
-                       R"((?-i:\bRM(?=\s?\d)|\b[ASN]Z?\$))"),
+                       R"(Pty\.?\s+Ltd|GmbH|S\.?A\.?R\.?L|Johor|Selangor|Kuala\s+Lumpur|Penang|Sabah|Sarawak|)"
+                       R"(GST|SST)\b|(?-i:\bRM(?=\s?\d|\))|\b[ASN]Z?\$))"),
         Rx::CaseInsensitive);
     static const Rx::Pattern monthFirstOrigin(
         QStringLiteral(R"(\b(?:USD|U\.S\.A?|United\s+States|LLC)\b|US\$)"), Rx::CaseInsensitive);

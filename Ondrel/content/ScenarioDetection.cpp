@@ -569,12 +569,13 @@ Signals readSignals(const Context &c)
     s.paymentStrong = Keywords::any(paymentWordsStrong(), k) || hasWord(Words::paymentStrong, k);
 
     s.money = matches(Id::moneyFigure, c.text) || !amount(c.keys).isEmpty();
-    // A till receipt: a total among money figures, with a subtotal, or with the cash and
-    // change and what else a till prints (many have no title a rule could read).
-    const int tillMarks = s.money ? countDistinct(Id::tillMarks, k) : 0;
-    s.tillReceipt = s.money && matches(Id::tillTotal, k)
-                    && (matches(Id::tillSubtotal, k) || tillMarks >= 3
-                        || (tillMarks >= 2 && matches(Id::tillTender, c.text)));
+    // A till receipt: a total among money figures, with a subtotal, or with three of what a
+    // till prints (cash and change lines, the cashier, the sales tax, its own title): many
+    // have no title a rule could read.
+    const int tillMarks = s.money ? countDistinct(Id::tillMarks, k) + int(matches(Id::tillTender, c.text))
+                                        + int(matches(Id::tillChange, c.text))
+                                  : 0;
+    s.tillReceipt = s.money && matches(Id::tillTotal, k) && (matches(Id::tillSubtotal, k) || tillMarks >= 3);
     s.shortText = TextUtil::graphemeCount(c.original.trimmed()) < 80;
 
     // The bare word "statement" is common in prose ("a statement last week"); alone it

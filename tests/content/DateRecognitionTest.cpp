@@ -149,6 +149,10 @@ TEST(DateRecognition, DayFirstCountriesAndTheirReceipts)
         {"UNIHAKKA\nJohor Bahru\nDate 10/01/2018\nTotal Amount: $8.20", "2018-01-10"},
         {"Receipt\nDate: 05/04/2018\nPrinted 28-12-17", "2018-04-05"},
         {"Popular Book Co\n56000 Kuala Lumpur, Malaysia\n07/01/2018 14:41", "2018-01-07"},
+        {"Cash Sale\nCAMERON HIGHLANDS\nDate : 06/02/2018 07:09 PM\nRounded Total(RM): 109.70", "2018-02-06"},
+        {"GST Reg No. 000465809488\nDate : 04/12/2017", "2017-12-04"},
+        // Recognition glues the year to the month.
+        {"UNIHAKKA\n27 Mar2018 18:46\nTotal $6.90", "2018-03-27"},
         // An American invoice stays month first.
         {"ACME LLC\nInvoice Date: 12/03/2018\nTotal Due $5.00", "2018-12-03"},
     };

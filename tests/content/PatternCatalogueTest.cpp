@@ -357,11 +357,11 @@ TEST(PatternCatalogue, MonthNameDatesMatchTheirPlainForm)
     for (const QString &prefix : {QString(), ContentPatterns::anchorPrefix("Date")}) {
         const QString plain =
             prefix + R"((?:\b()" + m + R"()\.?\s+(\d{1,2})(?:st|nd|rd|th)?\s*(?:,\s*|\s+)(\d{4}|\d{2}))"
-            + R"(|\b(\d{1,2})(?:st|nd|rd|th)?\s+()" + m + R"()\.?,?\s+(\d{4}|\d{2}))"
+            + R"(|\b(\d{1,2})(?:st|nd|rd|th)?\s+()" + m + R"()\.?,?(?:\s+|(?=\d{4}))(\d{4}|\d{2}))"
             + R"(|\b(\d{1,2})(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)(\d{4}|\d{2})(?![A-Za-z]))(?![0-9]))";
         expectSameMatches({"month name date", plain, ContentPatterns::monthNameDate(prefix),
                            Rx::CaseInsensitive, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, tokens,
-                           {"March 5, 2024", "5th Mar 24", "Date: Sept. 5th, 2024", "12MAR24"}});
+                           {"March 5, 2024", "5th Mar 24", "Date: Sept. 5th, 2024", "12MAR24", "27 Mar2018"}});
     }
 }
 
