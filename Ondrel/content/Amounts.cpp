@@ -213,15 +213,25 @@ bool partOfTotal(const QString &text, qsizetype start, qsizetype end)
 // The amount a total label labels: on its line, in the next cell, or below it in its
 // column. The labels are tried from the most telling; of several plain "Total" labels the
 // last with a value wins (a table's column of line totals comes before the grand total).
+// Where the labels of one tier stand (start, end), at most 64: in text order for labels
+// only a total carries, the last first for plain ones (a table's column of line totals
+// comes before the grand total).
+QList<std::pair<qsizetype, qsizetype>> labelsOfTier(const Rx::Pattern &tier, const QString &text,
+                                                   bool lastFirst)
+{
+    QList<std::pair<qsizetype, qsizetype>> labels;
+    Rx::Matcher match(tier, text);
+    while (labels.size() < 64 && match.find())
+        labels << std::pair{match.start(), match.end()};
+    if (lastFirst)
+        std::reverse(labels.begin(), labels.end());
+    return labels;
+}
+
 QString labelledTotal(const QString &text, std::initializer_list<Id> tiers, const QString &document)
 {
     for (Id id : tiers) {
-        QList<std::pair<qsizetype, qsizetype>> labels;
-        Rx::Matcher match(ContentPatterns::get(id), text);
-        while (labels.size() < 64 && match.find())
-            labels << std::pair{match.start(), match.end()};
-        if (id != Id::totalLabelDue)
-            std::reverse(labels.begin(), labels.end());
+        const auto labels = labelsOfTier(ContentPatterns::get(id), text, id != Id::totalLabelDue);
         for (const auto &[start, end] : labels) {
             if (id != Id::totalLabelDue && partOfTotal(text, start, end))
                 continue;
@@ -311,27 +321,56 @@ QString lineAround(const QString &text, qsizetype position)
     return text.mid(start, end < 0 ? -1 : end - start);
 }
 
-QList<PageFigure> pageFigures(const QString &figures)
+const Rx::Pattern &changeLine()
 {
-    QList<PageFigure> found;
-    Rx::Matcher match(ContentPatterns::get(Id::amountDecimals), figures);
-    while (found.size() < 256 && match.find()) {
-        const QString number = tidyNumber(figures.mid(match.start(), match.end() - match.start()), false);
+    static const Rx::Pattern change(QStringLiteral(R"(\bchange\b)"), Rx::CaseInsensitive);
+    return change;
+}
+
+// A page's money figures, and what its till lines say, sorted once: the cash and card
+// payments, the change given, the amounts before tax and the taxes.
+struct Page
+{
+    QList<PageFigure> figures;
+    QList<qint64> tendered, change, net, taxes;
+};
+
+Page readPage(const QString &text)
+{
+    static const Rx::Pattern tender(
+        QStringLiteral(R"(\b(?:cash|tender(?:ed)?|paid|payment|received|card|visa|master)\b)"),
+        Rx::CaseInsensitive);
+    static const Rx::Pattern beforeTax(QStringLiteral(R"(\b(?:excl\w*|exclusive|before|sub-?\s?total)\b)"),
+                                       Rx::CaseInsensitive);
+    static const Rx::Pattern tax(QStringLiteral(R"(\b(?:gst|vat|sst|tax)\b)"), Rx::CaseInsensitive);
+    Page page;
+    Rx::Matcher match(ContentPatterns::get(Id::amountDecimals), text);
+    while (page.figures.size() < 256 && match.find()) {
+        const QString number = tidyNumber(text.mid(match.start(), match.end() - match.start()), false);
         const qint64 cents = centsOf(number);
-        if (cents > 0)
-            found << PageFigure{cents, match.start(), lineAround(figures, match.start())};
+        if (cents <= 0)
+            continue;
+        const PageFigure figure{cents, match.start(), lineAround(text, match.start())};
+        page.figures << figure;
+        if (Rx::matches(changeLine(), figure.line))
+            page.change << cents;
+        else if (Rx::matches(tender, figure.line))
+            page.tendered << cents;
+        if (Rx::matches(beforeTax, figure.line))
+            page.net << cents;
+        else if (Rx::matches(tax, figure.line))
+            page.taxes << cents;
     }
-    return found;
+    return page;
 }
 
 // The total the cash handed over less the change says, when the page prints one of each.
-std::optional<qint64> cashLessChange(const QList<PageFigure> &page)
+std::optional<qint64> cashLessChange(const Page &page)
 {
     static const Rx::Pattern tender(QStringLiteral(R"(^[ \t]*(?:cash|tender(?:ed)?|paid)\b)"), Rx::CaseInsensitive);
-    static const Rx::Pattern change(QStringLiteral(R"(\bchange\b)"), Rx::CaseInsensitive);
     QList<qint64> tendered, changeGiven;
-    for (const PageFigure &figure : page) {
-        if (Rx::matches(change, figure.line))
+    for (const PageFigure &figure : page.figures) {
+        if (Rx::matches(changeLine(), figure.line))
             changeGiven << figure.cents;
         else if (Rx::matches(tender, figure.line))
             tendered << figure.cents;
@@ -341,37 +380,21 @@ std::optional<qint64> cashLessChange(const QList<PageFigure> &page)
     return tendered[0] - changeGiven[0];
 }
 
-bool confirmedByPage(qint64 cents, qsizetype from, qsizetype to, const QList<PageFigure> &page)
+// Whether the figure at [from, to) stands elsewhere on the page, or follows from the cash
+// less the change or from an amount before tax plus a tax.
+bool confirmedByPage(qint64 cents, qsizetype from, qsizetype to, const Page &page)
 {
-    static const Rx::Pattern tender(
-        QStringLiteral(R"(\b(?:cash|tender(?:ed)?|paid|payment|received|card|visa|master)\b)"),
-        Rx::CaseInsensitive);
-    static const Rx::Pattern change(QStringLiteral(R"(\bchange\b)"), Rx::CaseInsensitive);
-    static const Rx::Pattern beforeTax(QStringLiteral(R"(\b(?:excl\w*|exclusive|before|sub-?\s?total)\b)"),
-                                       Rx::CaseInsensitive);
-    static const Rx::Pattern tax(QStringLiteral(R"(\b(?:gst|vat|sst|tax)\b)"), Rx::CaseInsensitive);
-    QList<qint64> tendered, changeGiven, net, taxes;
-    for (const PageFigure &figure : page) {
-        if (figure.cents == cents && (figure.start < from || figure.start >= to))
-            return true;
-        const bool isChange = Rx::matches(change, figure.line);
-        if (isChange)
-            changeGiven << figure.cents;
-        else if (Rx::matches(tender, figure.line))
-            tendered << figure.cents;
-        if (Rx::matches(beforeTax, figure.line))
-            net << figure.cents;
-        else if (Rx::matches(tax, figure.line))
-            taxes << figure.cents;
-    }
-    for (qint64 paid : tendered) {
-        for (qint64 back : changeGiven) {
+    const auto elsewhere = [&](const PageFigure &f) { return f.cents == cents && (f.start < from || f.start >= to); };
+    if (std::any_of(page.figures.begin(), page.figures.end(), elsewhere))
+        return true;
+    for (qint64 paid : page.tendered) {
+        for (qint64 back : page.change) {
             if (paid - back == cents)
                 return true;
         }
     }
-    for (qint64 amount : net) {
-        for (qint64 added : taxes) {
+    for (qint64 amount : page.net) {
+        for (qint64 added : page.taxes) {
             if (amount + added == cents)
                 return true;
         }
@@ -429,16 +452,10 @@ QList<LabelledFigure> labelledFigures(const QString &figures)
     const Rx::Pattern *tiers[] = {&ContentPatterns::get(Id::totalLabelDue), &recognisedTotalLabel(),
                                   &ContentPatterns::get(Id::totalLabelAmount)};
     for (const Rx::Pattern *tier : tiers) {
-        QList<std::pair<qsizetype, qsizetype>> labels;
-        Rx::Matcher match(*tier, figures);
-        while (labels.size() < 64 && match.find())
-            labels << std::pair{match.start(), match.end()};
-        if (tier != tiers[0])
-            std::reverse(labels.begin(), labels.end());
-        for (const auto &[start, end] : labels) {
+        const bool totalsOnly = tier == tiers[0];
+        for (const auto &[start, end] : labelsOfTier(*tier, figures, !totalsOnly)) {
             if (partOfTotal(figures, start, end))
                 continue;
-            const bool totalsOnly = tier == tiers[0];
             const Figure onLine = valueOnLabelLine(figures, end);
             if (!onLine.value.isEmpty()) {
                 const qsizetype newline = figures.indexOf(u'\n', end);
@@ -462,7 +479,7 @@ QList<LabelledFigure> labelledFigures(const QString &figures)
 // page disagrees with it.
 QString confirmedTotal(const QString &figures)
 {
-    const QList<PageFigure> page = pageFigures(figures);
+    const Page page = readPage(figures);
     // A till prints its total with decimals: a whole number beside a "Total" is a count.
     QList<LabelledFigure> labelled = labelledFigures(figures);
     labelled.removeIf([](const LabelledFigure &l) { return !l.figure.decimals; });
