@@ -32,6 +32,30 @@ int writeAll(int fd, const char *data, size_t size)
     return 0;
 }
 
+// Appends `size` bytes to the O_APPEND descriptor `fd`. When the write stops short (a full
+// disk, a file-size limit), what it wrote is cut off again, so the file never ends in a
+// part of the bytes. Returns 0 or an errno.
+int appendWhole(int fd, const char *data, size_t size)
+{
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n >= 0) {
+            written += size_t(n);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        const int error = errno;
+        // With O_APPEND the offset is the end of what this call wrote.
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (written > 0 && end >= off_t(written))
+            (void)::ftruncate(fd, end - off_t(written));
+        return error;
+    }
+    return 0;
+}
+
 // Removes `path`, a folder with everything in it, without following symbolic links.
 int removeTree(const QByteArray &path)
 {
@@ -520,7 +544,7 @@ int appendLine(const QString &path, const QByteArray &line)
     record += line;
     if (!record.endsWith('\n'))
         record += '\n';
-    int result = writeAll(fd, record.constData(), size_t(record.size()));
+    int result = appendWhole(fd, record.constData(), size_t(record.size()));
     if (::close(fd) != 0 && !result)
         result = errno;
     return result;

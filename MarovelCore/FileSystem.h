@@ -54,7 +54,9 @@ int writeNew(const QString &path, const QByteArray &bytes);
 
 // Appends `bytes` with O_APPEND in one write; when the file is not empty and does not end
 // in a line feed (a record cut short), a line feed is written first. Creates the file.
-// Returns 0 or an errno.
+// A write that stops short is cut off again, so a failed append leaves the file as it was;
+// writers that share the file with other processes hold a lock while they append, so
+// that nothing of theirs lies after the part cut off. Returns 0 or an errno.
 int appendLine(const QString &path, const QByteArray &line);
 
 // Whether `path` holds a NUL character, which would cut it short at every system call.

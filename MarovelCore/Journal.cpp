@@ -8,16 +8,42 @@
 #include "Localization.h"
 #include "MarovelPaths.h"
 
+#include <QFile>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace MarovelCore {
 
-void record(const Transaction &transaction)
+JournalLock::JournalLock()
 {
     MarovelPaths::prepare();
+    const QString path = MarovelPaths::journal() + QStringLiteral(".lock");
+    m_file.reset(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    int error = m_file.valid() ? 0 : errno;
+    while (!error && ::flock(m_file.get(), LOCK_EX) != 0)
+        error = errno == EINTR ? 0 : errno;
+    if (error)
+        throw FileSystemError(L("无法锁定文件“%@”：%@", path, systemReason(error)));
+}
+
+void record(const Transaction &transaction)
+{
+    const JournalLock lock;
+    record({transaction}, lock);
+}
+
+void record(const QList<Transaction> &transactions, const JournalLock &)
+{
     const QString journal = MarovelPaths::journal();
-    // One write with O_APPEND per record, so records of two processes never interleave.
-    if (int error = FileSystem::appendLine(journal, JsonCoding::compact(transaction.toJson())))
+    QByteArray lines;
+    for (const Transaction &transaction : transactions)
+        lines += JsonCoding::compact(transaction.toJson()) + '\n';
+    // One write with O_APPEND, cut off again should it stop short: under the lock nobody
+    // else appends meanwhile, so the journal ends in whole records only.
+    if (int error = FileSystem::appendLine(journal, lines))
         throw FileSystemError(L("无法写入文件“%@”：%@", journal, systemReason(error)));
 }
 
@@ -44,7 +70,7 @@ bool JournalContents::mayHideLaterRecordOf(qsizetype index) const
 {
     const QString id = transactions.at(index).id;
     return std::any_of(unreadable.cbegin(), unreadable.cend(), [&](const Unreadable &line) {
-        return line.position > index && (line.id.isEmpty() || line.id == id);
+        return line.position > index && line.id == id;
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "FileEntry.h"
 #include "Plan.h"
+#include "UniqueFd.h"
 
 #include <QList>
 #include <QString>
@@ -18,15 +19,35 @@ namespace MarovelCore {
 Plan plan(const PlanRequest &request);
 // Carries out a stored plan and journals an "applied" record. When an operation fails after
 // others were carried out, those are journalled as an "applied" transaction of their own
-// and the error says how many were done; nothing is rolled back.
+// and the error says how many were done. No change stays without a record: when the
+// record cannot be written, what was carried out is reversed again and the error says so,
+// naming whatever could not be put back.
 Transaction apply(const QString &planID);
 // Reverses an applied transaction and journals an "undone" record. When a step fails after
 // others were reversed, the transaction is journalled as undone and the operations still
-// carried out as a new "applied" transaction.
+// carried out as a new "applied" transaction. When that cannot be written, the reversed
+// operations are carried out again, so the journal still says what is on disk. Holds the
+// journal's lock throughout: one undo at a time, whichever process asks.
 Transaction undo(const QString &transactionID);
+
+// The journal's advisory lock (flock on a lock file beside it), in every process: each
+// append holds it, and so does each undo from reading the journal to writing its record,
+// so two undos of one transaction never both act on the disk. Blocks until the lock is
+// free (never on the GUI thread); throws FileSystemError when it cannot be taken.
+class JournalLock
+{
+public:
+    JournalLock();
+
+private:
+    UniqueFd m_file;
+};
 
 // Appends a record made by the caller (the application's own renames and moves).
 void record(const Transaction &transaction);
+// Appends the records, in order, by one write while the caller holds the lock: all of
+// them are written or none is.
+void record(const QList<Transaction> &transactions, const JournalLock &held);
 // Every readable journal record, oldest first. Lines that hold no record (cut short by a
 // crash, zeros left by one, anything else) are skipped.
 QList<Transaction> history();
@@ -45,8 +66,9 @@ struct JournalContents
     QList<Unreadable> unreadable;
 
     int unreadableLines() const { return int(unreadable.size()); }
-    // Whether an unreadable line after `transactions[index]` may be a later record of that
-    // transaction: one that shows no id, or shows this one.
+    // Whether an unreadable line after `transactions[index]` shows that transaction's id:
+    // a later record of it (its "undone" one) cut short. A line that shows no id is no
+    // reason to doubt any record, so it never holds up the others.
     bool mayHideLaterRecordOf(qsizetype index) const;
 };
 // The same read, with the lines that hold no record.

@@ -249,6 +249,61 @@ void undoOne(const MarovelOperation &operation, const WorkspaceRoot &root, const
         throwMoveError(target, source, error);
 }
 
+// Puts back what `operations` carried out, newest first, when their record could not be
+// written. Goes on past a failure: every step is as guarded as an undo. Returns why each
+// one that stays carried out does.
+QStringList putBack(const QList<MarovelOperation> &operations, const WorkspaceRoot &root,
+                    const QString &rootPath)
+{
+    QStringList stuck;
+    for (qsizetype i = operations.size() - 1; i >= 0; --i) {
+        try {
+            undoOne(operations.at(i), root, rootPath);
+        } catch (const std::exception &error) {
+            stuck.prepend(failureText(error));
+        }
+    }
+    return stuck;
+}
+
+// Carries out again, oldest first, what an undo reversed when its record could not be
+// written. Returns why each one that stays reversed does.
+QStringList carryOutAgain(const QList<MarovelOperation> &operations, const WorkspaceRoot &root,
+                          const QString &rootPath)
+{
+    QStringList stuck;
+    for (const MarovelOperation &operation : operations) {
+        try {
+            applyOne(operation, root, rootPath);
+        } catch (const std::exception &error) {
+            stuck.append(failureText(error));
+        }
+    }
+    return stuck;
+}
+
+enum class Direction { PutBack, CarryOutAgain };
+
+// What became of `count` operations whose record could not be written: all of them put
+// back (or carried out again), or those that could not be, with their reasons.
+QString notRecorded(const MarovelError &journal, qint64 count, const QStringList &stuck,
+                    Direction direction)
+{
+    const bool putBack = direction == Direction::PutBack;
+    if (stuck.isEmpty())
+        return putBack ? L("已完成的 %lld 项操作未能记入事务记录（%@），已全部撤回", Count(count),
+                           journal.description())
+                       : L("已回退的 %lld 项操作未能记入事务记录（%@），已全部恢复", Count(count),
+                           journal.description());
+    QString reasons = stuck.first();
+    for (qsizetype i = 1; i < stuck.size(); ++i)
+        reasons = L("%@。%@", reasons, stuck.at(i));
+    return putBack ? L("已完成的 %lld 项操作未能记入事务记录（%@），其中 %lld 项未能撤回：%@", count,
+                       journal.description(), Count(stuck.size()), reasons)
+                   : L("已回退的 %lld 项操作未能记入事务记录（%@），其中 %lld 项未能恢复：%@", count,
+                       journal.description(), Count(stuck.size()), reasons);
+}
+
 } // namespace
 
 namespace MarovelCore {
@@ -342,37 +397,45 @@ Transaction apply(const QString &planID)
     // Every path is checked again now, on the descriptors that the change then uses. What
     // was carried out before a failure is journalled, so that it can be undone.
     QList<MarovelOperation> done;
-    try {
-        for (const MarovelOperation &operation : stored.operations) {
-            applyOne(operation, root, rootPath);
-            done.append(operation);
-        }
-    } catch (const std::exception &error) {
-        if (done.isEmpty())
-            throw;
-        const Transaction partial = transaction(TextUtil::newUuidText(), stored.id,
-                                                stored.workspace.id, QStringLiteral("applied"), done);
-        const qint64 total = stored.operations.size();
-        const qint64 count = done.size();
+    QString failure;
+    for (const MarovelOperation &operation : stored.operations) {
         try {
-            record(partial);
-        } catch (const MarovelError &journal) {
-            throw CoreError(L("计划的 %lld 项操作只完成了 %lld 项，且未能记入事务记录（%@）：%@",
-                              total, Count(count), journal.description(), failureText(error)));
+            applyOne(operation, root, rootPath);
+        } catch (const std::exception &error) {
+            if (done.isEmpty())
+                throw;
+            failure = failureText(error);
+            break;
         }
-        throw CoreError(L("计划的 %lld 项操作只完成了 %lld 项，已记为可撤销的事务 %@：%@", total,
-                          Count(count), partial.id, failureText(error)));
+        done.append(operation);
     }
 
+    const qint64 total = stored.operations.size();
+    const qint64 count = done.size();
     const Transaction applied = transaction(TextUtil::newUuidText(), stored.id,
-                                            stored.workspace.id, QStringLiteral("applied"),
-                                            stored.operations);
-    record(applied);
+                                            stored.workspace.id, QStringLiteral("applied"), done);
+    try {
+        record(applied);
+    } catch (const MarovelError &journal) {
+        // Nothing stays moved without a record that can undo it.
+        const QString undone = notRecorded(journal, count, putBack(done, root, rootPath),
+                                           Direction::PutBack);
+        if (failure.isEmpty())
+            throw CoreError(undone);
+        throw CoreError(L("%@。%@", L("计划的 %lld 项操作只完成了 %lld 项：%@", total, Count(count), failure),
+                          undone));
+    }
+    if (!failure.isEmpty())
+        throw CoreError(L("计划的 %lld 项操作只完成了 %lld 项，已记为可撤销的事务 %@：%@", total,
+                          Count(count), applied.id, failure));
     return applied;
 }
 
 Transaction undo(const QString &transactionID)
 {
+    // From the check of the latest record to the writing of the next one, no other undo
+    // (of this process or another) acts on the journal's transactions.
+    const JournalLock lock;
     const JournalContents journal = readJournal();
     const QList<Transaction> &transactions = journal.transactions;
     const auto latest = std::find_if(transactions.crbegin(), transactions.crend(),
@@ -381,7 +444,7 @@ Transaction undo(const QString &transactionID)
         throw CoreError(L("没有可回退的事务：%@", transactionID));
     if (latest->status != u"applied")
         throw CollaborationError(CollaborationError::AlreadyUndone);
-    // A damaged line written after the latest record may have been this transaction's own
+    // A damaged line written after the latest record that shows this id is likely its own
     // "undone" record; undoing it a second time could move files that belong elsewhere now.
     if (journal.mayHideLaterRecordOf(std::distance(latest, transactions.crend()) - 1))
         throw CoreError(L("事务记录中此后有无法读取的内容，可能已记下它的撤销，无法安全回退：%@",
@@ -395,35 +458,42 @@ Transaction undo(const QString &transactionID)
     // its own, which can be undone later.
     const QList<MarovelOperation> &operations = latest->operations;
     qsizetype left = operations.size();
-    try {
-        for (; left > 0; --left)
-            undoOne(operations.at(left - 1), root, rootPath);
-    } catch (const std::exception &error) {
-        if (left == operations.size())
-            throw;
-        const Transaction undone = transaction(latest->id, latest->planID, latest->workspaceID,
-                                               QStringLiteral("undone"), operations);
-        const Transaction remaining =
-            transaction(TextUtil::newUuidText(), latest->planID, latest->workspaceID,
-                        QStringLiteral("applied"), operations.first(left));
-        const qint64 total = operations.size();
-        const qint64 count = total - left;
+    QString failure;
+    for (; left > 0; --left) {
         try {
-            // The rest first: should the second write fail, what is still carried out
-            // keeps a record that can undo it.
-            record(remaining);
-            record(undone);
-        } catch (const MarovelError &journal) {
-            throw CoreError(L("事务的 %lld 项操作只回退了 %lld 项，且未能记入事务记录（%@）：%@",
-                              total, Count(count), journal.description(), failureText(error)));
+            undoOne(operations.at(left - 1), root, rootPath);
+        } catch (const std::exception &error) {
+            if (left == operations.size())
+                throw;
+            failure = failureText(error);
+            break;
         }
-        throw CoreError(L("事务的 %lld 项操作只回退了 %lld 项，其余已记为可撤销的事务 %@：%@",
-                          total, Count(count), remaining.id, failureText(error)));
     }
 
     const Transaction undone = transaction(latest->id, latest->planID, latest->workspaceID,
                                            QStringLiteral("undone"), operations);
-    record(undone);
+    const Transaction remaining = transaction(TextUtil::newUuidText(), latest->planID,
+                                              latest->workspaceID, QStringLiteral("applied"),
+                                              operations.first(left));
+    const qint64 total = operations.size();
+    const qint64 count = total - left;
+    try {
+        // Both records in one write: the rest never loses its record to the undone one.
+        record(failure.isEmpty() ? QList<Transaction>{undone} : QList<Transaction>{remaining, undone},
+               lock);
+    } catch (const MarovelError &journalError) {
+        // The latest record still says "applied": the disk is made to say so again.
+        const QString again = notRecorded(journalError, count,
+                                          carryOutAgain(operations.mid(left), root, rootPath),
+                                          Direction::CarryOutAgain);
+        if (failure.isEmpty())
+            throw CoreError(again);
+        throw CoreError(L("%@。%@", L("事务的 %lld 项操作只回退了 %lld 项：%@", total, Count(count), failure),
+                          again));
+    }
+    if (!failure.isEmpty())
+        throw CoreError(L("事务的 %lld 项操作只回退了 %lld 项，其余已记为可撤销的事务 %@：%@", total,
+                          Count(count), remaining.id, failure));
     return undone;
 }
 

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +32,37 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
         files.insert(path, it.fileInfo().isSymLink() ? "link" : TestSupport::readFile(path));
     }
     return files;
+}
+
+// Runs `call` in a child process that may write no file past `room` bytes beyond the
+// journal's present end, as a data folder filling up stops the journal's next append
+// partway; returns the error the call threw there ("<no error>" when none).
+QString errorWithTheJournalFull(const std::function<void()> &call, qint64 room = 40)
+{
+    const rlim_t size = rlim_t(QFileInfo(MarovelPaths::journal()).size() + room);
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return QStringLiteral("<no pipe>");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        ::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+        const rlimit limit{size, size};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const QByteArray error = errorOf(call).toUtf8();
+        const ssize_t written = ::write(channel[1], error.constData(), size_t(error.size()));
+        ::_exit(written == error.size() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray error;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return QString::fromUtf8(error);
 }
 
 class PlanEngine : public testing::Test
@@ -149,14 +183,14 @@ TEST_F(PlanEngine, SymbolicLinksCannotLeadOutOfTheWorkspace)
     EXPECT_EQ(snapshot(outside), before);
 }
 
-TEST_F(PlanEngine, UndoIsRefusedOnlyWhereADamagedLineCouldBeItsOwnUndoneRecord)
+TEST_F(PlanEngine, ADamagedLineHoldsUpOnlyTheUndoOfTheTransactionItShows)
 {
     const Transaction first = MarovelCore::apply(MarovelCore::plan(request({move("a.txt", "a2.txt")})).id);
     const Transaction second = MarovelCore::apply(MarovelCore::plan(request({move("b.txt", "b2.txt")})).id);
     const QByteArray firstLine = JsonCoding::compact(first.toJson());
     const QByteArray secondLine = JsonCoding::compact(second.toJson());
     const QByteArray shows = QByteArray("\",\"id\":\"") + second.id.toLatin1();
-    // Cut short by a crash after its id: the record of `second`, so `first` is safe.
+    // Cut short by a crash after its id: a later record of `second`, likely its undo.
     TestSupport::appendFile(MarovelPaths::journal(),
                             secondLine.left(secondLine.indexOf(shows) + shows.size() + 3) + "\n");
     const QString refused = QStringLiteral("事务记录中此后有无法读取的内容，可能已记下它的撤销，无法安全回退：");
@@ -169,12 +203,16 @@ TEST_F(PlanEngine, UndoIsRefusedOnlyWhereADamagedLineCouldBeItsOwnUndoneRecord)
     EXPECT_EQ(journal.transactions, (QList<Transaction>{first, second, undone}));
     EXPECT_EQ(journal.unreadableLines(), 1);
 
-    // Zeros, or a line cut before any id, could have been anyone's record.
-    const Transaction third = MarovelCore::apply(MarovelCore::plan(request({move("a.txt", "a3.txt")})).id);
-    for (const QByteArray &damage : {QByteArray(firstLine.size(), '\0'), firstLine.left(30)}) {
-        TestSupport::appendFile(MarovelPaths::journal(), damage + "\n");
-        EXPECT_EQ(errorOf([&] { MarovelCore::undo(third.id); }), refused + third.id);
-        EXPECT_TRUE(QFileInfo::exists(root + "/a3.txt"));
+    // Zeros, or a line cut before any id, at the end or followed by later records, name no
+    // transaction: every earlier one can still be undone.
+    for (const QByteArray &damage : {QByteArray(firstLine.size(), '\0') + "\n", firstLine.left(30) + "\n",
+                                     firstLine.left(30)}) {
+        SCOPED_TRACE(damage.toHex().left(40).constData());
+        const Transaction third = MarovelCore::apply(MarovelCore::plan(request({move("a.txt", "a3.txt")})).id);
+        TestSupport::appendFile(MarovelPaths::journal(), damage);
+        EXPECT_EQ(MarovelCore::undo(third.id).status, QStringLiteral("undone"));
+        EXPECT_EQ(TestSupport::readFile(root + "/a.txt"), "A");
+        EXPECT_EQ(MarovelCore::history().last().id, third.id);
     }
 }
 
@@ -327,6 +365,66 @@ TEST_F(PlanEngine, AnApplyThatFailsMidwayJournalsWhatItDid)
                 TestSupport::writeFile(it.key(), it.value());
         ASSERT_EQ(snapshot(root), before);
     }
+}
+
+// No change stays on disk without its record: when the journal cannot take it, what was
+// done is reversed again and the error says so, and the journal is left as it was, with
+// every earlier transaction still undoable.
+TEST_F(PlanEngine, ChangesWhoseRecordCannotBeWrittenAreReversed)
+{
+    const Transaction earlier =
+        MarovelCore::apply(MarovelCore::plan(request({move("sub/c.txt", "c.txt")})).id);
+    const QString journalError = L("无法写入文件“%@”：%@", MarovelPaths::journal(), systemReason(EFBIG));
+    const QString planError = L("无法将“%@”移到“%@”：%@", root + "/b.txt", root + "/b2.txt",
+                                systemReason(EEXIST));
+    const struct
+    {
+        const char *what;
+        std::function<std::function<void()>()> prepare; // returns the call that fails
+        QString error;
+    } cases[] = {
+        {"a whole plan",
+         [&] {
+             const Plan plan = MarovelCore::plan(
+                 request({mkdir("box"), move("a.txt", "sub/a.txt"), op(OpKind::Rename, "b.txt", "b2.txt")}));
+             return [id = plan.id] { MarovelCore::apply(id); };
+         },
+         L("已完成的 %lld 项操作未能记入事务记录（%@），已全部撤回", Count(3), journalError)},
+        {"a plan stopped midway",
+         [&] {
+             const Plan plan = MarovelCore::plan(request({move("a.txt", "a2.txt"), move("b.txt", "b2.txt")}));
+             TestSupport::writeFile(root + "/b2.txt", "in the way");
+             return [id = plan.id] { MarovelCore::apply(id); };
+         },
+         L("%@。%@", L("计划的 %lld 项操作只完成了 %lld 项：%@", 2, Count(1), planError),
+           L("已完成的 %lld 项操作未能记入事务记录（%@），已全部撤回", Count(1), journalError))},
+        {"an undo",
+         [&] {
+             const Transaction applied = MarovelCore::apply(
+                 MarovelCore::plan(request({mkdir("box"), move("a.txt", "sub/a.txt")})).id);
+             return [id = applied.id] { MarovelCore::undo(id); };
+         },
+         L("已回退的 %lld 项操作未能记入事务记录（%@），已全部恢复", Count(2), journalError)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::function<void()> call = c.prepare();
+        const auto before = snapshot(root);
+        const QByteArray journal = TestSupport::readFile(MarovelPaths::journal());
+        EXPECT_EQ(errorWithTheJournalFull(call), c.error);
+        EXPECT_EQ(snapshot(root), before);
+        EXPECT_EQ(TestSupport::readFile(MarovelPaths::journal()), journal);
+        // With room again, the same call goes through and the next case starts afresh.
+        errorOf(call);
+        for (const Transaction &record : MarovelCore::history())
+            if (record.id != earlier.id && record.status == u"applied")
+                errorOf([&] { MarovelCore::undo(record.id); });
+        QFile::remove(root + "/b2.txt");
+        TestSupport::writeFile(root + "/b.txt", "B");
+    }
+    EXPECT_EQ(MarovelCore::readJournal().unreadableLines(), 0);
+    MarovelCore::undo(earlier.id);
+    EXPECT_EQ(TestSupport::readFile(root + "/sub/c.txt"), "C");
 }
 
 TEST_F(PlanEngine, AnApplyThatFailsAtOnceJournalsNothing)
