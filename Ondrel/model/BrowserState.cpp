@@ -37,6 +37,9 @@ BrowserState::BrowserState(QObject *parent)
     connect(&UndoLog::shared(), &UndoLog::writeFailed, this, [this](const QString &path, int error) {
         setStatus(L("无法写入撤销记录“%@”：%@", path, systemReason(error)));
     });
+    connect(&UndoRecorder::shared(), &UndoRecorder::journalFailed, this, [this](const QString &reason) {
+        setStatus(L("未能记入事务记录：%@", reason));
+    });
 }
 
 BrowserState::~BrowserState() = default;

@@ -17,6 +17,10 @@ struct UndoOutcome
     // them back, so they are not left to try again.
     QList<UndoStep::Pair> gone;
     QStringList removedFolders; // created folders of the step that were empty again
+    // The journal record the pairs that stayed belong to (empty: none), and why the undo
+    // could not be journalled, when it could not (see UndoRecorder::undo).
+    QString journalID;
+    QString journalError;
 };
 
 namespace UndoEngine {

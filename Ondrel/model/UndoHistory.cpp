@@ -3,6 +3,7 @@
 #include "BrowserState.h"
 #include "ChangedField.h"
 #include "FileJobs.h"
+#include "Localization.h"
 #include "Telemetry.h"
 #include "UndoEngine.h"
 
@@ -56,19 +57,19 @@ void UndoHistory::undo()
         return;
     QList<UndoStep> steps = m_steps;
     const UndoStep step = steps.takeLast();
+    // The journal tells AI clients what was reversed, as the library's undo does.
     const bool started = runFileJob(
-        this, [step](const FileJob &job) { return UndoEngine::reverse(step, job); },
+        this,
+        [step](const FileJob &job) {
+            return UndoRecorder::shared().undo(step, [&] { return UndoEngine::reverse(step, job); });
+        },
         [this, step](const UndoOutcome &outcome) {
             m_undoing = false;
-            // The journal tells AI clients what was reversed, as the library's undo does.
-            QString restID = step.journalID;
-            if (!outcome.undone.isEmpty() || !outcome.gone.isEmpty())
-                restID = UndoRecorder::shared().recordUndo(step, outcome.left);
             if (!outcome.left.isEmpty()) {
                 // What stayed is offered again; the reversed pairs are no longer part of it.
                 UndoStep rest = step;
                 rest.pairs = outcome.left;
-                rest.journalID = restID;
+                rest.journalID = outcome.journalID;
                 QList<UndoStep> again = m_steps;
                 again.push_back(rest);
                 setSteps(again);
@@ -81,7 +82,10 @@ void UndoHistory::undo()
             for (const Pair &pair : outcome.undone)
                 restored << pair.first;
             m_state.selectShown(restored);
-            setStatus(UndoEngine::outcomeText(step, outcome));
+            const QString text = UndoEngine::outcomeText(step, outcome);
+            setStatus(outcome.journalError.isEmpty()
+                          ? text
+                          : L("%@。%@", text, L("未能记入事务记录：%@", outcome.journalError)));
         });
     if (!started)
         return; // quitting: the step stays

@@ -1,6 +1,7 @@
 #include "UndoRecorder.h"
 
 #include "CollaborationStore.h"
+#include "CoreError.h"
 #include "MarovelCore.h"
 #include "TextUtil.h"
 #include "Workspace.h"
@@ -31,6 +32,36 @@ QString relativeTo(const QString &path, const QString &root)
     while (rest.endsWith(u'/'))
         rest.chop(1);
     return rest;
+}
+
+QString describe(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const MarovelError *>(&error))
+        return own->description();
+    return QString::fromLocal8Bit(error.what());
+}
+
+// The latest record of the transaction `id`; none when it has none or the journal cannot
+// be read (nothing can be said about the step then).
+std::optional<Transaction> latestRecord(const QString &id)
+{
+    std::optional<Transaction> latest;
+    try {
+        for (const Transaction &transaction : MarovelCore::history())
+            if (transaction.id == id)
+                latest = transaction;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    return latest;
+}
+
+// The collaboration page reloads on the GUI thread, whether or not a record was written.
+void refreshCollaborationStore()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { CollaborationStore::shared().refresh(); },
+                                  Qt::QueuedConnection);
 }
 
 } // namespace
@@ -84,7 +115,7 @@ QString UndoRecorder::record(const QString &name, OpKind kind, const QList<Pair>
     if (how == Recording::LogOnly || pairs.isEmpty())
         return {};
     const QString id = TextUtil::newUuidText();
-    m_queue.post([kind, pairs, id] {
+    m_queue.post([this, kind, pairs, id] {
         const std::optional<Transaction> transaction = transactionFor(kind, pairs, id);
         if (transaction)
             append(*transaction);
@@ -92,50 +123,61 @@ QString UndoRecorder::record(const QString &name, OpKind kind, const QList<Pair>
     return id;
 }
 
-QString UndoRecorder::recordUndo(const UndoStep &step, const QList<Pair> &left)
+UndoOutcome UndoRecorder::undo(const UndoStep &step, const std::function<UndoOutcome()> &reverse)
 {
     if (step.journalID.isEmpty())
-        return {};
-    const QString remainingID = left.isEmpty() ? QString() : TextUtil::newUuidText();
-    m_queue.post([id = step.journalID, kind = step.kind, left, remainingID] {
-        std::optional<Transaction> latest;
-        try {
-            for (const Transaction &transaction : MarovelCore::history())
-                if (transaction.id == id)
-                    latest = transaction;
-        } catch (const std::exception &) {
-            return; // an unreadable journal: nothing can be said about the step
-        }
-        if (!latest || latest->status != u"applied")
-            return;
-        if (!left.isEmpty()) {
-            std::optional<Transaction> remaining = transactionFor(kind, left, remainingID);
-            if (remaining) {
-                remaining->planID = latest->planID;
-                if (!append(*remaining))
-                    return; // what is still carried out keeps its "applied" record
-            }
-        }
-        Transaction undone = *latest;
-        undone.status = QStringLiteral("undone");
-        undone.createdAt = QDateTime::currentDateTimeUtc();
-        append(undone);
-    });
-    return remainingID;
+        return reverse();
+    m_queue.waitForIdle(); // the step's own record is written first
+    std::optional<MarovelCore::JournalLock> lock;
+    QString lockError;
+    try {
+        lock.emplace();
+    } catch (const std::exception &error) {
+        lockError = describe(error); // the reversal still runs: the step is the user's
+    }
+    const std::optional<Transaction> latest = lock ? latestRecord(step.journalID) : std::nullopt;
+
+    UndoOutcome outcome = reverse();
+    outcome.journalID = step.journalID;
+    outcome.journalError = lockError;
+    const bool reversedAny = !outcome.undone.isEmpty() || !outcome.gone.isEmpty();
+    if (!latest || latest->status != u"applied" || !reversedAny)
+        return outcome;
+
+    QList<Transaction> records;
+    std::optional<Transaction> remaining;
+    if (!outcome.left.isEmpty())
+        remaining = transactionFor(step.kind, outcome.left);
+    if (remaining) {
+        remaining->planID = latest->planID;
+        records << *remaining;
+    }
+    Transaction undone = *latest;
+    undone.status = QStringLiteral("undone");
+    undone.createdAt = QDateTime::currentDateTimeUtc();
+    records << undone;
+    try {
+        MarovelCore::record(records, *lock);
+        outcome.journalID = remaining ? remaining->id : QString();
+    } catch (const std::exception &error) {
+        outcome.journalError = describe(error);
+    }
+    refreshCollaborationStore();
+    return outcome;
 }
 
-bool UndoRecorder::append(const Transaction &transaction)
+void UndoRecorder::append(const Transaction &transaction)
 {
-    bool written = true;
+    QString failure;
     try {
         MarovelCore::record(transaction);
-    } catch (const std::exception &) {
-        written = false; // the journal could not be written; the collaboration page reloads anyway
+    } catch (const std::exception &error) {
+        failure = describe(error);
     }
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { CollaborationStore::shared().refresh(); },
-                                  Qt::QueuedConnection);
-    return written;
+    if (!failure.isEmpty() && !m_journalFailing)
+        emit journalFailed(failure);
+    m_journalFailing = !failure.isEmpty();
+    refreshCollaborationStore();
 }
 
 void UndoRecorder::flush()

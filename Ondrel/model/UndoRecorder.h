@@ -2,12 +2,15 @@
 
 #include "Plan.h"
 #include "SerialQueue.h"
+#include "UndoEngine.h"
 #include "UndoLog.h"
 #include "UndoStep.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // How a step is recorded: fully (undo log, and the journal when the files lie in an
@@ -23,29 +26,33 @@ enum class Recording { Full, LogOnly, None };
 // Callable from the GUI thread; never waits. The undo log appends on its own worker; the
 // workspace lookup and the journal append run on the recorder's serial worker, in call
 // order, and the collaboration store reloads afterwards on the GUI thread. A failed undo-log
-// append is signalled by UndoLog::writeFailed; failures of the registry or the journal are
-// dropped: the step itself is unaffected.
-class UndoRecorder
+// append is signalled by UndoLog::writeFailed, a failed journal append by journalFailed; the
+// step itself is unaffected. A failed registry lookup records nothing.
+class UndoRecorder : public QObject
 {
+    Q_OBJECT
+
 public:
     using Pair = UndoLog::Pair; // (from, to)
 
     static UndoRecorder &shared();
 
     UndoRecorder() = default;
-    UndoRecorder(const UndoRecorder &) = delete;
-    UndoRecorder &operator=(const UndoRecorder &) = delete;
 
     // Returns the id the journal record will carry, or an empty text when the step is not
     // journalled (`how` is not Full). No record is written when no workspace holds it.
     QString record(const QString &name, OpKind kind, const QList<Pair> &pairs, Recording how);
 
-    // Journals the undo of a journalled step as the library's own undo does: the step's
-    // record again with status "undone". When some pairs stayed (`left`), what is still
-    // carried out is journalled first as a new "applied" record, whose id is returned for
-    // the step that stays. Nothing is written when the step's latest record is not
-    // "applied" (already undone elsewhere) or it was never journalled.
-    QString recordUndo(const UndoStep &step, const QList<Pair> &left);
+    // Runs `reverse` (the step's reversal) as the one undo of the step's transaction and
+    // journals it as the library's own undo does: the step's record again with status
+    // "undone", after a new "applied" record of what is still carried out when some pairs
+    // stayed (its id becomes the outcome's journalID). The journal's lock is held from the
+    // check of the record to the write, so an undo of the same transaction elsewhere (the
+    // library's, another window's) never runs meanwhile. Nothing is journalled when the
+    // step's latest record is not "applied" (undone elsewhere) or it was never journalled.
+    // A journal that cannot be locked or written is said in the outcome's journalError.
+    // Blocks: run it in the undo's file job, never on the GUI thread.
+    UndoOutcome undo(const UndoStep &step, const std::function<UndoOutcome()> &reverse);
 
     // Blocks until every record made so far is in the undo log and the journal. For
     // quitting and for tests.
@@ -59,10 +66,17 @@ public:
     static std::optional<Transaction> transactionFor(OpKind kind, const QList<Pair> &pairs,
                                                      const QString &id = {});
 
-private:
-    // Appends on the recorder's worker and has the collaboration page reload; false when
-    // the journal could not be written.
-    static bool append(const Transaction &transaction);
+signals:
+    // A record could not be appended to the journal; `reason` is a finished sentence.
+    // Emitted on the recorder's worker, once until an append succeeds again: receivers on
+    // the GUI thread get it queued.
+    void journalFailed(const QString &reason);
 
-    SerialQueue m_queue;
+private:
+    // Appends on the recorder's worker and has the collaboration page reload; a failure
+    // is signalled.
+    void append(const Transaction &transaction);
+
+    bool m_journalFailing = false; // used by the queue's jobs only
+    SerialQueue m_queue;           // last: destroyed first, waiting for its jobs
 };

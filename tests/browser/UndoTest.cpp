@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace BrowserTest;
 
 namespace {
@@ -170,6 +173,71 @@ TEST_F(Undo, AnUndoneStepIsJournalledAsUndone)
     EXPECT_EQ(records[3].status, "undone");
     // The undo log keeps only the forward steps.
     EXPECT_EQ(newLogLines().size(), 2);
+}
+
+// The new names of the pairs (renames at the top of a workspace) that do not lie where the
+// journal says: renamed when a transaction whose latest record is "applied" holds the
+// rename, back at the old name otherwise.
+QStringList misplaced(const QList<Pair> &pairs)
+{
+    QHash<QString, Transaction> latest;
+    for (const Transaction &transaction : MarovelCore::history())
+        latest.insert(transaction.id, transaction);
+    QSet<QString> renamed;
+    for (const Transaction &transaction : std::as_const(latest))
+        if (transaction.status == u"applied")
+            for (const MarovelOperation &operation : transaction.operations)
+                renamed << operation.to;
+    QStringList wrong;
+    for (const Pair &pair : pairs) {
+        const bool atNewName = QFileInfo::exists(pair.second);
+        if (atNewName != renamed.contains(QFileInfo(pair.second).fileName())
+            || atNewName == QFileInfo::exists(pair.first))
+            wrong << QFileInfo(pair.second).fileName();
+    }
+    return wrong;
+}
+
+// The library's undo and the window's undo of one step at the same moment: one of them
+// undoes it, and the journal always says what is on disk.
+TEST_F(Undo, RacingUndosOfOneStepLeaveAJournalThatTellsTheDisk)
+{
+    const QString docs = makeTree("Racing", {});
+    WorkspaceRegistry::shared().add(docs);
+    BrowserState browser;
+    QStringList wrong;
+    for (int round = 0; round < 40; ++round) {
+        QList<Pair> pairs;
+        for (int i = 0; i < 60; ++i) {
+            const QString name = docs + QStringLiteral("/%1-%2").arg(round).arg(i);
+            makeFile(name + "-new.txt", 1); // renamed already
+            pairs << Pair{name + ".txt", name + "-new.txt"};
+        }
+        browser.undoHistory().push("重命名", OpKind::Rename, pairs, Reversal::MoveBack);
+        UndoRecorder::shared().flush();
+        const QString id = browser.undoHistory().steps().last().journalID;
+        ASSERT_FALSE(id.isEmpty());
+        std::thread library([&] {
+            try {
+                MarovelCore::undo(id);
+            } catch (const MarovelError &) {
+                // the window's undo came first
+            }
+        });
+        // Every other round the window starts once the library has begun to move files
+        // back, so that it catches up with it halfway.
+        const auto started = std::chrono::steady_clock::now();
+        while (round % 2 == 0 && !QFileInfo::exists(pairs.last().first)
+               && std::chrono::steady_clock::now() - started < std::chrono::seconds(2)) {
+        }
+        browser.undoHistory().undo();
+        library.join();
+        ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
+        UndoRecorder::shared().flush();
+        if (const qsizetype count = misplaced(pairs).size())
+            wrong << QStringLiteral("round %1: %2 of %3 files").arg(round).arg(count).arg(pairs.size());
+    }
+    EXPECT_EQ(wrong, QStringList());
 }
 
 TEST_F(Undo, OnlyPairsInsideTheFirstSourcesWorkspaceAreJournalled)

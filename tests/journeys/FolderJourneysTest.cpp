@@ -5,8 +5,10 @@
 #include "MainWindow.h"
 #include "CoreError.h"
 #include "Localization.h"
+#include "MarovelPaths.h"
 #include "PaneState.h"
 #include "TestSupport.h"
+#include "Workspace.h"
 #include "kit/SelectableText.h"
 #include "kit/Widgets.h"
 
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
@@ -271,6 +274,26 @@ TEST_F(FolderJourney, AStatusLastsUntilTheNextOperationOrFolder)
 
 // Links show as links: the emblem on their icon, a broken one as a broken link, and Get
 // Info says where each points.
+// A rename in a folder shared with AI clients is written down for them; when their
+// record cannot be written, the status line says so.
+TEST_F(FolderJourney, ARenameWhoseRecordCannotBeWrittenSaysSo)
+{
+    const QString shared = folder(QStringLiteral("Shared"));
+    TestSupport::writeFile(shared + QStringLiteral("/a.txt"), "a");
+    WorkspaceRegistry::shared().add(shared);
+    ASSERT_TRUE(QDir().mkpath(MarovelPaths::journal())); // a folder where the record goes
+    launch({shared}, {2400, 900});
+
+    click(rowCentre(QStringLiteral("a.txt")));
+    press(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "F2 opened no name editor";
+    type(QStringLiteral("b"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(shared + QStringLiteral("/b.txt")); }));
+    const QString reason = L("无法写入文件“%@”：%@", MarovelPaths::journal(), systemReason(EISDIR));
+    EXPECT_TRUE(statusBecomes(L("未能记入事务记录：%@", reason))) << status().toStdString();
+}
+
 TEST_F(FolderJourney, LinksShowWhatTheyAreAndWhereTheyPoint)
 {
     const QString docs = folder(QStringLiteral("Documents"));
