@@ -135,14 +135,17 @@ UndoOutcome UndoRecorder::undo(const UndoStep &step, const std::function<UndoOut
     } catch (const std::exception &error) {
         lockError = describe(error); // the reversal still runs: the step is the user's
     }
-    const std::optional<Transaction> latest = lock ? latestRecord(step.journalID) : std::nullopt;
+    const std::optional<Transaction> latest = latestRecord(step.journalID);
 
     UndoOutcome outcome = reverse();
     outcome.journalID = step.journalID;
-    outcome.journalError = lockError;
     const bool reversedAny = !outcome.undone.isEmpty() || !outcome.gone.isEmpty();
     if (!latest || latest->status != u"applied" || !reversedAny)
         return outcome;
+    if (!lock) {
+        outcome.journalError = lockError;
+        return outcome;
+    }
 
     QList<Transaction> records;
     std::optional<Transaction> remaining;

@@ -3,6 +3,7 @@
 #include "Localization.h"
 #include "CoreError.h"
 #include "MarovelCore.h"
+#include "MarovelPaths.h"
 #include "PaneState.h"
 #include "TelemetryDelivered.h"
 #include "TestSupport.h"
@@ -21,7 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace BrowserTest;
 
@@ -238,6 +242,37 @@ TEST_F(Undo, RacingUndosOfOneStepLeaveAJournalThatTellsTheDisk)
             wrong << QStringLiteral("round %1: %2 of %3 files").arg(round).arg(count).arg(pairs.size());
     }
     EXPECT_EQ(wrong, QStringList());
+}
+
+// An undo whose record cannot be written (the data folder full) still undoes the step,
+// and the status line says the record is missing; the journal keeps no part of it.
+TEST_F(Undo, AnUndoWhoseRecordCannotBeWrittenSaysSo)
+{
+    const QString docs = makeTree("Full", {"b.txt"});
+    WorkspaceRegistry::shared().add(docs);
+    BrowserState browser;
+    browser.undoHistory().push("重命名", OpKind::Rename, {{docs + "/a.txt", docs + "/b.txt"}},
+                               Reversal::MoveBack);
+    ASSERT_EQ(journal().size(), 1);
+    const QByteArray before = TestSupport::readFile(MarovelPaths::journal());
+
+    // No file of this process may grow past the journal's end and a few bytes, for now.
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit full{rlim_t(before.size() + 40), limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    browser.undoHistory().undo();
+    const bool finished = waitUntil([&] { return !browser.undoHistory().undoing(); });
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(finished);
+
+    EXPECT_TRUE(QFileInfo::exists(docs + "/a.txt"));
+    const QString reason = L("无法写入文件“%@”：%@", MarovelPaths::journal(), systemReason(EFBIG));
+    EXPECT_EQ(browser.status(), L("%@。%@", L("已撤销：%@", QStringLiteral("重命名")),
+                                  L("未能记入事务记录：%@", reason)));
+    EXPECT_EQ(TestSupport::readFile(MarovelPaths::journal()), before);
 }
 
 TEST_F(Undo, OnlyPairsInsideTheFirstSourcesWorkspaceAreJournalled)

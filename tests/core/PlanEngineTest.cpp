@@ -405,6 +405,15 @@ TEST_F(PlanEngine, ChangesWhoseRecordCannotBeWrittenAreReversed)
              return [id = applied.id] { MarovelCore::undo(id); };
          },
          L("已回退的 %lld 项操作未能记入事务记录（%@），已全部恢复", Count(2), journalError)},
+        {"an undo stopped midway, whose two records go together or not at all",
+         [&] {
+             const Transaction applied = MarovelCore::apply(
+                 MarovelCore::plan(request({mkdir("box"), move("a.txt", "a2.txt")})).id);
+             TestSupport::writeFile(root + "/box/new.txt", "new");
+             return [id = applied.id] { MarovelCore::undo(id); };
+         },
+         L("%@。%@", L("事务的 %lld 项操作只回退了 %lld 项：%@", 2, Count(1), L("目录非空，无法安全回退：%@", QStringLiteral("box"))),
+           L("已回退的 %lld 项操作未能记入事务记录（%@），已全部恢复", Count(1), journalError))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
