@@ -150,7 +150,7 @@ TEST_F(Undo, AnUndoneStepIsJournalledAsUndone)
     ASSERT_TRUE(QFileInfo::exists(docs + "/e.txt"));
     QList<Transaction> records = journal();
     ASSERT_EQ(records.size(), 3);
-    const Transaction &remaining = records[1];
+    const Transaction remaining = records[1]; // a copy: the list is read anew below
     EXPECT_EQ(remaining.status, "applied");
     EXPECT_EQ(remaining.planID, applied[0].planID);
     EXPECT_NE(remaining.id, applied[0].id);
