@@ -20,15 +20,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
 namespace {
 
-void runUntil(const std::function<bool()> &done)
+// Turns the event loop until `done` holds; a wait of over a minute ends the run with an
+// answer instead of spinning for ever.
+void runUntil(const std::function<bool()> &done, const char *what = "the window to settle")
 {
-    while (!done())
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 60000) {
+            std::fprintf(stderr, "action_bench: gave up waiting for %s\n", what);
+            std::exit(1);
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
 }
 
 // Runs everything already queued, paints included: until a zero timer posted now fires.
@@ -59,7 +69,8 @@ std::vector<double> step(ContentView &view, int steps, const std::function<bool(
         QElapsedTimer timer;
         timer.start();
         QTest::keyClick(list, Qt::Key_Down);
-        runUntil([&] { return state.summary().previewURL() != before && settled(state.summary().previewURL()); });
+        runUntil([&] { return state.summary().previewURL() != before && settled(state.summary().previewURL()); },
+                 "a step to land");
         drain();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }

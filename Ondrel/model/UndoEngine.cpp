@@ -25,7 +25,11 @@ QString reversePair(Reversal reversal, const UndoStep::Pair &pair, const FileJob
         if (error)
             return systemReason(error);
         // Back in the trash (a move out of it undone): trashed again from where it was.
-        Trash::writeInfo(from, to);
+        // Without its record the item would lie unseen in the Trash, so it stays out.
+        if (const int noRecord = Trash::writeInfo(from, to)) {
+            FileSystem::moveNoReplace(from, to); // a move back within one volume: a rename
+            return systemReason(noRecord);
+        }
         return {};
     }
     case Reversal::RestoreFromTrash: {

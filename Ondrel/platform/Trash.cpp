@@ -199,12 +199,12 @@ void forgetInfo(const QString &trashedPath)
         QFile::remove(infoFile(folder, QFileInfo(QDir::cleanPath(trashedPath)).fileName()));
 }
 
-bool writeInfo(const QString &trashedPath, const QString &originalPath)
+int writeInfo(const QString &trashedPath, const QString &originalPath)
 {
     const QString folder = trashFolderHolding(trashedPath);
     // A record never points into a trash: such an item could never be put back.
     if (folder.isEmpty() || isInsideTrash(originalPath))
-        return true;
+        return 0;
     QString recorded = QDir::cleanPath(originalPath);
     // Per-volume trash folders record paths relative to the volume's top folder.
     if (folder != QDir::cleanPath(homeTrash())) {
@@ -215,16 +215,24 @@ bool writeInfo(const QString &trashedPath, const QString &originalPath)
             recorded = recorded.mid(top.size() + 1);
     }
     ::mkdir(QFile::encodeName(folder + QStringLiteral("/info")).constData(), 0700);
-    QFile file(infoFile(folder, QFileInfo(QDir::cleanPath(trashedPath)).fileName()));
-    if (file.exists())
-        return true;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
+    const QByteArray path = QFile::encodeName(infoFile(folder, QFileInfo(QDir::cleanPath(trashedPath)).fileName()));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? 0 : errno;
     const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(recorded, "/") +
                             "\nDeletionDate=" +
                             QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() +
                             "\n";
-    return file.write(text) == text.size() && file.flush();
+    const ssize_t written = ::write(fd, text.constData(), size_t(text.size()));
+    const int error = written < 0 ? errno : written != text.size() ? ENOSPC : 0;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) {
+        const int closeError = errno;
+        ::unlink(path.constData());
+        return closeError;
+    }
+    if (error)
+        ::unlink(path.constData()); // a cut-short record would name a wrong place
+    return error;
 }
 
 int removeForever(const QString &path)

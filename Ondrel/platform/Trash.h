@@ -39,8 +39,8 @@ void forgetInfo(const QString &trashedPath);
 // Writes a .trashinfo for an item that has just come (back) into a trash's "files" folder
 // directly, recording `originalPath` and the current time. Does nothing for any other path,
 // for an `originalPath` inside a trash, or when the item has a .trashinfo already. Returns
-// false when the file cannot be written.
-bool writeInfo(const QString &trashedPath, const QString &originalPath);
+// the system error when the file cannot be written whole (nothing partial is left), else 0.
+int writeInfo(const QString &trashedPath, const QString &originalPath);
 
 // Deletes an item inside a trash for good, never following a symbolic link (a link is
 // removed as a link), together with its .trashinfo. Returns 0 or an errno.

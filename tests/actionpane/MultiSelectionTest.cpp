@@ -97,7 +97,8 @@ TEST_F(Multi, TheGridHoldsItsFourActionsInOrderAndTrashBelow)
 TEST_F(Multi, BatchNamingAnalysesOnlyTheSelectedFiles)
 {
     open({"d/", "e/"});
-    for (const char *name : {"n1.txt", "n2.txt", "n3.txt"})
+    // "n4.txt" reads as the others but is not selected: it is neither analysed nor named.
+    for (const char *name : {"n1.txt", "n2.txt", "n3.txt", "n4.txt"})
         writeFile(path(QString::fromLatin1(name)), "Topic Plans\n\nWe planted tomatoes and beans along the south fence.");
     m_host->state.softRefresh();
     settle();
@@ -110,6 +111,15 @@ TEST_F(Multi, BatchNamingAnalysesOnlyTheSelectedFiles)
     ASSERT_TRUE(waitUntil([&] { return statuses.contains(L("分析中… %lld/%lld", qint64(3), qint64(3))); }, 60000));
     ASSERT_TRUE(waitUntil([&] { return !m_host->state.scan().scanning(); }, 60000));
     EXPECT_TRUE(statuses.contains(L("分析中… %lld/%lld", qint64(1), qint64(3))));
+    EXPECT_FALSE(statuses.contains(L("分析中… %lld/%lld", qint64(4), qint64(4))));
+    int named = 0;
+    for (const FileItem &item : m_host->state.activePane()->items()) {
+        if (item.name == QLatin1String("n4.txt"))
+            EXPECT_FALSE(item.suggestion.has_value()) << "an unselected file was named";
+        else if (item.name.startsWith(u'n'))
+            named += item.suggestion.has_value();
+    }
+    EXPECT_EQ(named, 3);
 }
 
 TEST_F(Multi, CompressAndRevealGetEverySelectedItem)

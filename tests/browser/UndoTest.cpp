@@ -7,11 +7,13 @@
 #include "PaneState.h"
 #include "TelemetryDelivered.h"
 #include "TestSupport.h"
+#include "Trash.h"
 #include "UndoLog.h"
 #include "UndoLogLines.h"
 #include "UndoRecorder.h"
 #include "Workspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -157,7 +159,7 @@ TEST_F(Undo, AnUndoneStepIsJournalledAsUndone)
     ASSERT_TRUE(QFileInfo::exists(docs + "/e.txt"));
     QList<Transaction> records = journal();
     ASSERT_EQ(records.size(), 3);
-    const Transaction &remaining = records[1];
+    const Transaction remaining = records[1]; // a copy: the list is read anew below
     EXPECT_EQ(remaining.status, "applied");
     EXPECT_EQ(remaining.planID, applied[0].planID);
     EXPECT_NE(remaining.id, applied[0].id);
@@ -432,6 +434,35 @@ TEST_F(Undo, AFailedUndoSaysWhyAndKeepsItsStep)
     EXPECT_FALSE(QFileInfo::exists(folder + "/b.txt"));
     EXPECT_EQ(browser.status(), L("已撤销：%@", L("重命名")));
     EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
+}
+
+// An item moved out of the Trash goes back into it only with its record: where the record
+// cannot be written, the item stays where it is and the status says why.
+TEST_F(Undo, AnItemGoesBackIntoTheTrashOnlyWithItsRecord)
+{
+    const QString folder = makeTree("outOfTrash", {});
+    const QString trashed = Trash::filesFolder() + "/kept-out.txt";
+    ASSERT_TRUE(QDir().mkpath(Trash::filesFolder()));
+    makeFile(folder + "/kept-out.txt", 5);
+    BrowserState browser;
+    browser.activePane()->go(folder, false);
+    settle();
+    browser.undoHistory().push("移动", OpKind::Move, {{trashed, folder + "/kept-out.txt"}},
+                               Reversal::MoveBack, Recording::None);
+    // The Trash's record folder is a file: no record can be written.
+    const QString info = Trash::homeTrash() + "/info";
+    const QString aside = info + ".aside";
+    QDir().rename(info, aside);
+    makeFile(info, 1);
+
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
+    QFile::remove(info);
+    QDir().rename(aside, info);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/kept-out.txt"));
+    EXPECT_FALSE(QFileInfo::exists(trashed)) << "left in the Trash without a record";
+    EXPECT_EQ(browser.status(), L("%lld 项无法移回原处：%@", Count(1), systemReason(ENOTDIR)));
+    EXPECT_EQ(browser.undoHistory().steps().size(), 1);
 }
 
 // Every kind of step runs through the same engine: moved items come back, trashed ones are

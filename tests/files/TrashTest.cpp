@@ -214,23 +214,23 @@ TEST(Trash, AnItemComingBackIntoTheTrashGetsARecord)
     Trash::forgetInfo(*trashed);
     EXPECT_FALSE(Trash::originalPath(*trashed));
     ASSERT_TRUE(QFile::rename(dir + "/a b.txt", *trashed));
-    EXPECT_TRUE(Trash::writeInfo(*trashed, dir + "/a b.txt"));
+    EXPECT_EQ(0, Trash::writeInfo(*trashed, dir + "/a b.txt"));
     EXPECT_EQ(Trash::originalPath(*trashed), dir + "/a b.txt");
-    EXPECT_TRUE(Trash::writeInfo(*trashed, "/elsewhere")); // an existing record is kept
+    EXPECT_EQ(0, Trash::writeInfo(*trashed, "/elsewhere")); // an existing record is kept
     EXPECT_EQ(Trash::originalPath(*trashed), dir + "/a b.txt");
 
     // A per-volume trash records the path relative to the volume's top folder.
     const QString volume = TestSupport::makeFolder("back-volume");
     const QString item = volume + "/.Trash-" + QString::number(::getuid()) + "/files/v.txt";
     TestSupport::writeFile(item, "v");
-    EXPECT_TRUE(Trash::writeInfo(item, volume + "/docs/v.txt"));
+    EXPECT_EQ(0, Trash::writeInfo(item, volume + "/docs/v.txt"));
     EXPECT_TRUE(TestSupport::readFile(volume + "/.Trash-" + QString::number(::getuid()) +
                                       "/info/v.txt.trashinfo").contains("\nPath=docs/v.txt\n"));
     EXPECT_EQ(Trash::originalPath(item), volume + "/docs/v.txt");
 
     // A record never points into a trash.
     TestSupport::writeFile(Trash::filesFolder() + "/c.txt", "c");
-    EXPECT_TRUE(Trash::writeInfo(Trash::filesFolder() + "/c.txt", Trash::filesFolder() + "/d.txt"));
+    EXPECT_EQ(0, Trash::writeInfo(Trash::filesFolder() + "/c.txt", Trash::filesFolder() + "/d.txt"));
     EXPECT_FALSE(Trash::originalPath(Trash::filesFolder() + "/c.txt"));
 }
 

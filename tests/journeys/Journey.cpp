@@ -16,6 +16,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -174,6 +176,15 @@ void Journey::press(int key, Qt::KeyboardModifiers modifiers)
     if (!target)
         target = m_window;
     QTest::keyClick(target, Qt::Key(key), modifiers);
+    settle();
+}
+
+void Journey::pressMenuKey()
+{
+    QWidget *active = QApplication::activeWindow() ? QApplication::activeWindow() : m_window;
+    ASSERT_TRUE(active && active->windowHandle());
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+    QApplication::sendEvent(active->windowHandle(), &request);
     settle();
 }
 

@@ -52,6 +52,9 @@ protected:
     // point once the first one has been handled.
     void doubleClick(QPoint global);
     void press(int key, Qt::KeyboardModifiers modifiers = {});
+    // The menu key, as the window system reports it: a keyboard context-menu request to
+    // the active window, which Qt hands to the focused widget.
+    void pressMenuKey();
     void type(const QString &text);
 
     // Where things are on screen.

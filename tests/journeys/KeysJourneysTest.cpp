@@ -178,6 +178,32 @@ TEST_F(KeysJourney, ReturnAndEnterOpenTheSelectionInTheList)
     }
 }
 
+// The arrow keys go on from what the window selected itself: a pasted file is selected,
+// and Down takes the row after it, not the row after the one clicked before.
+TEST_F(KeysJourney, ArrowsGoOnFromAPastedFile)
+{
+    const QString root = fixture(QStringLiteral("KeysPaste"), {QStringLiteral("alpha.txt"), QStringLiteral("delta.txt")});
+    TestSupport::writeFile(root + QStringLiteral("/Bills/charlie.txt"), "c");
+    launch({root});
+    ASSERT_TRUE(arrivedAt(root));
+
+    click(rowCentre(QStringLiteral("Bills")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(arrivedAt(root + QStringLiteral("/Bills")));
+    click(rowCentre(QStringLiteral("charlie.txt")));
+    press(Qt::Key_C, Qt::ControlModifier);
+    press(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(arrivedAt(root));
+    click(rowCentre(QStringLiteral("alpha.txt")));
+    press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return selected({QStringLiteral("charlie.txt")}); }, 5000))
+        << "the pasted file is not selected";
+
+    press(Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return selected({QStringLiteral("delta.txt")}); }, 3000))
+        << "Down did not go on from the pasted file";
+}
+
 // F2 renames: the editor selects the name without its extension (a folder's whole name),
 // what is typed replaces that part, and Return renames the file.
 TEST_F(KeysJourney, F2RenamesInTheListWithTheExtensionKept)

@@ -213,14 +213,26 @@ TEST_F(LanguageJourney, TheSheetsSpeakChinese)
     const struct
     {
         const char *sheet;
+        const char *widget; // the sheet's object name
         int key;
         Qt::KeyboardModifiers modifiers;
         const char *typed; // then Return, when given
     } sheets[] = {
-        {"get info", Qt::Key_I, Qt::ControlModifier, nullptr},
-        {"go to a folder that is not there", Qt::Key_L, Qt::ControlModifier, "/no/such/folder"},
-        {"connect to a server", Qt::Key_K, Qt::ControlModifier, nullptr},
-        {"search the contents", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, "harbour"},
+        {"get info", "getInfo", Qt::Key_I, Qt::ControlModifier, nullptr},
+        {"go to a folder that is not there", "goToSheet", Qt::Key_L, Qt::ControlModifier, "/no/such/folder"},
+        {"connect to a server", "connectServerSheet", Qt::Key_K, Qt::ControlModifier, nullptr},
+        {"search the contents", "contentSearchDialog", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, "harbour"},
+    };
+    const auto shown = [](const QString &name) {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            if (top->objectName() == name)
+                return true;
+            if (const QWidget *child = top->findChild<QWidget *>(name); child && child->isVisible())
+                return true;
+        }
+        return false;
     };
     for (const auto &sheet : sheets) {
         SCOPED_TRACE(sheet.sheet);
@@ -228,6 +240,8 @@ TEST_F(LanguageJourney, TheSheetsSpeakChinese)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
         click(rowCentre(QStringLiteral("note.txt")));
         press(sheet.key, sheet.modifiers);
+        const QString name = QString::fromLatin1(sheet.widget);
+        ASSERT_TRUE(waitUntil([&] { return shown(name); }, 5000)) << "the sheet did not open";
         if (sheet.typed) {
             type(QString::fromUtf8(sheet.typed));
             press(Qt::Key_Return);

@@ -6,6 +6,7 @@
 #include "PaneState.h"
 #include "TestSupport.h"
 #include "Trash.h"
+#include "WorkerPools.h"
 #include "kit/Widgets.h"
 
 #include <QAbstractButton>
@@ -20,7 +21,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -233,14 +236,22 @@ TEST_F(TrashJourney, EmptyTrashAsksOnceTheCountArrives)
 
     QMenu *file = openMenu(QStringLiteral("文件"));
     ASSERT_TRUE(file);
-    // The menu's click returns before the Trash is counted: the GUI thread does not walk
-    // the trash folders, so the question cannot be there yet.
+    // The Trash is counted by a worker, never on the GUI thread: while every worker of the
+    // background pool is held, the window keeps answering and the question waits for the
+    // count.
     const QPoint item = itemCentre(file, QStringLiteral("清空废纸篓…"));
     QWidget *target = widgetAt(item);
     ASSERT_EQ(target, file);
+    QThreadPool &pool = WorkerPools::general();
+    QSemaphore held;
+    const int workers = pool.maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        pool.start([&held] { held.acquire(); });
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(item));
-    EXPECT_FALSE(window().findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm")))
-        << "counted on the GUI thread";
+    QTest::qWait(400);
+    const bool askedBeforeCounted = window().findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm"));
+    held.release(workers);
+    EXPECT_FALSE(askedBeforeCounted) << "counted on the GUI thread";
 
     QMessageBox *box = question(QStringLiteral("emptyTrashConfirm"));
     ASSERT_TRUE(box);

@@ -82,6 +82,24 @@ TEST_F(ViewJourney, ARightClickInTheGridSelectsItsItemAndTheMenuActsOnIt)
     click(menu->mapToGlobal(menu->actionGeometry(copyPath).center()));
     EXPECT_TRUE(waitUntil([&] { return QApplication::clipboard()->text() == beta; }, 3000))
         << QApplication::clipboard()->text().toStdString();
+
+    // The menu key, after Ctrl+Right moved the current item on without selecting it: the
+    // menu is the current item's, and that item becomes the selection.
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
+    click(cellCentre(QStringLiteral("alpha.txt")));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(grid->currentIndex().data().toString(), QStringLiteral("beta.txt"));
+    ASSERT_EQ(activePane().selection(), QSet<QString>{docs + QStringLiteral("/alpha.txt")});
+    pressMenuKey();
+    ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000))
+        << "the menu key opened no menu";
+    EXPECT_EQ(activePane().selection(), QSet<QString>{beta}) << "the menu opened without marking its item";
+    copyPath = menu->findChild<QAction *>(QStringLiteral("ctxCopyPath"));
+    ASSERT_TRUE(copyPath);
+    QApplication::clipboard()->clear();
+    click(menu->mapToGlobal(menu->actionGeometry(copyPath).center()));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::clipboard()->text() == beta; }, 3000))
+        << QApplication::clipboard()->text().toStdString();
 }
 
 // Four panes in the smallest window: every list fits its pane, with no sideways scrolling,

@@ -170,7 +170,7 @@ TEST(SystemThumbnailers, OnlyAFewRunAtOnce)
         running += line == "start" ? 1 : line == "end" ? -1 : 0;
         most = std::max(most, running);
     }
-    EXPECT_LE(most, SystemThumbnailers::maxRunning);
+    EXPECT_LE(most, 3); // a number of its own: the product's constant could drift
     EXPECT_GE(most, 2);
 }
 

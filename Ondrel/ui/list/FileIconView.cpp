@@ -158,7 +158,9 @@ QMenu *FileIconView::cellMenu(int row)
 
 void FileIconView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QModelIndex index = indexAt(event->pos());
+    // The menu key opens the menu of the current item, under it.
+    const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex index = byKey ? currentIndex() : indexAt(event->pos());
     if (!index.isValid() || index.row() >= m_model->items().size())
         return;
     // As in other file managers, the menu's item is marked before the menu shows: it
@@ -170,7 +172,7 @@ void FileIconView::contextMenuEvent(QContextMenuEvent *event)
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu->popup(byKey ? viewport()->mapToGlobal(visualRect(index).center()) : event->globalPos());
 }
 
 QString FileIconView::dropFolder(const QPoint &pos) const

@@ -462,14 +462,17 @@ void FileListView::runMenuCommand(FileContextMenu::Command command)
 
 void FileListView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const int row = rowAt(event->pos().y());
-    if (row < 0 || indexAt(event->pos()).row() < 0)
+    // The menu key opens the menu of the current row, under its name.
+    const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+    const int row = byKey ? currentIndex().row() : rowAt(event->pos().y());
+    if (row < 0 || (!byKey && indexAt(event->pos()).row() < 0))
         return;
     QMenu *menu = rowMenu(row);
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    const QRect name = visualRect(m_model->index(row, FileListModel::NameColumn));
+    menu->popup(byKey ? viewport()->mapToGlobal(name.center()) : event->globalPos());
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent *event)

@@ -119,6 +119,16 @@ void SelectionLink::toView()
     if (selection->hasSelection())
         selection->clearSelection();
     selection->select(rows, QItemSelectionModel::Select);
+    // The arrow keys go on from what the pane selected, not from the top or a row the
+    // selection has left; where the view scrolls stays the reveal's choice.
+    const QModelIndex current = selection->currentIndex();
+    if (!rows.isEmpty() && !(current.isValid() && selection->isRowSelected(current.row()))) {
+        const bool scrolls = m_view->hasAutoScroll();
+        m_view->setAutoScroll(false);
+        selection->setCurrentIndex(m_model->index(rows.first().top(), FileListModel::NameColumn),
+                                   QItemSelectionModel::NoUpdate);
+        m_view->setAutoScroll(scrolls);
+    }
     m_updating = false;
 }
 
