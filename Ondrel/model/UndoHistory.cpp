@@ -60,9 +60,12 @@ void UndoHistory::undo()
         this, [step](const FileJob &job) { return UndoEngine::reverse(step, job); },
         [this, step](const UndoOutcome &outcome) {
             m_undoing = false;
-            // The journal tells AI clients what was reversed, as the library's undo does.
+            // The journal tells AI clients what was reversed, as the library's undo does. Items
+            // gone from the Trash close their record too; a step of which nothing was reversed
+            // otherwise leaves its record as it is.
             QString restID = step.journalID;
-            if (!outcome.undone.isEmpty() || !outcome.gone.isEmpty())
+            const bool trashGone = step.reversal == Reversal::RestoreFromTrash && !outcome.gone.isEmpty();
+            if (!outcome.undone.isEmpty() || trashGone)
                 restID = UndoRecorder::shared().recordUndo(step, outcome.left);
             if (!outcome.left.isEmpty()) {
                 // What stayed is offered again; the reversed pairs are no longer part of it.
