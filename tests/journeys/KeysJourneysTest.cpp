@@ -215,6 +215,93 @@ TEST_F(KeysJourney, F2RenamesInTheListWithTheExtensionKept)
     EXPECT_EQ(activePane().current(), root) << "Return in the editor opened something";
 }
 
+// A file arriving in the folder while a name is being edited re-lists the folder: the
+// editor stays open with what was typed and where the cursor was, and Return renames. In
+// the list (its own editor) and in the grid (the window's inline rename).
+TEST_F(KeysJourney, ARenameSurvivesAFileArriving)
+{
+    const QString root = fixture(QStringLiteral("KeysRenameArrival"),
+                                 {QStringLiteral("report.pdf"), QStringLiteral("photo.png")});
+    launch({root});
+    ASSERT_TRUE(arrivedAt(root));
+
+    const struct { bool inGrid; const char *file; const char *renamed; const char *arriving; } cases[] = {
+        {false, "report.pdf", "summary.pdf", "arrived.txt"},
+        {true, "photo.png", "beach.png", "arrived-later.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inGrid ? "grid" : "list");
+        if (c.inGrid) {
+            press(Qt::Key_2, Qt::ControlModifier);
+            ASSERT_TRUE(waitUntil([&] { return grid() && grid()->isVisible(); }, 2000));
+        }
+        QAbstractItemView *view = c.inGrid ? grid() : list();
+        const auto at = [&](const char *name) {
+            return c.inGrid ? cellCentre(QString::fromUtf8(name)) : rowCentre(QString::fromUtf8(name));
+        };
+        const QString typed = QString::fromUtf8(c.renamed).section(u'.', 0, 0);
+
+        click(at(c.file));
+        press(Qt::Key_F2);
+        ASSERT_TRUE(nameEditor()) << "F2 opened no name editor";
+        type(typed.left(4));
+
+        TestSupport::writeFile(root + u'/' + QString::fromUtf8(c.arriving), "x");
+        ASSERT_TRUE(waitUntil([&] { return !at(c.arriving).isNull(); }, 5000));
+        settle();
+        QLineEdit *field = nameEditor();
+        ASSERT_TRUE(field) << "the name editor was lost";
+        EXPECT_EQ(field->text(), typed.left(4) + u'.' + QString::fromUtf8(c.file).section(u'.', 1));
+        EXPECT_EQ(field->cursorPosition(), 4);
+        type(typed.mid(4));
+        press(Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(root + u'/' + QString::fromUtf8(c.renamed)); }));
+        EXPECT_FALSE(isEditing(view));
+
+        // The rename is over: Delete moves the selection to the Trash again.
+        click(at(c.arriving));
+        press(Qt::Key_Delete);
+        EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(root + u'/' + QString::fromUtf8(c.arriving)); }));
+    }
+}
+
+// Home and End select the first and the last item, Shift+Home and Shift+End extend the
+// selection to them: in the list as in the grid.
+TEST_F(KeysJourney, HomeAndEndSelectTheFirstAndLastItem)
+{
+    const QString root = fixture(QStringLiteral("KeysHomeEnd"),
+                                 {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+    launch({root});
+    ASSERT_TRUE(arrivedAt(root));
+
+    for (const bool inGrid : {false, true}) {
+        SCOPED_TRACE(inGrid ? "grid" : "list");
+        if (inGrid) {
+            press(Qt::Key_2, Qt::ControlModifier);
+            ASSERT_TRUE(waitUntil([&] { return grid() && grid()->isVisible(); }, 2000));
+        }
+        QAbstractItemView *view = inGrid ? grid() : list();
+        ASSERT_TRUE(waitUntil([&] { return view->model()->rowCount() == 4; }));
+        QStringList order;
+        for (int row = 0; row < 4; ++row)
+            order << view->model()->index(row, 0).data().toString();
+        const auto at = [&](const QString &name) { return inGrid ? cellCentre(name) : rowCentre(name); };
+
+        click(at(order[1]));
+        press(Qt::Key_End);
+        EXPECT_TRUE(selected({order[3]}));
+        press(Qt::Key_Home);
+        EXPECT_TRUE(selected({order[0]}));
+
+        click(at(order[1]));
+        press(Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_TRUE(selected(order.mid(1)));
+        click(at(order[2]));
+        press(Qt::Key_Home, Qt::ShiftModifier);
+        EXPECT_TRUE(selected(order.mid(0, 3)));
+    }
+}
+
 // A new folder opens its name editor with the whole name selected; what is typed names it,
 // and the editor closes once, without a warning about an editor the list does not own.
 TEST_F(KeysJourney, ANewFolderIsNamedInPlace)

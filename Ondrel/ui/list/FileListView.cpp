@@ -164,6 +164,7 @@ PaneState *FileListView::pane() const
 void FileListView::bind()
 {
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &FileListView::rememberTopRow);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &FileListView::keepRenameEditor);
     connect(m_model, &QAbstractItemModel::modelReset, this, &FileListView::afterReset);
     connect(m_model, &FileListModel::updated, this, &FileListView::afterUpdate);
     connect(this, &QAbstractItemView::doubleClicked, this, &FileListView::open);
@@ -315,6 +316,14 @@ bool FileListView::viewportEvent(QEvent *event)
     if (event->type() == QEvent::Resize)
         fitColumns();
     return QTableView::viewportEvent(event);
+}
+
+// Home and End go to the first and the last row, as in the grid, rather than along the row.
+QModelIndex FileListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if ((action == MoveHome || action == MoveEnd) && m_model->rowCount() > 0)
+        return m_model->index(action == MoveHome ? 0 : m_model->rowCount() - 1, FileListModel::NameColumn);
+    return QTableView::moveCursor(action, modifiers);
 }
 
 QStringList FileListView::selectedPaths() const
