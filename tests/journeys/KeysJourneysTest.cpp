@@ -13,6 +13,7 @@
 #include "preview/QuickLook.h"
 #include "settings/SettingsWindow.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -124,6 +125,12 @@ protected:
         }, 2000);
     }
 
+    QString statusShown() const
+    {
+        auto *label = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("statusText")));
+        return label && label->isVisible() ? label->text() : QString();
+    }
+
     // Opens a top-level menu of the menu bar with a click on its title; the menu shown.
     QMenu *openMenu(const QString &title)
     {
@@ -175,6 +182,65 @@ TEST_F(KeysJourney, ReturnAndEnterOpenTheSelectionInTheList)
         EXPECT_TRUE(waitUntil([&] { return m_opened == QStringList{root + QStringLiteral("/notes.txt")}; }, 2000))
             << m_opened.join(u' ').toStdString();
         EXPECT_FALSE(isEditing(list())) << "the key started a rename";
+    }
+}
+
+// A file that nothing opens says so on the status line and offers Open With, however it
+// was opened: Return, a double click, Ctrl+O or File ▸ Open.
+TEST_F(KeysJourney, AFileNothingOpensSaysSoAndOffersOpenWith)
+{
+    const QString root = fixture(QStringLiteral("KeysUnopened"), {QStringLiteral("photo.png")});
+    launch({root});
+    ASSERT_TRUE(arrivedAt(root));
+    Opener::ScopedHandler nothingOpens([](const QUrl &) { return false; });
+    const QString said = L("没有应用能打开“%@”，可在“打开方式”中选一个", QStringLiteral("photo.png"));
+    const auto offer = [this] {
+        auto *button = qobject_cast<QAbstractButton *>(find(QStringLiteral("statusOpenWith")));
+        return button && button->isVisible() ? button : nullptr;
+    };
+
+    const struct { const char *name; std::function<void()> open; } ways[] = {
+        {"Return", [&] { press(Qt::Key_Return); }},
+        {"double click", [&] { doubleClick(rowCentre(QStringLiteral("photo.png"))); }},
+        {"Ctrl+O", [&] { press(Qt::Key_O, Qt::ControlModifier); }},
+        {"File menu", [&] {
+             QMenu *file = openMenu(QStringLiteral("文件"));
+             ASSERT_TRUE(file);
+             for (QAction *action : file->actions()) {
+                 if (action->text().remove(u'&') == QStringLiteral("打开")) {
+                     click(file->mapToGlobal(file->actionGeometry(action).center()));
+                     return;
+                 }
+             }
+             FAIL() << "no 打开 in the File menu";
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        // Leaving the folder and coming back empties the status line.
+        click(rowCentre(QStringLiteral("Bills")));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(arrivedAt(root + QStringLiteral("/Bills")));
+        press(Qt::Key_Left, Qt::AltModifier);
+        ASSERT_TRUE(arrivedAt(root));
+        ASSERT_FALSE(offer());
+
+        click(rowCentre(QStringLiteral("photo.png")));
+        way.open();
+        EXPECT_TRUE(waitUntil([&] { return statusShown() == said; }, 3000)) << statusShown().toStdString();
+        EXPECT_TRUE(offer()) << "no Open With offered";
+    }
+
+    // The offer shows the applications able to open the file, as the menu's Open With does.
+    QAbstractButton *button = offer();
+    ASSERT_TRUE(button);
+    click(centre(button));
+    QMenu *apps = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (apps = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000))
+        << "the offer showed no menu";
+    if (apps) {
+        EXPECT_EQ(apps->objectName(), QStringLiteral("statusOpenWithMenu"));
+        press(Qt::Key_Escape);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "FileKeys.h"
 #include "FileListModel.h"
 #include "Localization.h"
-#include "Opener.h"
 #include "PaneState.h"
 #include "SelectionLink.h"
 #include "preview/QuickLook.h"
@@ -193,7 +192,7 @@ void FileListView::open(const QModelIndex &index)
     if (item.isDir)
         pane()->go(item.path, true);
     else
-        Opener::open(item.path);
+        m_state.open(item);
 }
 
 // A click on a header sorts by its column: a column clicked again turns the direction,
@@ -441,7 +440,7 @@ void FileListView::runMenuCommand(FileContextMenu::Command command)
             return;
         const FileItem chosen = m_model->items().at(first);
         if (!chosen.isDir)
-            Opener::open(chosen.path);
+            m_state.open(chosen);
         else if (pane())
             pane()->go(chosen.path, true);
         return;
