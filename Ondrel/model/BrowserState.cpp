@@ -49,7 +49,14 @@ BrowserState::~BrowserState() = default;
 void BrowserState::setViewMode(ViewMode mode) { assignChanged(this, m_viewMode, mode, &BrowserState::viewModeChanged); }
 void BrowserState::setIconSize(double size) { assignChanged(this, m_iconSize, size, &BrowserState::iconSizeChanged); }
 void BrowserState::setShowHidden(bool show) { assignChanged(this, m_showHidden, show, &BrowserState::showHiddenChanged); }
-void BrowserState::setStatus(const QString &text) { assignChanged(this, m_status, text, &BrowserState::statusChanged); }
+void BrowserState::setStatus(const QString &text)
+{
+    if (m_status == text && m_unopened.isEmpty())
+        return;
+    m_status = text;
+    m_unopened.clear(); // the offer goes with the status that made it
+    emit statusChanged();
+}
 
 void BrowserState::setTagFilter(const QString &tag)
 {
@@ -287,7 +294,18 @@ void BrowserState::open(const FileItem &item)
     if (item.isDir)
         enter(item.path);
     else
-        Opener::open(item.path);
+        openFile(item.path);
+}
+
+void BrowserState::openFile(const QString &path)
+{
+    Opener::openFile(path, this, [this, path](bool opened) {
+        if (opened)
+            return;
+        setStatus(L("没有应用能打开“%@”，可在“打开方式”中选一个", QFileInfo(path).fileName()));
+        m_unopened = path;
+        emit statusChanged();
+    });
 }
 
 void BrowserState::openSelection()
@@ -301,7 +319,7 @@ void BrowserState::openSelection()
     }
     for (const FileItem &item : selected) {
         if (!item.isDir)
-            Opener::open(item.path);
+            openFile(item.path);
     }
 }
 

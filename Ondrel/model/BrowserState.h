@@ -71,6 +71,9 @@ public:
     // leaving the folder.
     const QString &status() const { return m_status; }
     void setStatus(const QString &text);
+    // The file the status line says nothing opened, offered to Open With; empty otherwise.
+    // Goes with that status: the next one clears it.
+    const QString &unopened() const { return m_unopened; }
 
     // --- The window's parts ----------------------------------------------------------------
     ActivePaneSummary &summary() const { return *m_summary; }
@@ -119,6 +122,8 @@ public:
     // them into view); the selection stays as it is when there are none.
     void selectShown(const QStringList &paths);
     void goToPath(const QString &path);
+    // A folder is entered in the active pane; a file opens in its type's default
+    // application, and when nothing opens it the status line says so and offers Open With.
     void open(const FileItem &item);
     void openSelection();
     QStringList targets(const QString &path);
@@ -150,6 +155,7 @@ private:
     // Follows the active pane after the panes or the active index changed.
     void updateActivePane();
     void enter(const QString &folder);
+    void openFile(const QString &path);
 
     QList<PaneState *> m_panes;
     int m_activeIndex = 0;
@@ -159,6 +165,7 @@ private:
     bool m_showHidden = false;
     QString m_tagFilter;
     QString m_status;
+    QString m_unopened;
 
     ThumbnailCache m_thumbs;
     FileIcons m_icons;

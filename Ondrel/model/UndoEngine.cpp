@@ -17,8 +17,6 @@ QString reversePair(Reversal reversal, const UndoStep::Pair &pair, const FileJob
     const QString &to = pair.second;
     switch (reversal) {
     case Reversal::MoveBack: {
-        if (!FileSystem::exists(to))
-            return systemReason(ENOENT);
         OwnChanges::note(to);
         OwnChanges::note(from);
         const int error = FileSystem::moveNoReplace(to, from, job.cancelCheck());
@@ -46,6 +44,20 @@ QString reversePair(Reversal reversal, const UndoStep::Pair &pair, const FileJob
     return systemReason(EINVAL);
 }
 
+// What the status says of items that were no longer there to reverse.
+QString goneText(Reversal reversal, qint64 gone)
+{
+    switch (reversal) {
+    case Reversal::RestoreFromTrash:
+        return L("%lld 项已不在废纸篓，无法放回", Count(gone));
+    case Reversal::TrashCopies:
+        return L("%lld 个副本已不存在，已从撤销中移除", Count(gone));
+    case Reversal::MoveBack:
+        break;
+    }
+    return L("%lld 项已不在原处，已从撤销中移除", Count(gone));
+}
+
 } // namespace
 
 namespace UndoEngine {
@@ -60,7 +72,10 @@ UndoOutcome reverse(const UndoStep &step, const FileJob &job)
             outcome.left.prepend(pair);
             continue;
         }
-        if (step.reversal == Reversal::RestoreFromTrash && !FileSystem::exists(pair.second)) {
+        // Gone from where the step left it (deleted for good, emptied from the Trash, moved
+        // away): no retry can reverse it. Only a failure that may pass (its old name taken,
+        // a folder not writable) is left to try again.
+        if (!FileSystem::exists(pair.second)) {
             outcome.gone.prepend(pair);
             continue;
         }
@@ -85,10 +100,12 @@ UndoOutcome reverse(const UndoStep &step, const FileJob &job)
 
 QString outcomeText(const UndoStep &step, const UndoOutcome &outcome)
 {
-    if (outcome.left.isEmpty() && !outcome.gone.isEmpty())
-        return L("%lld 项已不在废纸篓，无法放回", Count(outcome.gone.size()));
-    if (outcome.left.isEmpty())
+    if (outcome.left.isEmpty() && outcome.gone.isEmpty())
         return L("已撤销：%@", step.name);
+    if (outcome.left.isEmpty()) {
+        const QString gone = goneText(step.reversal, outcome.gone.size());
+        return outcome.undone.isEmpty() ? gone : L("%@。%@", L("已撤销：%@", step.name), gone);
+    }
     const qint64 left = outcome.left.size();
     switch (step.reversal) {
     case Reversal::RestoreFromTrash:

@@ -13,8 +13,9 @@ struct UndoOutcome
     QList<UndoStep::Pair> undone;
     QList<UndoStep::Pair> left;
     QString error; // the reason of the first pair that could not be reversed
-    // Trashed items no longer in the trash (emptied or deleted meanwhile): nothing can put
-    // them back, so they are not left to try again.
+    // Items no longer where the step left them (a trashed item emptied from the trash, a
+    // copy or a moved item deleted since): nothing can reverse them, so they are not left
+    // to try again.
     QList<UndoStep::Pair> gone;
     QStringList removedFolders; // created folders of the step that were empty again
     // The journal record the pairs that stayed belong to (empty: none), and why the undo
@@ -26,9 +27,9 @@ struct UndoOutcome
 namespace UndoEngine {
 
 // Reverses the step's pairs, newest first, never over an existing name: an item whose old
-// name is taken, or that is gone, stays as it is and is listed in `left` (a trashed item
-// gone from the trash in `gone`). Stops before the
-// next pair once the job is cancelled (the rest is left). Reads and writes the disk: run it
+// name is taken, or that cannot be moved, stays as it is and is listed in `left`; an item
+// no longer where the step left it is listed in `gone`. Stops before the next pair once
+// the job is cancelled (the rest is left). Reads and writes the disk: run it
 // as a file job, never on the GUI thread.
 UndoOutcome reverse(const UndoStep &step, const FileJob &job);
 

@@ -37,7 +37,8 @@ public:
     void push(UndoStep step, Recording how = Recording::Full);
     // Undoes the newest step as a file job (see UndoEngine): the status says what was undone
     // or which items stayed and why. A step that could not be undone in full stays on the
-    // stack, newest, with the pairs still to reverse, so the user can try again. Nothing
+    // stack, newest, with the pairs still to reverse, so the user can try again; items no
+    // longer where the step left them are dropped, as no retry can reverse them. Nothing
     // happens with an empty stack or while an undo runs.
     void undo();
     bool undoing() const { return m_undoing; }

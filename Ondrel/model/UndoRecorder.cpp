@@ -139,7 +139,10 @@ UndoOutcome UndoRecorder::undo(const UndoStep &step, const std::function<UndoOut
 
     UndoOutcome outcome = reverse();
     outcome.journalID = step.journalID;
-    const bool reversedAny = !outcome.undone.isEmpty() || !outcome.gone.isEmpty();
+    // Items gone from the Trash close their record too; a step of which nothing was
+    // reversed otherwise leaves its record as it is.
+    const bool trashGone = step.reversal == Reversal::RestoreFromTrash && !outcome.gone.isEmpty();
+    const bool reversedAny = !outcome.undone.isEmpty() || trashGone;
     if (!latest || latest->status != u"applied" || !reversedAny)
         return outcome;
     if (!lock) {

@@ -132,6 +132,27 @@ void launch(const QString &appId, const QString &path)
     });
 }
 
+bool launchDefault(const QString &path)
+{
+    if (refusedOnGuiThread("launchDefault"))
+        return false;
+    const QByteArray type = QMimeDatabase().mimeTypeForFile(path).name().toUtf8();
+    GAppInfo *info = g_app_info_get_default_for_type(type.constData(), FALSE);
+    if (!info)
+        return false;
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    GList uris{const_cast<char *>(uri.constData()), nullptr, nullptr};
+    GError *error = nullptr;
+    const bool started = g_app_info_launch_uris(info, &uris, nullptr, &error);
+    if (error) {
+        const char *id = g_app_info_get_id(info);
+        qWarning("Marovel: %s could not open a file: %s", id ? id : "an application", error->message);
+        g_error_free(error);
+    }
+    g_object_unref(info);
+    return started;
+}
+
 QString terminal()
 {
     for (const char *name : {"ghostty", "x-terminal-emulator", "xterm"}) {

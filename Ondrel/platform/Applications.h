@@ -10,7 +10,7 @@
 // and online-account folders. Applications are named by their desktop-file id
 // ("org.example.Viewer.desktop").
 //
-// The lookups (forMimeType, forFile, forFileNamed, displayName, iconName) block: they read
+// The lookups (forMimeType, forFile, forFileNamed, displayName, iconName, launchDefault) block: they read
 // the desktop database and desktop files from disk, and forFile reads the file itself.
 // Call them off the GUI thread; on the GUI thread they refuse, log a warning and answer
 // nothing. Launching returns at once; the application starts in the background.
@@ -41,6 +41,10 @@ QString iconName(const QString &appId);
 
 // Starts the application with the file, off the GUI thread. Failures are not reported.
 void launch(const QString &appId, const QString &path);
+// Starts the default application for the file's type (found by name and content) with the
+// file and waits for it to be started; false when the type has none or it would not start.
+// Blocks: refused on the GUI thread.
+bool launchDefault(const QString &path);
 
 // The first of ghostty, x-terminal-emulator and xterm found on PATH; empty when none.
 QString terminal();

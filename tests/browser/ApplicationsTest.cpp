@@ -2,6 +2,7 @@
 #include "BrowserState.h"
 #include "BrowserTestSupport.h"
 #include "DisplayHelpers.h"
+#include "Opener.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 
 using namespace BrowserTest;
 
@@ -151,6 +153,29 @@ TEST_F(Apps, OpenWithLaunchesTheEntry)
     QFile file(marker());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), (dir + "/doc.pdf").toUtf8());
+}
+
+// Opening a file starts the default application of its type as GIO has it, with the file;
+// a type without any application opens nothing.
+TEST_F(Apps, OpeningAFileStartsTheDefaultApplicationOfItsType)
+{
+    QFile::remove(marker());
+    const QString dir = makeTree("apps/default", {"doc.pdf"});
+    EXPECT_FALSE(Applications::launchDefault(dir + "/doc.pdf")) << "looked up on the GUI thread";
+
+    QObject context;
+    std::optional<bool> opened;
+    Opener::openFile(dir + "/doc.pdf", &context, [&](bool started) { opened = started; });
+    ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }, 5000));
+    EXPECT_TRUE(*opened);
+    EXPECT_TRUE(waitUntil([] { return QFileInfo(marker()).size() > 0; }, 5000));
+    QFile file(marker());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), (dir + "/doc.pdf").toUtf8());
+
+    writeText(dir + "/blob", QByteArray("\x00\x01\x02\xff\xfe", 5));
+    if (offGui([] { return Applications::forMimeType("application/octet-stream"); }).isEmpty())
+        EXPECT_FALSE(offGui([&] { return Applications::launchDefault(dir + "/blob"); }));
 }
 
 TEST(Terminal, FirstFoundOfGhosttyThenTheDesktopsThenXterm)

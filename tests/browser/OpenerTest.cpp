@@ -1,6 +1,7 @@
 #include "Opener.h"
 
 #include <QList>
+#include <QObject>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,23 @@ TEST(Opener, PathsReachTheHandlerAsFileUrls)
     EXPECT_TRUE(seen[0].isLocalFile());
     EXPECT_EQ(seen[0].toLocalFile(), "/tmp/my files/报告 #1.pdf");
     EXPECT_EQ(seen[2], QUrl("https://example.org/a?b=c"));
+}
+
+// A file opened with its default application reaches the handler too, which answers
+// whether anything opened it.
+TEST(Opener, FilesOpenedByTypeReachTheHandler)
+{
+    QList<QUrl> seen;
+    Opener::ScopedHandler handler([&](const QUrl &url) {
+        seen << url;
+        return url.fileName() != "refused.png";
+    });
+    QObject context;
+    QList<bool> answers;
+    for (const char *path : {"/tmp/photo.png", "/tmp/refused.png", ""})
+        Opener::openFile(QString::fromUtf8(path), &context, [&](bool opened) { answers << opened; });
+    EXPECT_EQ(answers, (QList<bool>{true, false, false}));
+    EXPECT_EQ(seen, (QList<QUrl>{QUrl::fromLocalFile("/tmp/photo.png"), QUrl::fromLocalFile("/tmp/refused.png")}));
 }
 
 TEST(Opener, NestedHandlersRestoreTheOuterOne)

@@ -501,9 +501,41 @@ TEST_F(Undo, EveryKindOfStepIsReversedAndReportsWhatStayed)
     ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_FALSE(QFileInfo::exists(folder + "/copy"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/gone-copy-source"));
-    EXPECT_TRUE(browser.status().startsWith(L("%lld 个副本未能移到废纸篓：%@", Count(1), QString())));
-    ASSERT_EQ(browser.undoHistory().steps().size(), 1);
-    EXPECT_EQ(browser.undoHistory().steps().last().pairs.size(), 1);
+    // The copy never made is nowhere to be trashed: no retry can help, so the step goes.
+    EXPECT_EQ(browser.status(), L("%@。%@", L("已撤销：%@", L("粘贴")), L("%lld 个副本已不存在，已从撤销中移除", Count(1))));
+    EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
+}
+
+// A step whose items are no longer where it left them cannot be reversed by any retry: it
+// is dropped with a word that says so, and the step before it comes next.
+TEST_F(Undo, AStepWhoseItemsAreGoneIsDropped)
+{
+    const QString folder = makeTree("gone", {"keep/"});
+    BrowserState browser;
+    browser.activePane()->go(folder, false);
+    settle();
+    const struct
+    {
+        const char *name;
+        Reversal reversal;
+        QString said;
+    } cases[] = {
+        {"重复", Reversal::TrashCopies, L("%lld 个副本已不存在，已从撤销中移除", Count(2))},
+        {"移动", Reversal::MoveBack, L("%lld 项已不在原处，已从撤销中移除", Count(2))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        browser.undoHistory().push("重命名", OpKind::Rename, {{folder + "/a", folder + "/b"}}, Reversal::MoveBack,
+                                   Recording::None);
+        browser.undoHistory().push(c.name, OpKind::Move, {{folder + "/x", folder + "/deleted"}, {folder + "/y", folder + "/emptied"}},
+                                   c.reversal, Recording::None);
+        browser.undoHistory().undo();
+        ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
+        EXPECT_EQ(browser.status(), c.said);
+        EXPECT_EQ(browser.undoHistory().undoName(), "重命名");
+        browser.undoHistory().forget({folder});
+        ASSERT_TRUE(browser.undoHistory().steps().isEmpty());
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "preview/QuickLook.h"
 #include "settings/SettingsWindow.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -124,6 +125,12 @@ protected:
         }, 2000);
     }
 
+    QString statusShown() const
+    {
+        auto *label = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("statusText")));
+        return label && label->isVisible() ? label->text() : QString();
+    }
+
     // Opens a top-level menu of the menu bar with a click on its title; the menu shown.
     QMenu *openMenu(const QString &title)
     {
@@ -204,6 +211,65 @@ TEST_F(KeysJourney, ArrowsGoOnFromAPastedFile)
         << "Down did not go on from the pasted file";
 }
 
+// A file that nothing opens says so on the status line and offers Open With, however it
+// was opened: Return, a double click, Ctrl+O or File ▸ Open.
+TEST_F(KeysJourney, AFileNothingOpensSaysSoAndOffersOpenWith)
+{
+    const QString root = fixture(QStringLiteral("KeysUnopened"), {QStringLiteral("photo.png")});
+    launch({root});
+    ASSERT_TRUE(arrivedAt(root));
+    Opener::ScopedHandler nothingOpens([](const QUrl &) { return false; });
+    const QString said = L("没有应用能打开“%@”，可在“打开方式”中选一个", QStringLiteral("photo.png"));
+    const auto offer = [this] {
+        auto *button = qobject_cast<QAbstractButton *>(find(QStringLiteral("statusOpenWith")));
+        return button && button->isVisible() ? button : nullptr;
+    };
+
+    const struct { const char *name; std::function<void()> open; } ways[] = {
+        {"Return", [&] { press(Qt::Key_Return); }},
+        {"double click", [&] { doubleClick(rowCentre(QStringLiteral("photo.png"))); }},
+        {"Ctrl+O", [&] { press(Qt::Key_O, Qt::ControlModifier); }},
+        {"File menu", [&] {
+             QMenu *file = openMenu(QStringLiteral("文件"));
+             ASSERT_TRUE(file);
+             for (QAction *action : file->actions()) {
+                 if (action->text().remove(u'&') == QStringLiteral("打开")) {
+                     click(file->mapToGlobal(file->actionGeometry(action).center()));
+                     return;
+                 }
+             }
+             FAIL() << "no 打开 in the File menu";
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        // Leaving the folder and coming back empties the status line.
+        click(rowCentre(QStringLiteral("Bills")));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(arrivedAt(root + QStringLiteral("/Bills")));
+        press(Qt::Key_Left, Qt::AltModifier);
+        ASSERT_TRUE(arrivedAt(root));
+        ASSERT_FALSE(offer());
+
+        click(rowCentre(QStringLiteral("photo.png")));
+        way.open();
+        EXPECT_TRUE(waitUntil([&] { return statusShown() == said; }, 3000)) << statusShown().toStdString();
+        EXPECT_TRUE(offer()) << "no Open With offered";
+    }
+
+    // The offer shows the applications able to open the file, as the menu's Open With does.
+    QAbstractButton *button = offer();
+    ASSERT_TRUE(button);
+    click(centre(button));
+    QMenu *apps = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (apps = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000))
+        << "the offer showed no menu";
+    if (apps) {
+        EXPECT_EQ(apps->objectName(), QStringLiteral("statusOpenWithMenu"));
+        press(Qt::Key_Escape);
+    }
+}
+
 // F2 renames: the editor selects the name without its extension (a folder's whole name),
 // what is typed replaces that part, and Return renames the file.
 TEST_F(KeysJourney, F2RenamesInTheListWithTheExtensionKept)
@@ -239,6 +305,93 @@ TEST_F(KeysJourney, F2RenamesInTheListWithTheExtensionKept)
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(root + QStringLiteral("/summary.pdf")); }));
     EXPECT_FALSE(rowCentre(QStringLiteral("summary.pdf")).isNull());
     EXPECT_EQ(activePane().current(), root) << "Return in the editor opened something";
+}
+
+// A file arriving in the folder while a name is being edited re-lists the folder: the
+// editor stays open with what was typed and where the cursor was, and Return renames. In
+// the list (its own editor) and in the grid (the window's inline rename).
+TEST_F(KeysJourney, ARenameSurvivesAFileArriving)
+{
+    const QString root = fixture(QStringLiteral("KeysRenameArrival"),
+                                 {QStringLiteral("report.pdf"), QStringLiteral("photo.png")});
+    launch({root});
+    ASSERT_TRUE(arrivedAt(root));
+
+    const struct { bool inGrid; const char *file; const char *renamed; const char *arriving; } cases[] = {
+        {false, "report.pdf", "summary.pdf", "arrived.txt"},
+        {true, "photo.png", "beach.png", "arrived-later.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inGrid ? "grid" : "list");
+        if (c.inGrid) {
+            press(Qt::Key_2, Qt::ControlModifier);
+            ASSERT_TRUE(waitUntil([&] { return grid() && grid()->isVisible(); }, 2000));
+        }
+        QAbstractItemView *view = c.inGrid ? grid() : list();
+        const auto at = [&](const char *name) {
+            return c.inGrid ? cellCentre(QString::fromUtf8(name)) : rowCentre(QString::fromUtf8(name));
+        };
+        const QString typed = QString::fromUtf8(c.renamed).section(u'.', 0, 0);
+
+        click(at(c.file));
+        press(Qt::Key_F2);
+        ASSERT_TRUE(nameEditor()) << "F2 opened no name editor";
+        type(typed.left(4));
+
+        TestSupport::writeFile(root + u'/' + QString::fromUtf8(c.arriving), "x");
+        ASSERT_TRUE(waitUntil([&] { return !at(c.arriving).isNull(); }, 5000));
+        settle();
+        QLineEdit *field = nameEditor();
+        ASSERT_TRUE(field) << "the name editor was lost";
+        EXPECT_EQ(field->text(), typed.left(4) + u'.' + QString::fromUtf8(c.file).section(u'.', 1));
+        EXPECT_EQ(field->cursorPosition(), 4);
+        type(typed.mid(4));
+        press(Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(root + u'/' + QString::fromUtf8(c.renamed)); }));
+        EXPECT_FALSE(isEditing(view));
+
+        // The rename is over: Delete moves the selection to the Trash again.
+        click(at(c.arriving));
+        press(Qt::Key_Delete);
+        EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(root + u'/' + QString::fromUtf8(c.arriving)); }));
+    }
+}
+
+// Home and End select the first and the last item, Shift+Home and Shift+End extend the
+// selection to them: in the list as in the grid.
+TEST_F(KeysJourney, HomeAndEndSelectTheFirstAndLastItem)
+{
+    const QString root = fixture(QStringLiteral("KeysHomeEnd"),
+                                 {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+    launch({root});
+    ASSERT_TRUE(arrivedAt(root));
+
+    for (const bool inGrid : {false, true}) {
+        SCOPED_TRACE(inGrid ? "grid" : "list");
+        if (inGrid) {
+            press(Qt::Key_2, Qt::ControlModifier);
+            ASSERT_TRUE(waitUntil([&] { return grid() && grid()->isVisible(); }, 2000));
+        }
+        QAbstractItemView *view = inGrid ? grid() : list();
+        ASSERT_TRUE(waitUntil([&] { return view->model()->rowCount() == 4; }));
+        QStringList order;
+        for (int row = 0; row < 4; ++row)
+            order << view->model()->index(row, 0).data().toString();
+        const auto at = [&](const QString &name) { return inGrid ? cellCentre(name) : rowCentre(name); };
+
+        click(at(order[1]));
+        press(Qt::Key_End);
+        EXPECT_TRUE(selected({order[3]}));
+        press(Qt::Key_Home);
+        EXPECT_TRUE(selected({order[0]}));
+
+        click(at(order[1]));
+        press(Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_TRUE(selected(order.mid(1)));
+        click(at(order[2]));
+        press(Qt::Key_Home, Qt::ShiftModifier);
+        EXPECT_TRUE(selected(order.mid(0, 3)));
+    }
 }
 
 // A new folder opens its name editor with the whole name selected; what is typed names it,

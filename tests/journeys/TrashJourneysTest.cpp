@@ -224,6 +224,59 @@ TEST_F(TrashJourney, EmptyingTheTrashTakesTheUndoOfItsItemsAlong)
     EXPECT_FALSE(QFile::exists(docs + "/a.txt"));
 }
 
+// An undo whose items no longer exist is dropped with a word that says so, never offered
+// again and again: the older steps come within reach. A duplicate whose copy went to the
+// Trash and out of it for good is such a step.
+TEST_F(TrashJourney, AnUndoWhoseItemsAreGoneIsDroppedForTheStepsBeforeIt)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    TestSupport::writeFile(docs + "/notes.txt", "notes");
+    TestSupport::writeFile(docs + "/report.txt", "report");
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+
+    // An older step: a rename.
+    click(rowCentre(QStringLiteral("notes.txt")));
+    press(Qt::Key_F2);
+    type(QStringLiteral("plan"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(docs + "/plan.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return undoOffered() == QStringLiteral("撤销重命名"); })) << undoOffered().toStdString();
+
+    // The duplicate, its copy moved to the Trash, the Trash emptied.
+    click(rowCentre(QStringLiteral("report.txt")));
+    press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return entries(docs).size() == 3; }));
+    QStringList made = entries(docs);
+    made.removeAll(QStringLiteral("plan.txt"));
+    made.removeAll(QStringLiteral("report.txt"));
+    ASSERT_EQ(made.size(), 1);
+    deleteRow(made.first());
+    ASSERT_TRUE(waitUntil([&] { return trashFiles() == made; }));
+    QMenu *file = openMenu(QStringLiteral("文件"));
+    ASSERT_TRUE(file);
+    click(itemCentre(file, QStringLiteral("清空废纸篓…")));
+    QMessageBox *box = question(QStringLiteral("emptyTrashConfirm"));
+    ASSERT_TRUE(box);
+    click(centre(box->findChild<QPushButton *>(QStringLiteral("emptyTrashButton"))));
+    ASSERT_TRUE(questionClosed(QStringLiteral("emptyTrashConfirm")));
+    ASSERT_TRUE(waitUntil([&] { return trashFiles().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return undoOffered() == QStringLiteral("撤销重复"); })) << undoOffered().toStdString();
+
+    // Undoing the duplicate says the copy is gone and drops the step.
+    clickBlankListSpace();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return statusShown() == QStringLiteral("1 个副本已不存在，已从撤销中移除"); }))
+        << statusShown().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return undoOffered() == QStringLiteral("撤销重命名"); })) << undoOffered().toStdString();
+
+    // The rename before it is undone by the next Ctrl+Z.
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(docs + "/notes.txt"); }));
+    EXPECT_FALSE(QFile::exists(docs + "/plan.txt"));
+    EXPECT_EQ(entries(docs), (QStringList{"notes.txt", "report.txt"}));
+}
+
 TEST_F(TrashJourney, EmptyTrashAsksOnceTheCountArrives)
 {
     const QString docs = folder(QStringLiteral("Documents"));

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "list/FileListModel.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -134,6 +135,66 @@ TEST_F(ViewJourney, ListColumnsFitNarrowPanes)
             EXPECT_GE(table->columnWidth(FileListModel::NameColumn), 60) << "pane " << pane;
         }
     }
+}
+
+// A name keeps at least 150 px in two, three and four panes and once the "AI 建议名"
+// column appears: the kind and the date shrink to their least widths (64 and 100 px) and
+// then leave before the name is squeezed.
+TEST_F(ViewJourney, NamesKeepTheirRoomInNarrowPanes)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    TestSupport::writeFile(docs + QStringLiteral("/Screenshot 2024-03-05 at 10.15.42.png"), "x");
+    TestSupport::writeFile(docs + QStringLiteral("/scan.txt"),
+                           "Harbour Union Trading Company Limited\nINVOICE\nInvoice Number: 1042\n"
+                           "Invoice Date: March 5, 2024\nBill To:\nGlobex Corporation\nTotal Due: $1,234.50\n");
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+
+    const auto expectRoomForNames = [&](int pane) {
+        auto *table = qobject_cast<QTableView *>(list(pane));
+        ASSERT_TRUE(table) << pane;
+        ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() > 0; })) << pane;
+        settle();
+        EXPECT_GE(table->columnWidth(FileListModel::NameColumn), 150) << "pane " << pane;
+        const struct { int column; int least; } others[] = {
+            {FileListModel::SuggestionColumn, 120},
+            {FileListModel::SizeColumn, 56},
+            {FileListModel::KindColumn, 64},
+            {FileListModel::DateColumn, 100},
+        };
+        int used = table->columnWidth(FileListModel::NameColumn);
+        for (const auto &other : others) {
+            if (table->isColumnHidden(other.column))
+                continue;
+            EXPECT_GE(table->columnWidth(other.column), other.least) << "pane " << pane << ", column " << other.column;
+            used += table->columnWidth(other.column);
+        }
+        EXPECT_LE(used, table->viewport()->width()) << "pane " << pane;
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << "pane " << pane << " scrolls sideways";
+    };
+
+    for (const int layout : {1, 2, 3}) {
+        const int panes = layout + 1;
+        SCOPED_TRACE(panes);
+        QToolButton *button = segmentButton(QStringLiteral("layoutSegment"), layout);
+        ASSERT_TRUE(button);
+        click(centre(button));
+        ASSERT_TRUE(waitUntil([&] { return list(panes - 1) && list(panes - 1)->isVisible(); }));
+        for (int pane = 0; pane < panes; ++pane)
+            expectRoomForNames(pane);
+    }
+
+    // Two panes with the suggestion column.
+    click(centre(segmentButton(QStringLiteral("layoutSegment"), 1)));
+    ASSERT_TRUE(waitUntil([&] { return list(1) && list(1)->isVisible() && (!list(2) || !list(2)->isVisible()); }));
+    click(rowCentre(QStringLiteral("scan.txt")));
+    auto *organise = qobject_cast<QAbstractButton *>(find(QStringLiteral("organizeSelected")));
+    ASSERT_TRUE(organise && organise->isVisible());
+    click(centre(organise));
+    auto *table = qobject_cast<QTableView *>(list(0));
+    ASSERT_TRUE(waitUntil([&] { return !table->isColumnHidden(FileListModel::SuggestionColumn); }, 20000))
+        << "no suggestion column after organising";
+    expectRoomForNames(0);
 }
 
 } // namespace

@@ -136,12 +136,23 @@ bool shows(Shown shown, const FileItem &item)
 
 using Operation = std::function<void(const std::function<void(BrowserState &)> &)>;
 
-// The lookup reads the desktop database on a worker; until it answers, the submenu says it
-// is looking.
+// The lookup reads the desktop database on a worker; until it answers, the menu says it
+// is looking. A submenu without applications is disabled; a menu of its own says so.
 void fillOpenWith(BrowserState &state, const QString &path, QMenu *with, const Operation &onState)
 {
     const auto fill = [with, path, onState](const QList<Applications::App> &apps) {
         with->clear();
+        const bool submenu = qobject_cast<QMenu *>(with->parentWidget()) != nullptr;
+        if (apps.isEmpty() && submenu) {
+            with->setEnabled(false);
+            return;
+        }
+        if (apps.isEmpty()) {
+            QAction *none = with->addAction(L("没有可以打开它的应用"));
+            none->setObjectName(QStringLiteral("ctxNoApps"));
+            none->setEnabled(false);
+            return;
+        }
         for (const Applications::App &app : apps) {
             QAction *action = with->addAction(Kit::escapeMnemonic(app.name));
             action->setObjectName(QStringLiteral("ctxApp"));
@@ -151,7 +162,6 @@ void fillOpenWith(BrowserState &state, const QString &path, QMenu *with, const O
                 onState([&](BrowserState &s) { s.apps().openWith(path, id); });
             });
         }
-        with->setEnabled(!apps.isEmpty());
     };
     const QFuture<QList<Applications::App>> apps = state.apps().appsFor(path);
     if (apps.isFinished()) {
@@ -182,6 +192,15 @@ void fillTags(const FileItem &item, QMenu *tags, const Operation &onSelection)
 }
 
 } // namespace
+
+void fillOpenWith(BrowserState &state, const QString &path, QMenu *menu)
+{
+    QPointer<BrowserState> live(&state);
+    fillOpenWith(state, path, menu, [live](const std::function<void(BrowserState &)> &operation) {
+        if (live)
+            operation(*live);
+    });
+}
 
 bool isArchive(const QString &path)
 {

@@ -31,6 +31,10 @@ struct Handlers
     std::function<void(Command, QMenu *)> fill;
 };
 
+// Fills `menu` with the applications able to open the file at `path`, as the cell menu's
+// Open With does: choosing one opens the file with it.
+void fillOpenWith(BrowserState &state, const QString &path, QMenu *menu);
+
 // The archive extensions (the last one, lower case) that offer extraction.
 bool isArchive(const QString &path);
 

@@ -68,6 +68,7 @@ FileIconView::FileIconView(BrowserState &state, QWidget *parent, ThumbnailProvid
     connect(&m_state, &BrowserState::activePaneChanged, this, &FileIconView::followActivePane);
     connect(&m_state, &BrowserState::iconSizeChanged, this, &FileIconView::applyIconSize);
     connect(&m_state.editing(), &FileEditing::editingRenameChanged, this, &FileIconView::openRenameEditor);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &FileIconView::keepRenameEditor);
     connect(m_model, &FileListModel::updated, this, &FileIconView::openRenameEditor);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.row() < m_model->items().size())

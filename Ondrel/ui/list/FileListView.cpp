@@ -5,7 +5,6 @@
 #include "FileKeys.h"
 #include "FileListModel.h"
 #include "Localization.h"
-#include "Opener.h"
 #include "PaneState.h"
 #include "SelectionLink.h"
 #include "preview/QuickLook.h"
@@ -35,22 +34,26 @@ struct ColumnWidth
     int width;   // as wide as this when the pane has room
     int minimum; // never narrower while shown
 };
-// Name, suggestion, size, kind, date. The name takes whatever room the others leave.
+// Name, suggestion, size, kind, date.
 constexpr ColumnWidth columnWidths[FileListModel::ColumnCount] = {
-    {300, 90}, {240, 100}, {78, 56}, {150, 64}, {140, 84}};
+    {300, 150}, {240, 120}, {78, 56}, {150, 64}, {140, 100}};
 // Which columns give way, in turn, when the pane cannot show every column at its minimum.
-constexpr int dropOrder[] = {FileListModel::DateColumn, FileListModel::SizeColumn, FileListModel::SuggestionColumn};
+constexpr int dropOrder[] = {FileListModel::DateColumn, FileListModel::SizeColumn, FileListModel::KindColumn,
+                             FileListModel::SuggestionColumn};
 
-// The widths of the columns in `available` pixels, 0 for a column left out: every column
-// but the name at its preferred width, the name taking the rest; when the name would be
-// narrower than its minimum the others shrink toward theirs, and when even that is too
-// wide, columns are left out in dropOrder.
+// The widths of the columns in `available` pixels, 0 for a column left out. The name comes
+// first: with room, every other column has its preferred width and the name the rest; with
+// less, the others shrink toward their minimums while the name keeps its own width, then
+// the name shrinks toward its minimum; when even that is too wide, the others leave in
+// dropOrder.
 std::array<int, FileListModel::ColumnCount> fitColumns(int available, const std::array<bool, FileListModel::ColumnCount> &wanted,
                                                        const std::array<int, FileListModel::ColumnCount> &preferred)
 {
     std::array<bool, FileListModel::ColumnCount> shown = wanted;
     std::array<int, FileListModel::ColumnCount> widths{};
     const int name = FileListModel::NameColumn;
+    const int nameWidth = columnWidths[name].width;
+    const int nameLeast = columnWidths[name].minimum;
     for (int dropped = 0;; ++dropped) {
         int others = 0;
         int othersLeast = 0;
@@ -60,22 +63,20 @@ std::array<int, FileListModel::ColumnCount> fitColumns(int available, const std:
             others += preferred[c];
             othersLeast += columnWidths[c].minimum;
         }
-        const int nameLeast = columnWidths[name].minimum;
-        if (available - others >= nameLeast) { // everything at its preferred width
+        widths.fill(0);
+        if (available - others >= nameWidth) { // everything at its preferred width
             for (int c = 0; c < FileListModel::ColumnCount; ++c)
                 widths[c] = c == name ? available - others : shown[c] ? preferred[c] : 0;
             return widths;
         }
         if (available - othersLeast >= nameLeast || dropped == int(std::size(dropOrder))) {
             // The others give up the same share of what they have above their minimum.
-            const int room = std::max(0, available - nameLeast - othersLeast);
+            const int room = std::max(0, available - nameWidth - othersLeast);
             const int spare = others - othersLeast;
             int used = 0;
             for (int c = 0; c < FileListModel::ColumnCount; ++c) {
-                if (c == name || !shown[c]) {
-                    widths[c] = 0;
+                if (c == name || !shown[c])
                     continue;
-                }
                 const int extra = spare > 0 ? (preferred[c] - columnWidths[c].minimum) * room / spare : 0;
                 widths[c] = columnWidths[c].minimum + extra;
                 used += widths[c];
@@ -162,6 +163,7 @@ PaneState *FileListView::pane() const
 void FileListView::bind()
 {
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &FileListView::rememberTopRow);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &FileListView::keepRenameEditor);
     connect(m_model, &QAbstractItemModel::modelReset, this, &FileListView::afterReset);
     connect(m_model, &FileListModel::updated, this, &FileListView::afterUpdate);
     connect(this, &QAbstractItemView::doubleClicked, this, &FileListView::open);
@@ -190,7 +192,7 @@ void FileListView::open(const QModelIndex &index)
     if (item.isDir)
         pane()->go(item.path, true);
     else
-        Opener::open(item.path);
+        m_state.open(item);
 }
 
 // A click on a header sorts by its column: a column clicked again turns the direction,
@@ -315,6 +317,14 @@ bool FileListView::viewportEvent(QEvent *event)
     return QTableView::viewportEvent(event);
 }
 
+// Home and End go to the first and the last row, as in the grid, rather than along the row.
+QModelIndex FileListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if ((action == MoveHome || action == MoveEnd) && m_model->rowCount() > 0)
+        return m_model->index(action == MoveHome ? 0 : m_model->rowCount() - 1, FileListModel::NameColumn);
+    return QTableView::moveCursor(action, modifiers);
+}
+
 QStringList FileListView::selectedPaths() const
 {
     QList<int> rows;
@@ -430,7 +440,7 @@ void FileListView::runMenuCommand(FileContextMenu::Command command)
             return;
         const FileItem chosen = m_model->items().at(first);
         if (!chosen.isDir)
-            Opener::open(chosen.path);
+            m_state.open(chosen);
         else if (pane())
             pane()->go(chosen.path, true);
         return;

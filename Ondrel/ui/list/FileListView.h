@@ -21,7 +21,8 @@ class SelectionLink;
 // items opened on double click, files dragged out (copy or move) and dropped in (always a
 // move, into the folder row under the pointer or else the pane's folder).
 //
-// Keys: Return and keypad Enter open the selection, F2 renames the current row; Space
+// Keys: Return and keypad Enter open the selection, F2 renames the current row, Home and
+// End go to the first and the last row (with Shift, extending the selection); Space
 // previews the selection; Ctrl+C copies the selected files, Ctrl+Alt+C their paths;
 // Ctrl+A selects every row. A slow second click edits a suggestion, never a name.
 // A right click shows the row menu (rowMenu()); below the last row it shows nothing.
@@ -52,6 +53,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     FileListModel *renameModel() const override { return m_model; }
     void makeRenameCellCurrent(const QModelIndex &name) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;

@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QShowEvent>
 
+#include <utility>
+
 // A view of a pane's files that shows the window's inline rename
 // (FileEditing::editingRename): the name editor opens on the item's cell as soon as the
-// item is there, closes unrenamed when the rename ends elsewhere, and Escape ends it.
+// item is there, closes unrenamed when the rename ends elsewhere, and Escape ends it. A
+// re-listing that resets the rows opens it again with what was typed (keepRenameEditor).
 // A name editor opens with the name selected up to its extension, and never on a slow
 // second click. Shared by the list (QTableView) and the icon view (QListView).
 template <class View>
@@ -64,10 +67,36 @@ protected:
         return true;
     }
 
+    // Call it before the model resets: the open name editor, the window's inline rename or
+    // one F2 opened, goes with the rows, so what it holds is kept for the editor opened
+    // again on the same item once the rows are back (openRenameEditor()).
+    void keepRenameEditor()
+    {
+        QModelIndex name;
+        if (!m_renamingPath.isEmpty()) {
+            const int row = renameModel()->rowOf(m_renamingPath);
+            name = row < 0 ? QModelIndex() : renameModel()->index(row, FileListModel::NameColumn);
+        } else if (this->state() == QAbstractItemView::EditingState
+                   && this->currentIndex().column() == FileListModel::NameColumn) {
+            name = this->currentIndex();
+        }
+        if (auto *field = qobject_cast<QLineEdit *>(this->indexWidget(name))) {
+            m_keptEdit = {name.data(FileListModel::PathRole).toString(), m_renamingPath.isEmpty(), field->text(),
+                          field->cursorPosition(), field->selectionStart(), int(field->selectedText().size())};
+        }
+        m_renamingPath.clear(); // no editor after the reset: the next update opens one
+    }
+
     // Follows editingRename; call it when the rename target or the rows change.
     void openRenameEditor()
     {
         const QString &path = m_renameState.editing().editingRename();
+        if (path.isEmpty() && m_keptEdit.ownEditor) {
+            reopenOwnEditor();
+            return;
+        }
+        if (path != m_keptEdit.path)
+            m_keptEdit = {};
         if (path.isEmpty()) {
             // Ended elsewhere (another window, a menu command): the editor closes
             // unrenamed, so it no longer holds the focus that keeps the window's commands away.
@@ -101,8 +130,11 @@ protected:
         const QModelIndex name = renameModel()->index(row, FileListModel::NameColumn);
         makeRenameCellCurrent(name);
         this->scrollTo(name);
-        if (!this->edit(name, QAbstractItemView::AllEditTriggers, nullptr))
+        if (!this->edit(name, QAbstractItemView::AllEditTriggers, nullptr)) {
             m_renamingPath.clear();
+            return;
+        }
+        restoreKeptEdit(qobject_cast<QLineEdit *>(this->indexWidget(name)));
     }
 
     void showEvent(QShowEvent *event) override
@@ -129,7 +161,49 @@ protected:
     }
 
 private:
+    // What a name editor lost to a reset held: its text, and its cursor and selection.
+    struct KeptEdit
+    {
+        QString path;
+        bool ownEditor = false; // opened by the view (F2), not by the window's inline rename
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
+
+    // Opens the name editor F2 had open before a reset again, as it was; gone with its item.
+    void reopenOwnEditor()
+    {
+        const int row = renameModel()->rowOf(m_keptEdit.path);
+        if (row < 0 || !this->isVisible()) {
+            m_keptEdit = {};
+            return;
+        }
+        const QModelIndex name = renameModel()->index(row, FileListModel::NameColumn);
+        makeRenameCellCurrent(name);
+        this->scrollTo(name);
+        if (this->edit(name, QAbstractItemView::AllEditTriggers, nullptr))
+            restoreKeptEdit(qobject_cast<QLineEdit *>(this->indexWidget(name)));
+        m_keptEdit = {};
+    }
+
+    void restoreKeptEdit(QLineEdit *field)
+    {
+        if (!field || m_keptEdit.path.isEmpty())
+            return;
+        const KeptEdit kept = std::exchange(m_keptEdit, {});
+        field->setText(kept.text);
+        if (kept.selectionLength == 0)
+            field->setCursorPosition(kept.cursor);
+        else if (kept.cursor == kept.selectionStart) // selected leftwards
+            field->setSelection(kept.selectionStart + kept.selectionLength, -kept.selectionLength);
+        else
+            field->setSelection(kept.selectionStart, kept.selectionLength);
+    }
+
     BrowserState &m_renameState;
     QString m_renamingPath; // the item whose editor the window's inline rename opened
+    KeptEdit m_keptEdit;    // the editor of m_renamingPath closed by a reset, to open again as it was
     bool m_committing = false; // an editor of this view is handing its text to the model
 };

@@ -2,6 +2,7 @@
 
 #include "BrowserState.h"
 #include "DisplayHelpers.h"
+#include "list/FileContextMenu.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "kit/Icons.h"
@@ -10,18 +11,21 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 
 StatusBar::StatusBar(BrowserState &state, QWidget *parent)
     : QWidget(parent),
       m_state(state),
       m_status(new Kit::ElidingLabel(this)),
+      m_openWith(new QToolButton(this)),
       m_tagChip(new QToolButton(this)),
       m_selection(Kit::plainLabel({}, this)),
       m_freeSpace(Kit::plainLabel({}, this))
 {
     setObjectName(QStringLiteral("statusBar"));
     m_status->setObjectName(QStringLiteral("statusText"));
+    m_openWith->setObjectName(QStringLiteral("statusOpenWith"));
     m_tagChip->setObjectName(QStringLiteral("tagChip"));
     m_selection->setObjectName(QStringLiteral("selectionText"));
     m_freeSpace->setObjectName(QStringLiteral("freeSpace"));
@@ -29,6 +33,8 @@ StatusBar::StatusBar(BrowserState &state, QWidget *parent)
     Kit::setTextRole(m_status, Kit::TextRole::caption);
     Kit::setTextLevel(m_status, Kit::Level::secondary);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_openWith->setAutoRaise(true);
+    Kit::setTextRole(m_openWith, Kit::TextRole::caption);
     m_tagChip->setAutoRaise(true);
     m_tagChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_tagChip->setIconSize({12, 12});
@@ -43,11 +49,13 @@ StatusBar::StatusBar(BrowserState &state, QWidget *parent)
     row->setContentsMargins(Kit::Space::margin, 5, Kit::Space::margin, 5);
     row->setSpacing(Kit::Space::wide);
     row->addWidget(m_status, 1);
+    row->addWidget(m_openWith);
     row->addWidget(m_tagChip);
     row->addWidget(m_selection);
     row->addWidget(m_freeSpace);
 
     connect(m_tagChip, &QToolButton::clicked, this, [this] { m_state.setTagFilter(QString()); });
+    connect(m_openWith, &QToolButton::clicked, this, &StatusBar::showOpenWith);
     connect(&m_state, &BrowserState::statusChanged, this, &StatusBar::apply);
     connect(&m_state, &BrowserState::tagFilterChanged, this, &StatusBar::apply);
     connect(&m_state.summary(), &ActivePaneSummary::selectedSizeTextChanged, this, &StatusBar::apply);
@@ -73,6 +81,8 @@ void StatusBar::bindPane()
 void StatusBar::apply()
 {
     m_status->setText(m_state.status());
+    m_openWith->setVisible(!m_state.unopened().isEmpty());
+    m_openWith->setText(L("打开方式…"));
 
     const QString &tag = m_state.tagFilter();
     m_tagChip->setVisible(!tag.isEmpty());
@@ -94,4 +104,17 @@ void StatusBar::apply()
     const QString freeSpace = pane ? pane->freeSpace() : QString();
     m_freeSpace->setVisible(!freeSpace.isEmpty());
     m_freeSpace->setText(freeSpace);
+}
+
+// The applications able to open the file nothing opened, as the file menu's Open With.
+void StatusBar::showOpenWith()
+{
+    const QString path = m_state.unopened();
+    if (path.isEmpty())
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("statusOpenWithMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    FileContextMenu::fillOpenWith(m_state, path, menu);
+    menu->popup(m_openWith->mapToGlobal(QPoint(0, 0)));
 }

@@ -11,8 +11,8 @@ namespace Kit {
 class ElidingLabel;
 }
 
-// The last row of the window: the latest operation's outcome on one line, the tag filter
-// with a button that ends it, the size of the active pane's selection and the free space
+// The last row of the window: the latest operation's outcome on one line (with Open With
+// for a file it says nothing opened), the tag filter with a button that ends it, the size of the active pane's selection and the free space
 // of its volume.
 class StatusBar : public QWidget
 {
@@ -24,9 +24,11 @@ public:
 private:
     void bindPane();
     void apply();
+    void showOpenWith();
 
     BrowserState &m_state;
     Kit::ElidingLabel *m_status;
+    QToolButton *m_openWith;
     QToolButton *m_tagChip;
     QLabel *m_selection;
     QLabel *m_freeSpace;
