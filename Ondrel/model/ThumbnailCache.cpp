@@ -12,7 +12,6 @@
 
 #include <QCache>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QMutex>

@@ -1,5 +1,6 @@
 #include "HeifImage.h"
 
+#include "HeifLayout.h"
 #include "ImageScaling.h"
 #include "RegularFile.h"
 
@@ -44,6 +45,17 @@ QSize declaredSize(const heif_image_handle *handle)
     return area(stored) > area(shown) ? stored : shown;
 }
 
+// Whether what the file's boxes declare may be decoded: a canvas and its tiles each within
+// the largest decode, and not more tiles than a photo has.
+bool affordable(const QString &path)
+{
+    QFile file;
+    if (!RegularFile::open(file, path))
+        return false;
+    const std::optional<HeifLayout::Cost> cost = HeifLayout::primaryCost(file);
+    return cost && cost->pixels * 4 <= 2 * ImageScaling::largestDecode && cost->tiles <= HeifImage::mostTiles;
+}
+
 } // namespace
 
 bool HeifImage::isHeif(const QString &path)
@@ -67,7 +79,7 @@ QImage decodePrimary(const QString &path, const std::function<int(QSize)> &fit)
     if (!fd.valid())
         return {};
     const QString opened = RegularFile::descriptorPath(fd.get());
-    if (!HeifImage::isHeif(opened))
+    if (!HeifImage::isHeif(opened) || !affordable(opened))
         return {};
     prepare();
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());

@@ -22,7 +22,6 @@
 #include <QUuid>
 
 #include <csignal>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -176,8 +175,8 @@ QList<pid_t> processesMarked(const QByteArray &mark)
         const pid_t pid = pid_t(name.toInt(&number));
         if (!number || pid == ::getpid())
             continue;
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(entry))
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(entry))
             found << pid;
     }
     return found;
@@ -316,15 +315,14 @@ QImage SystemThumbnailers::run(const Entry &entry, const QString &path, int pixe
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    // A session and group of its own, so that killing the group ends what it started; no
-    // file it writes grows past the output limit; and a child it leaves behind stays its
-    // child while it lives, where it is found by its mark.
+    // A session and group of its own, so that killing the group ends what it started
+    // (what leaves it is found by its mark), and no file it writes grows past the output
+    // limit: a write beyond it ends the writer.
     process.setChildProcessModifier([] {
         ::setsid();
         const rlimit fileSize{rlim_t(maxOutputBytes), rlim_t(maxOutputBytes)};
         ::setrlimit(RLIMIT_FSIZE, &fileSize);
         ::signal(SIGXFSZ, SIG_DFL);
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     });
     process.start();
     if (!process.waitForStarted(2000))

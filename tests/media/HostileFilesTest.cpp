@@ -164,8 +164,9 @@ QByteArray pngDeclaring(QSize size)
     return png;
 }
 
-// Files of a few kilobytes that declare gigapixels are refused before anything is
-// decoded, wherever they are read; the same picture declaring its real size is read.
+// Files of a few kilobytes that declare gigapixels, or name one tile a thousand times, are
+// refused before anything is decoded, wherever they are read; the same pictures declaring
+// what they hold are read.
 TEST(HostileFiles, AnImageDeclaringHugeSizesIsRefusedBeforeDecoding)
 {
     if (!HeifFixture::canEncode())
@@ -173,6 +174,8 @@ TEST(HostileFiles, AnImageDeclaringHugeSizesIsRefusedBeforeDecoding)
     const QString dir = TestSupport::makeFolder(QStringLiteral("declared"));
     ASSERT_TRUE(HeifFixture::write(dir + "/plain.heic", HeifFixture::receiptImage()));
     const QByteArray heic = TestSupport::readFile(dir + "/plain.heic");
+    ASSERT_TRUE(HeifFixture::write(dir + "/small.heic", HeifFixture::receiptImage().scaled(64, 48)));
+    const QByteArray small = TestSupport::readFile(dir + "/small.heic"); // a grid of one tile
     struct Case
     {
         const char *name;
@@ -184,6 +187,10 @@ TEST(HostileFiles, AnImageDeclaringHugeSizesIsRefusedBeforeDecoding)
         // 256 megapixels stored, a small crop shown: what decoding would cost is the first.
         {"crafted.heic", HeifFixture::withDeclaredSize(heic, {16000, 16000}, {32, 32}), true},
         {"crafted.png", pngDeclaring({100000, 100000}), true},
+        {"tiles.heic", HeifFixture::asGrid(small, 2, 3), false},
+        // One tile named 1600 times, and tiles that declare 256 megapixels each.
+        {"many-tiles.heic", HeifFixture::asGrid(small, 40, 40), true},
+        {"huge-tiles.heic", HeifFixture::asGrid(small, 2, 2, {16000, 16000}), true},
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
@@ -200,7 +207,7 @@ TEST(HostileFiles, AnImageDeclaringHugeSizesIsRefusedBeforeDecoding)
         EXPECT_EQ(forRecognition.isNull(), c.refused) << c.name;
         if (QLatin1String(c.name).endsWith(QLatin1String(".heic"))) {
             EXPECT_EQ(HeifImage::read(path).isNull(), c.refused) << c.name;
-            if (!c.refused)
+            if (QLatin1String(c.name) == QLatin1String("photo.heic"))
                 EXPECT_EQ(HeifImage::read(path).size(), QSize(32, 32)) << c.name;
         }
     }

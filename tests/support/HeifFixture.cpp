@@ -232,6 +232,58 @@ QByteArray HeifFixture::withDeclaredSize(const QByteArray &heic, QSize declared,
     return data;
 }
 
+QByteArray HeifFixture::asGrid(const QByteArray &heic, int rows, int columns, QSize tileDeclared)
+{
+    constexpr int tile = 64;
+    QByteArray data = heic;
+    const qsizetype meta = child(data, 0, data.size(), "meta");
+    if (meta < 0 || child(data, meta + be32(data, meta), data.size(), "mdat") < 0 || rows < 1 || rows > 256 ||
+        columns < 1 || columns > 256)
+        return {};
+    const qsizetype metaEnd = meta + be32(data, meta);
+    const qsizetype idat = child(data, meta + 12, metaEnd, "idat");
+    const qsizetype iprp = child(data, meta + 12, metaEnd, "iprp");
+    const qsizetype iref = child(data, meta + 12, metaEnd, "iref");
+    const qsizetype iloc = child(data, meta + 12, metaEnd, "iloc");
+    if (idat < 0 || be32(data, idat) != 16 || iprp < 0 || iref < iprp || iloc > iref)
+        return {};
+    const qsizetype ipco = child(data, iprp + 8, iprp + be32(data, iprp), "ipco");
+    const qsizetype tileIspe = ipco < 0 ? -1 : child(data, ipco + 8, ipco + be32(data, ipco), "ispe");
+    const qsizetype gridIspe =
+        tileIspe < 0 ? -1 : child(data, tileIspe + be32(data, tileIspe), ipco + be32(data, ipco), "ispe");
+    if (gridIspe < 0)
+        return {};
+
+    // The grid: rows and columns less one, then the canvas in 16-bit fields.
+    const QSize canvas(columns * tile, rows * tile);
+    data[idat + 8 + 2] = char(rows - 1);
+    data[idat + 8 + 3] = char(columns - 1);
+    putBeN(data, idat + 8 + 4, 2, quint64(canvas.width()));
+    putBeN(data, idat + 8 + 6, 2, quint64(canvas.height()));
+    putBeN(data, gridIspe + 12, 4, quint64(canvas.width()));
+    putBeN(data, gridIspe + 16, 4, quint64(canvas.height()));
+    if (tileDeclared.isValid()) {
+        putBeN(data, tileIspe + 12, 4, quint64(tileDeclared.width()));
+        putBeN(data, tileIspe + 16, 4, quint64(tileDeclared.height()));
+    }
+
+    // The grid's one reference ("dimg", 16-bit item numbers) repeated for every tile.
+    const qsizetype dimg = child(data, iref + 12, iref + be32(data, iref), "dimg");
+    if (dimg < 0 || be32(data, dimg) != 14)
+        return {};
+    const QByteArray tileItem = data.mid(dimg + 12, 2);
+    const int references = rows * columns;
+    putBeN(data, dimg + 10, 2, quint64(references));
+    const qsizetype added = 2 * qsizetype(references - 1);
+    data.insert(dimg + 14, tileItem.repeated(references - 1));
+    grow(data, dimg, added);
+    grow(data, iref, added);
+    grow(data, meta, added);
+    if (!shiftLocations(data, iloc, added))
+        return {};
+    return data;
+}
+
 QImage HeifFixture::receiptImage()
 {
     QImage page(560, 720, QImage::Format_RGB32);

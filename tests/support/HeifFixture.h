@@ -24,6 +24,13 @@ bool write(const QString &path, const QImage &upright);
 // look small while it declares gigapixels. Empty when the file's boxes are not as expected.
 QByteArray withDeclaredSize(const QByteArray &heic, QSize declared, QSize shown);
 
+// A small HEIC file (write() of a picture smaller than the encoder's 64-pixel block, which
+// libheif stores as a grid of one tile) made a grid of `rows` × `columns` references to that
+// one tile, its canvas covering them; a valid `tileDeclared` replaces the size the tile
+// declares. What a crafted file does to cost a thousand decodes in a few kilobytes. Empty
+// when the file's boxes are not as expected.
+QByteArray asGrid(const QByteArray &heic, int rows, int columns, QSize tileDeclared = {});
+
 // The till receipt every HEIC test reads: a portrait page of black text on white.
 QImage receiptImage();
 inline constexpr const char *receiptText = "GREEN GROCER MARKET\n2024-03-05 14:22\nAPPLES 3.20\n"
