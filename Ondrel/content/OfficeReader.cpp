@@ -499,12 +499,14 @@ constexpr int deepestNesting = 64;
 bool nestsNothing(QStringView name)
 {
     static const QSet<QString> names = {
-        QStringLiteral("area"),   QStringLiteral("base"),  QStringLiteral("br"),    QStringLiteral("col"),
-        QStringLiteral("dd"),     QStringLiteral("dt"),    QStringLiteral("embed"), QStringLiteral("hr"),
-        QStringLiteral("img"),    QStringLiteral("input"), QStringLiteral("li"),    QStringLiteral("link"),
-        QStringLiteral("meta"),   QStringLiteral("option"), QStringLiteral("p"),    QStringLiteral("param"),
-        QStringLiteral("source"), QStringLiteral("tbody"), QStringLiteral("td"),    QStringLiteral("tfoot"),
-        QStringLiteral("th"),     QStringLiteral("thead"), QStringLiteral("tr"),    QStringLiteral("track"),
+        QStringLiteral("area"),  QStringLiteral("base"),   QStringLiteral("br"),
+        QStringLiteral("col"),   QStringLiteral("dd"),     QStringLiteral("dt"),
+        QStringLiteral("embed"), QStringLiteral("hr"),     QStringLiteral("img"),
+        QStringLiteral("input"), QStringLiteral("li"),     QStringLiteral("link"),
+        QStringLiteral("meta"),  QStringLiteral("option"), QStringLiteral("p"),
+        QStringLiteral("param"), QStringLiteral("source"), QStringLiteral("tbody"),
+        QStringLiteral("td"),    QStringLiteral("tfoot"),  QStringLiteral("th"),
+        QStringLiteral("thead"), QStringLiteral("tr"),     QStringLiteral("track"),
         QStringLiteral("wbr"),
     };
     return names.contains(name.toString());
@@ -559,16 +561,18 @@ QString withNestingCapped(const QString &html)
         const qsizetype end = tagEnd(html, open);
         const QStringView tag = QStringView(html).mid(open, end - open);
         const bool closing = tag.size() > 1 && tag.at(1) == u'/';
-        qsizetype nameEnd = closing ? 2 : 1;
-        while (nameEnd < tag.size() && (tag.at(nameEnd).isLetterOrNumber() || tag.at(nameEnd) == u'-' ||
-                                        tag.at(nameEnd) == u':'))
+        const qsizetype nameStart = closing ? 2 : 1;
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < tag.size() && (tag.at(nameEnd).isLetterOrNumber() ||
+                                        tag.at(nameEnd) == u'-' || tag.at(nameEnd) == u':'))
             ++nameEnd;
-        const QString name = tag.mid(closing ? 2 : 1, nameEnd - (closing ? 2 : 1)).toString().toLower();
+        const QString name = tag.mid(nameStart, nameEnd - nameStart).toString().toLower();
         i = end;
         if (holdsRawText(name)) {
             out += tag;
             if (!closing) { // kept whole, at any depth, so its content never shows as text
-                const qsizetype close = html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+                const qsizetype close =
+                    html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
                 const qsizetype rawEnd = close < 0 ? html.size() : close;
                 out += QStringView(html).mid(i, rawEnd - i);
                 i = rawEnd;

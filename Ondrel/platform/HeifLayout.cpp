@@ -128,9 +128,12 @@ void readProperties(QByteArrayView content, Layout &layout)
             for (const Box &property : boxes(box.content)) {
                 Fields fields(property.content);
                 fields.take(4);
-                const int width = int(std::min<quint64>(fields.take(4), std::numeric_limits<int>::max()));
-                const int height = int(std::min<quint64>(fields.take(4), std::numeric_limits<int>::max()));
-                ispe.append(property.type == "ispe" && fields.ok() ? QSize(width, height) : QSize());
+                const int width =
+                    int(std::min<quint64>(fields.take(4), std::numeric_limits<int>::max()));
+                const int height =
+                    int(std::min<quint64>(fields.take(4), std::numeric_limits<int>::max()));
+                ispe.append(property.type == "ispe" && fields.ok() ? QSize(width, height)
+                                                                   : QSize());
             }
         } else if (box.type == "ipma") {
             associations = box.content;
@@ -220,7 +223,8 @@ std::optional<HeifLayout::Cost> HeifLayout::primaryCost(QIODevice &file)
         if (!fields.ok() || (size != 0 && size < quint64(headerSize)))
             return std::nullopt;
         if (type == "meta") {
-            const qint64 length = size == 0 ? file.size() - at - headerSize : qint64(size) - headerSize;
+            const qint64 length =
+                size == 0 ? file.size() - at - headerSize : qint64(size) - headerSize;
             if (length > largestMeta || !file.seek(at + headerSize))
                 return std::nullopt;
             const QByteArray meta = file.read(length);
