@@ -1,8 +1,10 @@
 #include "ContentPatterns.h"
 #include "NamingCore.h"
+#include "RegularFile.h"
 #include "ScenarioDetector.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -26,6 +28,14 @@ void prepareExiv2()
     });
 }
 
+// The open file as a local file for Exiv2 (never taken for a remote address), named by its
+// descriptor so that what Exiv2 opens is the regular file opened here.
+Exiv2::BasicIo::AutoPtr localFile(const UniqueFd &fd)
+{
+    return Exiv2::BasicIo::AutoPtr(
+        new Exiv2::FileIo(QFile::encodeName(RegularFile::descriptorPath(fd.get())).toStdString()));
+}
+
 } // namespace
 
 namespace ScenarioDetector {
@@ -37,9 +47,10 @@ bool isCameraPhoto(const QString &path)
         return false;
     prepareExiv2();
     try {
-        // Opened as a local file: the path is never taken for a remote address.
-        Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(QFile::encodeName(path).toStdString()));
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
+        const UniqueFd fd = RegularFile::open(path);
+        if (!fd.valid())
+            return false;
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(localFile(fd));
         if (!image.get())
             return false;
         image->readMetadata();
@@ -84,8 +95,10 @@ QString exifOriginalTime(const QString &path)
 {
     prepareExiv2();
     try {
-        Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(QFile::encodeName(path).toStdString()));
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
+        const UniqueFd fd = RegularFile::open(path);
+        if (!fd.valid())
+            return QString();
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(localFile(fd));
         if (!image.get())
             return QString();
         image->readMetadata();
@@ -103,8 +116,8 @@ QString exifOriginalTime(const QString &path)
 // reader cannot give keys with spaces, such as the "Creation Time" screenshot tools write.)
 QString pngText(const QString &path, const QByteArray &key)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+    QFile file;
+    if (!RegularFile::open(file, path) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
         return QString();
     // Bounded: a broken length cannot make the walk long.
     for (int chunks = 0; chunks < 4096; ++chunks) {

@@ -5,6 +5,7 @@
 #include "OfficeReader.h"
 #include "OnlineOnly.h"
 #include "PdfReader.h"
+#include "RegularFile.h"
 #include "TextDecoding.h"
 #include "TextRecognition.h"
 #include "TextUtil.h"
@@ -46,8 +47,8 @@ QString readText(const QString &path, qsizetype limit, qsizetype keep)
     const QFileInfo info(path);
     if (!readableFile(info) || oversized(info))
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::open(file, path))
         return {};
     QByteArray bytes;
     qint64 target = 64 * 1024;
@@ -296,9 +297,16 @@ QImage Extractor::imageForRecognition(const QString &path)
 {
     if (HeifImage::isHeif(path))
         return HeifImage::readReduced(path, recognitionPixels);
-    QImageReader reader(path);
+    QFile file;
+    if (!RegularFile::open(file, path))
+        return {};
+    QImageReader reader(&file);
     reader.setAutoTransform(true); // upright, as the camera meant it
     const QSize stored = reader.size();
+    // A declared size too large to decode is refused before anything is decoded; a JPEG
+    // is decoded at as little as an eighth of each side.
+    if (stored.isValid() && !ImageScaling::decodable(reader.format() == "jpeg" ? stored / 8 : stored))
+        return {};
     const QSize reduced = ImageScaling::reducedTo(stored, recognitionPixels);
     if (reduced == stored)
         return reader.read();

@@ -7,10 +7,10 @@
 
 namespace LocalBrain {
 
-Status status(bool ollamaUp, bool systemModelAvailable, bool localModelPresent,
+Status status(bool ollamaUp, bool systemModelAvailable, const LocalModel &localModel,
               const ModelDownload::State &download)
 {
-    if (ollamaUp || systemModelAvailable || localModelPresent)
+    if (ollamaUp || systemModelAvailable || (localModel.present && localModel.problem.isEmpty()))
         return {Status::Kind::ready, 0, false, {}};
     using Kind = ModelDownload::State::Kind;
     switch (download.kind) {
@@ -20,12 +20,26 @@ Status status(bool ollamaUp, bool systemModelAvailable, bool localModelPresent,
     case Kind::idle:
     case Kind::done: break;
     }
+    if (localModel.present)
+        return {Status::Kind::failed, 0, false, localModel.problem};
     return {Status::Kind::notReady, 0, false, {}};
+}
+
+LocalModel localModel()
+{
+    const std::optional<QString> path = LocalLLM::activeModelPath();
+    if (!path)
+        return {};
+    if (const std::optional<QString> problem = LocalLLM::modelFileProblem(*path))
+        return {true, *problem};
+    if (const LocalLLM *model = LocalLLM::sharedIfMade(); model && model->failedToLoad(*path))
+        return {true, LocalLLM::loadFailureText(*path)};
+    return {true};
 }
 
 Status status(bool ollamaUp, const ModelDownload::State &download)
 {
-    return status(ollamaUp, SystemModel::isAvailable(), LocalLLM::activeModelPath().has_value(), download);
+    return status(ollamaUp, SystemModel::isAvailable(), localModel(), download);
 }
 
 Status status(bool ollamaUp)

@@ -22,12 +22,27 @@ struct Status
     bool operator==(const Status &) const = default;
 };
 
+// The local model file as the status sees it: absent, present, or present but one that
+// does not load (`problem` says why, in the interface language).
+struct LocalModel
+{
+    LocalModel(bool present = false, QString problem = {}) : present(present), problem(std::move(problem)) {}
+
+    bool present;
+    QString problem;
+};
+
 // The first that holds: Ollama up, the system model available, a local model file
-// present → ready; else the download's state (downloading → preparing with its fraction,
-// verifying → preparing without one, failed → failed, idle or done → not ready).
-Status status(bool ollamaUp, bool systemModelAvailable, bool localModelPresent,
+// present that loads → ready; else the download's state (downloading → preparing with its
+// fraction, verifying → preparing without one, failed → failed); else a local model file
+// that does not load → failed with its problem; else not ready. Ready means a model that
+// works: a file that is no model, or whose load failed, is no engine.
+Status status(bool ollamaUp, bool systemModelAvailable, const LocalModel &localModel,
               const ModelDownload::State &download);
-// The same for this machine's engines and the given download state. GUI thread.
+// The active local model file of this machine: present, and when it is no GGUF model or
+// the process's model failed to load it, why. GUI thread.
+LocalModel localModel();
+// The same status for this machine's engines and the given download state. GUI thread.
 Status status(bool ollamaUp, const ModelDownload::State &download);
 // The same for this machine and ModelDownload::shared(). GUI thread.
 Status status(bool ollamaUp);

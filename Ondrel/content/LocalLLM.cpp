@@ -1,7 +1,10 @@
 #include "LocalLLM.h"
 
 #include "LlamaBridge.h"
+#include "Localization.h"
 #include "MarovelPaths.h"
+#include "ModelDownload.h"
+#include "RegularFile.h"
 #include "ScenarioDetector.h"
 #include "TextUtil.h"
 #include "GuiThread.h"
@@ -11,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QtEndian>
 #include <QThread>
 
 #include <vector>
@@ -134,6 +138,51 @@ QString LocalLLM::describePrompt(const QString &question, const QString &snippet
            + QStringLiteral("<|im_end|>\n<|im_start|>assistant");
 }
 
+std::optional<QString> LocalLLM::modelFileProblem(const QString &path)
+{
+    // "GGUF", then the format's version as a 32-bit little-endian number: 2 and 3 are
+    // what llama.cpp reads.
+    const QByteArray head = RegularFile::read(path, 8).value_or(QByteArray());
+    const bool gguf = head.size() == 8 && head.startsWith("GGUF") &&
+                      qFromLittleEndian<quint32>(head.constData() + 4) - 2 <= 1;
+    if (gguf)
+        return std::nullopt;
+    return L("模型文件 %@ 不是可用的模型（不是 GGUF 格式）。删除或换掉它，或点「重试」重新下载",
+             QFileInfo(path).fileName());
+}
+
+QString LocalLLM::loadFailureText(const QString &path)
+{
+    return L("模型文件 %@ 无法加载，可能已损坏或不完整。删除或换掉它，或点「重试」重新下载",
+             QFileInfo(path).fileName());
+}
+
+LocalLLM *LocalLLM::sharedIfMade()
+{
+    return sharedInstance;
+}
+
+namespace {
+
+// A file as a failed load saw it: its name, size and modification time. Empty when absent.
+QString fileStamp(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return path + u'|' + QString::number(info.size()) + u'|' +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+} // namespace
+
+bool LocalLLM::failedToLoad(const QString &path) const
+{
+    const QString stamp = fileStamp(path);
+    QMutexLocker locker(&m_failureLock);
+    return !stamp.isEmpty() && stamp == m_failedFile;
+}
+
 LocalLLM &LocalLLM::shared()
 {
     static QMutex lock;
@@ -192,21 +241,50 @@ void LocalLLM::noteBridgeCall()
     m_lastBridgeThread.store(QThread::currentThread());
 }
 
+void LocalLLM::noteLoadFailure(const QString &path)
+{
+    {
+        const QString stamp = fileStamp(path);
+        QMutexLocker locker(&m_failureLock);
+        m_failedFile = stamp;
+    }
+    // The status everywhere follows the download's changes; this is one of what it rests on.
+    if (ModelDownload *download = ModelDownload::sharedIfMade())
+        QMetaObject::invokeMethod(download, [download] { emit download->stateChanged(); }, Qt::QueuedConnection);
+}
+
+bool LocalLLM::hasFailedFileChanged(const QString &path) const
+{
+    const QString stamp = fileStamp(path);
+    QMutexLocker locker(&m_failureLock);
+    return !m_failedFile.isEmpty() && m_failedFile.section(u'|', 0, -3) == path && stamp != m_failedFile;
+}
+
 // Caller holds m_lock.
 bool LocalLLM::ensureLoaded()
 {
     if (m_ctx)
         return true;
-    if (m_triedLoad)
+    const std::optional<QString> path = m_modelPath();
+    // A file put where one failed is tried; nothing else is, until a reset.
+    if (m_triedLoad && !(path && hasFailedFileChanged(*path)))
         return false;
     m_triedLoad = true;
-    const std::optional<QString> path = m_modelPath();
     if (!path || !QFileInfo(*path).isFile())
         return false;
+    // llama.cpp reads the regular file opened here, by its descriptor's name: a pipe at
+    // the model's name never holds the worker. A file that is no model is not loaded.
+    const UniqueFd fd = RegularFile::open(*path);
+    if (!fd.valid() || modelFileProblem(RegularFile::descriptorPath(fd.get()))) {
+        noteLoadFailure(*path);
+        return false;
+    }
     m_loadAttempts.fetch_add(1);
     noteBridgeCall();
-    m_ctx = lb_load(QFile::encodeName(*path).constData(), contextSize, gpuLayers);
+    m_ctx = lb_load(QFile::encodeName(RegularFile::descriptorPath(fd.get())).constData(), contextSize, gpuLayers);
     m_loaded.store(m_ctx != nullptr);
+    if (!m_ctx)
+        noteLoadFailure(*path);
     return m_ctx != nullptr;
 }
 
@@ -267,5 +345,7 @@ QFuture<void> LocalLLM::resetModel()
         lb_free(std::exchange(m_ctx, nullptr));
         m_loaded.store(false);
         m_triedLoad = false;
+        QMutexLocker failureLocker(&m_failureLock);
+        m_failedFile.clear();
     });
 }

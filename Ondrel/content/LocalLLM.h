@@ -18,7 +18,8 @@ class QThread;
 // One worker thread runs every load, generation and release in the order they were asked
 // for, so the single llama context is never used by two calls at once and never on the
 // GUI thread. The model is loaded lazily and at most once per load attempt: a failed load
-// is not retried until resetModel() (after a new model was installed).
+// is not retried until resetModel() (after a new model was installed) or until the file
+// that failed changes.
 class LocalLLM
 {
 public:
@@ -57,6 +58,13 @@ public:
     static bool has3B();
     static bool has3B(const Locations &locations);
 
+    // Why the file at `path` is no model llama.cpp can load, told by its header alone (a
+    // GGUF file of a version it reads): none when it looks like one. Reads a few bytes;
+    // a pipe or a device there is no model either. In the interface language.
+    static std::optional<QString> modelFileProblem(const QString &path);
+    // Why a model file did not load, in the interface language.
+    static QString loadFailureText(const QString &path);
+
     // The grammar that admits only {"v":"…"} with 2 to 48 characters ("en") or 2 to 24.
     static QString describeGBNF(const QString &language);
     // The ChatML prompt of a question about the first 500 characters of a snippet.
@@ -66,6 +74,8 @@ public:
     // The process-wide instance, over activeModelPath(). Made on first use; released when
     // the application object is destroyed.
     static LocalLLM &shared();
+    // The process-wide instance when one was made, else null.
+    static LocalLLM *sharedIfMade();
 
     // `modelPath` names the model to load when a load is attempted (activeModelPath by
     // default).
@@ -91,12 +101,18 @@ public:
     // is loaded, and the thread that made the last bridge call.
     int loadAttempts() const { return m_loadAttempts.load(); }
     bool isLoaded() const { return m_loaded.load(); }
+    // Whether the last load failed on the file now at `path` (the same file, unchanged),
+    // until resetModel(). Any thread. A failed load makes ModelDownload::shared() say
+    // stateChanged(), so the status shown everywhere follows.
+    bool failedToLoad(const QString &path) const;
     QThread *lastBridgeThread() const { return m_lastBridgeThread.load(); }
 
 private:
     template<typename T, typename Job>
     QFuture<T> post(Job job);
     bool ensureLoaded();
+    void noteLoadFailure(const QString &path);
+    bool hasFailedFileChanged(const QString &path) const;
     void runWarmup();
     std::optional<QString> runDescribe(const QString &question, const QString &snippet);
     void noteBridgeCall();
@@ -106,6 +122,8 @@ private:
     mutable QMutex m_lock; // held for every bridge call
     lb_handle *m_ctx = nullptr;
     bool m_triedLoad = false;
+    mutable QMutex m_failureLock; // never held across a bridge call
+    QString m_failedFile;         // the file whose load failed, as fileStamp() tells it
     std::atomic<bool> m_loaded{false};
     std::atomic<int> m_loadAttempts{0};
     std::atomic<QThread *> m_lastBridgeThread{nullptr};

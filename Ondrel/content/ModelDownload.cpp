@@ -423,7 +423,7 @@ void ModelDownload::start(const ModelFile &file)
     if (!m_worker) // shut down
         return;
     m_file = file;
-    if (QFileInfo::exists(file.targetPath)) {
+    if (QFileInfo::exists(file.targetPath) && !LocalLLM::modelFileProblem(file.targetPath)) {
         setState(State::done());
         return;
     }

@@ -93,7 +93,8 @@ public:
     static ModelFile defaultFile();
     static void setDefaultFile(const std::optional<ModelFile> &file);
 
-    // Begins a download unless the target exists (then: done) or one is running.
+    // Begins a download unless a model file is at the target (then: done) or one is
+    // running. A file there that is no model (LocalLLM::modelFileProblem) is replaced.
     void start(const ModelFile &file);
     // The same for defaultFile(): how every part of the interface starts the download.
     void start() { start(defaultFile()); }
@@ -124,6 +125,8 @@ public:
     void setVerifier(std::function<bool(const QString &path, const QString &sha)> verifier);
 
 signals:
+    // The state changed, or something else the model's status rests on did (the local
+    // model failed to load).
     void stateChanged();
     void downloadedMBChanged();
     void sourceLabelChanged();

@@ -2,6 +2,7 @@
 
 #include "Extractor.h"
 #include "PropertyList.h"
+#include "RegularFile.h"
 #include "TextDecoding.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QXmlStreamReader>
@@ -17,6 +19,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,10 +33,7 @@ constexpr qint64 xmlByteLimit = 256LL * 1024 * 1024;
 
 QByteArray readWhole(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(Extractor::sizeLimit + 1);
+    return RegularFile::read(path, Extractor::sizeLimit + 1).value_or(QByteArray());
 }
 
 // Streams one entry of a zip file to `consume` in chunks until it returns false. False
@@ -42,12 +42,14 @@ QByteArray readWhole(const QString &path)
 bool readZipEntry(const QString &path, const QString &name,
                   const std::function<bool(QByteArrayView)> &consume)
 {
+    const UniqueFd fd = RegularFile::open(path); // outlives the archive reading it
+    if (!fd.valid())
+        return false;
     std::unique_ptr<archive, int (*)(archive *)> zip(archive_read_new(), archive_read_free);
     if (!zip)
         return false;
     archive_read_support_format_zip(zip.get());
-    if (archive_read_open_filename(zip.get(), QFile::encodeName(path).constData(), 64 * 1024) !=
-        ARCHIVE_OK)
+    if (archive_read_open_fd(zip.get(), fd.get(), 64 * 1024) != ARCHIVE_OK)
         return false;
     archive_entry *entry = nullptr;
     while (archive_read_next_header(zip.get(), &entry) == ARCHIVE_OK) {
@@ -487,6 +489,112 @@ QString decodeHtml(const QByteArray &bytes, const QString &declared)
     return TextDecoding::decode(bytes, QStringLiteral("windows-1252")).value_or(QString());
 }
 
+// Elements nested deeper than this lose their tags before the page is laid out; their
+// text stays. Laying a page out costs time for every element times its depth: a page of
+// one megabyte nested thousands deep took minutes.
+constexpr int deepestNesting = 64;
+
+// Elements whose end tag may be left out (or that have none): they do not count as
+// nesting, so a page of paragraphs without their end tags keeps all of its tags.
+bool nestsNothing(QStringView name)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("area"),  QStringLiteral("base"),   QStringLiteral("br"),
+        QStringLiteral("col"),   QStringLiteral("dd"),     QStringLiteral("dt"),
+        QStringLiteral("embed"), QStringLiteral("hr"),     QStringLiteral("img"),
+        QStringLiteral("input"), QStringLiteral("li"),     QStringLiteral("link"),
+        QStringLiteral("meta"),  QStringLiteral("option"), QStringLiteral("p"),
+        QStringLiteral("param"), QStringLiteral("source"), QStringLiteral("tbody"),
+        QStringLiteral("td"),    QStringLiteral("tfoot"),  QStringLiteral("th"),
+        QStringLiteral("thead"), QStringLiteral("tr"),     QStringLiteral("track"),
+        QStringLiteral("wbr"),
+    };
+    return names.contains(name.toString());
+}
+
+// Elements whose content is text, not markup, up to their end tag.
+bool holdsRawText(QStringView name)
+{
+    return name == u"script" || name == u"style" || name == u"textarea" || name == u"title";
+}
+
+// The index just past the tag that starts at `from` ('<'): its '>' outside quoted
+// attribute values, or the end of the text.
+qsizetype tagEnd(const QString &html, qsizetype from)
+{
+    QChar quote;
+    for (qsizetype i = from + 1; i < html.size(); ++i) {
+        const QChar c = html.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            return i + 1;
+        }
+    }
+    return html.size();
+}
+
+// The page with the tags of elements nested deeper than deepestNesting left out, in one
+// pass. Comments, declarations and the content of scripts and styles are kept as they are.
+QString withNestingCapped(const QString &html)
+{
+    QString out;
+    out.reserve(html.size());
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const qsizetype open = html.indexOf(u'<', i);
+        if (open < 0) {
+            out += QStringView(html).mid(i);
+            break;
+        }
+        out += QStringView(html).mid(i, open - i);
+        if (QStringView(html).mid(open).startsWith(u"<!--")) {
+            const qsizetype close = html.indexOf(QLatin1String("-->"), open + 4);
+            i = close < 0 ? html.size() : close + 3;
+            out += QStringView(html).mid(open, i - open);
+            continue;
+        }
+        const qsizetype end = tagEnd(html, open);
+        const QStringView tag = QStringView(html).mid(open, end - open);
+        const bool closing = tag.size() > 1 && tag.at(1) == u'/';
+        const qsizetype nameStart = closing ? 2 : 1;
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < tag.size() && (tag.at(nameEnd).isLetterOrNumber() ||
+                                        tag.at(nameEnd) == u'-' || tag.at(nameEnd) == u':'))
+            ++nameEnd;
+        const QString name = tag.mid(nameStart, nameEnd - nameStart).toString().toLower();
+        i = end;
+        if (holdsRawText(name)) {
+            out += tag;
+            if (!closing) { // kept whole, at any depth, so its content never shows as text
+                const qsizetype close =
+                    html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+                const qsizetype rawEnd = close < 0 ? html.size() : close;
+                out += QStringView(html).mid(i, rawEnd - i);
+                i = rawEnd;
+            }
+            continue;
+        }
+        if (name.isEmpty() || nestsNothing(name) || tag.endsWith(u"/>")) {
+            out += tag; // text that only looks like a tag, a declaration, or no nesting
+            continue;
+        }
+        if (closing) {
+            if (depth <= deepestNesting)
+                out += tag;
+            depth = std::max(depth - 1, 0);
+            continue;
+        }
+        if (++depth <= deepestNesting)
+            out += tag;
+    }
+    return out;
+}
+
 QMutex &converterLock()
 {
     static QMutex mutex;
@@ -626,7 +734,7 @@ QString rtfText(const QByteArray &rtf, qsizetype limit)
 QString htmlText(const QByteArray &html, const QString &charset)
 {
     OfflineDocument document;
-    document.setHtml(decodeHtml(html, charset));
+    document.setHtml(withNestingCapped(decodeHtml(html, charset)));
     QString text = document.toPlainText();
     text.remove(QChar::ObjectReplacementCharacter);
     return text;
@@ -712,8 +820,7 @@ QString read(const QString &path, qsizetype limit)
         return webArchiveText(readWhole(path));
     if (ext == QLatin1String("doc")) {
         // Many ".doc" files are rich text or web pages saved under Word's extension.
-        QFile file(path);
-        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(1024) : QByteArray();
+        const QByteArray head = RegularFile::read(path, 1024).value_or(QByteArray());
         if (head.startsWith("{\\rtf"))
             return rtfText(readWhole(path), limit);
         if (looksLikeHtml(head))

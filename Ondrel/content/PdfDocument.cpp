@@ -1,5 +1,7 @@
 #include "PdfDocument.h"
 
+#include "RegularFile.h"
+
 #include <mutex>
 
 namespace PdfDocument {
@@ -19,7 +21,12 @@ void quietPoppler()
 std::unique_ptr<Poppler::Document> open(const QString &path)
 {
     quietPoppler();
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    // Poppler opens the regular file opened here, by its descriptor's name, and keeps its
+    // own descriptor of it.
+    const UniqueFd fd = RegularFile::open(path);
+    if (!fd.valid())
+        return {};
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(RegularFile::descriptorPath(fd.get()));
     if (!document)
         return {};
     if (document->isLocked()) {

@@ -3,9 +3,12 @@
 #include "DisplayHelpers.h"
 #include "Extractor.h"
 #include "FileLister.h"
+#include "FileTypeSniff.h"
 #include "HeifImage.h"
+#include "ImageScaling.h"
 #include "Localization.h"
 #include "PdfDocument.h"
+#include "RegularFile.h"
 #include "TextDecoding.h"
 #include "ThumbnailCache.h"
 
@@ -25,9 +28,14 @@ QImage readImage(const QString &path, const QSize &pixels)
     if (HeifImage::isHeif(path)) {
         image = HeifImage::read(path);
     } else {
-        QImageReader reader(path);
+        QFile file;
+        if (!RegularFile::open(file, path))
+            return {};
+        QImageReader reader(&file);
         reader.setAutoTransform(true);
         const QSize natural = reader.size();
+        if (natural.isValid() && !ImageScaling::decodable(natural))
+            return {}; // declares more pixels than are ever decoded
         if (natural.isValid() && (natural.width() > pixels.width() || natural.height() > pixels.height()))
             reader.setScaledSize(natural.scaled(pixels, Qt::KeepAspectRatio).expandedTo({1, 1}));
         image = reader.read();
@@ -51,8 +59,8 @@ QImage firstPdfPage(const QString &path, const QSize &pixels, int *pageCount)
 // sequence cut by the end of the bytes read is left out rather than shown as broken.
 QString textStart(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::open(file, path))
         return {};
     const QByteArray bytes = file.read(QuickLookContent::textBytes);
     const bool whole = file.atEnd();
@@ -64,6 +72,12 @@ QString textStart(const QString &path)
         }
     }
     return text;
+}
+
+bool canReadImage(const QString &path)
+{
+    QFile file;
+    return RegularFile::open(file, path) && QImageReader(&file).canRead();
 }
 
 bool isText(const QString &path, const QMimeType &type)
@@ -88,10 +102,10 @@ QuickLookContent QuickLookContent::load(const QString &path, const QSize &pixels
         return content;
     }
 
-    const QMimeDatabase mimes;
     // Only a regular file is opened to sniff its type; others are known by name alone.
-    const QMimeType type = info.isFile() ? mimes.mimeTypeForFile(info)
-                                         : mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    const QMimeType type = info.isFile()
+                               ? FileTypeSniff::ofFile(path)
+                               : QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
     content.iconName = type.iconName();
     content.kindText = FileLister::kindOf(path, false); // as the list says it
     if (!info.isFile())
@@ -107,7 +121,7 @@ QuickLookContent QuickLookContent::load(const QString &path, const QSize &pixels
     } else if (isText(path, type)) {
         content.text = textStart(path);
         content.kind = Kind::text;
-    } else if (QImageReader(path).canRead() || HeifImage::isHeif(path)) {
+    } else if (canReadImage(path) || HeifImage::isHeif(path)) {
         content.image = readImage(path, pixels);
         if (!content.image.isNull())
             content.kind = Kind::image;

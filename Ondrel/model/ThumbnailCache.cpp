@@ -3,15 +3,15 @@
 #include "FileItem.h"
 #include "FileTypeSniff.h"
 #include "HeifImage.h"
-#include "PdfDocument.h"
 #include "ImageScaling.h"
+#include "PdfDocument.h"
+#include "RegularFile.h"
 #include "SharedThumbnails.h"
 #include "SystemThumbnailers.h"
 #include "WorkerPools.h"
 
 #include <QCache>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QMutex>
@@ -37,6 +37,8 @@ namespace {
 // for an absurd size from allocating gigabytes.
 constexpr int maxPixels = 4096;
 constexpr int backgroundNice = 10;
+// The most of an SVG drawing read for its thumbnail.
+constexpr qint64 maxSvgBytes = qint64(64) << 20;
 
 QThreadPool &pool()
 {
@@ -72,26 +74,35 @@ QSize fitted(const QSizeF &natural, int pixels)
 // Documents in PDF form under another name (Illustrator drawings, for one).
 bool startsWithPdfHeader(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+    return RegularFile::read(path, 5) == QByteArray("%PDF-");
 }
 
 QImage raster(const QString &path, int pixels)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (!RegularFile::open(file, path))
+        return {};
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     // The JPEG reader reduces while decoding, on this thread; other readers reduce through
     // Qt's pooled scaling, so their images are read whole and reduced here.
     const QSize natural = reader.size();
-    if (reader.format() == "jpeg" && natural.isValid() &&
-        (natural.width() > pixels || natural.height() > pixels))
+    const bool reducedWhileDecoding = reader.format() == "jpeg";
+    // A declared size too large to decode is refused before anything is decoded; a JPEG
+    // is decoded at as little as an eighth of each side.
+    if (natural.isValid() && !ImageScaling::decodable(reducedWhileDecoding ? natural / 8 : natural))
+        return {};
+    if (reducedWhileDecoding && natural.isValid() && (natural.width() > pixels || natural.height() > pixels))
         reader.setScaledSize(fitted(natural, pixels));
     return ImageScaling::fittedDown(reader.read(), pixels);
 }
 
 QImage svg(const QString &path, int pixels)
 {
-    QSvgRenderer renderer(path);
+    const std::optional<QByteArray> drawing = RegularFile::read(path, maxSvgBytes);
+    if (!drawing)
+        return {};
+    QSvgRenderer renderer(*drawing); // compressed (.svgz) ones too
     if (!renderer.isValid())
         return {};
     QSizeF natural = renderer.viewBoxF().size();
@@ -106,6 +117,12 @@ QImage svg(const QString &path, int pixels)
     ImageScaling::paintInBands(image,
                                [&renderer](QPainter &painter) { renderer.render(&painter); });
     return image;
+}
+
+bool canReadRaster(const QString &path)
+{
+    QFile file;
+    return RegularFile::open(file, path) && QImageReader(&file).canRead();
 }
 
 QImage pdf(const QString &path, int pixels)
@@ -144,20 +161,26 @@ ThumbnailCache::~ThumbnailCache() = default;
 
 QImage ThumbnailCache::generate(const QString &path, int pixels, const std::function<bool()> &cancelled)
 {
-    // Only regular files are read: a pipe or a device would block or never end.
-    if (pixels < 1 || !QFileInfo(path).isFile())
+    if (pixels < 1)
         return {};
+    // Only a regular file is read, and only the one opened here: every reader below opens
+    // this descriptor's file by its /proc name, so neither a pipe nor a device at the name,
+    // nor one swapped in meanwhile, can block or never end.
+    const UniqueFd fd = RegularFile::open(path);
+    if (!fd.valid())
+        return {};
+    const QString opened = RegularFile::descriptorPath(fd.get());
     pixels = qMin(pixels, maxPixels);
     const QMimeType type = FileTypeSniff::ofFile(path);
-    if (type.inherits(QStringLiteral("application/pdf")) || startsWithPdfHeader(path))
-        return pdf(path, pixels);
+    if (type.inherits(QStringLiteral("application/pdf")) || startsWithPdfHeader(opened))
+        return pdf(opened, pixels);
     if (type.inherits(QStringLiteral("image/svg+xml")) ||
         type.inherits(QStringLiteral("image/svg+xml-compressed")))
-        return svg(path, pixels);
-    if (HeifImage::isHeif(path))
-        return HeifImage::read(path, pixels);
-    if (QImageReader(path).canRead())
-        return raster(path, pixels);
+        return svg(opened, pixels);
+    if (HeifImage::isHeif(opened))
+        return HeifImage::read(opened, pixels);
+    if (canReadRaster(opened))
+        return raster(opened, pixels);
     // What Qt, poppler and libheif cannot draw (videos, for one) goes to the thumbnailer
     // the system has for its type.
     return SystemThumbnailers::thumbnail(path, pixels, cancelled);

@@ -1,5 +1,7 @@
 #include "FileTypeSniff.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -12,14 +14,9 @@ QMimeType ofFile(const QString &path, bool contentOnly)
     const QFileInfo info(path);
     if (info.isDir())
         return mimes.mimeTypeForName(QStringLiteral("inode/directory"));
-    QByteArray head;
-    // Only regular files are opened: a pipe or a device could block or never end. The
+    // Only regular files are read: a pipe or a device could block or never end. The
     // database looks at no more than its first 16 KiB.
-    if (info.isFile()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            head = file.read(16 * 1024);
-    }
+    const QByteArray head = RegularFile::read(path, 16 * 1024).value_or(QByteArray());
     return contentOnly ? mimes.mimeTypeForData(head) : mimes.mimeTypeForFileNameAndData(path, head);
 }
 

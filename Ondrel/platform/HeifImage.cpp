@@ -1,6 +1,8 @@
 #include "HeifImage.h"
 
+#include "HeifLayout.h"
 #include "ImageScaling.h"
+#include "RegularFile.h"
 
 #include <QFile>
 
@@ -32,14 +34,33 @@ struct ImageRelease
     void operator()(heif_image *image) const { heif_image_release(image); }
 };
 
+// The size the primary image is decoded at before its transformations: the size its
+// container declares (ispe), not the one left after cropping, which can make a huge
+// picture look small. The larger of the two when they disagree.
+QSize declaredSize(const heif_image_handle *handle)
+{
+    const QSize shown(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    const QSize stored(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle));
+    const auto area = [](QSize size) { return qint64(size.width()) * size.height(); };
+    return area(stored) > area(shown) ? stored : shown;
+}
+
+// Whether what the file's boxes declare may be decoded: a canvas and its tiles each within
+// the largest decode, and not more tiles than a photo has.
+bool affordable(const QString &path)
+{
+    QFile file;
+    if (!RegularFile::open(file, path))
+        return false;
+    const std::optional<HeifLayout::Cost> cost = HeifLayout::primaryCost(file);
+    return cost && cost->pixels * 4 <= 2 * ImageScaling::largestDecode && cost->tiles <= HeifImage::mostTiles;
+}
+
 } // namespace
 
 bool HeifImage::isHeif(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(64);
+    const QByteArray head = RegularFile::read(path, 64).value_or(QByteArray());
     if (head.size() < 12)
         return false;
     return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size())) ==
@@ -53,22 +74,27 @@ namespace {
 // place: a large photo is held once at full size, not twice.
 QImage decodePrimary(const QString &path, const std::function<int(QSize)> &fit)
 {
-    if (!HeifImage::isHeif(path))
+    // libheif reads the regular file opened here, by its descriptor's name.
+    const UniqueFd fd = RegularFile::open(path);
+    if (!fd.valid())
+        return {};
+    const QString opened = RegularFile::descriptorPath(fd.get());
+    if (!HeifImage::isHeif(opened) || !affordable(opened))
         return {};
     prepare();
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context)
         return {};
-    const QByteArray name = QFile::encodeName(path);
+    // No side of any image in the file, a grid's tiles included, beyond the largest decode.
+    heif_context_set_maximum_image_size_limit(context.get(), HeifImage::largestSide);
+    const QByteArray name = QFile::encodeName(opened);
     if (heif_context_read_from_file(context.get(), name.constData(), nullptr).code != heif_error_Ok)
         return {};
     heif_image_handle *rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
         return {};
     std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
-    const qint64 storedPixels =
-        qint64(heif_image_handle_get_width(handle.get())) * heif_image_handle_get_height(handle.get());
-    if (storedPixels * 4 > ImageScaling::largestDecode)
+    if (!ImageScaling::decodable(declaredSize(handle.get())))
         return {};
 
     // Default decoding options apply the container's transformations (irot, imir, clap);

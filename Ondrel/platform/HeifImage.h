@@ -9,12 +9,18 @@
 // call from several threads at once.
 namespace HeifImage {
 
+// The longest side of any image in a file that is decoded at all.
+inline constexpr int largestSide = 16384;
+// The most tiles decoded for one picture (a 48-megapixel phone photo has 192).
+inline constexpr int mostTiles = 1024;
+
 // Whether the file starts like a HEIF container libheif can read (by content, not name).
 bool isHeif(const QString &path);
 
 // The primary image, upright; scaled down to fit a square of `maxPixels` when that is
 // positive and the image is larger, never enlarged. Null when it cannot be decoded or
-// takes more than ImageScaling::largestDecode at full size.
+// is not ImageScaling::decodable() at the size its container declares (before cropping),
+// or when its grid names more tiles, or more pixels of them, than a photo has.
 QImage read(const QString &path, int maxPixels = 0);
 
 // The primary image, upright, reduced to at most `pixelCount` pixels (aspect kept, never

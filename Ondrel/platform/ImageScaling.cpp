@@ -63,6 +63,11 @@ std::vector<Span> spans(int source, int target)
 
 namespace ImageScaling {
 
+bool decodable(const QSize &size)
+{
+    return !size.isEmpty() && qint64(size.width()) * size.height() * 4 <= largestDecode;
+}
+
 QSize reducedTo(const QSize &size, qint64 pixels)
 {
     const qint64 area = qint64(size.width()) * size.height();

@@ -16,6 +16,11 @@ namespace ImageScaling {
 // are reduced while they are decoded, so larger ones of theirs are still read.
 inline constexpr qint64 largestDecode = qint64(512) << 20;
 
+// Whether an image of the declared `size` may be decoded whole: its pixels at four bytes
+// each within largestDecode. A file of a few bytes can declare gigapixels; an unknown size
+// is no answer either.
+bool decodable(const QSize &size);
+
 // `size` reduced to at most `pixels` pixels, aspect kept; unchanged when it has no more
 // already or is empty. No side goes below one pixel, even where that keeps a few more.
 QSize reducedTo(const QSize &size, qint64 pixels);

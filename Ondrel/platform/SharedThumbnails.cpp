@@ -1,6 +1,7 @@
 #include "SharedThumbnails.h"
 
 #include "FileTypeSniff.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -82,8 +83,11 @@ QByteArray inflated(const QByteArray &data)
 QHash<QString, QString> SharedThumbnails::tags(const QString &file)
 {
     QHash<QString, QString> text;
-    QFile png(file);
-    if (!png.open(QIODevice::ReadOnly) || png.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+    // Other programs write the cache too: only a regular file is read there, never a pipe
+    // or a link put at a thumbnail's name.
+    QFile png;
+    if (!RegularFile::open(png, file, RegularFile::Links::refuse) ||
+        png.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
         return text;
     for (int chunks = 0; chunks < 64; ++chunks) {
         const QByteArray head = png.read(8);
@@ -131,6 +135,21 @@ bool tagsMatch(const QString &file, const QString &path, const QFileInfo &info)
         return false;
     const QString size = text.value(QStringLiteral("Thumb::Size"));
     return size.isEmpty() || size == QString::number(info.size());
+}
+
+// A cached thumbnail, when it is a regular file of a thumbnail's size (at most the largest
+// class, with room for programs that make them a little larger).
+QImage readThumbnail(const QString &file)
+{
+    QFile png;
+    if (!RegularFile::open(png, file, RegularFile::Links::refuse))
+        return {};
+    QImageReader reader(&png, "png");
+    const QSize size = reader.size();
+    const int largest = 2 * classes[std::size(classes) - 1].pixels;
+    if (!size.isValid() || size.width() > largest || size.height() > largest)
+        return {};
+    return reader.read();
 }
 
 // Writes the PNG through a private temporary file in the target's folder, then renames it
@@ -203,8 +222,7 @@ QImage SharedThumbnails::lookup(const QString &path, int pixels)
         const QString file = root() + u'/' + QLatin1String(c.folder) + u'/' + name;
         if (!tagsMatch(file, path, info))
             continue;
-        QImage image = QImageReader(file, "png").read();
-        if (!image.isNull())
+        if (QImage image = readThumbnail(file); !image.isNull())
             return image;
     }
     return {};

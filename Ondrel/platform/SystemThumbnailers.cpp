@@ -2,9 +2,11 @@
 
 #include "FileTypeSniff.h"
 #include "ImageScaling.h"
+#include "RegularFile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -17,8 +19,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUuid>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -88,8 +92,8 @@ QString resolve(const QString &program)
 std::optional<SystemThumbnailers::Entry> readEntry(const QString &file)
 {
     // Read line by line: QSettings would split the values at commas.
-    QFile raw(file);
-    if (!raw.open(QIODevice::ReadOnly))
+    QFile raw;
+    if (!RegularFile::open(raw, file))
         return std::nullopt;
     QString group;
     QHash<QString, QString> values;
@@ -156,6 +160,76 @@ QSemaphore &runningPlaces()
 {
     static QSemaphore semaphore(SystemThumbnailers::maxRunning);
     return semaphore;
+}
+
+// Marks every process of one run, whatever session it moves to: descendants inherit it.
+constexpr char runVariable[] = "MAROVEL_THUMBNAILER_RUN";
+
+// The processes of this user whose environment carries `mark`.
+QList<pid_t> processesMarked(const QByteArray &mark)
+{
+    QList<pid_t> found;
+    const QByteArray entry = QByteArray(runVariable) + '=' + mark;
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(name.toInt(&number));
+        if (!number || pid == ::getpid())
+            continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(entry))
+            found << pid;
+    }
+    return found;
+}
+
+// Ends the run's process group and every process it started, those that left the group
+// with setsid included: they are stopped first, so none can start more while they are
+// found, then killed.
+void endRun(pid_t group, const QByteArray &mark)
+{
+    if (group > 0)
+        ::kill(-group, SIGKILL);
+    QList<pid_t> stopped;
+    for (int round = 0; round < 20; ++round) {
+        bool more = false;
+        for (const pid_t pid : processesMarked(mark)) {
+            if (!stopped.contains(pid)) {
+                ::kill(pid, SIGSTOP);
+                stopped << pid;
+                more = true;
+            }
+        }
+        if (!more)
+            break;
+    }
+    for (const pid_t pid : std::as_const(stopped))
+        ::kill(pid, SIGKILL);
+}
+
+// The bytes of everything in the run's private folder.
+qint64 bytesWritten(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        total += files.nextFileInfo().size();
+    return total;
+}
+
+// The picture the program left at `output`: a regular file (not a pipe or a link put
+// there) within the output limit, of a size that may be decoded.
+QImage readOutput(const QString &output, int pixels)
+{
+    QFile file;
+    if (!RegularFile::open(file, output, RegularFile::Links::refuse) ||
+        file.size() > SystemThumbnailers::maxOutputBytes)
+        return {};
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    if (!ImageScaling::decodable(reader.size()))
+        return {};
+    return ImageScaling::fittedDown(reader.read(), pixels);
 }
 
 } // namespace
@@ -230,31 +304,49 @@ QImage SystemThumbnailers::run(const Entry &entry, const QString &path, int pixe
         return {};
     const QString output = folder.filePath(QStringLiteral("thumbnail.png"));
 
+    const QByteArray mark = QUuid::createUuid().toByteArray(QUuid::Id128);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(runVariable), QString::fromLatin1(mark));
+
     QProcess process;
     process.setProgram(entry.program);
     process.setArguments(commandLine(entry.arguments, path, output, pixels));
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    // A group of its own, so that killing it also ends whatever it started.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // A session and group of its own, so that killing the group ends what it started
+    // (what leaves it is found by its mark), and no file it writes grows past the output
+    // limit: a write beyond it ends the writer.
+    process.setChildProcessModifier([] {
+        ::setsid();
+        const rlimit fileSize{rlim_t(maxOutputBytes), rlim_t(maxOutputBytes)};
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        ::signal(SIGXFSZ, SIG_DFL);
+    });
     process.start();
     if (!process.waitForStarted(2000))
         return {};
+    // Whatever it left running when it ended is ended too (found by its mark alone: the
+    // group's number may be another's once the program is gone).
+    const struct EndLeftOvers
+    {
+        const QByteArray &mark;
+        ~EndLeftOvers() { endRun(0, mark); }
+    } endLeftOvers{mark};
+
     const QDeadlineTimer deadline(limit);
     while (!process.waitForFinished(50) && process.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired() || isCancelled()) {
-            ::kill(-pid_t(process.processId()), SIGKILL);
+        if (deadline.hasExpired() || isCancelled() || bytesWritten(folder.path()) > maxOutputBytes) {
+            endRun(pid_t(process.processId()), mark);
             process.waitForFinished(2000);
             return {};
         }
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+        bytesWritten(folder.path()) > maxOutputBytes)
         return {};
-
-    QImageReader reader(output);
-    reader.setAutoTransform(true);
-    return ImageScaling::fittedDown(reader.read(), pixels);
+    return readOutput(output, pixels);
 }
 
 QImage SystemThumbnailers::thumbnail(const QString &path, int pixels, const std::function<bool()> &cancelled)

@@ -12,8 +12,9 @@
 // The system's thumbnailer programs, as desktops declare them in `.thumbnailer` files
 // under thumbnailers/ of $XDG_DATA_HOME and each $XDG_DATA_DIRS folder (ffmpegthumbnailer
 // for videos, for example). A program runs directly, never through a shell, with the
-// file's name as one argument of its own, writing into a private temporary folder; it is
-// killed after the time limit or when the caller cancels. Only a few run at once in the
+// file's name as one argument of its own, writing into a private temporary folder, at most
+// maxOutputBytes; it is killed with everything it started (what left its session too)
+// after the time limit, when it writes more or when the caller cancels. Only a few run at once in the
 // whole process. Safe to call from several threads at once.
 namespace SystemThumbnailers {
 
@@ -27,6 +28,7 @@ struct Entry
 
 constexpr int maxRunning = 3;
 constexpr std::chrono::milliseconds timeLimit{10000};
+constexpr qint64 maxOutputBytes = qint64(64) << 20;
 
 // The usable entries of the folders the environment names now (first folder first, a
 // file name taken from the first folder that has it); entries whose program is missing

@@ -96,7 +96,7 @@ TEST(ModelSetupCard, ShowsNothingWhileAnEngineIsReadyWhateverTheDownloadDoes)
     ASSERT_TRUE(waitUntil([&] { return f.form() == "preparing"; }));
 
     // A model file on disk counts as ready too.
-    TestSupport::writeFile(LocalLLM::downloaded3B(), "GGUF");
+    TestSupport::writeFile(LocalLLM::downloaded3B(), TestSupport::modelLookalike());
     f.card->refresh();
     EXPECT_EQ(f.form(), "ready");
     QFile::remove(LocalLLM::downloaded3B());

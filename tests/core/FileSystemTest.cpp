@@ -1,12 +1,15 @@
 #include "FileSystem.h"
+#include "RegularFile.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,4 +174,44 @@ TEST(FileSystem, TildeExpandsAsAShellDoes)
     };
     for (const auto &c : cases)
         EXPECT_EQ(FileSystem::expandTilde(c.in), c.out) << c.in.toStdString();
+}
+
+// Only regular files are read, and opening one never waits: a pipe with no writer, a
+// folder or a device is refused at once, and a link only where links are allowed.
+TEST(RegularFile, OpensOnlyRegularFilesAndNeverWaits)
+{
+    const QString dir = TestSupport::makeFolder(QStringLiteral("regular"));
+    TestSupport::writeFile(dir + "/text", "content");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir + "/text", dir + "/link"));
+    struct Case
+    {
+        QString path;
+        RegularFile::Links links;
+        std::optional<QByteArray> read;
+        int error;
+    };
+    const Case cases[] = {
+        {dir + "/text", RegularFile::Links::refuse, QByteArray("cont"), 0},
+        {dir + "/link", RegularFile::Links::follow, QByteArray("cont"), 0},
+        {dir + "/link", RegularFile::Links::refuse, std::nullopt, ELOOP},
+        {dir + "/pipe", RegularFile::Links::follow, std::nullopt, EINVAL},
+        {dir, RegularFile::Links::follow, std::nullopt, EINVAL},
+        {QStringLiteral("/dev/null"), RegularFile::Links::follow, std::nullopt, EINVAL},
+        {dir + "/missing", RegularFile::Links::follow, std::nullopt, ENOENT},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(RegularFile::read(c.path, 4, c.links), c.read) << c.path.toStdString();
+        errno = 0;
+        const UniqueFd fd = RegularFile::open(c.path, c.links);
+        EXPECT_EQ(fd.valid(), c.read.has_value()) << c.path.toStdString();
+        if (!c.read)
+            EXPECT_EQ(errno, c.error) << c.path.toStdString();
+    }
+    // The descriptor's name opens the very file it holds, though the name now names another.
+    const UniqueFd fd = RegularFile::open(dir + "/text");
+    ASSERT_TRUE(fd.valid());
+    ASSERT_TRUE(QFile::remove(dir + "/text"));
+    TestSupport::writeFile(dir + "/text", "other");
+    EXPECT_EQ(RegularFile::read(RegularFile::descriptorPath(fd.get()), 100), QByteArray("content"));
 }

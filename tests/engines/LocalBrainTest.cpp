@@ -4,6 +4,8 @@
 #include "Localization.h"
 #include "TestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,8 +79,56 @@ TEST(LocalBrain, FollowsTheSharedDownloadAndTheModelFiles)
     ModelDownload::shared().start({{}, QString(64, u'0'), TestSupport::root() + "/m.gguf", 0, "1 KB"});
     EXPECT_EQ(LocalBrain::status(false), (LocalBrain::Status{Kind::failed, 0, false, "所有下载源都失败"}));
 
-    TestSupport::writeFile(LocalLLM::downloaded3B(), "gguf");
+    TestSupport::writeFile(LocalLLM::downloaded3B(), TestSupport::modelLookalike());
     EXPECT_EQ(LocalBrain::status(false).kind, Kind::ready);
+    Loc::shared().setOverride(std::nullopt);
+}
+
+// Ready means a model that works: a file that is no model, or whose load failed, leaves the
+// status failed with the reason in the interface language.
+TEST(LocalBrain, AModelFileThatDoesNotLoadIsNoEngine)
+{
+    const LocalBrain::LocalModel broken{true, "no model"};
+    struct Case {
+        const char *name;
+        State download;
+        LocalBrain::Status expected;
+    };
+    const Case cases[] = {
+        {"alone", State::idle(), {Kind::failed, 0, false, "no model"}},
+        {"a download replacing it", State::downloading(0.5), {Kind::preparing, 0.5, false, {}}},
+        {"a download that failed since", State::failed("offline"), {Kind::failed, 0, false, "offline"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LocalBrain::status(false, false, broken, c.download), c.expected) << c.name;
+    EXPECT_EQ(LocalBrain::status(true, false, broken, State::idle()).kind, Kind::ready) << "Ollama answers";
+
+    ModelDownload::shared().reset(); // no download's state in the way
+    const QString model = LocalLLM::downloaded3B();
+    struct File {
+        QByteArray bytes;
+        const char *zh, *en;
+    };
+    const File junk{QByteArray(4096, 'x'), "不是可用的模型", "is not a usable model"};
+    const File unloadable{TestSupport::modelLookalike(), "无法加载", "could not be loaded"};
+    for (const File &file : {junk, unloadable}) {
+        TestSupport::writeFile(model, file.bytes);
+        // The header alone tells the junk; the look-alike waits for its load.
+        if (file.bytes == unloadable.bytes) {
+            EXPECT_EQ(LocalBrain::status(false).kind, Kind::ready);
+            LocalLLM::shared().warmup().waitForFinished();
+        }
+        for (const char *language : {"zh-Hans", "en"}) {
+            Loc::shared().setOverride(QString::fromLatin1(language));
+            const LocalBrain::Status status = LocalBrain::status(false);
+            EXPECT_EQ(status.kind, Kind::failed) << language;
+            EXPECT_TRUE(status.message.contains(LocalLLM::file3B)) << status.message.toStdString();
+            const bool zh = QString::fromLatin1(language) == "zh-Hans";
+            EXPECT_TRUE(status.message.contains(QString::fromUtf8(zh ? file.zh : file.en))) << status.message.toStdString();
+        }
+        QFile::remove(model);
+        LocalLLM::shared().resetModel().waitForFinished();
+    }
     Loc::shared().setOverride(std::nullopt);
 }
 

@@ -80,7 +80,7 @@ struct Fixture
 {
     static inline int count = 0;
 
-    explicit Fixture(QByteArray model = randomBytes(3 * 1000 * 1000 + 17, 7))
+    explicit Fixture(QByteArray model = TestSupport::modelLookalike() + randomBytes(3 * 1000 * 1000 + 17 - 64, 7))
         : mirrors(std::move(model)),
           target(TestSupport::root() + QStringLiteral("/home/.local/share/Marovel/models/test-%1.gguf").arg(++count)),
           llm([] { return std::optional<QString>(); })
@@ -199,14 +199,25 @@ TEST(ModelDownloadBasics, VerifyComparesTheLowerCaseDigestExactly)
 TEST(ModelDownload, PresentTargetIsDoneWithoutARequest)
 {
     Fixture f;
-    TestSupport::writeFile(f.target, "already here");
+    TestSupport::writeFile(f.target, TestSupport::modelLookalike());
     f.download.start(f.file({"/good"}));
     EXPECT_EQ(f.download.state(), State::done());
     EXPECT_TRUE(f.events.isEmpty()); // a transfer begins with its "start" event
     EXPECT_EQ(f.download.attempts(), 0);
     TestSupport::finishWork();
     EXPECT_EQ(f.mirrors.server.hits(), 0);
-    EXPECT_EQ(TestSupport::readFile(f.target), "already here");
+    EXPECT_EQ(TestSupport::readFile(f.target), TestSupport::modelLookalike());
+}
+
+// A file at the target that is no model (no GGUF header) is downloaded over.
+TEST(ModelDownload, ATargetThatIsNoModelIsReplaced)
+{
+    Fixture f;
+    TestSupport::writeFile(f.target, "not a model");
+    f.download.start(f.file({"/good"}));
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.download.state(), State::done());
+    EXPECT_EQ(TestSupport::readFile(f.target), f.mirrors.model);
 }
 
 TEST(ModelDownload, GoodFirstMirrorDownloadsVerifiesAndInstalls)

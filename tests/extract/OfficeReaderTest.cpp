@@ -190,6 +190,37 @@ TEST(OfficeReader, WebPages)
     EXPECT_EQ(OfficeReader::htmlText(QByteArray("\xFF\xFE<\0p\0>\0h\0i\0", 12)), "hi");
 }
 
+// A page nested thousands deep is read in time that grows with its size alone, and its text
+// is all there: the nesting goes, not the words.
+TEST(OfficeReader, ADeeplyNestedPageIsReadInLinearTime)
+{
+    struct Case
+    {
+        const char *shape;
+        QByteArray open, close;
+    };
+    const Case cases[] = {
+        {"closed divisions", "<div>", "</div>"},
+        {"spans with attributes", "<span class=\"a>b\" title='x'>", "</span>"},
+        {"tables in cells", "<table><tr><td>", "</td></tr></table>"},
+        {"never closed", "<div><font size=2>", ""},
+    };
+    for (const Case &c : cases) {
+        const qsizetype depth = 1100 * 1000 / (c.open.size() + c.close.size());
+        const QByteArray page = "<html><body><p>Start</p><script>var a = '<div>';</script>" +
+                                c.open.repeated(depth) + "Deep words" + c.close.repeated(depth) +
+                                "<p>End</p></body></html>";
+        ASSERT_GE(page.size(), 1100 * 1000);
+        QElapsedTimer clock;
+        clock.start();
+        const QString text = OfficeReader::htmlText(page);
+        EXPECT_LT(clock.elapsed(), 5000) << c.shape;
+        for (const char *words : {"Start", "Deep words", "End"})
+            EXPECT_TRUE(text.contains(QLatin1String(words))) << c.shape << ": " << words;
+        EXPECT_FALSE(text.contains(QLatin1String("var a"))) << c.shape;
+    }
+}
+
 TEST(OfficeReader, WebArchiveMainResource)
 {
     QVariantMap main;

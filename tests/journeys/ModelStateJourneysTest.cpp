@@ -3,6 +3,7 @@
 // do, and what names are offered meanwhile.
 #include "Journey.h"
 
+#include "LocalLLM.h"
 #include "Localization.h"
 #include "MainWindow.h"
 #include "SettingsLauncher.h"
@@ -12,7 +13,9 @@
 #include "settings/SettingsWindow.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -27,6 +30,34 @@ protected:
         if (!waitUntil([&] { return text && text->isVisible(); }, 10000))
             return {};
         return text->text();
+    }
+
+    // Puts `bytes` in the models folder as the model the window would use, launches on a
+    // folder with one note, and checks what the window says: the banner names the file and
+    // tells `cause`; the note's card says its name comes from the basic rules.
+    void expectToldAndRulesLabelKept(const QByteArray &bytes, const QString &cause)
+    {
+        const QString model = LocalLLM::modelsFolder() + u'/' + LocalLLM::file3B;
+        TestSupport::writeFile(model, bytes);
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::remove(model);
+            LocalLLM::shared().resetModel().waitForFinished();
+        });
+        const QString docs = folder(QStringLiteral("Docs"));
+        TestSupport::writeFile(docs + QStringLiteral("/note.txt"), "a note");
+        launch({docs});
+
+        const QString banner = bannerFailure();
+        ASSERT_FALSE(banner.isEmpty()) << "a model file that does not load is taken for a ready engine";
+        EXPECT_TRUE(banner.contains(LocalLLM::file3B)) << banner.toStdString();
+        EXPECT_TRUE(banner.contains(cause)) << banner.toStdString();
+
+        click(rowCentre(QStringLiteral("note.txt")));
+        auto *title = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedTitle")));
+        ASSERT_TRUE(waitUntil([&] { return title && title->isVisible(); }, 5000)) << "the rules label is gone";
+        EXPECT_EQ(title->text(), L("下面的名字来自基础规则"));
+        if (auto *engine = qobject_cast<QLabel *>(find(QStringLiteral("engineText"))))
+            EXPECT_NE(engine->text(), L("本地大脑已就绪"));
     }
 
     void TearDown() override
@@ -63,6 +94,19 @@ TEST_F(ModelStateJourney, TheMissingModelIsToldByCauseAndTheCardPointsToTheRules
     ASSERT_TRUE(title && title->isVisible()) << "the card has no title";
     EXPECT_EQ(title->text(), L("下面的名字来自基础规则"));
     EXPECT_TRUE(card->text().contains(L("重试"))) << card->text().toStdString();
+}
+
+// A file in the models folder that is no model at all is not a ready engine.
+TEST_F(ModelStateJourney, AJunkModelFileIsToldAndTheRulesLabelStays)
+{
+    expectToldAndRulesLabelKept(QByteArray(4096, 'x'), L("不是 GGUF 格式"));
+}
+
+// Nor is one that starts like a model but does not load: the window says so once the load
+// has failed.
+TEST_F(ModelStateJourney, AModelFileThatFailsToLoadIsToldAndTheRulesLabelStays)
+{
+    expectToldAndRulesLabelKept(QByteArray("GGUF\x03\0\0\0", 8) + QByteArray(4096, '\0'), L("无法加载"));
 }
 
 // A retry that fails at once again shows that it works, then its outcome: the banner and

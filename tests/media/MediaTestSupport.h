@@ -6,6 +6,14 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <thread>
+#include <unistd.h>
 
 // Fake thumbnailer programs: a shell script and its .thumbnailer entry in a data folder of
 // their own, which the test puts first in XDG_DATA_DIRS.
@@ -37,6 +45,33 @@ inline QString colourPng(const QString &path, Qt::GlobalColor colour, QSize size
     TestSupport::writeFile(path, {});
     image.save(path, "PNG");
     return path;
+}
+
+// Runs `work` on a thread of its own; true when it finished within `limit`. A reader left
+// blocked on one of `pipes` is freed afterwards (the pipes are opened for writing and
+// closed again until it ends), so a test of a reader that hangs fails instead of hanging.
+inline bool finishesWithin(std::chrono::milliseconds limit, const std::function<void()> &work,
+                           const std::function<QStringList()> &pipes)
+{
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() - start < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool inTime = done;
+    while (!done) {
+        for (const QString &pipe : pipes()) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    return inTime;
 }
 
 } // namespace MediaTest

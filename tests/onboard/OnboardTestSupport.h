@@ -50,7 +50,7 @@ class Mirror
 {
 public:
     explicit Mirror(const char *path = "/model")
-        : m_model(QByteArray(64 * 1024, 'm')),
+        : m_model(TestSupport::modelLookalike() + QByteArray(64 * 1024, 'm')),
           m_released(std::make_shared<std::atomic_bool>(false)),
           m_server([model = m_model, released = m_released](const Loopback::Request &request) {
               if (request.path != "/model")

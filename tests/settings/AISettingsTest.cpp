@@ -85,7 +85,7 @@ protected:
 
     static void writeModel(const QString &name)
     {
-        TestSupport::writeFile(LocalLLM::modelsFolder() + u'/' + name, "gguf");
+        TestSupport::writeFile(LocalLLM::modelsFolder() + u'/' + name, TestSupport::modelLookalike());
     }
 
     // Half a model, then nothing: the download stays under way.

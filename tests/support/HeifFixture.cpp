@@ -87,6 +87,203 @@ bool HeifFixture::write(const QString &path, const QImage &upright)
     return ok;
 }
 
+namespace {
+
+// ISO base media boxes: a 32-bit size, a four-character type, the content.
+quint32 be32(const QByteArray &data, qsizetype at)
+{
+    return (quint32(uchar(data[at])) << 24) | (quint32(uchar(data[at + 1])) << 16) |
+           (quint32(uchar(data[at + 2])) << 8) | quint32(uchar(data[at + 3]));
+}
+
+quint64 beN(const QByteArray &data, qsizetype at, int bytes)
+{
+    quint64 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | uchar(data[at + i]);
+    return value;
+}
+
+void putBeN(QByteArray &data, qsizetype at, int bytes, quint64 value)
+{
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        data[at + i] = char(value & 0xFF);
+}
+
+QByteArray box(const char *type, const QByteArray &content)
+{
+    QByteArray out(4, '\0');
+    putBeN(out, 0, 4, quint64(8 + content.size()));
+    return out + type + content;
+}
+
+// The offset of the child box `type` within [from, to), or -1.
+qsizetype child(const QByteArray &data, qsizetype from, qsizetype to, const char *type)
+{
+    while (from + 8 <= to) {
+        const quint32 size = be32(data, from);
+        if (size < 8 || from + size > to)
+            return -1;
+        if (data.mid(from + 4, 4) == type)
+            return from;
+        from += size;
+    }
+    return -1;
+}
+
+void grow(QByteArray &data, qsizetype boxAt, qsizetype by)
+{
+    putBeN(data, boxAt, 4, be32(data, boxAt) + quint64(by));
+}
+
+// Moves the file offsets iloc gives for data stored in the file (construction method 0)
+// by `by` bytes.
+bool shiftLocations(QByteArray &data, qsizetype iloc, qsizetype by)
+{
+    const int version = uchar(data[iloc + 8]);
+    qsizetype at = iloc + 12;
+    const int offsetSize = uchar(data[at]) >> 4, lengthSize = uchar(data[at]) & 15;
+    const int baseSize = uchar(data[at + 1]) >> 4, indexSize = version > 0 ? uchar(data[at + 1]) & 15 : 0;
+    at += 2;
+    const int idSize = version < 2 ? 2 : 4;
+    const quint64 items = beN(data, at, idSize);
+    at += idSize;
+    for (quint64 item = 0; item < items; ++item) {
+        at += idSize;
+        int method = 0;
+        if (version > 0) {
+            method = int(beN(data, at, 2) & 15);
+            at += 2;
+        }
+        at += 2; // data reference index
+        const qsizetype base = at;
+        at += baseSize;
+        const quint64 extents = beN(data, at, 2);
+        at += 2;
+        if (method == 0 && baseSize > 0)
+            putBeN(data, base, baseSize, beN(data, base, baseSize) + quint64(by));
+        for (quint64 extent = 0; extent < extents; ++extent) {
+            at += indexSize;
+            if (method == 0 && baseSize == 0 && offsetSize > 0)
+                putBeN(data, at, offsetSize, beN(data, at, offsetSize) + quint64(by));
+            at += offsetSize + lengthSize;
+        }
+    }
+    return at <= data.size();
+}
+
+} // namespace
+
+QByteArray HeifFixture::withDeclaredSize(const QByteArray &heic, QSize declared, QSize shown)
+{
+    QByteArray data = heic;
+    const qsizetype meta = child(data, 0, data.size(), "meta");
+    if (meta < 0 || child(data, meta + be32(data, meta), data.size(), "mdat") < 0)
+        return {}; // the image data must come after the boxes that grow
+    const qsizetype metaEnd = meta + be32(data, meta);
+    const qsizetype iprp = child(data, meta + 12, metaEnd, "iprp");
+    const qsizetype iloc = child(data, meta + 12, metaEnd, "iloc");
+    if (iprp < 0 || iloc < 0)
+        return {};
+    const qsizetype iprpEnd = iprp + be32(data, iprp);
+    const qsizetype ipco = child(data, iprp + 8, iprpEnd, "ipco");
+    const qsizetype ipma = child(data, iprp + 8, iprpEnd, "ipma");
+    if (ipco < 0 || ipma < ipco) // the properties, then their associations
+        return {};
+    const qsizetype ipcoEnd = ipco + be32(data, ipco);
+    const qsizetype ispe = child(data, ipco + 8, ipcoEnd, "ispe");
+    if (ispe < 0)
+        return {};
+    if (declared.isValid()) {
+        putBeN(data, ispe + 12, 4, quint64(declared.width()));
+        putBeN(data, ispe + 16, 4, quint64(declared.height()));
+    }
+
+    // The primary (only) image gets one more property: the crop, by its 1-based index.
+    int properties = 0;
+    for (qsizetype at = ipco + 8; at < ipcoEnd; at += be32(data, at))
+        ++properties;
+    const int ipmaFlags = uchar(data[ipma + 11]);
+    const int ipmaVersion = uchar(data[ipma + 8]);
+    if (be32(data, ipma + 12) != 1 || (ipmaFlags & 1))
+        return {};
+    const qsizetype entry = ipma + 16;
+    const qsizetype countAt = entry + (ipmaVersion < 1 ? 2 : 4);
+    const int associations = uchar(data[countAt]);
+    data[countAt] = char(associations + 1);
+    data.insert(countAt + 1 + associations, char(0x80 | (properties + 1)));
+    grow(data, ipma, 1);
+
+    QByteArray clap(32, '\0');
+    putBeN(clap, 0, 4, quint64(shown.width()));
+    putBeN(clap, 4, 4, 1);
+    putBeN(clap, 8, 4, quint64(shown.height()));
+    putBeN(clap, 12, 4, 1);
+    putBeN(clap, 20, 4, 1); // offsets 0/1: centred
+    putBeN(clap, 28, 4, 1);
+    const QByteArray clapBox = box("clap", clap);
+    data.insert(ipcoEnd, clapBox);
+    grow(data, ipco, clapBox.size());
+    const qsizetype added = clapBox.size() + 1;
+    grow(data, iprp, added);
+    grow(data, meta, added);
+    if (!shiftLocations(data, iloc < iprp ? iloc : iloc + added, added))
+        return {};
+    return data;
+}
+
+QByteArray HeifFixture::asGrid(const QByteArray &heic, int rows, int columns, QSize tileDeclared)
+{
+    constexpr int tile = 64;
+    QByteArray data = heic;
+    const qsizetype meta = child(data, 0, data.size(), "meta");
+    if (meta < 0 || child(data, meta + be32(data, meta), data.size(), "mdat") < 0 || rows < 1 || rows > 256 ||
+        columns < 1 || columns > 256)
+        return {};
+    const qsizetype metaEnd = meta + be32(data, meta);
+    const qsizetype idat = child(data, meta + 12, metaEnd, "idat");
+    const qsizetype iprp = child(data, meta + 12, metaEnd, "iprp");
+    const qsizetype iref = child(data, meta + 12, metaEnd, "iref");
+    const qsizetype iloc = child(data, meta + 12, metaEnd, "iloc");
+    if (idat < 0 || be32(data, idat) != 16 || iprp < 0 || iref < iprp || iloc > iref)
+        return {};
+    const qsizetype ipco = child(data, iprp + 8, iprp + be32(data, iprp), "ipco");
+    const qsizetype tileIspe = ipco < 0 ? -1 : child(data, ipco + 8, ipco + be32(data, ipco), "ispe");
+    const qsizetype gridIspe =
+        tileIspe < 0 ? -1 : child(data, tileIspe + be32(data, tileIspe), ipco + be32(data, ipco), "ispe");
+    if (gridIspe < 0)
+        return {};
+
+    // The grid: rows and columns less one, then the canvas in 16-bit fields.
+    const QSize canvas(columns * tile, rows * tile);
+    data[idat + 8 + 2] = char(rows - 1);
+    data[idat + 8 + 3] = char(columns - 1);
+    putBeN(data, idat + 8 + 4, 2, quint64(canvas.width()));
+    putBeN(data, idat + 8 + 6, 2, quint64(canvas.height()));
+    putBeN(data, gridIspe + 12, 4, quint64(canvas.width()));
+    putBeN(data, gridIspe + 16, 4, quint64(canvas.height()));
+    if (tileDeclared.isValid()) {
+        putBeN(data, tileIspe + 12, 4, quint64(tileDeclared.width()));
+        putBeN(data, tileIspe + 16, 4, quint64(tileDeclared.height()));
+    }
+
+    // The grid's one reference ("dimg", 16-bit item numbers) repeated for every tile.
+    const qsizetype dimg = child(data, iref + 12, iref + be32(data, iref), "dimg");
+    if (dimg < 0 || be32(data, dimg) != 14)
+        return {};
+    const QByteArray tileItem = data.mid(dimg + 12, 2);
+    const int references = rows * columns;
+    putBeN(data, dimg + 10, 2, quint64(references));
+    const qsizetype added = 2 * qsizetype(references - 1);
+    data.insert(dimg + 14, tileItem.repeated(references - 1));
+    grow(data, dimg, added);
+    grow(data, iref, added);
+    grow(data, meta, added);
+    if (!shiftLocations(data, iloc, added))
+        return {};
+    return data;
+}
+
 QImage HeifFixture::receiptImage()
 {
     QImage page(560, 720, QImage::Format_RGB32);

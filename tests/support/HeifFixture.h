@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // HEIC photos for tests, written with libheif's encoder when the machine has one; else the
@@ -16,6 +17,19 @@ bool canEncode();
 // with a container orientation that turns them back (as phones store portrait photos),
 // and with EXIF naming a camera. False when there is no encoder or writing fails.
 bool write(const QString &path, const QImage &upright);
+
+// The HEIC file `heic` (one image, as write() makes it of the receipt) changed to declare
+// its stored image `declared` large (its ispe property; an invalid size keeps it) and
+// cropped to `shown` in the middle (a clap property added): what a crafted file does to
+// look small while it declares gigapixels. Empty when the file's boxes are not as expected.
+QByteArray withDeclaredSize(const QByteArray &heic, QSize declared, QSize shown);
+
+// A small HEIC file (write() of a picture smaller than the encoder's 64-pixel block, which
+// libheif stores as a grid of one tile) made a grid of `rows` × `columns` references to that
+// one tile, its canvas covering them; a valid `tileDeclared` replaces the size the tile
+// declares. What a crafted file does to cost a thousand decodes in a few kilobytes. Empty
+// when the file's boxes are not as expected.
+QByteArray asGrid(const QByteArray &heic, int rows, int columns, QSize tileDeclared = {});
 
 // The till receipt every HEIC test reads: a portrait page of black text on white.
 QImage receiptImage();
