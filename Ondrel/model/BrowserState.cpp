@@ -37,6 +37,13 @@ BrowserState::BrowserState(QObject *parent)
     connect(&UndoLog::shared(), &UndoLog::writeFailed, this, [this](const QString &path, int error) {
         setStatus(L("无法写入撤销记录“%@”：%@", path, systemReason(error)));
     });
+    // A damaged file found before this window was made is said by it too.
+    const auto sayDamaged = [this] {
+        for (const auto &[path, copy] : Store::shared().takeDamaged())
+            setStatus(L("“%@”无法读取，已重新开始；原文件另存为“%@”", path, copy));
+    };
+    connect(&Store::shared(), &Store::damagedFileKept, this, sayDamaged);
+    sayDamaged();
 }
 
 BrowserState::~BrowserState() = default;
