@@ -40,6 +40,13 @@ BrowserState::BrowserState(QObject *parent)
     connect(&UndoRecorder::shared(), &UndoRecorder::journalFailed, this, [this](const QString &reason) {
         setStatus(L("未能记入事务记录：%@", reason));
     });
+    // A damaged file found before this window was made is said by it too.
+    const auto sayDamaged = [this] {
+        for (const auto &[path, copy] : Store::shared().takeDamaged())
+            setStatus(L("“%@”无法读取，已重新开始；原文件另存为“%@”", path, copy));
+    };
+    connect(&Store::shared(), &Store::damagedFileKept, this, sayDamaged);
+    sayDamaged();
 }
 
 BrowserState::~BrowserState() = default;

@@ -142,12 +142,16 @@ void Store::load()
                             reader.integer(QStringLiteral("hits"))});
         }
         m_recents = recents;
+    } catch (const DecodingError &) {
+        keepDamaged(recentsFile);
     } catch (const MarovelError &) {
     }
 
     try {
         m_pins = strings(JsonCoding::Reader::arrayValue(parseFile(m_dir + u'/' + pinsFile), pinsFile),
                          pinsFile);
+    } catch (const DecodingError &) {
+        keepDamaged(pinsFile);
     } catch (const MarovelError &) {
     }
 
@@ -164,6 +168,8 @@ void Store::load()
             views.insert(key(it.key()), {it.key(), view});
         }
         m_folderViews = views;
+    } catch (const DecodingError &) {
+        keepDamaged(folderViewsFile);
     } catch (const MarovelError &) {
     }
 
@@ -171,8 +177,31 @@ void Store::load()
         const JsonCoding::Reader reader(parseFile(m_dir + u'/' + sessionFile), sessionFile);
         m_session = Session{strings(reader.array(QStringLiteral("panes")), sessionFile),
                             reader.string(QStringLiteral("layout")), reader.integer(QStringLiteral("active"))};
+    } catch (const DecodingError &) {
+        keepDamaged(sessionFile);
     } catch (const MarovelError &) {
     }
+}
+
+// A file that does not decode is written anew with the next change: a copy of it stays
+// beside it first, so what it held is not lost unseen.
+void Store::keepDamaged(const QString &name)
+{
+    const QString path = m_dir + u'/' + name;
+    const QString stem = path + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = stem;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = stem + u'-' + QString::number(n);
+    if (!QFile::copy(path, copy))
+        return; // the next write fails alike and says so
+    m_damaged.append({path, copy});
+    emit damagedFileKept(path, copy);
+}
+
+QList<QPair<QString, QString>> Store::takeDamaged()
+{
+    return std::exchange(m_damaged, {});
 }
 
 double Store::now()

@@ -79,6 +79,9 @@ public:
     QString folder() const { return m_dir; }
     // Writes what is pending, then loads the files from where MarovelPaths now points.
     void reload();
+    // The damaged files kept and not yet reported, as (file, copy): a window made after the
+    // store loaded still says so.
+    QList<QPair<QString, QString>> takeDamaged();
 
     const QList<Recent> &recents() const { return m_recents; }
     const QStringList &pins() const { return m_pins; }
@@ -118,6 +121,9 @@ signals:
     // A file of the store could not be written (`error` is the errno). Emitted on the
     // writer's thread: receivers on the GUI thread get it queued.
     void writeFailed(const QString &path, int error);
+    // A file of the store did not decode; a copy of it was kept at `copy` before it is
+    // written anew.
+    void damagedFileKept(const QString &path, const QString &copy);
 
 private:
     struct StoredView
@@ -127,6 +133,7 @@ private:
     };
 
     void load();
+    void keepDamaged(const QString &name);
     QByteArray encodeRecents() const;
     QByteArray encodePins() const;
     QByteArray encodeFolderViews() const;
@@ -134,6 +141,7 @@ private:
     void persist(const QString &name, const QByteArray &bytes);
 
     QString m_dir;
+    QList<QPair<QString, QString>> m_damaged; // (file, copy) not yet taken
     QList<Recent> m_recents;
     QStringList m_pins;
     std::optional<Session> m_session;

@@ -137,7 +137,14 @@ TEST(Store, AMalformedFileLoadsAsEmptyAndLeavesTheOthersAlone)
         EXPECT_EQ(store.recents().isEmpty(), file == "recents.json");
         EXPECT_EQ(!store.sortFor("/v"), file == "folderviews.json");
         EXPECT_EQ(!store.session(), file == "session.json");
-        EXPECT_EQ(read(c.file), c.bytes); // loading writes nothing
+        EXPECT_EQ(read(c.file), c.bytes); // loading leaves the file as it is
+        // and keeps a copy beside it, which the window names.
+        const auto damaged = store.takeDamaged();
+        ASSERT_EQ(damaged.size(), 1);
+        EXPECT_TRUE(damaged[0].first.endsWith(u'/' + file));
+        EXPECT_TRUE(QFileInfo(damaged[0].second).fileName().startsWith(file + ".damaged-"));
+        EXPECT_EQ(TestSupport::readFile(damaged[0].second), c.bytes);
+        EXPECT_TRUE(store.takeDamaged().isEmpty());
     }
 }
 
