@@ -435,11 +435,12 @@ TEST_F(PlanEngine, AHandEditedWorkspacePathActsOnTheNamesAsked)
         EXPECT_FALSE(QFileInfo::exists(root + "/newdir"));
     }
 
+    // A relative path names no folder: the entry is skipped, so the plan has no workspace.
     QJsonObject relative = workspace.toJson();
     relative["path"] = QStringLiteral("tmp/ws");
     TestSupport::writeFile(MarovelPaths::roots(), JsonCoding::pretty(QJsonArray{relative}));
-    EXPECT_EQ(planError({mkdir("newdir")}),
-              QStringLiteral("“workspace”的数据格式不正确：键“path”应为绝对路径"));
+    EXPECT_EQ(planError({mkdir("newdir")}), QStringLiteral("未找到工作区：ws"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/newdir"));
 }
 
 TEST_F(PlanEngine, UndoWorksForTransactionsTheApplicationRecorded)
