@@ -2,6 +2,8 @@
 #include "McpTestSupport.h"
 #include "StdioChannel.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <thread>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -354,6 +357,34 @@ TEST(McpProtocol, ClosedOutputEndsTheServerQuietly)
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(err, QByteArray());
+}
+
+// Replies into a file under a file size limit: the write past the limit fails and the server
+// ends with status 1, as for any output it cannot write; SIGXFSZ killed it before.
+TEST(McpProtocol, AFileSizeLimitOnTheOutputEndsTheServerWithAnError)
+{
+    QTemporaryFile input, output;
+    ASSERT_TRUE(input.open() && output.open());
+    const QByteArray requests = pings(2000);
+    ASSERT_EQ(input.write(requests), requests.size());
+    ASSERT_TRUE(input.flush());
+    constexpr rlim_t limit = 4096;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL); // as a client starts it
+        const rlimit small{limit, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ::dup2(::open(QFile::encodeName(input.fileName()).constData(), O_RDONLY), 0);
+        ::dup2(::open(QFile::encodeName(output.fileName()).constData(), O_WRONLY | O_TRUNC), 1);
+        ::execl(MAROVEL_MCP_SERVER, MAROVEL_MCP_SERVER, static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(QFileInfo(output.fileName()).size(), qint64(limit));
 }
 
 TEST(McpProtocol, FullNonBlockingOutputIsWaitedForNotCut)
