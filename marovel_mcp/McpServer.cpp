@@ -45,6 +45,7 @@ bool isUtf8(const QByteArray &text)
     return QByteArrayView(text).isValidUtf8();
 }
 
+// Whether the scanned member of `text` at `span` is there and holds a string.
 bool isString(const QByteArray &text, const std::optional<JsonScan::Span> &span)
 {
     return span && text.at(span->start) == '"';

@@ -431,8 +431,10 @@ QList<QByteArray> zipStoredNames(const QString &path)
     quint64 folderOffset = le32(tail.constData() + end + 16);
     if (count == 0xFFFF || folderSize == 0xFFFFFFFF || folderOffset == 0xFFFFFFFF) {
         // A large archive: the locator before the end record points to the 64-bit one.
+        if (end < 20)
+            return {};
         const char *locator = tail.constData() + end - 20;
-        if (end < 20 || le32(locator) != 0x07064b50 || !file.seek(qint64(le64(locator + 8))))
+        if (le32(locator) != 0x07064b50 || !file.seek(qint64(le64(locator + 8))))
             return {};
         const QByteArray record = file.read(56);
         if (record.size() < 56 || le32(record.constData()) != 0x06064b50)
@@ -572,8 +574,8 @@ private:
             const qsizetype space = data.indexOf(' ', at);
             bool ok = false;
             const qsizetype length = space < 0 ? 0 : data.mid(at, space - at).toLongLong(&ok);
-            if (!ok || length <= space - at || at + length > data.size())
-                return;
+            if (!ok || length < space - at + 2 || at + length > data.size())
+                return; // a record holds at least its length, a space and a line feed
             const QByteArray record = data.mid(space + 1, at + length - space - 2);
             const qsizetype equals = record.indexOf('=');
             if (equals > 0 && record.left(equals) == "path")
