@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -585,6 +586,11 @@ int removeTreeAt(int dirFd, const QByteArray &name)
     if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
         return EINVAL;
     return removeAt(dirFd, name.constData());
+}
+
+void failWritesPastTheSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 QString expandTilde(const QString &path)

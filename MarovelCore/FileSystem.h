@@ -82,6 +82,11 @@ int removeTreeAt(int dirFd, const QByteArray &name);
 
 QByteArray encodeName(const QString &path);
 
+// Makes a write past the process's file size limit (RLIMIT_FSIZE) fail with EFBIG instead
+// of ending the process by SIGXFSZ, so it is reported, and what it left half-written
+// removed, as after a full disk. Each executable calls it once at start-up.
+void failWritesPastTheSizeLimit();
+
 // A leading "~" or "~/…" becomes the home folder, "~name" or "~name/…" that user's home
 // folder, as a shell expands it; anything else, an unknown user included, stays as it is.
 QString expandTilde(const QString &path);

@@ -128,12 +128,28 @@ bool folderHasEntries(const WorkspaceRoot::Entry &entry, const QString &path)
 }
 
 // Characters that have no place in a name a plan gives: control characters (a line break
-// or an escape sequence in a name) and the bidirectional overrides and isolates, which can
-// make "gpj.exe" read as "exe.jpg". Shown as escapes in the message, so it can be read.
-bool disguises(char16_t c)
+// or an escape sequence in a name), line and paragraph separators, and format characters:
+// the bidirectional overrides, isolates and marks, which can make "gpj.exe" read as
+// "exe.jpg", and the invisible ones (zero-width spaces and joiners, the soft hyphen, the
+// byte order mark, tags), which make two names that look alike differ. Shown as escapes
+// in the message, so it can be read.
+bool disguises(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E)
-           || (c >= 0x2066 && c <= 0x2069);
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The UTF-16 escape of one code unit: "\u202E".
+QString escaped(QChar unit)
+{
+    return QStringLiteral("\\u") + QString::number(unit.unicode(), 16).toUpper().rightJustified(4, u'0');
 }
 
 QString shownEscaped(const QString &path)
@@ -143,11 +159,11 @@ QString shownEscaped(const QString &path)
         const QChar c = path.at(i);
         const bool pair = c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate();
         if (pair) {
-            shown += c;
-            shown += path.at(++i);
+            const QChar low = path.at(++i);
+            const bool hidden = disguises(QChar::surrogateToUcs4(c, low));
+            shown += hidden ? escaped(c) + escaped(low) : QString(c) + low;
         } else if (c.isSurrogate() || disguises(c.unicode())) {
-            shown += QStringLiteral("\\u")
-                     + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+            shown += escaped(c);
         } else {
             shown += c;
         }
@@ -172,9 +188,9 @@ void refuseBrokenText(const QString &path)
 void refuseUnsafeNames(const MarovelOperation &operation)
 {
     refuseBrokenText(operation.to);
-    if (std::any_of(operation.to.cbegin(), operation.to.cend(),
-                    [](QChar c) { return disguises(c.unicode()); }))
-        throw CoreError(L("目标名称含有控制字符或文字方向控制字符：%@", shownEscaped(operation.to)));
+    const QList<uint> codePoints = operation.to.toUcs4();
+    if (std::any_of(codePoints.cbegin(), codePoints.cend(), [](uint c) { return disguises(c); }))
+        throw CoreError(L("目标名称含有控制字符、文字方向控制字符或不可见字符：%@", shownEscaped(operation.to)));
     if (operation.from)
         refuseBrokenText(*operation.from);
 }

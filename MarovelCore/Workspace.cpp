@@ -93,32 +93,66 @@ WorkspaceRegistry &WorkspaceRegistry::shared()
     return registry;
 }
 
-QList<Workspace> WorkspaceRegistry::read() const
+namespace {
+
+// The stored path of an entry that names no folder: a string that is not an absolute path.
+std::optional<QString> unusablePath(const QJsonValue &entry)
+{
+    const QJsonValue path = entry.toObject().value(QStringLiteral("path"));
+    if (!path.isString() || path.toString().startsWith(u'/'))
+        return std::nullopt;
+    return path.toString();
+}
+
+QString skippedNote(const QJsonValue &entry)
+{
+    return L("工作区“%@”的路径“%@”不是绝对路径，已跳过",
+             entry.toObject().value(QStringLiteral("id")).toString(), unusablePath(entry).value_or(QString()));
+}
+
+} // namespace
+
+WorkspaceRegistry::Contents WorkspaceRegistry::read() const
 {
     MarovelPaths::prepare();
     const QString file = MarovelPaths::roots();
     const auto bytes = DataFiles::readIfExists(file);
     if (!bytes)
         return {};
-    QList<Workspace> workspaces;
+    Contents contents;
     const QJsonArray array =
         JsonCoding::Reader::arrayValue(JsonCoding::parse(*bytes, file), file);
-    for (const QJsonValue &item : array)
-        workspaces.append(Workspace::fromJson(item));
-    return workspaces;
+    for (const QJsonValue &item : array) {
+        if (unusablePath(item))
+            contents.skipped.append(item);
+        else
+            contents.workspaces.append(Workspace::fromJson(item));
+    }
+    return contents;
 }
 
-void WorkspaceRegistry::write(const QList<Workspace> &workspaces)
+void WorkspaceRegistry::write(const Contents &contents)
 {
     QJsonArray array;
-    for (const Workspace &workspace : workspaces)
+    for (const Workspace &workspace : contents.workspaces)
         array.append(workspace.toJson());
+    for (const QJsonValue &entry : contents.skipped)
+        array.append(entry);
     DataFiles::writeAtomically(MarovelPaths::roots(), JsonCoding::pretty(array));
 }
 
 QList<Workspace> WorkspaceRegistry::list() const
 {
-    return read();
+    return read().workspaces;
+}
+
+WorkspaceRegistry::Listing WorkspaceRegistry::listing() const
+{
+    const Contents contents = read();
+    Listing listing{contents.workspaces, {}};
+    for (const QJsonValue &entry : contents.skipped)
+        listing.skipped << skippedNote(entry);
+    return listing;
 }
 
 Workspace WorkspaceRegistry::add(const QString &folderURL)
@@ -129,15 +163,20 @@ Workspace WorkspaceRegistry::add(const QString &folderURL)
     if (resolved.isEmpty() || FileSystem::hasNul(folder) || !FileSystem::isDirectory(folder))
         throw CoreError(L("不是文件夹：%@", folder));
 
-    QList<Workspace> workspaces = read();
+    Contents contents = read();
+    QList<Workspace> &workspaces = contents.workspaces;
     for (const Workspace &workspace : workspaces) {
         if (workspace.path == folder)
             throw CoreError(L("工作区已存在：%@", folder));
     }
+    // A skipped entry keeps its identifier too: it may be mended by hand.
     const auto taken = [&](const QString &id) {
         return std::any_of(workspaces.cbegin(), workspaces.cend(), [&](const Workspace &w) {
-            return TextUtil::canonicallyEqual(w.id, id);
-        });
+                   return TextUtil::canonicallyEqual(w.id, id);
+               })
+               || std::any_of(contents.skipped.cbegin(), contents.skipped.cend(), [&](const QJsonValue &entry) {
+                      return TextUtil::canonicallyEqual(entry.toObject().value(QStringLiteral("id")).toString(), id);
+                  });
     };
     const QString name = folder == u"/" ? QStringLiteral("/") : QFileInfo(folder).fileName();
     const QString base = workspaceSlug(name);
@@ -149,23 +188,23 @@ Workspace WorkspaceRegistry::add(const QString &folderURL)
     const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     const Workspace workspace{id, name, folder, now};
     workspaces.append(workspace);
-    write(workspaces);
+    write(contents);
     return workspace;
 }
 
 void WorkspaceRegistry::remove(const QString &id)
 {
-    QList<Workspace> workspaces = read();
-    const auto removed = workspaces.removeIf(
+    Contents contents = read();
+    const auto removed = contents.workspaces.removeIf(
         [&](const Workspace &w) { return TextUtil::canonicallyEqual(w.id, id); });
     if (removed == 0)
         throw CoreError(L("未找到工作区：%@", id));
-    write(workspaces);
+    write(contents);
 }
 
 Workspace WorkspaceRegistry::root(const QString &id) const
 {
-    for (const Workspace &workspace : read()) {
+    for (const Workspace &workspace : list()) {
         if (TextUtil::canonicallyEqual(workspace.id, id))
             return workspace;
     }
@@ -186,7 +225,7 @@ std::optional<Workspace> WorkspaceRegistry::rootHolding(const QString &resolved)
 {
     std::optional<Workspace> best;
     qsizetype bestLength = -1;
-    for (const Workspace &workspace : read()) {
+    for (const Workspace &workspace : list()) {
         if (!inside(resolved, workspace.path))
             continue;
         const qsizetype length = TextUtil::graphemeCount(workspace.path);

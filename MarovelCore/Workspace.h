@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -40,13 +41,23 @@ QString standardizedPath(const QString &path);
 QString resolvedPath(const QString &path);
 
 // The workspaces kept in "workspaces.json". Nothing is kept in memory: every call reads
-// the file afresh, and every change rewrites it atomically.
+// the file afresh, and every change rewrites it atomically. A file that does not decode
+// fails every call; an entry whose path is not absolute (relative, empty or ".") names no
+// folder and is only skipped: the other workspaces keep working, and the entry stays in
+// the file as it was, for the user to mend.
 class WorkspaceRegistry
 {
 public:
     static WorkspaceRegistry &shared();
 
+    struct Listing
+    {
+        QList<Workspace> workspaces;
+        QStringList skipped; // one sentence per entry left out, in the interface language
+    };
+
     QList<Workspace> list() const;
+    Listing listing() const;
     Workspace add(const QString &folder);
     void remove(const QString &id);
     Workspace root(const QString &id) const;
@@ -56,7 +67,13 @@ public:
     std::optional<Workspace> rootHolding(const QString &resolved) const;
 
 private:
+    struct Contents
+    {
+        QList<Workspace> workspaces;
+        QList<QJsonValue> skipped; // as stored
+    };
+
     WorkspaceRegistry() = default;
-    QList<Workspace> read() const;
-    void write(const QList<Workspace> &workspaces);
+    Contents read() const;
+    void write(const Contents &contents);
 };

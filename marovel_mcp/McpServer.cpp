@@ -15,7 +15,9 @@ namespace {
 const QString protocolVersion = QStringLiteral("2024-11-05");
 const QString serverName = QStringLiteral("Marovel");
 const QString serverVersion = QStringLiteral("0.6.0");
-constexpr int errorCode = -32000;
+// JSON-RPC's code for a request object that is not a valid request.
+constexpr int invalidRequestCode = -32600;
+const QString methodNotText = QStringLiteral("Invalid Request: the method must be a string");
 const QString unencodable = QStringLiteral("The reply could not be encoded");
 
 // The reply line: the envelope's members in key order, compact, with the id in the text
@@ -43,11 +45,10 @@ bool isUtf8(const QByteArray &text)
     return QByteArrayView(text).isValidUtf8();
 }
 
-// Whether the top-level object of the complete JSON text `line` has `key` as a string.
-bool isStringMember(const QByteArray &line, const char *key)
+// Whether the scanned member of `text` at `span` is there and holds a string.
+bool isString(const QByteArray &text, const std::optional<JsonScan::Span> &span)
 {
-    const auto span = JsonScan::memberSpan(line, QLatin1StringView(key));
-    return span && line.at(span->start) == '"';
+    return span && text.at(span->start) == '"';
 }
 
 } // namespace
@@ -82,8 +83,11 @@ std::optional<QByteArray> McpServer::handle(const QByteArray &line) const
         // Valid JSON that Qt cannot hold (a number beyond a double's range, nesting deeper
         // than Qt allows) is still a request the client waits for. Text that is not UTF-8
         // is not JSON, and the scan found an id only in a complete object.
-        if (!idSpan || !isStringMember(line, "method") || !isUtf8(line))
+        const auto methodSpan = JsonScan::memberSpan(line, QLatin1StringView("method"));
+        if (!idSpan || !methodSpan || !isUtf8(line))
             return std::nullopt;
+        if (!isString(line, methodSpan))
+            return errorLine(replyId(line, *idSpan), methodNotText, invalidRequestCode);
         return errorLine(replyId(line, *idSpan),
                          QStringLiteral("The request could not be read: ") + parseError.errorString());
     }
@@ -91,12 +95,16 @@ std::optional<QByteArray> McpServer::handle(const QByteArray &line) const
         return std::nullopt;
     const QJsonObject request = document.object();
     const QJsonValue method = request.value(QStringLiteral("method"));
-    if (!method.isString() || !request.contains(QStringLiteral("id")))
-        return std::nullopt; // not a request, or a notification: never answered
+    // Without a method it is no request (a client's reply has none); without an id it is a
+    // notification: neither is answered.
+    if (method.isUndefined() || !request.contains(QStringLiteral("id")))
+        return std::nullopt;
     QByteArray id = idSpan ? replyId(line, *idSpan)
                            : JsonCoding::compact(request.value(QStringLiteral("id")));
     if (!isUtf8(id))
         id = "null"; // no reply may carry bytes that are not UTF-8; the client still hears back
+    if (!method.isString())
+        return errorLine(id, methodNotText, invalidRequestCode); // the client waits for an answer
     try {
         if (const auto result = respond(method.toString(), request))
             return resultLine(id, *result);
@@ -114,8 +122,10 @@ std::optional<QByteArray> McpServer::refuseOverlong(const QByteArray &head)
     // The id and method are taken from the head only; the rest of the line was never read.
     const auto idSpan = JsonScan::leadingMemberSpan(head, QLatin1StringView("id"));
     const auto methodSpan = JsonScan::leadingMemberSpan(head, QLatin1StringView("method"));
-    if (!idSpan || !methodSpan || head.at(methodSpan->start) != '"')
+    if (!idSpan || !methodSpan)
         return std::nullopt;
+    if (!isString(head, methodSpan))
+        return errorLine(replyId(head, *idSpan), methodNotText, invalidRequestCode);
     const QString message = QStringLiteral("Request too large: lines over %1 MiB are not read")
                                 .arg(LineReader::defaultMaxLength / (1024 * 1024));
     return errorLine(replyId(head, *idSpan), message);
@@ -156,9 +166,9 @@ QByteArray McpServer::resultLine(const QByteArray &id, const QJsonObject &result
     return errorLine(id, unencodable);
 }
 
-QByteArray McpServer::errorLine(const QByteArray &id, const QString &message)
+QByteArray McpServer::errorLine(const QByteArray &id, const QString &message, int code)
 {
-    const QJsonObject error{{"code", errorCode}, {"message", message}};
+    const QJsonObject error{{"code", code}, {"message", message}};
     if (const auto text = encode(id, QStringLiteral("error"), error))
         return *text;
     if (message != unencodable)

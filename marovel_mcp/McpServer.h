@@ -24,14 +24,16 @@ public:
     std::optional<QByteArray> handle(const QByteArray &line) const;
 
     // The reply to a line too long to be read, of which `head` is the start: an error when
-    // the head already shows the request's id and a string method, nothing otherwise.
+    // the head already shows the request's id and its method, nothing otherwise.
     static std::optional<QByteArray> refuseOverlong(const QByteArray &head);
 
 private:
     // `id` is the request id's JSON text as the client wrote it.
     static QByteArray replyId(const QByteArray &line, JsonScan::Span span);
     static QByteArray resultLine(const QByteArray &id, const QJsonObject &result);
-    static QByteArray errorLine(const QByteArray &id, const QString &message);
+    // The code of every failure a request meets once it is understood.
+    static constexpr int serverErrorCode = -32000;
+    static QByteArray errorLine(const QByteArray &id, const QString &message, int code = serverErrorCode);
     // The result of a known method; nothing for a method the server does not offer.
     std::optional<QJsonObject> respond(const QString &method, const QJsonObject &request) const;
 

@@ -44,7 +44,12 @@ QJsonArray jsonArray(const QList<T> &items)
 
 QJsonObject listWorkspaces(const QJsonObject &)
 {
-    return {{"workspaces", jsonArray(WorkspaceRegistry::shared().list())}};
+    const WorkspaceRegistry::Listing listing = WorkspaceRegistry::shared().listing();
+    QJsonObject result{{"workspaces", jsonArray(listing.workspaces)}};
+    // Entries of the registry that name no folder are told, so a missing one is explained.
+    if (!listing.skipped.isEmpty())
+        result.insert("skipped", QJsonArray::fromStringList(listing.skipped));
+    return result;
 }
 
 QJsonObject directoryContext(const QJsonObject &arguments)

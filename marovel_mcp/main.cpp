@@ -1,5 +1,6 @@
 // marovel-mcp: the Model Context Protocol server that AI clients start as a child process.
 // Requests come one per line on standard input, replies go one per line to standard output.
+#include "FileSystem.h"
 #include "McpServer.h"
 
 #include <QtGlobal>
@@ -34,6 +35,7 @@ int main()
     useUtf8Ctype();
     // A client that goes away makes write() fail with EPIPE, which ends the loop quietly.
     std::signal(SIGPIPE, SIG_IGN);
+    FileSystem::failWritesPastTheSizeLimit();
     qInstallMessageHandler(dropQtMessages);
 
     const McpServer server;

@@ -52,7 +52,9 @@ CollaborationStore::Result CollaborationStore::read()
 {
     Result result;
     try {
-        result.workspaces = WorkspaceRegistry::shared().list();
+        WorkspaceRegistry::Listing listing = WorkspaceRegistry::shared().listing();
+        result.workspaces = std::move(listing.workspaces);
+        result.skippedWorkspaces = std::move(listing.skipped);
         const MarovelCore::JournalContents journal = MarovelCore::readJournal();
         const QList<Transaction> &all = journal.transactions;
         result.unreadableRecords = journal.unreadableLines();
@@ -98,8 +100,13 @@ void CollaborationStore::startRead()
 
 void CollaborationStore::apply(const Result &result)
 {
-    if (result.workspaces)
+    if (result.workspaces) {
         setWorkspaces(*result.workspaces);
+        if (result.skippedWorkspaces != m_skippedWorkspaces) {
+            m_skippedWorkspaces = result.skippedWorkspaces;
+            emit skippedWorkspacesChanged();
+        }
+    }
     if (result.transactions) {
         m_transactions = *result.transactions;
         emit transactionsChanged();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -40,6 +41,8 @@ public:
     const QString &lastError() const { return m_lastError; }
     // Journal records cut short by a crash, which the reload skipped.
     int unreadableRecords() const { return m_unreadableRecords; }
+    // Registry entries the reload left out (a path that is not absolute), one sentence each.
+    const QStringList &skippedWorkspaces() const { return m_skippedWorkspaces; }
     // The sidebar reports its own failed authorisation here too.
     void setLastError(const QString &error);
 
@@ -63,6 +66,7 @@ signals:
     void transactionsChanged(); // after every successful reload of the journal
     void lastErrorChanged();
     void unreadableRecordsChanged();
+    void skippedWorkspacesChanged();
     void refreshed(); // each time a reload's result has been applied
     void authorized(const Workspace &workspace);
 
@@ -70,6 +74,7 @@ private:
     struct Result
     {
         std::optional<QList<Workspace>> workspaces;
+        QStringList skippedWorkspaces;
         std::optional<QList<Transaction>> transactions;
         int unreadableRecords = 0;
         QString error;
@@ -84,6 +89,7 @@ private:
     QList<Transaction> m_transactions;
     QString m_lastError;
     int m_unreadableRecords = 0;
+    QStringList m_skippedWorkspaces;
     FolderPicker m_picker;
     bool m_running = false;
     bool m_again = false;

@@ -140,7 +140,9 @@ void FileActions::deleteForever(const QStringList &paths)
             if (const int error = Trash::removeForever(item)) {
                 ++deleted.failed;
                 if (deleted.error.isEmpty())
-                    deleted.error = L("无法删除“%@”：%@", QFileInfo(item).fileName(), systemReason(error));
+                    deleted.error = error == ELOOP
+                                        ? L("“%@”经由链接打开，不在废纸篓里，未删除", QFileInfo(item).fileName())
+                                        : L("无法删除“%@”：%@", QFileInfo(item).fileName(), systemReason(error));
             } else {
                 deleted.gone << item;
             }

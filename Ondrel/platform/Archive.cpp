@@ -20,6 +20,8 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <limits>
+#include <memory>
+#include <linux/limits.h>
 #include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,6 +326,367 @@ std::optional<QStringList> safeComponents(const QString &name)
     return parts;
 }
 
+// Whether a name of `parts`, or the whole `target`, is longer than a file system takes.
+// Such an entry cannot be made, nor checked once libarchive made it through folders of
+// its own: it is refused before anything is written.
+bool tooLong(const QStringList &parts, const QByteArray &target)
+{
+    return target.size() >= PATH_MAX || std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
+               return part.toUtf8().size() > NAME_MAX;
+           });
+}
+
+// The start of a long entry name, enough to tell which one it is.
+QString shortened(const QString &name)
+{
+    constexpr qsizetype shown = 40;
+    return name.size() <= shown ? name : name.left(shown) + u'…';
+}
+
+// ---- names as stored ----
+
+quint16 le16(const char *p)
+{
+    const auto *b = reinterpret_cast<const uchar *>(p);
+    return quint16(b[0] | b[1] << 8);
+}
+
+quint32 le32(const char *p)
+{
+    return quint32(le16(p)) | quint32(le16(p + 2)) << 16;
+}
+
+quint64 le64(const char *p)
+{
+    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
+}
+
+// A central folder beyond this is not read for its names; libarchive's are used then.
+constexpr quint64 largestCentralFolder = quint64(256) << 20;
+
+struct StoredName
+{
+    quint64 offset; // of the entry's local header
+    QByteArray name;
+};
+
+// The name of the central folder record at `record` (`size` bytes left), and where the
+// record ends; false when the record is cut short or is not one.
+bool readCentralRecord(const char *record, qsizetype size, StoredName *entry, qsizetype *length)
+{
+    constexpr qsizetype fixed = 46;
+    if (size < fixed || le32(record) != 0x02014b50)
+        return false;
+    const qsizetype nameLength = le16(record + 28);
+    const qsizetype extraLength = le16(record + 30);
+    const qsizetype commentLength = le16(record + 32);
+    *length = fixed + nameLength + extraLength + commentLength;
+    if (*length > size)
+        return false;
+    entry->name = QByteArray(record + fixed, nameLength);
+    entry->offset = le32(record + 42);
+    // Extra fields: the 64-bit offset of a large archive, and a UTF-8 name that takes the
+    // place of the stored one (libarchive reads it so as well).
+    const char *extra = record + fixed + nameLength;
+    for (qsizetype at = 0; at + 4 <= extraLength;) {
+        const quint16 id = le16(extra + at);
+        const qsizetype dataLength = le16(extra + at + 2);
+        const char *data = extra + at + 4;
+        if (at + 4 + dataLength > extraLength)
+            break;
+        if (id == 0x0001) {
+            qsizetype field = 0;
+            for (const qsizetype sizeAt : {24, 20})
+                field += le32(record + sizeAt) == 0xFFFFFFFF ? 8 : 0;
+            if (entry->offset == 0xFFFFFFFF && field + 8 <= dataLength)
+                entry->offset = le64(data + field);
+        } else if (id == 0x7075 && dataLength > 5 && data[0] == 1) {
+            entry->name = QByteArray(data + 5, dataLength - 5);
+        }
+        at += 4 + dataLength;
+    }
+    return true;
+}
+
+// The entry names of a zip archive exactly as stored, in the order of the entries in the
+// file, which is the order libarchive gives them in; empty when its central folder cannot
+// be read. libarchive hands names flagged as UTF-8 over in NFC, which makes two names
+// that differ only in their normalisation one and changes a name stored decomposed.
+QList<QByteArray> zipStoredNames(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    constexpr qint64 endSize = 22;
+    const qint64 size = file.size();
+    const qint64 tailStart = std::max<qint64>(0, size - endSize - 0xFFFF);
+    if (!file.seek(tailStart))
+        return {};
+    const QByteArray tail = file.read(size - tailStart);
+    const qsizetype end = tail.lastIndexOf("PK\x05\x06");
+    if (end < 0 || tail.size() - end < endSize)
+        return {};
+    quint64 count = le16(tail.constData() + end + 10);
+    quint64 folderSize = le32(tail.constData() + end + 12);
+    quint64 folderOffset = le32(tail.constData() + end + 16);
+    if (count == 0xFFFF || folderSize == 0xFFFFFFFF || folderOffset == 0xFFFFFFFF) {
+        // A large archive: the locator before the end record points to the 64-bit one.
+        if (end < 20)
+            return {};
+        const char *locator = tail.constData() + end - 20;
+        if (le32(locator) != 0x07064b50 || !file.seek(qint64(le64(locator + 8))))
+            return {};
+        const QByteArray record = file.read(56);
+        if (record.size() < 56 || le32(record.constData()) != 0x06064b50)
+            return {};
+        count = le64(record.constData() + 32);
+        folderSize = le64(record.constData() + 40);
+        folderOffset = le64(record.constData() + 48);
+    }
+    if (folderSize > largestCentralFolder || folderOffset > quint64(size) - std::min(folderSize, quint64(size))
+        || !file.seek(qint64(folderOffset)))
+        return {};
+    const QByteArray folder = file.read(qint64(folderSize));
+    QList<StoredName> entries;
+    for (qsizetype at = 0; quint64(entries.size()) < count;) {
+        StoredName entry;
+        qsizetype length = 0;
+        if (!readCentralRecord(folder.constData() + at, folder.size() - at, &entry, &length))
+            return {};
+        entries.append(entry);
+        at += length;
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const StoredName &a, const StoredName &b) { return a.offset < b.offset; });
+    QList<QByteArray> names;
+    for (const StoredName &entry : std::as_const(entries))
+        names.append(entry.name);
+    return names;
+}
+
+// The names of a tar archive's entries exactly as its headers store them, one by one in
+// the order libarchive gives the entries, read from the decompressed stream. libarchive
+// hands a pax header's UTF-8 name over in NFC.
+class TarNames
+{
+public:
+    explicit TarNames(const QString &path) : m_a(archive_read_new())
+    {
+        archive_read_support_format_raw(m_a);
+        archive_read_support_filter_all(m_a);
+        struct archive_entry *entry = nullptr;
+        m_open = archive_read_open_filename(m_a, QFile::encodeName(path).constData(), 1 << 16) == ARCHIVE_OK
+                 && archive_read_next_header(m_a, &entry) == ARCHIVE_OK;
+    }
+    ~TarNames() { archive_read_free(m_a); }
+    TarNames(const TarNames &) = delete;
+    TarNames &operator=(const TarNames &) = delete;
+
+    // The stored name of the next entry; nothing at the end, or once the stream cannot be
+    // read as tar (every later call then answers nothing as well).
+    std::optional<QByteArray> next()
+    {
+        QByteArray paxPath, longName;
+        std::optional<qint64> paxSize;
+        bool pax = false;
+        while (m_open) {
+            const QByteArray header = take(block);
+            if (header.size() < block || header == QByteArray(block, '\0'))
+                break;
+            const char type = header.at(156);
+            const qint64 headerSize = number(header.mid(124, 12));
+            if (headerSize < 0)
+                break;
+            if (!isEntry(type)) {
+                if (headerSize > largestHeaderData)
+                    break;
+                const QByteArray data = take(padded(headerSize)).left(headerSize);
+                if (type == 'L')
+                    longName = data.left(data.indexOf('\0'));
+                if (type == 'x' || type == 'X') {
+                    readPax(data, &paxPath, &paxSize);
+                    pax = true;
+                }
+                continue;
+            }
+            if (type == 'S' && !skipSparseExtensions(header))
+                break;
+            // As libarchive reads them: a hard link has data only after a pax header.
+            const qint64 size = type == '1' && !pax ? 0 : paxSize.value_or(headerSize);
+            if (!skip(padded(size)))
+                break;
+            if (!paxPath.isEmpty())
+                return paxPath;
+            if (!longName.isEmpty())
+                return longName;
+            return ustarName(header);
+        }
+        m_open = false;
+        return std::nullopt;
+    }
+
+private:
+    static constexpr qsizetype block = 512;
+    static constexpr qint64 largestHeaderData = qint64(1) << 20;
+
+    // Headers that only describe the entry after them (pax records, long names, ACLs, a
+    // volume label) against those of entries; libarchive takes any other type for a file.
+    static bool isEntry(char type) { return !std::strchr("AgKLNVXx", type) || type == '\0'; }
+
+    static qint64 padded(qint64 size) { return (size + block - 1) / block * block; }
+
+    // An octal field, or a base-256 one (the high bit of its first byte set); -1 if unsound.
+    static qint64 number(const QByteArray &field)
+    {
+        if (uchar(field.at(0)) & 0x80) {
+            qint64 value = uchar(field.at(0)) & 0x3F;
+            for (qsizetype i = 1; i < field.size(); ++i) {
+                if (value > (std::numeric_limits<qint64>::max() >> 8))
+                    return -1;
+                value = value << 8 | uchar(field.at(i));
+            }
+            return value;
+        }
+        bool ok = false;
+        const QByteArray digits = field.left(field.indexOf('\0')).trimmed();
+        const qint64 value = digits.isEmpty() ? 0 : digits.toLongLong(&ok, 8);
+        return digits.isEmpty() || ok ? value : -1;
+    }
+
+    // "name" with the ustar prefix before it.
+    static QByteArray ustarName(const QByteArray &header)
+    {
+        const auto field = [&](qsizetype at, qsizetype length) {
+            const QByteArray bytes = header.mid(at, length);
+            return bytes.left(bytes.indexOf('\0') < 0 ? length : bytes.indexOf('\0'));
+        };
+        const QByteArray name = field(0, 100);
+        // GNU headers ("ustar  ") keep times where POSIX ones ("ustar\0") keep the prefix.
+        const bool posix = header.mid(257, 6) == QByteArray("ustar\0", 6);
+        const QByteArray prefix = posix ? field(345, 155) : QByteArray();
+        return prefix.isEmpty() ? name : prefix + '/' + name;
+    }
+
+    // The "path" and "size" records of a pax header ("<length> <key>=<value>\n" each).
+    static void readPax(const QByteArray &data, QByteArray *path, std::optional<qint64> *size)
+    {
+        for (qsizetype at = 0; at < data.size();) {
+            const qsizetype space = data.indexOf(' ', at);
+            bool ok = false;
+            const qsizetype length = space < 0 ? 0 : data.mid(at, space - at).toLongLong(&ok);
+            if (!ok || length < space - at + 2 || at + length > data.size())
+                return; // a record holds at least its length, a space and a line feed
+            const QByteArray record = data.mid(space + 1, at + length - space - 2);
+            const qsizetype equals = record.indexOf('=');
+            if (equals > 0 && record.left(equals) == "path")
+                *path = record.mid(equals + 1);
+            else if (equals > 0 && record.left(equals) == "size")
+                *size = record.mid(equals + 1).toLongLong();
+            at += length;
+        }
+    }
+
+    // An old GNU sparse header may be followed by blocks that extend its map.
+    bool skipSparseExtensions(const QByteArray &header)
+    {
+        for (bool more = header.at(482) != 0; more;) {
+            const QByteArray extension = take(block);
+            if (extension.size() < block)
+                return false;
+            more = extension.at(504) != 0;
+        }
+        return true;
+    }
+
+    // The next `n` bytes of the stream; fewer at its end.
+    QByteArray take(qint64 n)
+    {
+        QByteArray bytes;
+        while (bytes.size() < n && fill())
+            bytes += takeBuffered(n - bytes.size());
+        return bytes;
+    }
+
+    bool skip(qint64 n)
+    {
+        while (n > 0 && fill())
+            n -= takeBuffered(n).size();
+        return n == 0;
+    }
+
+    QByteArray takeBuffered(qint64 n)
+    {
+        const QByteArray bytes = m_buffer.mid(m_at, qsizetype(std::min<qint64>(n, m_buffer.size() - m_at)));
+        m_at += bytes.size();
+        return bytes;
+    }
+
+    // Whether buffered bytes are left, reading more when none are.
+    bool fill()
+    {
+        if (m_at < m_buffer.size())
+            return true;
+        m_buffer.resize(1 << 16);
+        m_at = 0;
+        const la_ssize_t n = archive_read_data(m_a, m_buffer.data(), size_t(m_buffer.size()));
+        m_buffer.resize(n > 0 ? qsizetype(n) : 0);
+        return n > 0;
+    }
+
+    struct archive *m_a;
+    bool m_open = false;
+    QByteArray m_buffer;
+    qsizetype m_at = 0;
+};
+
+// The names of an archive's entries as stored, where libarchive changes them: it hands a
+// name stored as UTF-8 over in NFC, which makes two names that differ only in their
+// normalisation one, and changes a name stored decomposed. Asked for every entry in turn.
+class StoredNames
+{
+public:
+    explicit StoredNames(QString archivePath) : m_path(std::move(archivePath)) {}
+
+    // The name of the `index`-th entry (from 0, asked in order), which libarchive gave as
+    // `given` reading an archive of `format`: the stored bytes when they are UTF-8 that
+    // normalises to `given`, else `given`.
+    QString of(qsizetype index, int format, const QString &given)
+    {
+        const int family = format & ARCHIVE_FORMAT_BASE_MASK;
+        if (family == ARCHIVE_FORMAT_ZIP) {
+            if (index == 0)
+                m_zip = zipStoredNames(m_path);
+            return matching(given, m_zip.value(index));
+        }
+        if (family != ARCHIVE_FORMAT_TAR)
+            return given;
+        // The tar stream is read a second time only once a name may have been changed,
+        // catching up with the entries before it.
+        const bool ascii = std::all_of(given.cbegin(), given.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!m_tar && ascii)
+            return given;
+        if (!m_tar) {
+            m_tar = std::make_unique<TarNames>(m_path);
+            for (qsizetype i = 0; i < index; ++i)
+                m_tar->next();
+        }
+        return matching(given, m_tar->next().value_or(QByteArray()));
+    }
+
+private:
+    static QString matching(const QString &given, const QByteArray &stored)
+    {
+        if (stored.isEmpty() || !QByteArrayView(stored).isValidUtf8())
+            return given;
+        const QString exact = QString::fromUtf8(stored);
+        return exact.normalized(QString::NormalizationForm_C) == given ? exact : given;
+    }
+
+    QString m_path;
+    QList<QByteArray> m_zip;
+    std::unique_ptr<TarNames> m_tar;
+};
+
 // What one extraction made, in the order it made it, so that a failed or cancelled one can
 // take it back. Only names that did not exist before are noted, each with the identity of
 // what the extraction put there: whatever someone else made, or put in its place since, is
@@ -478,6 +841,8 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
     }
     Made made;
     bool stopped = false;
+    StoredNames stored(archivePath);
+    qsizetype index = -1;
     while (!error) {
         if (isCancelled(cancelled)) {
             stopped = true;
@@ -496,7 +861,7 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
             error = failed(L("条目名称无法读取"));
             break;
         }
-        const QString name = QString::fromUtf8(rawName);
+        const QString name = stored.of(++index, archive_format(in), QString::fromUtf8(rawName));
         const std::optional<QStringList> parts = safeComponents(name);
         if (!parts) {
             error = failed(L("条目“%@”会写到目标文件夹之外", name));
@@ -517,11 +882,15 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
                 break;
             }
             hardlinkSource = base + '/' + linkParts->join(u'/').toUtf8();
-            archive_entry_set_hardlink_utf8(entry, hardlinkSource.constData());
+            archive_entry_copy_hardlink(entry, hardlinkSource.constData());
         }
         // libarchive skips a taken name and still reports success; a second entry of one
         // name (or a file where a folder was made) fails the extraction instead.
         const QByteArray target = base + '/' + parts->join(u'/').toUtf8();
+        if (tooLong(*parts, target)) {
+            error = failed(L("名称太长：%@", shortened(name)));
+            break;
+        }
         struct stat taken;
         const bool existed = ::lstat(target.constData(), &taken) == 0;
         if (existed && !(type == AE_IFDIR && !rawLink && S_ISDIR(taken.st_mode))) {
@@ -536,7 +905,9 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
         }
         const QList<QByteArray> missing =
             existed ? QList<QByteArray>{} : missingFolders(base, target);
-        archive_entry_set_pathname_utf8(entry, target.constData());
+        // Set as the bytes the disk writer uses (this thread's names are UTF-8): set as
+        // UTF-8, libarchive would turn it into NFC on the way.
+        archive_entry_copy_pathname(entry, target.constData());
         r = archive_write_header(out, entry);
         // The folders libarchive made on the way are this extraction's, even when the
         // entry itself then failed.

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "Localization.h"
 #include "OwnChanges.h"
+#include "UniqueFd.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -129,6 +130,60 @@ QString trashFolderHolding(const QString &path)
     return isTrashFolder(folder) ? folder : QString();
 }
 
+// Where a path inside a trash lies: the folder that holds the trash folder, trusted as the
+// trash was found there, and the names from the trash folder's own name down to the item.
+struct TrashPlace
+{
+    QString base;
+    QStringList below;
+};
+
+std::optional<TrashPlace> placeInTrash(const QString &clean)
+{
+    const QString home = QDir::cleanPath(Trash::homeTrash());
+    if (clean.startsWith(home + u'/')) {
+        const QFileInfo trash(home);
+        return TrashPlace{trash.path(), (trash.fileName() + clean.mid(home.size())).split(u'/')};
+    }
+    const QStringList parts = clean.split(u'/');
+    const QString uid = QString::fromLatin1(uidName());
+    for (qsizetype i = 1; i + 1 < parts.size(); ++i) {
+        const bool own = parts[i] == QStringLiteral(".Trash-") + uid;
+        const bool shared = parts[i] == u".Trash" && i + 2 < parts.size() && parts[i + 1] == uid;
+        if (own || shared) {
+            const QString base = parts.mid(0, i).join(u'/');
+            return TrashPlace{base.isEmpty() ? QStringLiteral("/") : base, parts.mid(i)};
+        }
+    }
+    return std::nullopt;
+}
+
+// Opens the folder that holds the last name of `place.below`, one folder at a time from
+// the base, never following a symbolic link: what it opens is really inside the trash.
+// ELOOP when a folder on the way is a link.
+int openHoldingFolder(const TrashPlace &place, UniqueFd *folder)
+{
+    UniqueFd current(::open(QFile::encodeName(place.base).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current.valid())
+        return errno;
+    for (qsizetype i = 0; i + 1 < place.below.size(); ++i) {
+        const QByteArray name = QFile::encodeName(place.below[i]);
+        UniqueFd next(openFolderAt(current.get(), name.constData()));
+        if (!next.valid()) {
+            const int error = errno;
+            struct stat info;
+            if (::fstatat(current.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISLNK(info.st_mode))
+                return ELOOP;
+            return error;
+        }
+        current = std::move(next);
+    }
+    *folder = std::move(current);
+    return 0;
+}
+
 QString infoFile(const QString &trashFolder, const QString &itemName)
 {
     return trashFolder + QStringLiteral("/info/") + itemName + QStringLiteral(".trashinfo");
@@ -238,14 +293,14 @@ int writeInfo(const QString &trashedPath, const QString &originalPath)
 int removeForever(const QString &path)
 {
     const QString clean = QDir::cleanPath(path);
-    const QFileInfo info(clean);
-    const int parent = ::open(QFile::encodeName(info.path()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0)
-        return errno;
+    const std::optional<TrashPlace> place = placeInTrash(clean);
+    if (!place)
+        return EPERM;
+    UniqueFd parent;
+    if (const int error = openHoldingFolder(*place, &parent))
+        return error;
     OwnChanges::note(clean);
-    const int error = FileSystem::removeTreeAt(parent, QFile::encodeName(info.fileName()));
-    ::close(parent);
+    const int error = FileSystem::removeTreeAt(parent.get(), QFile::encodeName(place->below.last()));
     if (error == 0)
         forgetInfo(clean);
     return error;

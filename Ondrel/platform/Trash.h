@@ -43,7 +43,10 @@ void forgetInfo(const QString &trashedPath);
 int writeInfo(const QString &trashedPath, const QString &originalPath);
 
 // Deletes an item inside a trash for good, never following a symbolic link (a link is
-// removed as a link), together with its .trashinfo. Returns 0 or an errno.
+// removed as a link), together with its .trashinfo. Only what really lies in the trash is
+// deleted: the folders on the way are opened one by one without following links, so an
+// item reached through a link in the trash gives ELOOP and nothing is deleted. Returns 0
+// or an errno (EPERM for a path that is not inside a trash).
 int removeForever(const QString &path);
 
 // The trash folders that exist: the home trash first, then those of `volumeRoots` (by

@@ -290,24 +290,44 @@ TEST_F(PlanEngine, NamesThatDisguiseThemselvesAreRefused)
         QString to;
         const char *error;
     } cases[] = {
-        {"a\nb.txt", "目标名称含有控制字符或文字方向控制字符：a\\u000Ab.txt"},
-        {"a\rb.txt", "目标名称含有控制字符或文字方向控制字符：a\\u000Db.txt"},
-        {"a\tb.txt", "目标名称含有控制字符或文字方向控制字符：a\\u0009b.txt"},
-        {"\x1b[31mred.txt", "目标名称含有控制字符或文字方向控制字符：\\u001B[31mred.txt"},
+        {"a\nb.txt", "目标名称含有控制字符、文字方向控制字符或不可见字符：a\\u000Ab.txt"},
+        {"a\rb.txt", "目标名称含有控制字符、文字方向控制字符或不可见字符：a\\u000Db.txt"},
+        {"a\tb.txt", "目标名称含有控制字符、文字方向控制字符或不可见字符：a\\u0009b.txt"},
+        {"\x1b[31mred.txt", "目标名称含有控制字符、文字方向控制字符或不可见字符：\\u001B[31mred.txt"},
         {QStringLiteral("invoice") + QChar(0x202E) + QStringLiteral("fdp.exe"),
-         "目标名称含有控制字符或文字方向控制字符：invoice\\u202Efdp.exe"},
+         "目标名称含有控制字符、文字方向控制字符或不可见字符：invoice\\u202Efdp.exe"},
         {QStringLiteral("sub/") + QChar(0x2066) + QStringLiteral("x"),
-         "目标名称含有控制字符或文字方向控制字符：sub/\\u2066x"},
+         "目标名称含有控制字符、文字方向控制字符或不可见字符：sub/\\u2066x"},
         {lone, "路径含有无效的 Unicode 字符：x\\uD800.txt"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(planError({move("a.txt", c.to)}), QString::fromUtf8(c.error)) << c.error;
+
+    // Line and paragraph separators, direction marks and invisible format characters hide
+    // what a name is just as well; one outside the first plane is shown by its two halves.
+    const char32_t hidden[] = {0x2028, 0x2029, 0x200E, 0x200F, 0x061C, 0x200B, 0x200C, 0x200D,
+                               0x2060, 0x2061, 0x2064, 0xFEFF, 0x00AD, 0x180E, 0xFFF9, 0xE0041};
+    for (const char32_t c : hidden) {
+        // Not QString::fromUcs4, which drops a leading byte order mark.
+        const QString character = QChar::requiresSurrogates(c)
+                                      ? QString(QChar(QChar::highSurrogate(c))) + QChar(QChar::lowSurrogate(c))
+                                      : QString(QChar(char16_t(c)));
+        const QString name = QStringLiteral("inv") + character + QStringLiteral("oice.pdf");
+        QString shown;
+        for (const QChar unit : character)
+            shown += QStringLiteral("\\u") + QString::number(unit.unicode(), 16).toUpper().rightJustified(4, u'0');
+        EXPECT_EQ(planError({move("a.txt", name)}),
+                  QStringLiteral("目标名称含有控制字符、文字方向控制字符或不可见字符：inv") + shown + QStringLiteral("oice.pdf"))
+            << std::hex << uint32_t(c);
+    }
     EXPECT_EQ(planError({move(lone, "x.txt")}), QStringLiteral("路径含有无效的 Unicode 字符：x\\uD800.txt"));
     EXPECT_TRUE(QDir(MarovelPaths::plans()).isEmpty());
 
     // Names in any script, emoji (pairs of surrogates) and marks that are no override pass.
+    // Combining accents and variation selectors are marks, not format characters.
     for (const QString &fine : {QStringLiteral("发票 2024.pdf"), QStringLiteral("résumé 😀.txt"),
-                                QStringLiteral("עברית.txt")})
+                                QStringLiteral("עברית.txt"), QStringLiteral("فاتورة.pdf"),
+                                QStringLiteral("cafe\u0301 ❤\uFE0F.txt")})
         EXPECT_EQ(planError({move("a.txt", fine)}), QStringLiteral("<no error>")) << fine.toStdString();
 }
 
@@ -522,11 +542,12 @@ TEST_F(PlanEngine, AHandEditedWorkspacePathActsOnTheNamesAsked)
         EXPECT_FALSE(QFileInfo::exists(root + "/newdir"));
     }
 
+    // A relative path names no folder: the entry is skipped, so the plan has no workspace.
     QJsonObject relative = workspace.toJson();
     relative["path"] = QStringLiteral("tmp/ws");
     TestSupport::writeFile(MarovelPaths::roots(), JsonCoding::pretty(QJsonArray{relative}));
-    EXPECT_EQ(planError({mkdir("newdir")}),
-              QStringLiteral("“workspace”的数据格式不正确：键“path”应为绝对路径"));
+    EXPECT_EQ(planError({mkdir("newdir")}), QStringLiteral("未找到工作区：ws"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/newdir"));
 }
 
 TEST_F(PlanEngine, UndoWorksForTransactionsTheApplicationRecorded)

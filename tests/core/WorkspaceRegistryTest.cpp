@@ -7,6 +7,8 @@
 #include "Workspace.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <functional>
 
@@ -155,6 +157,37 @@ TEST_F(Registry, UnreadableRegistryFailsEveryOperationAndStaysAsItWas)
         EXPECT_THROW(registry().remove("a"), DecodingError);
         EXPECT_THROW(registry().rootContaining(folder), DecodingError);
         EXPECT_EQ(TestSupport::readFile(MarovelPaths::roots()), content);
+    }
+}
+
+// One entry that names no folder is skipped with a note: the others keep working, and the
+// entry stays in the file as it was through every change.
+TEST_F(Registry, AnEntryWithoutAnAbsolutePathIsSkippedAndTheOthersWork)
+{
+    const QString docs = TestSupport::makeFolder("Docs");
+    const QJsonObject good = Workspace{"docs", "Docs", docs, QDateTime(QDate(2024, 1, 2), QTime(8, 5, 9), Qt::UTC)}.toJson();
+    for (const char *path : {"", ".", "relative/folder", "./Docs"}) {
+        QJsonObject bad = good;
+        bad["id"] = "bad";
+        bad["path"] = path;
+        TestSupport::writeFile(MarovelPaths::roots(), JsonCoding::pretty(QJsonArray{bad, good}));
+
+        ASSERT_EQ(registry().list().size(), 1) << path;
+        EXPECT_EQ(registry().list().first().path, docs);
+        EXPECT_EQ(registry().listing().skipped,
+                  QStringList{L("工作区“%@”的路径“%@”不是绝对路径，已跳过", QStringLiteral("bad"), QString::fromUtf8(path))});
+        EXPECT_EQ(registry().root("docs").path, docs);
+        EXPECT_EQ(registry().rootContaining(docs + "/x.txt")->id, "docs");
+        EXPECT_THROW(registry().root("bad"), CoreError);
+
+        // Adding and removing rewrite the file; the skipped entry is kept, its identifier too.
+        const Workspace added = registry().add(TestSupport::makeFolder(QStringLiteral("more/Bad")));
+        EXPECT_EQ(added.id, "bad-2");
+        registry().remove("docs");
+        registry().remove(added.id);
+        const QJsonArray kept = JsonCoding::parse(TestSupport::readFile(MarovelPaths::roots()), "file").toArray();
+        EXPECT_EQ(kept, QJsonArray{bad}) << path;
+        EXPECT_TRUE(registry().list().isEmpty());
     }
 }
 

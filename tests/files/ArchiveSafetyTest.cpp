@@ -291,6 +291,40 @@ TEST(ArchiveSafety, SparseEntriesAreWrittenSparse)
     EXPECT_EQ(content.right(512), QByteArray(512, 'x'));
 }
 
+// An entry whose name or path is longer than the file system takes is refused as too long,
+// not as a name already taken, and the extraction leaves nothing behind.
+TEST(ArchiveSafety, AnOverlongNameIsToldAsTooLong)
+{
+    ScopedLanguage en("en");
+    const QString dir = TestSupport::makeFolder("overlong");
+    QStringList deep;
+    for (int i = 0; i < 20; ++i)
+        deep << QString(250, QChar(u'a' + i));
+    const struct
+    {
+        const char *archive;
+        QString name;
+    } cases[] = {
+        {"long-name.tar", QString(300, u'n') + ".txt"},
+        {"long-name-in-folder.tar", "docs/" + QString(256, u'n')},
+        {"long-path.tar", deep.join(u'/') + "/x.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive);
+        FilesTest::writeArchive(dir + "/" + c.archive, {{"first.txt", Entry::File, "first"},
+                                                        {c.name, Entry::File, "x"}});
+        QString message;
+        try {
+            FileOps::extract(dir + "/" + c.archive);
+        } catch (const FileOpsError &error) {
+            message = error.description();
+        }
+        EXPECT_EQ(message, QStringLiteral("Could not extract “%1”: The name is too long: %2…")
+                               .arg(c.archive, c.name.left(40)));
+        EXPECT_EQ(namesIn(dir).filter(QStringLiteral(".tar")).size(), namesIn(dir).size());
+    }
+}
+
 // The first entry is written, the second is refused: the whole new folder goes.
 TEST(ArchiveSafety, ARefusedArchiveTakesItsWrittenEntriesWithIt)
 {
@@ -348,6 +382,140 @@ QByteArray le32(quint32 value)
     for (int i = 0; i < 4; ++i)
         bytes[i] = char(value >> (8 * i));
     return bytes;
+}
+
+QByteArray le16(quint16 value)
+{
+    return le32(value).left(2);
+}
+
+quint32 crc32Of(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : data) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A zip archive written byte by byte, its names stored exactly as given and flagged as UTF-8
+// (libarchive's writer would store them in NFC). Files are stored, not compressed; a name
+// ending in "/" is a folder.
+QByteArray rawZip(const QList<std::pair<QByteArray, QByteArray>> &entries)
+{
+    QByteArray archive, central;
+    for (const auto &[name, content] : entries) {
+        const bool folder = name.endsWith('/');
+        const QByteArray common = le16(20) + le16(0x0800) + le16(0) + le16(0) + le16(0x21)
+                                  + le32(crc32Of(content)) + le32(quint32(content.size()))
+                                  + le32(quint32(content.size())) + le16(quint16(name.size())) + le16(0);
+        const quint32 mode = folder ? 040755 : 0100644;
+        central += le32(0x02014b50) + le16(0x031E) + common + le16(0) + le16(0) + le16(0)
+                   + le32(mode << 16 | (folder ? 0x10 : 0)) + le32(quint32(archive.size())) + name;
+        archive += le32(0x04034b50) + common + name + content;
+    }
+    const quint16 count = quint16(entries.size());
+    return archive + central + le32(0x06054b50) + le16(0) + le16(0) + le16(count) + le16(count)
+           + le32(quint32(central.size())) + le32(quint32(archive.size())) + le16(0);
+}
+
+// A tar archive written byte by byte: each name in a pax record, exactly as given (libarchive's
+// writer would store it in NFC), with a plain ASCII name in the ustar header.
+QByteArray rawPaxTar(const QList<std::pair<QByteArray, QByteArray>> &entries)
+{
+    const auto header = [](const QByteArray &name, char type, qint64 size) {
+        QByteArray block(512, '\0');
+        const auto put = [&](int at, const QByteArray &field) { block.replace(at, field.size(), field); };
+        put(0, name);
+        put(100, "0000644");
+        put(108, "0000000");
+        put(116, "0000000");
+        put(124, QByteArray::number(size, 8).rightJustified(11, '0'));
+        put(136, "14540710400");
+        put(148, QByteArray(8, ' '));
+        block[156] = type;
+        put(257, QByteArray("ustar\0" "00", 8));
+        int sum = 0;
+        for (const char byte : block)
+            sum += uchar(byte);
+        put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0');
+        return block;
+    };
+    const auto padded = [](QByteArray data) { return data + QByteArray((512 - data.size() % 512) % 512, '\0'); };
+    QByteArray archive;
+    int n = 0;
+    for (const auto &[name, content] : entries) {
+        QByteArray record = " path=" + name + "\n";
+        qsizetype length = record.size() + 1;
+        while (QByteArray::number(length).size() + record.size() != length)
+            ++length;
+        record.prepend(QByteArray::number(length));
+        const QByteArray plain = "entry" + QByteArray::number(n++);
+        archive += header("PaxHeader/" + plain, 'x', record.size()) + padded(record);
+        archive += header(plain, name.endsWith('/') ? '5' : '0', content.size()) + padded(content);
+    }
+    return archive + QByteArray(1024, '\0');
+}
+
+// Names are made as the archive stores them, byte for byte: two names that differ only in
+// their Unicode normalisation are two entries, each with its own content, and a name stored
+// decomposed stays so. Only the very same bytes twice are a clash. libarchive hands zip
+// names flagged as UTF-8 and pax names over in NFC, which made the twins one name.
+TEST(ArchiveSafety, NamesAreKeptAsStoredByteForByte)
+{
+    const QString dir = TestSupport::makeFolder("twins");
+    const QString composed = QStringLiteral("caf\u00e9.txt");
+    const QString decomposed = QStringLiteral("cafe\u0301.txt");
+    const QString folder = QStringLiteral("Rese\u0301sume\u0301");
+    const QList<std::pair<QByteArray, QByteArray>> twins{
+        {"plain.txt", "plain"},
+        {composed.toUtf8(), "composed"},
+        {folder.toUtf8() + "/", {}},
+        {folder.toUtf8() + "/" + decomposed.toUtf8(), "inside"},
+        {decomposed.toUtf8(), "decomposed"}};
+    const QList<std::pair<QByteArray, QByteArray>> same{{decomposed.toUtf8(), "first"},
+                                                        {decomposed.toUtf8(), "second"}};
+    const auto gzipped = [](const QByteArray &tar) {
+        QByteArray out(int(tar.size()) + 4096, '\0');
+        size_t used = 0;
+        struct archive *a = archive_write_new();
+        archive_write_set_format_raw(a);
+        archive_write_add_filter_gzip(a);
+        archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
+        struct archive_entry *entry = archive_entry_new();
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_write_header(a, entry);
+        archive_write_data(a, tar.constData(), size_t(tar.size()));
+        archive_entry_free(entry);
+        archive_write_close(a);
+        archive_write_free(a);
+        return out.left(qsizetype(used));
+    };
+    const struct
+    {
+        const char *format;
+        QByteArray twins, same;
+    } cases[] = {
+        {"zip", rawZip(twins), rawZip(same)},
+        {"tar", rawPaxTar(twins), rawPaxTar(same)},
+        {"tar.gz", gzipped(rawPaxTar(twins)), gzipped(rawPaxTar(same))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString archive = dir + "/twins." + c.format;
+        TestSupport::writeFile(archive, c.twins);
+        QString out;
+        ASSERT_TRUE(extracts(archive, &out));
+        EXPECT_EQ(namesIn(out), (QStringList{folder, decomposed, composed, "plain.txt"}));
+        EXPECT_EQ(TestSupport::readFile(out + "/" + composed), "composed");
+        EXPECT_EQ(TestSupport::readFile(out + "/" + decomposed), "decomposed");
+        EXPECT_EQ(TestSupport::readFile(out + "/" + folder + "/" + decomposed), "inside");
+
+        TestSupport::writeFile(dir + "/same." + c.format, c.same);
+        EXPECT_FALSE(extracts(dir + "/same." + c.format));
+    }
 }
 
 // A write that fails midway, a cancel, an entry whose data fail their checksum and one

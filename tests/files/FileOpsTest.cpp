@@ -1,6 +1,9 @@
 #include "FileOps.h"
+#include "FileSystem.h"
 #include "FilesTestSupport.h"
+#include "Localization.h"
 #include "ScopedLanguage.h"
+#include "SystemError.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -10,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -339,6 +345,59 @@ qint64 allocated(const QString &path)
 {
     struct stat info;
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_blocks) * 512 : -1;
+}
+
+// Under a file size limit, a copy, an archive or an extraction that would grow a file past
+// it fails like one on a full disk: reported as a file too large, with nothing half-written
+// left. Unhandled, SIGXFSZ ended the process midway. Run in a child of its own, which
+// starts as the executables do and then gets the limit.
+TEST(FileOps, AFileSizeLimitFailsTheWriteNotTheProcess)
+{
+    const QString dir = TestSupport::makeFolder("limit");
+    const QString into = TestSupport::makeFolder("limit-into");
+    QByteArray noise(1 << 20, '\0'); // what no archive can shrink below the limit
+    quint32 state = 1;
+    for (char &byte : noise)
+        byte = char((state = state * 1664525 + 1013904223) >> 24);
+    TestSupport::writeFile(dir + "/big.bin", noise);
+    FilesTest::writeArchive(dir + "/big.tar", {{"inner.bin", Entry::File, QByteArray(1 << 20, 'i')}});
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        std::signal(SIGXFSZ, SIG_DFL);
+        FileSystem::failWritesPastTheSizeLimit();
+        const rlimit limit{64 * 1024, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        QByteArray said = errorOf([&] { FileOps::copy({dir + "/big.bin"}, into); }, &code).toUtf8();
+        said += '|' + QByteArray::number(code) + '\n';
+        said += errorOf([&] { FileOps::zip({dir + "/big.bin"}); }).toUtf8() + '\n';
+        said += errorOf([&] { FileOps::extract(dir + "/big.tar"); }).toUtf8() + '\n';
+        [[maybe_unused]] const ssize_t written = ::write(report[1], said.constData(), size_t(said.size()));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+
+    const QList<QByteArray> lines = said.split('\n');
+    ASSERT_GE(lines.size(), 3) << said.constData();
+    const QString tooLarge = systemReason(EFBIG);
+    EXPECT_EQ(lines[0], (L("无法将“%@”拷贝到“%@”：%@", dir + "/big.bin", into, tooLarge) + "|"
+                         + QString::number(EFBIG)).toUtf8());
+    EXPECT_TRUE(QString::fromUtf8(lines[1]).contains(tooLarge)) << lines[1].constData();
+    EXPECT_TRUE(QString::fromUtf8(lines[2]).contains(tooLarge)) << lines[2].constData();
+    EXPECT_TRUE(namesIn(into).isEmpty()) << namesIn(into).join(u' ').toStdString();
+    EXPECT_EQ(namesIn(dir), (QStringList{"big.bin", "big.tar"}));
 }
 
 TEST(FileOps, CopiesOfSparseFilesStaySparse)

@@ -203,6 +203,46 @@ TEST(Trash, DeletingForGoodTakesTheRecordAndNoOtherOne)
     EXPECT_EQ(Trash::removeForever(*folder), ENOENT);
 }
 
+// What lies behind a link in a trash is not in the trash: deleting it for good is refused,
+// whatever the path's text says, in the home trash and in a volume's trash alike.
+TEST(Trash, DeletingForGoodNeverReachesThroughALink)
+{
+    const QString outside = TestSupport::makeFolder("beyond");
+    TestSupport::writeFile(outside + "/precious.txt", "precious");
+    TestSupport::writeFile(outside + "/files/x.txt", "x");
+    const QString volume = TestSupport::makeFolder("link-volume");
+    const QString volumeTrash = volume + "/.Trash-" + QString::number(::getuid());
+    ASSERT_TRUE(QDir().mkpath(Trash::filesFolder()));
+    ASSERT_TRUE(QDir().mkpath(volumeTrash + "/files"));
+    link(outside, Trash::filesFolder() + "/Outside");
+    ASSERT_TRUE(QDir().mkpath(Trash::filesFolder() + "/Real"));
+    link(outside, Trash::filesFolder() + "/Real/Outside");
+    link(outside, volumeTrash + "/files/Outside");
+    const QString linkedTrash = TestSupport::makeFolder("linked-volume") + "/.Trash-" +
+                                QString::number(::getuid());
+    link(outside, linkedTrash); // a trash folder that is itself a link
+
+    const struct { QString path; int error; } cases[] = {
+        {Trash::filesFolder() + "/Outside/precious.txt", ELOOP},
+        {Trash::filesFolder() + "/Real/Outside/precious.txt", ELOOP}, // deeper down
+        {volumeTrash + "/files/Outside/precious.txt", ELOOP},
+        {linkedTrash + "/files/x.txt", ELOOP},
+        {outside + "/precious.txt", EPERM}, // not inside a trash at all
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Trash::removeForever(c.path), c.error) << c.path.toStdString();
+    EXPECT_EQ(TestSupport::readFile(outside + "/precious.txt"), "precious");
+    EXPECT_EQ(TestSupport::readFile(outside + "/files/x.txt"), "x");
+
+    // The links themselves go, as links.
+    EXPECT_EQ(Trash::removeForever(Trash::filesFolder() + "/Outside"), 0);
+    EXPECT_EQ(Trash::removeForever(volumeTrash + "/files/Outside"), 0);
+    EXPECT_EQ(Trash::removeForever(Trash::filesFolder() + "/Real"), 0);
+    EXPECT_TRUE(namesIn(Trash::filesFolder()).isEmpty());
+    EXPECT_TRUE(namesIn(volumeTrash + "/files").isEmpty());
+    EXPECT_EQ(TestSupport::readFile(outside + "/precious.txt"), "precious");
+}
+
 TEST(Trash, AnItemComingBackIntoTheTrashGetsARecord)
 {
     const QString dir = TestSupport::makeFolder("back");

@@ -15,6 +15,7 @@
 #include "WatchAgent.h"
 #include "Workspace.h"
 #include "agent/AgentPopover.h"
+#include "kit/Widgets.h"
 #include "kit/WrappingText.h"
 
 #include <QAbstractButton>
@@ -438,6 +439,37 @@ TEST_F(NamingRoadJourney, TheWorkspacePickerExplainsTheGrant)
     ASSERT_TRUE(waitUntil([&] { return seen; }, 6000)) << "no folder dialog";
     EXPECT_TRUE(shown.contains(L("Marovel 和终端工具只会在你授权的工作区内读取、检索或生成操作计划。")))
         << shown.join(u'|').toStdString();
+    SettingsLauncher::window()->close();
+}
+
+// An entry of the workspace list that names no folder is skipped with a note; the other
+// workspaces stay listed, with no error.
+TEST_F(NamingRoadJourney, AWorkspaceEntryWithoutAnAbsolutePathIsSkippedWithANote)
+{
+    const QString home = folder(QStringLiteral("Granting"));
+    const QString alpha = folder(QStringLiteral("Alpha"));
+    MarovelPaths::prepare();
+    TestSupport::writeFile(MarovelPaths::roots(), R"([
+  {"createdAt": "2024-01-02T08:05:09Z", "id": "alpha", "name": "Alpha", "path": ")" + alpha.toUtf8() + R"("},
+  {"createdAt": "2024-01-02T08:05:09Z", "id": "here", "name": "Here", "path": "."}
+])");
+    Defaults::shared().setValue(QStringLiteral("showAICollaboration"), true);
+    launch({home});
+    ASSERT_TRUE(arrivedAt(home));
+    QWidget *page = openSettingsTab(L("AI 协作"));
+    ASSERT_TRUE(page) << "no AI collaboration page";
+
+    auto *note = page->findChild<QLabel *>(QStringLiteral("skippedWorkspaces"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(waitUntil([&] { return note->isVisible(); })) << visibleText(page).join(u'|').toStdString();
+    EXPECT_EQ(note->text(), L("工作区“%@”的路径“%@”不是绝对路径，已跳过", QStringLiteral("here"), QStringLiteral(".")));
+    QStringList listed;
+    for (const auto *name : page->findChildren<Kit::ElidingLabel *>(QStringLiteral("workspaceName")))
+        if (name->isVisible())
+            listed << name->text();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Alpha")});
+    auto *error = page->findChild<QLabel *>(QStringLiteral("collaborationError"));
+    EXPECT_TRUE(error && !error->isVisible()) << (error ? error->text().toStdString() : "");
     SettingsLauncher::window()->close();
 }
 

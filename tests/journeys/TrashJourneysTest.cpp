@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +27,8 @@
 #include <QThreadPool>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace {
 
@@ -161,6 +164,48 @@ TEST_F(TrashJourney, DeleteInsideTheTrashDeletesForGoodOnlyAfterConfirming)
     EXPECT_TRUE(waitUntil([&] { return statusShown() == QStringLiteral("已永久删除 1 项"); })) << statusShown().toStdString();
     // Nothing is left to put back.
     EXPECT_TRUE(waitUntil([&] { return undoOffered().isEmpty(); })) << undoOffered().toStdString();
+}
+
+// A folder reached through a link in the Trash is not in the Trash: deleting an item in it
+// for good is refused and the file stays; the link itself is deleted as a link.
+TEST_F(TrashJourney, DeletingForGoodThroughALinkInTheTrashLeavesWhatItLeadsToAlone)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QString kept = folder(QStringLiteral("Kept"));
+    TestSupport::writeFile(kept + "/precious.txt", "precious");
+    ASSERT_EQ(::symlink(QFile::encodeName(kept).constData(),
+                        QFile::encodeName(docs + "/Kept link").constData()), 0);
+    ASSERT_TRUE(Trash::moveToTrash(docs + "/Kept link"));
+    ASSERT_TRUE(QFileInfo(Trash::filesFolder() + "/Kept link").isSymLink());
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    click(sidebarRow(QStringLiteral("废纸篓")));
+    ASSERT_TRUE(arrivedAt(Trash::filesFolder()));
+    doubleClick(rowCentre(QStringLiteral("Kept link")));
+    ASSERT_TRUE(arrivedAt(Trash::filesFolder() + "/Kept link"));
+
+    deleteRow(QStringLiteral("precious.txt"));
+    QMessageBox *box = question(QStringLiteral("deleteForeverConfirm"));
+    ASSERT_TRUE(box);
+    click(centre(box->findChild<QPushButton *>(QStringLiteral("deleteForeverButton"))));
+    ASSERT_TRUE(questionClosed(QStringLiteral("deleteForeverConfirm")));
+    EXPECT_TRUE(waitUntil([&] {
+        return statusShown() == QStringLiteral("已永久删除 0 项，1 项失败：“precious.txt”经由链接打开，不在废纸篓里，未删除");
+    })) << statusShown().toStdString();
+    EXPECT_EQ(TestSupport::readFile(kept + "/precious.txt"), "precious");
+    EXPECT_TRUE(listShows(QStringLiteral("precious.txt")));
+
+    // The link itself goes for good, with its record; the folder it led to stays whole.
+    click(centre(find(QStringLiteral("navBack"), 0)));
+    ASSERT_TRUE(arrivedAt(Trash::filesFolder()));
+    deleteRow(QStringLiteral("Kept link"));
+    box = question(QStringLiteral("deleteForeverConfirm"));
+    ASSERT_TRUE(box);
+    click(centre(box->findChild<QPushButton *>(QStringLiteral("deleteForeverButton"))));
+    ASSERT_TRUE(questionClosed(QStringLiteral("deleteForeverConfirm")));
+    EXPECT_TRUE(waitUntil([&] { return trashFiles().isEmpty(); })) << trashFiles().join(u'|').toStdString();
+    EXPECT_TRUE(trashInfo().isEmpty()) << trashInfo().join(u'|').toStdString();
+    EXPECT_EQ(TestSupport::readFile(kept + "/precious.txt"), "precious");
 }
 
 TEST_F(TrashJourney, MovingAnItemOutOfTheTrashTakesItsRecordAlong)

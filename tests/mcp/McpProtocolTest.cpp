@@ -2,6 +2,8 @@
 #include "McpTestSupport.h"
 #include "StdioChannel.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <thread>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +25,13 @@ struct Case
     QByteArray input;
     QList<QByteArray> expected;
 };
+
+// The reply to a request object whose method is not a string.
+QByteArray invalidRequest(const QByteArray &id)
+{
+    return R"({"error":{"code":-32600,"message":"Invalid Request: the method must be a string"},"id":)" + id
+           + R"(,"jsonrpc":"2.0"})";
+}
 
 const QByteArray initializeResult =
     R"("result":{"capabilities":{"tools":{}},"protocolVersion":"2024-11-05","serverInfo":{"name":"Marovel","version":"0.6.0"}}})";
@@ -54,10 +64,13 @@ TEST(McpProtocol, RepliesAndSilences)
         {"notifications and lines that are not requests stay silent",
          R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
          R"({"method":"tools/call","params":{"name":"marovel_list_workspaces"}})" "\n"
-         R"({"id":1})" "\n" R"({"id":1,"method":5})" "\n" "42\n" "\"ping\"\n" "[1,2]\n"
+         R"({"id":1})" "\n" R"({"id":1,"result":{}})" "\n" R"({"method":5})" "\n" "42\n" "\"ping\"\n" "[1,2]\n"
          R"([{"id":1,"method":"ping"}])" "\n" "\n" "   \n" "not json\n" R"({"id":1,"method":"ping"} x)" "\n"
          R"({"id":1,"method":"ping")" "\n",
          {}},
+        {"a request whose method is not a string is told so, with its id",
+         R"({"id":1,"method":5})" "\n" R"({"id":"b","method":null})" "\n" R"({"id":3,"method":["ping"]})" "\n",
+         {invalidRequest("1"), invalidRequest(R"("b")"), invalidRequest("3")}},
         {"CRLF line ends", R"({"id":1,"method":"ping"})" "\r\n" R"({"id":2,"method":"ping"})" "\r\n",
          {R"({"id":1,"jsonrpc":"2.0","result":{}})", R"({"id":2,"jsonrpc":"2.0","result":{}})"}},
         {"last line without a terminator", R"({"id":1,"method":"ping"})" "\n" R"({"id":2,"method":"ping"})",
@@ -128,7 +141,7 @@ TEST(McpProtocol, IdsComeBackAsTheClientWroteThem)
 }
 
 // Valid JSON that Qt's parser cannot hold (numbers beyond a double's range, nesting deeper
-// than it allows) is still answered when its id and a string method can be read from the
+// than it allows) is still answered when its id and method can be read from the
 // text; anything else of that kind stays silent like every line that is not a request.
 TEST(McpProtocol, RequestsTheParserCannotHoldAreAnswered)
 {
@@ -168,9 +181,9 @@ TEST(McpProtocol, RequestsTheParserCannotHoldAreAnswered)
         {"a notification", R"({"method":"ping","x":1e400})" "\n" R"({"method":"ping","x":)" + nested(2000, "") + "}\n",
          {pong2}},
         {"a method that is not a string", R"({"id":5,"method":7,"x":1e400})" "\n"
-                                          R"({"id":5,"method":)" + nested(2000, R"("ping")") + "}\n"
+                                          R"({"id":6,"method":)" + nested(2000, R"("ping")") + "}\n"
                                           R"({"id":5,"x":1e400})" "\n",
-         {pong2}},
+         {invalidRequest("5"), invalidRequest("6"), pong2}},
         {"not an object", "[1e400]\n" + nested(2000, "") + "\n" R"([{"id":5,"method":"ping","x":1e400}])" "\n", {pong2}},
         {"not complete JSON", R"({"id":5,"method":"ping","x":1e400)" "\n" R"({"id":5,"method":"ping","x":1e400}})" "\n"
                               R"({"id":5,"method":"ping","x":)" + QByteArray(2000, '[') + "\n",
@@ -217,7 +230,8 @@ TEST(McpProtocol, OverlongLinesAreRefused)
         {"an id past the start is not seen", padded(limit * 2, R"({"method":"ping","pad":")", R"(","id":1})"), {pong2}},
         {"a method past the start is not seen", padded(limit * 2, R"({"id":1,"pad":")", R"(","method":"ping"})"), {pong2}},
         {"a notification", padded(limit + 1, R"({"method":"ping","pad":")", R"("})"), {pong2}},
-        {"a method that is not a string", padded(limit + 1, R"({"id":1,"method":7,"pad":")", R"("})"), {pong2}},
+        {"a method that is not a string", padded(limit + 1, R"({"id":1,"method":7,"pad":")", R"("})"),
+         {invalidRequest("1"), pong2}},
         {"an id cut off at the end of the start",
          R"({"method":"ping","id":)" + QByteArray(LineReader::headLength, '1') + QByteArray(limit, '2') + "}", {pong2}},
         {"not JSON", QByteArray(limit + 1, 'a'), {pong2}},
@@ -354,6 +368,34 @@ TEST(McpProtocol, ClosedOutputEndsTheServerQuietly)
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(err, QByteArray());
+}
+
+// Replies into a file under a file size limit: the write past the limit fails and the server
+// ends with status 1, as for any output it cannot write; SIGXFSZ killed it before.
+TEST(McpProtocol, AFileSizeLimitOnTheOutputEndsTheServerWithAnError)
+{
+    QTemporaryFile input, output;
+    ASSERT_TRUE(input.open() && output.open());
+    const QByteArray requests = pings(2000);
+    ASSERT_EQ(input.write(requests), requests.size());
+    ASSERT_TRUE(input.flush());
+    constexpr rlim_t limit = 4096;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL); // as a client starts it
+        const rlimit small{limit, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ::dup2(::open(QFile::encodeName(input.fileName()).constData(), O_RDONLY), 0);
+        ::dup2(::open(QFile::encodeName(output.fileName()).constData(), O_WRONLY | O_TRUNC), 1);
+        ::execl(MAROVEL_MCP_SERVER, MAROVEL_MCP_SERVER, static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(QFileInfo(output.fileName()).size(), qint64(limit));
 }
 
 TEST(McpProtocol, FullNonBlockingOutputIsWaitedForNotCut)

@@ -155,7 +155,7 @@ TEST(McpTools, ErrorTexts)
          "Path does not exist: " + inMessage(f.ws + "/" + QString(300, u'n') + "/x")},
         {"plan giving a name that hides its extension", "marovel_create_plan",
          R"({"workspace_id":"ws","operations":[{"id":"A5E1F2C4-1111-4222-8333-944445555666","kind":"mkdir","to":"x\u202Etxt.exe"}]})",
-         R"(The target name contains control or text-direction characters: x\\u202Etxt.exe)"},
+         R"(The target name contains control, text-direction or invisible characters: x\\u202Etxt.exe)"},
         {"plan without workspace", "marovel_create_plan", R"({"operations":[]})", "Missing parameter: workspace_id"},
         {"plan without operations", "marovel_create_plan", R"({"workspace_id":"ws"})",
          "A plan must have schemaVersion=1 and contain operations"},

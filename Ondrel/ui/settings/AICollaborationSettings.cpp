@@ -92,6 +92,7 @@ AICollaborationSettings::AICollaborationSettings(CollaborationStore &store, cons
     connect(&m_store, &CollaborationStore::workspacesChanged, this, &AICollaborationSettings::showWorkspaces);
     connect(&m_store, &CollaborationStore::lastErrorChanged, this, &AICollaborationSettings::showProblems);
     connect(&m_store, &CollaborationStore::unreadableRecordsChanged, this, &AICollaborationSettings::showProblems);
+    connect(&m_store, &CollaborationStore::skippedWorkspacesChanged, this, &AICollaborationSettings::showProblems);
     showWorkspaces();
     showProblems();
 }
@@ -153,6 +154,8 @@ void AICollaborationSettings::buildScope()
     section->addRow(m_error);
     m_unreadable = warning("unreadableRecords", section);
     section->addRow(m_unreadable);
+    m_skippedWorkspaces = warning("skippedWorkspaces", section);
+    section->addRow(m_skippedWorkspaces);
     section->addRow(SettingsForm::caption(L("只允许这些文件夹及其子目录；不默认扫描全盘，不上传文件内容。"), section));
 
     connect(add, &QPushButton::clicked, this, [this] { m_store.addFromPicker(); });
@@ -322,6 +325,9 @@ void AICollaborationSettings::showProblems()
     const int unreadable = m_store.unreadableRecords();
     m_unreadable->setText(unreadable > 0 ? L("事务记录中有 %lld 条无法读取，已跳过。", Count(unreadable)) : QString());
     m_unreadable->setVisible(unreadable > 0);
+    const QStringList &skipped = m_store.skippedWorkspaces();
+    m_skippedWorkspaces->setText(skipped.join(u'\n'));
+    m_skippedWorkspaces->setVisible(!skipped.isEmpty());
 }
 
 void AICollaborationSettings::remove(const QString &id)

@@ -52,5 +52,6 @@ private:
     QVBoxLayout *m_workspaceRows = nullptr;
     QLabel *m_error = nullptr;
     QLabel *m_unreadable = nullptr;
+    QLabel *m_skippedWorkspaces = nullptr;
     QLabel *m_copiedLabel = nullptr;
 };
