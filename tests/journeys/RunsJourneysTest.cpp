@@ -257,6 +257,7 @@ TEST_F(RunsJourney, AnEditedNameIsNotOfferedTheProposalAgain)
 {
     const QString inbox = folder(QStringLiteral("Inbox"));
     TestSupport::writeFile(inbox + QStringLiteral("/scan-1042.txt"), invoice(1042));
+    TestSupport::writeFile(inbox + QStringLiteral("/scan-1043.txt"), invoice(1043));
     launch({inbox});
     ASSERT_TRUE(arrivedAt(inbox));
     click(rowCentre(QStringLiteral("scan-1042.txt")));
@@ -275,12 +276,16 @@ TEST_F(RunsJourney, AnEditedNameIsNotOfferedTheProposalAgain)
     const QString chosen = proposed.chopped(4) + QStringLiteral("_paid.txt");
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(inbox + u'/' + chosen); }));
     settle();
-    ASSERT_FALSE(rowCentre(chosen).isNull());
-    EXPECT_FALSE(offer->isVisible()) << "the card offers the proposal again";
-    // Another file still gets its offer.
-    TestSupport::writeFile(inbox + QStringLiteral("/scan-1043.txt"), invoice(1043));
+
+    // Another file still gets its offer; back on the renamed one, the card shows what it
+    // read but offers no other name.
     click(rowCentre(QStringLiteral("scan-1043.txt")));
     EXPECT_TRUE(waitUntil([&] { return offer->isVisible(); }, 10000));
+    click(rowCentre(chosen));
+    QWidget *card = find(QStringLiteral("scenarioCardBody"));
+    ASSERT_TRUE(waitUntil([&] { return card && card->isVisible(); }, 10000));
+    settle();
+    EXPECT_FALSE(offer->isVisible()) << "the card offers the proposal again";
 }
 
 } // namespace
