@@ -18,7 +18,7 @@ namespace {
 using Cause = SystemError::Cause;
 
 // The sentence of each cause, as a localisation key.
-constexpr std::array<std::pair<Cause, const char *>, 21> reasons{{
+constexpr std::array<std::pair<Cause, const char *>, 22> reasons{{
     {Cause::PermissionDenied, LKey("没有执行此操作的权限")},
     {Cause::NotFound, LKey("文件或文件夹不存在")},
     {Cause::NotAFolder, LKey("路径指向的不是文件夹")},
@@ -37,16 +37,18 @@ constexpr std::array<std::pair<Cause, const char *>, 21> reasons{{
     {Cause::ConnectionRefused, LKey("连接被拒绝")},
     {Cause::TimedOut, LKey("连接超时")},
     {Cause::HostNotFound, LKey("找不到服务器")},
+    {Cause::AuthenticationFailed, LKey("服务器不接受这个用户名或密码")},
     {Cause::Tls, LKey("无法建立安全连接")},
     {Cause::HttpStatus, LKey("服务器返回了错误")},
     {Cause::DigestMismatch, LKey("收到的文件校验不符")},
 }};
 
 // What to do next, for the causes where the user has a step to take.
-constexpr std::array<std::pair<Cause, const char *>, 7> nextSteps{{
+constexpr std::array<std::pair<Cause, const char *>, 8> nextSteps{{
     {Cause::HostNotFound, LKey("请检查网络连接后重试")},
     {Cause::ConnectionRefused, LKey("请确认网络和服务可用、地址无误后重试")},
     {Cause::TimedOut, LKey("请检查网络连接后重试")},
+    {Cause::AuthenticationFailed, LKey("请检查用户名和密码后重试")},
     {Cause::Tls, LKey("请检查系统时间和网络代理后重试")},
     {Cause::HttpStatus, LKey("请稍后重试")},
     {Cause::DigestMismatch, LKey("已删除这个文件，请重试")},
@@ -302,6 +304,11 @@ SystemError SystemError::fromHttpStatus(int status)
 SystemError SystemError::digestMismatch(const QString &detail)
 {
     return {Cause::DigestMismatch, detail};
+}
+
+SystemError SystemError::authenticationFailed(const QString &detail)
+{
+    return {Cause::AuthenticationFailed, detail};
 }
 
 QString SystemError::advice() const

@@ -33,6 +33,7 @@ public:
         ConnectionRefused,
         TimedOut,
         HostNotFound,
+        AuthenticationFailed, // a server refused the user name or password
         Tls,
         HttpStatus,     // a server answered with an error status instead of the content
         DigestMismatch, // a received file is not the one expected
@@ -51,6 +52,8 @@ public:
     // A server's answer with a status that is not a success; the detail names the status.
     static SystemError fromHttpStatus(int status);
     static SystemError digestMismatch(const QString &detail = {});
+    // A server that asked for credentials again after it was given them.
+    static SystemError authenticationFailed(const QString &detail = {});
 
     Cause cause() const { return m_cause; }
     // A sentence in the interface language, looked up when asked for.

@@ -1,5 +1,7 @@
 #include "WorkerPools.h"
 
+#include "RemoteMounts.h"
+
 #include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
@@ -47,6 +49,17 @@ QThreadPool &general()
         return made;
     }();
     return *pool;
+}
+
+QThreadPool &remote()
+{
+    static QThreadPool *const pool = lifelong(QStringLiteral("Remote mounts"), 4);
+    return *pool;
+}
+
+QThreadPool &forPath(const QString &path)
+{
+    return RemoteMounts::contains(path) ? remote() : general();
 }
 
 void startQtPoolThreads()

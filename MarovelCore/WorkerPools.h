@@ -19,6 +19,13 @@ QThreadPool *lifelong(const QString &name, int maxThreads);
 // queued there would make the GUI thread wait. Its threads are kept once started.
 QThreadPool &general();
 
+// The lifelong pool for work on remote mounts (listings, watches, free space, unmounting):
+// a few threads of its own, so a mount that hangs holds these and never the general pool,
+// and local folders stay responsive meanwhile.
+QThreadPool &remote();
+// The pool for work on `path`: remote() when it lies on a remote mount, else general().
+QThreadPool &forPath(const QString &path);
+
 // Keeps the threads of Qt's global pool for the whole run and starts them now, so Qt's
 // drawing never waits for a thread to start on the GUI thread. Called once, at start-up.
 void startQtPoolThreads();

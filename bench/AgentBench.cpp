@@ -3,10 +3,12 @@
 //                                       another seller, into <folder>
 //   agent_bench agent <staging> <watched>
 //                                       starts an agent on <watched>, moves every file of
-//                                       <staging> into it, and prints the milliseconds from
+//                                       <staging> into it (from another thread, as another
+//                                       program would), accepts every proposal once the
+//                                       last has come, and prints the milliseconds from
 //                                       the first move to the last proposal, the longest
-//                                       stall of the event loop in milliseconds and the
-//                                       number of proposals
+//                                       stall of the event loop in milliseconds (arrivals
+//                                       and accepts) and the number of proposals
 //   agent_bench plain <folder>          extraction and detection of every file on two
 //                                       threads; prints the milliseconds
 #include "Defaults.h"
@@ -20,6 +22,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 
@@ -74,24 +77,34 @@ int agent(const QString &staging, const QString &watched)
 
     QElapsedTimer clock;
     qint64 lastProposal = -1;
+    qsizetype proposals = 0;
     QObject::connect(&watchAgent, &WatchAgent::pendingChanged, [&] {
-        if (watchAgent.pending().size() == files.size()) {
+        if (lastProposal < 0 && watchAgent.pending().size() == files.size()) {
             lastProposal = clock.elapsed();
+            proposals = watchAgent.pending().size();
+            // Every proposal accepted at once, as "全部采用" does.
+            const QList<WatchAgent::Item> all = watchAgent.pending();
+            for (const WatchAgent::Item &item : all)
+                watchAgent.accept(item);
+        } else if (lastProposal >= 0 && watchAgent.pending().isEmpty() && watchAgent.acceptsInFlight() == 0) {
             QCoreApplication::quit();
         }
     });
+    QFuture<void> moving;
     QTimer::singleShot(0, [&] {
         clock.start();
         sinceTick.start();
         ticker.start();
-        for (const QString &path : files)
-            QFile::rename(path, watched + u'/' + QFileInfo(path).fileName());
+        moving = QtConcurrent::run([&files, &watched] {
+            for (const QString &path : files)
+                QFile::rename(path, watched + u'/' + QFileInfo(path).fileName());
+        });
     });
     QTimer::singleShot(600000, &QCoreApplication::quit);
     QCoreApplication::exec();
+    moving.waitForFinished();
     std::printf("%lld %lld %lld\n", static_cast<long long>(lastProposal),
-                static_cast<long long>(std::max<qint64>(longestStall, 0)),
-                static_cast<long long>(watchAgent.pending().size()));
+                static_cast<long long>(std::max<qint64>(longestStall, 0)), static_cast<long long>(proposals));
     return lastProposal < 0 ? 1 : 0;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The watch agent under a burst: 1,000 text invoices moved into a watched folder at once,
 # until the last proposal is pending (with the product's 1 s latency and 2 s settle
-# delay), and how long the event loop stalled meanwhile; next to plain extraction plus
-# detection of the same files on two threads, in the same run. Medians of interleaved runs.
+# delay), then every proposal accepted, and how long the event loop stalled meanwhile;
+# next to plain extraction plus detection of the same files on two threads, in the same
+# run. Medians of interleaved runs.
 set -euo pipefail
 build=${1:?build folder}
 bench="$build/bin/agent_bench"

@@ -3,8 +3,11 @@
 #include "BrowserState.h"
 #include "Defaults.h"
 #include "FolderPrefetch.h"
+#include "LaunchPaths.h"
+#include "Localization.h"
 #include "MainWindow.h"
 #include "PaneState.h"
+#include "SystemError.h"
 
 #include <QFileInfo>
 
@@ -72,8 +75,10 @@ void AppHooks::openExternal(const QStringList &paths)
         if (!m_active)
             break;
         const QFileInfo info(path);
-        if (!info.exists())
+        if (const int error = launchPathError(path)) {
+            m_active->setStatus(L("无法打开 %@：%@", path, systemReason(error)));
             continue;
+        }
         PaneState *pane = m_active->activePane();
         if (info.isDir()) {
             QObject::disconnect(m_reveal);

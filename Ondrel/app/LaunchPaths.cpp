@@ -4,8 +4,12 @@
 #include "FileSystem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 QStringList launchPaths(const QStringList &arguments, const QString &workingFolder)
 {
@@ -31,4 +35,10 @@ QStringList launchPaths(const QStringList &arguments, const QString &workingFold
             paths << QDir::cleanPath(path);
     }
     return paths;
+}
+
+int launchPathError(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? 0 : errno;
 }

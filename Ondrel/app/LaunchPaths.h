@@ -10,3 +10,6 @@
 // URI (a name with a scheme that is not an existing file) is skipped, as are empty
 // arguments. The program name comes first in `arguments`.
 QStringList launchPaths(const QStringList &arguments, const QString &workingFolder);
+
+// Why `path` cannot be opened: the errno of looking it up, or 0 when it is there.
+int launchPathError(const QString &path);

@@ -9,6 +9,7 @@
 #include "Integration.h"
 #include "MainWindow.h"
 #include "OndrelApp.h"
+#include "SampleGen.h"
 #include "SettingsLauncher.h"
 #include "WatchAgent.h"
 #include "agent/AgentTray.h"
@@ -145,6 +146,7 @@ void MarovelDelegate::stopWork()
 {
     ContentIndex::shared().stop();
     WatchAgent::shared().stop();
+    SampleGen::removeSampleDirs();
 }
 
 void MarovelDelegate::willTerminate()

@@ -9,6 +9,7 @@
 #include "QuitSignals.h"
 #include "SingleInstance.h"
 #include "Store.h"
+#include "SystemError.h"
 #include "Telemetry.h"
 #include "UndoLog.h"
 #include "WorkerPools.h"
@@ -61,6 +62,19 @@ bool anyWindowShown()
     });
 }
 
+// Writes why each path that cannot be opened cannot, on stderr; how many there were.
+qsizetype reportUnopenable(const QStringList &paths)
+{
+    qsizetype count = 0;
+    for (const QString &path : paths) {
+        if (const int error = launchPathError(path)) {
+            std::fprintf(stderr, "marovel: %s\n", qPrintable(L("无法打开 %@：%@", path, systemReason(error))));
+            ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 int OndrelApp::main(int &argc, char **argv, AppDelegate &delegate)
@@ -78,12 +92,14 @@ int OndrelApp::main(int &argc, char **argv, AppDelegate &delegate)
     delegate.prepare();
 
     const QStringList paths = launchPaths(QCoreApplication::arguments(), QDir::currentPath());
+    const qsizetype unopenable = reportUnopenable(paths);
     auto instance = std::make_unique<SingleInstance>();
     switch (instance->claim()) {
     case SingleInstance::Role::secondary:
-        // Leaves before the crash marker: deleting it would disarm the running one's.
+        // Leaves before the crash marker: deleting it would disarm the running one's. The
+        // running one also tells, in its status bar, of a path it cannot open.
         if (instance->forward(paths, forwardWait))
-            return 0;
+            return unopenable == 0 ? 0 : 1;
         std::fprintf(stderr, "%s\n", qPrintable(L("Marovel 已在运行，但没有应答。")));
         return 1;
     case SingleInstance::Role::alone:
@@ -93,6 +109,9 @@ int OndrelApp::main(int &argc, char **argv, AppDelegate &delegate)
     case SingleInstance::Role::primary:
         break;
     }
+    // Nothing asked for can be opened: no window opens on something else instead.
+    if (!paths.isEmpty() && unopenable == paths.size())
+        return 1;
 
     delegate.launching(paths);
     auto *shell = new OndrelApp(delegate, instance.release()); // lives until the process ends

@@ -28,7 +28,7 @@ void FolderPrefetch::start(const QString &folder)
     if (target.isEmpty())
         return;
     auto stop = std::make_shared<std::atomic_bool>(false);
-    QFuture<Reading> reading = QtConcurrent::run(&WorkerPools::general(), [target, stop] {
+    QFuture<Reading> reading = QtConcurrent::run(&WorkerPools::forPath(target), [target, stop] {
         Reading result;
         result.watch = FSWatcher::openWatch(target);
         result.items = FileLister::list(target, false, &result.error, stop.get());

@@ -28,6 +28,7 @@
 #include "WhenReady.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -146,6 +147,8 @@ void NamingRuns::fileScenario(const QString &path, const QString &folder, const 
 
 struct NamingRuns::OrganizeRun
 {
+    QPointer<PaneState> pane; // the pane organised, and the folder it showed then
+    QString folder;
     QStringList pending;
     QString model;
     bool allowDownload = false;
@@ -161,6 +164,11 @@ void NamingRuns::organize()
     organizeURLs(namingCandidates(m_state.activePane()->items()), false);
 }
 
+PaneState *NamingRuns::paneOf(const OrganizeRun &run)
+{
+    return run.pane && run.pane->current() == run.folder ? run.pane.data() : nullptr;
+}
+
 void NamingRuns::organizeURLs(const QStringList &paths, bool allowDownload)
 {
     if (paths.isEmpty())
@@ -171,6 +179,8 @@ void NamingRuns::organizeURLs(const QStringList &paths, bool allowDownload)
     Telemetry::track(Telemetry::Event::modelUsed(tier, 0));
 
     auto run = std::make_shared<OrganizeRun>();
+    run->pane = m_state.activePane();
+    run->folder = run->pane->current();
     run->pending = paths;
     run->model = Namer::preferredModel();
     run->allowDownload = allowDownload;
@@ -218,13 +228,25 @@ void NamingRuns::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
 
 void NamingRuns::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
 {
-    PaneState *pane = m_state.activePane();
+    if (m_organizeRun == run) {
+        m_organizeRun.reset();
+        m_state.scan().setScanning(false);
+    }
+    // The proposals belong to the folder organised: when its pane shows another one now,
+    // they are dropped rather than put on files they were not made for.
+    PaneState *pane = paneOf(*run);
+    if (!pane) {
+        m_state.setStatus(L("已放弃整理结果：「%@」已不在窗格中显示", nameOf(run->folder)));
+        return;
+    }
     QList<FileItem> items = pane->items();
     int accepted = 0;
+    int shown = 0;
     for (FileItem &item : items) {
         const auto found = run->results.constFind(item.path);
         if (found == run->results.constEnd())
             continue;
+        ++shown;
         item.conf = found->confidence;
         item.reason = found->reason;
         item.suggestion = found->changed ? std::optional<QString>(found->newName) : std::nullopt;
@@ -233,18 +255,17 @@ void NamingRuns::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
             ++accepted;
     }
     pane->setItems(items);
-    if (m_organizeRun == run) {
-        m_organizeRun.reset();
-        m_state.scan().setScanning(false);
-    }
     if (run->cancelled)
         return;
-    // Counted over this run's files only, so earlier ticks never make "kept" negative.
-    const int kept = run->total - accepted;
+    // Counted over this run's files still listed, so earlier ticks never make "kept"
+    // negative and a file gone meanwhile is not reported as kept.
+    const int kept = shown - accepted;
     if (accepted >= 1)
         m_state.setStatus(L("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」", qint64(accepted), qint64(kept)));
     else if (kept >= 1)
         m_state.setStatus(L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(kept)));
+    else
+        m_state.setStatus(L("整理的文件已不在「%@」中", nameOf(run->folder)));
 }
 
 void NamingRuns::cancelOrganize()
@@ -254,7 +275,8 @@ void NamingRuns::cancelOrganize()
         return;
     run->cancelled = true;
     finishOrganize(run); // writes what has finished, clears `scanning`
-    m_state.setStatus(L("已停止分析 %lld/%lld", qint64(run->finished), qint64(run->total)));
+    if (paneOf(*run))
+        m_state.setStatus(L("已停止分析 %lld/%lld", qint64(run->finished), qint64(run->total)));
 }
 
 // --- Applying proposals, batch rules and the demo -----------------------------------------
@@ -313,6 +335,7 @@ void NamingRuns::clearSuggestions()
         item.reason.clear();
     }
     pane->setItems(items);
+    m_state.setStatus(L("已清除建议"));
 }
 
 void NamingRuns::applyBatchRule(const QString &find, const QString &replace, const QString &prefix,

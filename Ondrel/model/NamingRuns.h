@@ -12,6 +12,7 @@
 #include <utility>
 
 class BrowserState;
+class PaneState;
 
 // The naming work of one window on its active pane: organising files into proposals,
 // ticking and editing them, batch rules, applying them as one undoable step, filing a
@@ -29,7 +30,8 @@ public:
     void setStatus(const QString &text);
 
     // Asks the naming decision about the active pane's eligible files (organizeURLs with
-    // no download), three at a time, and writes the proposals into the pane's items.
+    // no download), three at a time, and writes the proposals into the items of the pane
+    // that was active at the start, unless it has left that folder meanwhile.
     void organize();
     void organizeURLs(const QStringList &paths, bool allowDownload);
     // Stops the running organise: nothing new starts, finished proposals are written.
@@ -70,6 +72,8 @@ private:
     struct OrganizeRun;
     struct ApplyRun;
 
+    // The pane a run organises while it still shows the run's folder, else null.
+    static PaneState *paneOf(const OrganizeRun &run);
     void nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run);
     void finishOrganize(const std::shared_ptr<OrganizeRun> &run);
     void startApply(const QList<std::pair<QString, QString>> &renames, int invalid, const QString &stepName,

@@ -6,11 +6,14 @@
 #include "FolderPrefetch.h"
 #include "ItemOrder.h"
 #include "PaneDemo.h"
+#include "RemoteMounts.h"
+#include "SampleGen.h"
 #include "Store.h"
 #include "WhenReady.h"
 #include "WorkerPools.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <cerrno>
@@ -144,7 +147,8 @@ void PaneState::go(const QString &folder, bool record)
             setSortAsc(view->asc);
         }
     }
-    Store::shared().recordVisit(target);
+    if (!SampleGen::isSampleDir(target)) // the demo's own folder, gone after it
+        Store::shared().recordVisit(target);
     if (m_owner)
         m_owner->saveSession();
     if (stillReading)
@@ -164,7 +168,7 @@ void PaneState::go(const QString &folder, bool record)
             listing.watch = std::move(reading.watch);
             return listing;
         };
-        applyWhenReady(early->reading.then(&WorkerPools::general(), finish), false);
+        applyWhenReady(early->reading.then(&WorkerPools::forPath(target), finish), false);
         return;
     }
     m_visitEnded = std::make_shared<std::atomic_bool>(false);
@@ -246,7 +250,7 @@ void PaneState::rebuild(bool preserveSelection)
         QList<FileItem> items = FileLister::list(folder, hidden, &error, visitEnded.get());
         return completed(folder, std::move(items), error, key, ascending, *visitEnded);
     };
-    applyWhenReady(QtConcurrent::run(&WorkerPools::general(), read), preserveSelection);
+    applyWhenReady(QtConcurrent::run(&WorkerPools::forPath(folder), read), preserveSelection);
 }
 
 void PaneState::applyWhenReady(const QFuture<Listing> &listing, bool preserveSelection)
@@ -265,15 +269,30 @@ void PaneState::applyWhenReady(const QFuture<Listing> &listing, bool preserveSel
             startWatcher(result.watch);
         apply(result, preserveSelection);
     };
-    // A listing that failed shows the folder as unreadable.
-    whenReady(listing, this, settle, [settle, folder, key, ascending](const std::exception_ptr &) {
+    const auto fail = [settle, folder, key, ascending](int error) {
         Listing failed;
         failed.folder = folder;
-        failed.error = EIO;
+        failed.error = error;
         failed.key = key;
         failed.ascending = ascending;
         settle(failed);
-    });
+    };
+    // A listing that failed shows the folder as unreadable.
+    whenReady(listing, this, settle, [fail](const std::exception_ptr &) { fail(EIO); });
+    // A remote folder that does not answer in time is shown as timed out; should the
+    // listing come after all, it is shown then.
+    if (RemoteMounts::contains(folder)) {
+        QTimer::singleShot(remoteTimeout(), this, [this, number, fail] {
+            if (m_listingApplied < number)
+                fail(ETIMEDOUT);
+        });
+    }
+}
+
+std::chrono::milliseconds &PaneState::remoteTimeout()
+{
+    static std::chrono::milliseconds timeout{15000};
+    return timeout;
 }
 
 void PaneState::apply(const Listing &listing, bool preserveSelection)
@@ -320,7 +339,7 @@ void PaneState::armWatcher()
 {
     stopWatching();
     const QString folder = m_current;
-    whenReady(QtConcurrent::run(&WorkerPools::general(), [folder] { return FSWatcher::openWatch(folder); }), this,
+    whenReady(QtConcurrent::run(&WorkerPools::forPath(folder), [folder] { return FSWatcher::openWatch(folder); }), this,
               [this, folder](const FSWatcher::Watch &watch) {
                   if (folder == m_current)
                       startWatcher(watch);

@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 class BrowserState;
@@ -39,6 +40,10 @@ public:
     // owner, when given, is also the pane's parent.
     explicit PaneState(const QString &folder, BrowserState *owner = nullptr);
     ~PaneState() override;
+
+    // How long a listing of a folder on a remote mount may take before the pane shows the
+    // folder as timed out (the listing is still shown should it come later). Tests shorten it.
+    static std::chrono::milliseconds &remoteTimeout();
 
     QUuid id() const { return m_id; }
     BrowserState *owner() const;

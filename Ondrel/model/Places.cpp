@@ -6,6 +6,7 @@
 #include "DisplayHelpers.h"
 #include "Localization.h"
 #include "PaneState.h"
+#include "SystemError.h"
 #include "ChangedField.h"
 #include "FileItem.h"
 
@@ -124,8 +125,10 @@ void Places::connectToServer(const QString &address, const QString &user, const 
                 return; // the window is gone
             self->refreshVolumes();
             if (result.path.isEmpty()) {
-                self->m_state.setStatus(result.serviceMissing ? L("无法连接：系统缺少网络挂载服务（GVfs）")
-                                                      : L("连接失败"));
+                if (result.serviceMissing)
+                    self->m_state.setStatus(L("无法连接：系统缺少网络挂载服务（GVfs）"));
+                else // with the cause, when the system told it
+                    self->m_state.setStatus(result.error ? L("连接失败：%@", result.error->advice()) : L("连接失败"));
                 return;
             }
             self->m_state.activePane()->go(result.path, true);

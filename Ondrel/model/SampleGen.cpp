@@ -72,11 +72,30 @@ QList<Sample> chineseSet()
     };
 }
 
+const QString englishPrefix = QStringLiteral("Marovel Sample-");
+const QString chinesePrefix = QStringLiteral("Marovel 示例-");
+
 } // namespace
+
+bool SampleGen::isSampleDir(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    return QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(QDir::tempPath())
+           && (name.startsWith(englishPrefix) || name.startsWith(chinesePrefix));
+}
+
+void SampleGen::removeSampleDirs()
+{
+    const QDir temporary(QDir::tempPath());
+    for (const QString &name : temporary.entryList({englishPrefix + u'*', chinesePrefix + u'*'},
+                                                   QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        FileSystem::removeTree(temporary.filePath(name)); // one that cannot go stays
+}
 
 QString SampleGen::makeDir()
 {
-    const QString prefix = english() ? QStringLiteral("Marovel Sample-") : QStringLiteral("Marovel 示例-");
+    const QString prefix = english() ? englishPrefix : chinesePrefix;
     // The first group of a new UUID: eight upper-case hexadecimal digits.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
     const QString path = QDir(QDir::tempPath()).filePath(prefix + id);

@@ -12,6 +12,11 @@ namespace SampleGen {
 // A new, empty folder "Marovel Sample-XXXXXXXX" ("Marovel 示例-…") in the temporary
 // directory.
 QString makeDir();
+// Whether `path` is a sample folder made by makeDir.
+bool isSampleDir(const QString &path);
+// Removes every sample folder in the temporary directory, with what the demo put there:
+// the demo is over when the application quits.
+void removeSampleDirs();
 // Writes the four files into `dir`; their paths, always four, in the set's order.
 QStringList fill(const QString &dir);
 // `text` as a one-page PDF named `name` in `dir`; when no PDF can be written there, the

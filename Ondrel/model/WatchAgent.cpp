@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "Extractor.h"
 #include "FileFilter.h"
+#include "FileJobs.h"
 #include "FileNames.h"
 #include "FileOps.h"
 #include "FileSystem.h"
@@ -14,6 +15,7 @@
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "WhenReady.h"
+#include "WorkerPools.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +51,14 @@ QString folderOf(const QString &path)
 QString nameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+// Accepted proposals are renamed one after another, in the order accepted: when two want
+// the same name, the first accepted gets it.
+QThreadPool *acceptPool()
+{
+    static QThreadPool *const pool = WorkerPools::lifelong(QStringLiteral("Agent renames"), 1);
+    return pool;
 }
 
 QString renameInPlace(const QString &path, const QString &name)
@@ -339,44 +349,77 @@ void WatchAgent::accept(const Item &proposal)
         setError(item.id, L("名字不合法（不能含 / 或 :）"));
         return;
     }
-    const QString folder = folderOf(item.path);
-    if (!FileSystem::exists(item.path)) {
-        dismiss(item); // the file went away: nothing to do, nothing to report
-        return;
-    }
-    const QString name = FileOps::collisionFreeName(folder, item.newName, {});
-    const QString destination = folder + u'/' + name;
-    if (destination == item.path) {
-        dismiss(item);
-        return;
-    }
+    if (m_accepting.contains(item.id))
+        return; // its rename is on its way
 
-    // The new name must not come back as a new arrival, whatever the watcher reports.
-    const QString destinationKey = composed(destination);
-    const bool destinationWasSeen = m_seen.contains(destinationKey);
-    m_seen.insert(destinationKey);
-    OwnChanges::note(item.path);
-    OwnChanges::note(destination);
-    QString renamed;
+    // The new name must not come back as a new arrival, whatever the watcher reports; the
+    // name asked for is the likely one, the one taken is known once the rename is done.
+    const QString wantedKey = composed(folderOf(item.path) + u'/' + item.newName);
+    const bool wantedWasSeen = m_seen.contains(wantedKey);
+    m_seen.insert(wantedKey);
+    QFuture<AcceptOutcome> renaming = startFileJob([path = item.path, name = item.newName,
+                                                    mover = m_options.mover](const FileJob &) {
+        return renameProposed(path, name, mover);
+    }, acceptPool());
+    if (renaming.isCanceled()) { // quitting: nothing starts
+        if (!wantedWasSeen)
+            m_seen.remove(wantedKey);
+        return;
+    }
+    m_accepting.insert(item.id);
+    whenReady(renaming, this,
+              [this, item, wantedKey, wantedWasSeen](const AcceptOutcome &outcome) {
+                  m_accepting.remove(item.id);
+                  if (outcome.renamed.isEmpty() && !wantedWasSeen)
+                      m_seen.remove(wantedKey);
+                  finishAccept(item, outcome);
+              },
+              [this, item](const std::exception_ptr &error) {
+                  m_accepting.remove(item.id);
+                  setError(item.id, L("移动失败：%@", workFailureText(error)));
+              });
+}
+
+WatchAgent::AcceptOutcome WatchAgent::renameProposed(const QString &path, const QString &name, const Mover &mover)
+{
+    AcceptOutcome outcome;
+    if (!FileSystem::exists(path))
+        return outcome; // the file went away: nothing to do, nothing to report
+    const QString folder = folderOf(path);
+    if (folder + u'/' + FileOps::collisionFreeName(folder, name, {}) == path)
+        return outcome; // it has that name already
+    OwnChanges::note(path);
+    OwnChanges::note(folder + u'/' + name);
     try {
-        renamed = m_options.mover(item.path, item.newName); // taken names are skipped there
+        outcome.renamed = mover(path, name); // taken names are skipped there
+        OwnChanges::note(outcome.renamed);
     } catch (const FileOpsError &error) {
-        if (!destinationWasSeen)
-            m_seen.remove(destinationKey);
+        outcome.errorCode = error.code();
+        outcome.errorText = error.description();
+        outcome.failed = true;
+    }
+    return outcome;
+}
+
+void WatchAgent::finishAccept(const Item &item, const AcceptOutcome &outcome)
+{
+    if (outcome.failed) {
         // The cause in the interface language; the operation's own text, which may be the
         // system's, is the detail. A cause without a sentence of its own says only that
         // the move failed: its detail would be the system's text again.
-        const SystemError cause = SystemError::fromErrno(error.code());
+        const SystemError cause = SystemError::fromErrno(outcome.errorCode);
         const QString reason = cause.cause() == SystemError::Cause::Other
                                    ? SystemError::reasonOf(SystemError::Cause::Other)
                                    : cause.advice();
-        setError(item.id, L("移动失败：%@", reason), error.description());
+        setError(item.id, L("移动失败：%@", reason), outcome.errorText);
         Telemetry::track(Telemetry::Event::fileFiled(item.kind, false));
         return;
     }
-    m_seen.insert(composed(renamed)); // a name taken in between gave the next free one
-    recordRename(item.path, renamed);
-    Telemetry::track(Telemetry::Event::fileFiled(item.kind, true));
+    if (!outcome.renamed.isEmpty()) {
+        m_seen.insert(composed(outcome.renamed)); // a name taken in between gave the next free one
+        recordRename(item.path, outcome.renamed);
+        Telemetry::track(Telemetry::Event::fileFiled(item.kind, true));
+    }
     dismiss(item);
 }
 

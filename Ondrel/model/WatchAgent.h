@@ -100,9 +100,13 @@ public:
     void stop();
     bool isRunning() const { return m_running; }
 
-    // Renames the proposal's file, records the step and drops the proposal; a failure keeps
-    // it with its error text. Synchronous: a rename within one folder.
+    // Renames the proposal's file as a file job off the GUI thread; once done, records the
+    // step and drops the proposal, or keeps it with its error text when the rename failed.
+    // A file gone meanwhile drops the proposal silently. Accepting a proposal whose rename
+    // is on its way does nothing.
     void accept(const Item &item);
+    // Accepted proposals whose renames are still running.
+    int acceptsInFlight() const { return int(m_accepting.size()); }
     // Drops the proposal with the item's id (and notifies, even when there was none).
     void dismiss(const Item &item);
 
@@ -153,10 +157,23 @@ private:
     void setError(const QUuid &id, const QString &text, const QString &detail = {});
     void recordRename(const QString &from, const QString &to);
 
+    // How the rename of an accepted proposal ended.
+    struct AcceptOutcome
+    {
+        QString renamed; // the final path; empty when nothing was renamed
+        bool failed = false;
+        int errorCode = 0;
+        QString errorText;
+    };
+    // Off the GUI thread: renames `path` to `name` (or the next free name) with `mover`.
+    static AcceptOutcome renameProposed(const QString &path, const QString &name, const Mover &mover);
+    void finishAccept(const Item &item, const AcceptOutcome &outcome);
+
     Options m_options;
     Hooks m_hooks;
     QList<Item> m_pending;
     QSet<QString> m_seen; // composed form
+    QSet<QUuid> m_accepting; // proposals whose renames run
     std::unique_ptr<RecursiveWatcher> m_watcher;
     bool m_running = false;
     bool m_limitLogged = false;

@@ -54,13 +54,15 @@ QString localPathOf(GMount *mount)
 }
 
 // Whether the system counts the mount at `path` as its own (pseudo file systems, /boot,
-// /var, ...). GIO already leaves most of these out; this holds for every monitor module.
+// /var, GVfs's bridge, ...). GIO already leaves most of these out; this holds for every
+// monitor module.
 bool isSystemMount(const QString &path)
 {
     GUnixMountEntry *entry = g_unix_mount_at(QFile::encodeName(path).constData(), nullptr);
     if (!entry)
         return false;
-    const bool internal = g_unix_mount_is_system_internal(entry);
+    const bool internal = g_unix_mount_is_system_internal(entry)
+                          || isNetworkBridgeMount(QString::fromUtf8(g_unix_mount_get_fs_type(entry)));
     g_unix_mount_free(entry);
     return internal;
 }
@@ -176,6 +178,12 @@ VolumeMonitor *systemInstance()
 
 } // namespace
 
+bool isNetworkBridgeMount(const QString &fsType)
+{
+    // "fuse.gvfsd-fuse"; "fuse.gvfs-fuse-daemon" before GVfs 1.13.
+    return fsType.startsWith(QLatin1String("fuse.gvfs"));
+}
+
 VolumeMonitor::VolumeMonitor(QObject *parent) : QObject(parent) {}
 
 VolumeMonitor &VolumeMonitor::shared()
@@ -278,6 +286,12 @@ void mounted(GObject *source, GAsyncResult *result, gpointer data)
         }
     } else if (error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_SUPPORTED) {
         outcome.serviceMissing = true;
+    } else if (request->asked > 1) {
+        // The credentials were asked for again, so the server refused them (and the
+        // second question was aborted, which is all GIO reports).
+        outcome.error = SystemError::authenticationFailed(error ? QString::fromUtf8(error->message) : QString());
+    } else {
+        outcome.error = SystemError::fromGError(error);
     }
     if (error)
         g_error_free(error);
@@ -288,11 +302,14 @@ void mounted(GObject *source, GAsyncResult *result, gpointer data)
     done(outcome);
 }
 
+constexpr std::chrono::milliseconds unmountTimeout{30000};
+
 struct EjectRequest
 {
     QString path;
     bool ejecting = false;
     std::function<void(bool)> done;
+    GCancellable *cancellable = nullptr; // cancelled when the system takes too long
 };
 
 void unmountWithTool(const QString &path, std::function<void(bool)> done)
@@ -302,13 +319,18 @@ void unmountWithTool(const QString &path, std::function<void(bool)> done)
         watcher->deleteLater();
         done(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&WorkerPools::general(), [path] {
+    // On the remote pool, and bounded: unmounting a share whose server is gone may hang.
+    watcher->setFuture(QtConcurrent::run(&WorkerPools::remote(), [path] {
         QProcess tool;
         tool.setStandardOutputFile(QProcess::nullDevice());
         tool.setStandardErrorFile(QProcess::nullDevice());
         tool.start(QStringLiteral("umount"), {path});
-        return tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit &&
-               tool.exitCode() == 0;
+        if (!tool.waitForFinished(int(unmountTimeout.count()))) {
+            tool.kill();
+            tool.waitForFinished(1000);
+            return false;
+        }
+        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     }));
 }
 
@@ -324,6 +346,7 @@ void ejected(GObject *source, GAsyncResult *result, gpointer data)
     g_object_unref(mount);
     EjectRequest taken = std::move(*request);
     delete request;
+    g_object_unref(taken.cancellable);
     if (ok)
         taken.done(true);
     else
@@ -359,11 +382,18 @@ void VolumeMonitor::eject(const QString &path, std::function<void(bool)> done)
         unmountWithTool(path, std::move(done));
         return;
     }
-    auto *request = new EjectRequest{path, bool(g_mount_can_eject(found)), std::move(done)};
+    auto *request = new EjectRequest{path, bool(g_mount_can_eject(found)), std::move(done), g_cancellable_new()};
+    // A server that is gone may leave GIO waiting: past the time-out the request is
+    // cancelled and the unmount tool, bounded too, is tried instead.
+    GCancellable *cancellable = G_CANCELLABLE(g_object_ref(request->cancellable));
+    QTimer::singleShot(unmountTimeout, QCoreApplication::instance(), [cancellable] {
+        g_cancellable_cancel(cancellable);
+        g_object_unref(cancellable);
+    });
     if (request->ejecting)
-        g_mount_eject_with_operation(found, G_MOUNT_UNMOUNT_NONE, nullptr, nullptr, ejected, request);
+        g_mount_eject_with_operation(found, G_MOUNT_UNMOUNT_NONE, nullptr, request->cancellable, ejected, request);
     else
-        g_mount_unmount_with_operation(found, G_MOUNT_UNMOUNT_NONE, nullptr, nullptr, ejected, request);
+        g_mount_unmount_with_operation(found, G_MOUNT_UNMOUNT_NONE, nullptr, request->cancellable, ejected, request);
 }
 
 void ScopedVolumeMonitor::mount(const QString &address, const QString &user, const QString &password,

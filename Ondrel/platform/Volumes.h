@@ -1,11 +1,14 @@
 #pragma once
 
+#include "SystemError.h"
+
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // One mounted volume as the sidebar shows it.
 struct Volume
@@ -17,6 +20,11 @@ struct Volume
 
     friend bool operator==(const Volume &, const Volume &) = default;
 };
+
+// Whether a mount of file-system type `fsType` is the desktop's bridge to its network
+// locations (GVfs's FUSE folder, "gvfs"): not a volume of its own, each location mounted
+// through it is shown instead, as other file managers do.
+bool isNetworkBridgeMount(const QString &fsType);
 
 // The mounted volumes a user would see: "/" first (named by its file-system label, else
 // "文件系统"), then the desktop's mounts in its order, without shadowed, internal and
@@ -41,6 +49,7 @@ public:
     {
         QString path;                // empty on failure
         bool serviceMissing = false; // no network-mount service (GVfs) answers the scheme
+        std::optional<SystemError> error = {}; // why the mount failed, when the system said
     };
     // Mounts the network share at `address` (a URL without a password), answering the
     // server's questions with `user` and `password` (never on a command line). Returns at

@@ -78,6 +78,13 @@ protected:
         }));
     }
 
+    // Accepts `item` and waits until its rename has ended.
+    static void acceptNow(WatchAgent &agent, const WatchAgent::Item &item)
+    {
+        agent.accept(item);
+        ASSERT_TRUE(waitUntil([&] { return agent.acceptsInFlight() == 0; }));
+    }
+
     QString m_folder;
     std::shared_ptr<AnalysisLog> m_log = std::make_shared<AnalysisLog>();
 };
@@ -124,7 +131,7 @@ TEST_F(AgentAccept, ACollisionTakesTheNextFreeNameAndSendsTheEvent)
     ASSERT_EQ(agent->pending().size(), 1);
 
     QSignalSpy changed(agent.get(), &WatchAgent::pendingChanged);
-    agent->accept(agent->pending().first());
+    acceptNow(*agent, agent->pending().first());
     EXPECT_TRUE(agent->pending().isEmpty());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(badges, (QList<int>{1, 0}));
@@ -150,7 +157,7 @@ TEST_F(AgentAccept, ANameTakenBetweenChoiceAndMoveIsNeverOverwritten)
         if (destination == chosen && !QFileInfo::exists(chosen))
             TestSupport::writeFile(chosen, "someone else");
     });
-    agent->accept(agent->pending().first());
+    acceptNow(*agent, agent->pending().first());
     EXPECT_EQ(TestSupport::readFile(chosen), "someone else");
     EXPECT_EQ(TestSupport::readFile(m_folder + "/Invoice 2.txt"), "a.txt");
     EXPECT_TRUE(agent->pending().isEmpty());
@@ -164,7 +171,7 @@ TEST_F(AgentAccept, AVanishedFileIsDismissedSilently)
     arrive(*agent, {"a.txt"});
     ASSERT_EQ(agent->pending().size(), 1);
     QFile::remove(m_folder + "/a.txt");
-    agent->accept(agent->pending().first());
+    acceptNow(*agent, agent->pending().first());
     EXPECT_TRUE(agent->pending().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/Invoice.txt"));
     EXPECT_EQ(agent->waitingUndoSteps(), 0);
@@ -187,7 +194,7 @@ TEST_F(AgentAccept, AFailedMoveKeepsTheProposalWithItsErrorAndARetrySucceeds)
     ASSERT_EQ(agent->pending().size(), 1);
     QSignalSpy itemChanged(agent.get(), &WatchAgent::itemChanged);
 
-    agent->accept(agent->pending().first());
+    acceptNow(*agent, agent->pending().first());
     ASSERT_EQ(agent->pending().size(), 1);
     // The cause in the interface language; the system's own text only as the detail.
     EXPECT_EQ(agent->pending().first().lastError,
@@ -197,7 +204,7 @@ TEST_F(AgentAccept, AFailedMoveKeepsTheProposalWithItsErrorAndARetrySucceeds)
     EXPECT_TRUE(QFileInfo::exists(m_folder + "/a.txt"));
     ASSERT_TRUE(server.waitForHits(1));
 
-    agent->accept(agent->pending().first());
+    acceptNow(*agent, agent->pending().first());
     EXPECT_TRUE(agent->pending().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(m_folder + "/Invoice.txt"));
     ASSERT_TRUE(server.waitForHits(2));
@@ -213,7 +220,7 @@ TEST_F(AgentAccept, AnUnusableNameIsRefusedEvenWhenHandedIn)
     const QString file = m_folder + "/a.txt";
     TestSupport::writeFile(file, "a");
     for (const QString &name : {QStringLiteral("../a.txt"), QStringLiteral(".a"), QStringLiteral("x:y")}) {
-        agent->accept(WatchAgent::Item{QUuid::createUuid(), file, "a.txt", name, {}, "invoice", {}, {}});
+        acceptNow(*agent, WatchAgent::Item{QUuid::createUuid(), file, "a.txt", name, {}, "invoice", {}, {}});
         EXPECT_TRUE(QFileInfo::exists(file)) << name.toStdString();
     }
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{"a.txt"});
@@ -227,7 +234,7 @@ TEST_F(AgentAccept, WithoutAWindowTheRenameIsRecordedAndWaitsForTheNextWindow)
     ASSERT_EQ(agent->pending().size(), 1);
     const qsizetype linesBefore = TestSupport::undoLogLines().size();
 
-    agent->accept(agent->pending().first());
+    acceptNow(*agent, agent->pending().first());
     const QList<QStringList> lines = TestSupport::undoLogLines().mid(linesBefore);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0], (QStringList{"盯梢改名", m_folder + "/a.txt", m_folder + "/Invoice.txt"}));
@@ -278,7 +285,7 @@ TEST_F(AgentAccept, UndoOntoATakenOldNameSaysSoAndKeepsBothFiles)
     arrive(*agent, {"a.txt"});
     ASSERT_EQ(agent->pending().size(), 1);
     const qsizetype linesBefore = TestSupport::undoLogLines().size();
-    agent->accept(agent->pending().first());
+    acceptNow(*agent, agent->pending().first());
     ASSERT_EQ(window.undoHistory().steps().size(), 1); // straight onto the open window
     EXPECT_EQ(agent->waitingUndoSteps(), 0);
     EXPECT_EQ(TestSupport::undoLogLines().size(), linesBefore + 1); // recorded once
@@ -311,7 +318,7 @@ TEST_F(AgentAccept, AtMostSixtyStepsWaitOldestFirst)
     ASSERT_EQ(agent->pending().size(), 62);
     const WatchAgent::Item newest = agent->pending().first(); // accepted last
     while (!agent->pending().isEmpty())
-        agent->accept(agent->pending().last()); // oldest proposal first
+        acceptNow(*agent, agent->pending().last()); // oldest proposal first
     EXPECT_EQ(agent->waitingUndoSteps(), WatchAgent::maxWaitingSteps);
 
     BrowserState window;

@@ -175,8 +175,8 @@ TEST_F(Popover, AcceptAllTakesTheListInOrderAndEndsIdle)
     EXPECT_EQ(newNameOf(rows(popover).first()), "Named c.txt"); // newest first
 
     popover.findChild<QPushButton *>("acceptAllButton")->click();
-    EXPECT_EQ(moved, (QStringList{"c.txt", "b.txt", "a.txt"}));
     ASSERT_TRUE(waitUntil([&] { return popover.branch() == AgentPopover::Branch::idle; }));
+    EXPECT_EQ(moved, (QStringList{"c.txt", "b.txt", "a.txt"}));
     EXPECT_TRUE(QFileInfo::exists(m_folder + "/Named a.txt"));
 }
 

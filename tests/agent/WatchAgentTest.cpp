@@ -270,8 +270,10 @@ TEST_F(AgentEndToEnd, NamesTheAgentGaveAreNotProposedBack)
     const QString name = agent.pending().first().newName;
     ASSERT_EQ(agent.pending().last().newName, name); // the same document twice
 
-    while (!agent.pending().isEmpty())
+    while (!agent.pending().isEmpty()) {
         agent.accept(agent.pending().last()); // the second one collides
+        ASSERT_TRUE(waitUntil([&] { return agent.acceptsInFlight() == 0; }));
+    }
     EXPECT_TRUE(QFileInfo::exists(m_folder + "/" + name));
     const QString numbered = m_folder + "/" + FileOps::numberedName(name, 2);
     EXPECT_TRUE(QFileInfo::exists(numbered));

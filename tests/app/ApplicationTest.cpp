@@ -61,3 +61,25 @@ TEST(Application, LaterStartFromAnotherFolderShowsItsPathsInTheRunningWindow)
     ASSERT_LT(session.active, session.panes.size());
     EXPECT_EQ(session.panes.at(session.active), QFileInfo(report).path());
 }
+
+// A path that does not exist is refused in words on stderr, and the start fails: alone
+// (no window opens on something else), and handed to a running application.
+TEST(Application, AMissingPathIsRefusedWithItsReason)
+{
+    const QString missing = TestSupport::root() + QStringLiteral("/no such folder");
+    auto alone = startApplication({missing});
+    ASSERT_TRUE(alone->waitForEnd(15000)) << "a window opened on something else";
+    EXPECT_TRUE(alone->exitedWith(1)) << alone->describe().toStdString();
+    EXPECT_TRUE(alone->standardError().contains(missing.toUtf8())) << alone->standardError().toStdString();
+
+    const QString start = TestSupport::makeFolder(QStringLiteral("start"));
+    auto primary = startApplication({start});
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(markerPath()) || primary->hasEnded(); }, 15000));
+    ASSERT_FALSE(primary->hasEnded()) << primary->describe().toStdString();
+    auto second = startApplication({missing});
+    ASSERT_TRUE(second->waitForEnd(15000));
+    EXPECT_TRUE(second->exitedWith(1)) << second->describe().toStdString();
+    EXPECT_TRUE(second->standardError().contains(missing.toUtf8())) << second->standardError().toStdString();
+    primary->signal(SIGTERM);
+    ASSERT_TRUE(primary->waitForEnd(15000));
+}

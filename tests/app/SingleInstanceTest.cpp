@@ -3,11 +3,14 @@
 #include "SingleInstance.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
@@ -38,10 +41,16 @@ TEST(SingleInstance, SecondStartHandsOverItsPathsAndLeavesTheMarkerArmed)
     auto primary = startHost();
     ASSERT_TRUE(waitForRecord(QStringLiteral("ready"), primary->pid()));
 
+    // Paths that exist: one that does not makes the start fail (it is told on stderr).
     const QString elsewhere = TestSupport::makeFolder(QStringLiteral("elsewhere"));
+    const QString spaced = TestSupport::makeFolder(QStringLiteral("a b")) + QStringLiteral("/c.txt");
+    for (const QString &path : {elsewhere + "/docs/report.pdf", spaced, elsewhere + "/-dash"}) {
+        QDir().mkpath(QFileInfo(path).path());
+        TestSupport::writeFile(path, "x");
+    }
     auto second = startHost({},
-                            {"docs/report.pdf", "file:///tmp/a%20b/c.txt", "https://example.com/x",
-                             "-launchRestore", "false", "--", "-dash"},
+                            {"docs/report.pdf", QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded),
+                             "https://example.com/x", "-launchRestore", "false", "--", "-dash"},
                             {}, elsewhere);
     ASSERT_TRUE(second->waitForEnd(15000));
     EXPECT_TRUE(second->exitedWith(0)) << second->describe().toStdString()
@@ -49,8 +58,7 @@ TEST(SingleInstance, SecondStartHandsOverItsPathsAndLeavesTheMarkerArmed)
 
     const auto opened = waitForRecord(QStringLiteral("open"), primary->pid(), 10000, isForwarded);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(pathsOf(*opened), (QStringList{elsewhere + "/docs/report.pdf", "/tmp/a b/c.txt",
-                                             elsewhere + "/-dash"}));
+    EXPECT_EQ(pathsOf(*opened), (QStringList{elsewhere + "/docs/report.pdf", spaced, elsewhere + "/-dash"}));
     // The second start opened nothing itself and never reached the launch.
     for (const QJsonObject &record : records())
         EXPECT_NE(record.value(u"pid").toInteger(), second->pid()) << record.value(u"event").toString().toStdString();
@@ -89,8 +97,9 @@ TEST(SingleInstance, SimultaneousStartsMakeExactlyOneRunningApplication)
     std::vector<std::unique_ptr<Host>> hosts;
     QStringList expected;
     for (int i = 0; i < 4; ++i) {
-        hosts.push_back(startHost({}, {QStringLiteral("p%1").arg(i)}));
         expected << root + QStringLiteral("/p%1").arg(i);
+        TestSupport::writeFile(expected.last(), "x"); // a path that cannot be opened fails the start
+        hosts.push_back(startHost({}, {QStringLiteral("p%1").arg(i)}));
     }
     const auto ended = [&] {
         return std::count_if(hosts.begin(), hosts.end(), [](auto &h) { return h->hasEnded(); });

@@ -4,14 +4,22 @@
 #include "FolderPrefetch.h"
 #include "Localization.h"
 #include "PaneState.h"
+#include "RemoteMounts.h"
 #include "Store.h"
 #include "TestSupport.h"
+#include "WorkerPools.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <utility>
 
 using namespace BrowserTest;
 
@@ -271,3 +279,83 @@ TEST_F(Pane, EqualValuesSignalNothing)
 }
 
 } // namespace
+
+// --- Remote mounts ------------------------------------------------------------------------
+
+namespace {
+
+// A mount table where `remote` is an sshfs mount inside the root file system.
+QByteArray tableWithRemote(const QString &remote)
+{
+    QByteArray point = QFile::encodeName(remote);
+    point.replace(" ", "\\040");
+    return "1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+           "2 1 0:50 / " + point + " rw,nosuid - fuse.sshfs user@host:/srv rw\n";
+}
+
+} // namespace
+
+// The mount table tells remote mounts by type, the innermost mount holding a path counting.
+TEST(RemoteMounts, AreToldByTheInnermostMountsType)
+{
+    const QByteArray table = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                             "2 1 0:50 / /mnt/share rw shared:5 - cifs //nas/share rw\n"
+                             "3 2 8:2 / /mnt/share/local\\040disk rw - ext4 /dev/sdb1 rw\n"
+                             "4 1 0:60 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n";
+    const struct
+    {
+        const char *path;
+        const char *type;
+    } cases[] = {
+        {"/home/ann", "ext4"},
+        {"/mnt/share", "cifs"},
+        {"/mnt/share/docs/a.pdf", "cifs"},
+        {"/mnt/shared", "ext4"}, // a name that only starts like the mount point
+        {"/mnt/share/local disk/x", "ext4"},
+        {"/run/user/1000/gvfs/smb-share:server=nas,share=x", "fuse.gvfsd-fuse"},
+    };
+    for (const auto &c : cases) {
+        const QString type = RemoteMounts::typeOf(table, QString::fromUtf8(c.path));
+        EXPECT_EQ(type, QString::fromLatin1(c.type)) << c.path;
+    }
+    for (const char *remote : {"cifs", "nfs4", "fuse.sshfs", "fuse.gvfsd-fuse", "fuse", "9p"})
+        EXPECT_TRUE(RemoteMounts::isRemoteType(QString::fromLatin1(remote))) << remote;
+    for (const char *local : {"ext4", "btrfs", "tmpfs", "vfat", "overlay", ""})
+        EXPECT_FALSE(RemoteMounts::isRemoteType(QString::fromLatin1(local))) << local;
+}
+
+// A remote mount that hangs holds only the remote pool: while every one of its threads is
+// stuck, a local folder is still listed, and the remote folder is shown as timed out.
+TEST_F(Pane, AHangingRemoteMountLeavesLocalFoldersResponsive)
+{
+    const QString remote = makeTree("remote share", {"far.txt"});
+    const QString local = makeTree("local", {"near.txt"});
+    const RemoteMounts::ScopedTable table(tableWithRemote(remote));
+    ASSERT_TRUE(RemoteMounts::contains(remote + "/far.txt"));
+    ASSERT_FALSE(RemoteMounts::contains(local));
+
+    // Every thread of the remote pool hangs, as on a server that stopped answering.
+    QSemaphore release;
+    QThreadPool &pool = WorkerPools::remote();
+    for (int i = 0; i < pool.maxThreadCount(); ++i)
+        pool.start([&release] { release.acquire(); });
+    const std::chrono::milliseconds before = std::exchange(PaneState::remoteTimeout(), std::chrono::milliseconds(300));
+
+    PaneState far(local);
+    QSignalSpy farListed(&far, &PaneState::listed);
+    far.go(remote, true);
+    PaneState near(remote);
+    QSignalSpy nearListed(&near, &PaneState::listed);
+    near.go(local, true);
+    EXPECT_TRUE(waitUntil([&] { return nearListed.count() == 1; }, 5000)) << "the local listing waited for the mount";
+    EXPECT_EQ(names(near.items()), QStringList{"near.txt"});
+    EXPECT_TRUE(waitUntil([&] { return far.listingError() == ETIMEDOUT; }, 5000)) << far.listingError();
+    EXPECT_TRUE(far.items().isEmpty());
+
+    // The mount answers again: its listing is shown after all.
+    release.release(pool.maxThreadCount());
+    EXPECT_TRUE(waitUntil([&] { return names(far.items()) == QStringList{"far.txt"}; }, 5000));
+    EXPECT_EQ(far.listingError(), 0);
+    PaneState::remoteTimeout() = before;
+    settle();
+}

@@ -127,3 +127,13 @@ TEST(VolumeMonitor, ScopedMonitorsStandInAndNest)
 }
 
 } // namespace
+
+// GVfs's FUSE folder is the bridge to the network locations mounted through it, which show
+// on their own; it is no volume of its own. Other FUSE file systems are.
+TEST(VolumeMonitor, TheNetworkBridgeIsNoVolume)
+{
+    EXPECT_TRUE(isNetworkBridgeMount(QStringLiteral("fuse.gvfsd-fuse")));
+    EXPECT_TRUE(isNetworkBridgeMount(QStringLiteral("fuse.gvfs-fuse-daemon")));
+    for (const char *type : {"fuse.sshfs", "fuse.rclone", "ext4", "vfat", "cifs", ""})
+        EXPECT_FALSE(isNetworkBridgeMount(QString::fromLatin1(type))) << type;
+}

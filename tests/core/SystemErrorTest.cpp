@@ -111,6 +111,8 @@ const Row rows[] = {
      "The server answered with an error"},
     {"digest", [] { return SystemError::digestMismatch(); }, Cause::DigestMismatch, "收到的文件校验不符",
      "The received file is not the expected one"},
+    {"credentials refused", [] { return SystemError::authenticationFailed(); }, Cause::AuthenticationFailed,
+     "服务器不接受这个用户名或密码", "The server did not accept the user name or password"},
 };
 
 class SystemErrorText : public ::testing::Test

@@ -19,6 +19,7 @@
 #include "kit/WrappingText.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
@@ -301,6 +302,58 @@ TEST_F(NamingRoadJourney, WatchProposalsAreReachedFromTheViewMenu)
     Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), false);
     popover = openWatchList(QStringLiteral("后台盯梢 · 1 个待确认"));
     ASSERT_TRUE(popover);
+    press(Qt::Key_Escape);
+}
+
+// With proposals waiting, the list is as tall as its rows (within its limit): every
+// proposal's answers are in view without scrolling, when it opens and after the list changed.
+TEST_F(NamingRoadJourney, TheWatchListIsAsTallAsItsProposals)
+{
+    const QString inbox = folder(QStringLiteral("Inbox"));
+    Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), false);
+    Defaults::shared().setValue(QStringLiteral("watchedFolderPaths"), QStringList{inbox});
+    Defaults::shared().setValue(QStringLiteral("agentEnabled"), true);
+    launch({inbox});
+    ASSERT_TRUE(arrivedAt(inbox));
+
+    const auto expectAnswersInView = [](AgentPopover *popover, int rows) {
+        auto *list = popover->findChild<QScrollArea *>(QStringLiteral("proposalList"));
+        ASSERT_TRUE(list && list->isVisible());
+        const QRect shown = globalRect(list->viewport());
+        const QList<QWidget *> found = popover->findChildren<QWidget *>(QStringLiteral("proposalRow"));
+        int visible = 0;
+        for (const QWidget *row : found) {
+            if (!row->isVisible())
+                continue;
+            ++visible;
+            for (const char *name : {"acceptButton", "dismissButton"}) {
+                const auto *button = row->findChild<QAbstractButton *>(QLatin1String(name));
+                ASSERT_TRUE(button);
+                EXPECT_TRUE(shown.contains(globalRect(button)))
+                    << name << " is scrolled out of the list, " << shown.height() << " px tall";
+            }
+        }
+        EXPECT_EQ(visible, rows);
+    };
+
+    TestSupport::writeFile(inbox + QStringLiteral("/scan-1042.txt"), invoice(1042));
+    ASSERT_TRUE(waitUntil([] { return WatchAgent::shared().pending().size() == 1; }, 20000))
+        << "the agent proposed nothing";
+    AgentPopover *popover = openWatchList(QStringLiteral("后台盯梢 · 1 个待确认"));
+    ASSERT_TRUE(popover) << "the watch list did not open";
+    expectAnswersInView(popover, 1);
+
+    // A second proposal arrives while the list is open, and both are there when it opens again.
+    TestSupport::writeFile(inbox + QStringLiteral("/scan-1043.txt"), invoice(1043));
+    ASSERT_TRUE(waitUntil([] { return WatchAgent::shared().pending().size() == 2; }, 20000));
+    settle();
+    expectAnswersInView(popover, 2);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !popover->isVisible(); }));
+    QTest::qWait(300); // past the popover's close-and-reopen guard, a time under test
+    popover = openWatchList(QStringLiteral("后台盯梢 · 2 个待确认"));
+    ASSERT_TRUE(popover);
+    expectAnswersInView(popover, 2);
     press(Qt::Key_Escape);
 }
 

@@ -145,6 +145,36 @@ TEST(SampleGen, FoldersAndFilesFollowTheInterfaceLanguage)
     }
 }
 
+// The demo's folders are its own: told by their name in the temporary directory (never a
+// recent folder), and all removed with their files once the demo is over, nothing else.
+TEST(SampleGen, SampleFoldersAreKnownAndRemovedWhenTheDemoIsOver)
+{
+    const QString temporary = TestSupport::makeFolder(QStringLiteral("temporary"));
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    QStringList made;
+    for (const QString &language : languages) {
+        ScopedLanguage scoped(language);
+        made << SampleGen::makeDir();
+        SampleGen::fill(made.last());
+    }
+    const QString other = TestSupport::makeFolder(QStringLiteral("temporary/Marovel notes"));
+    const QString elsewhere = TestSupport::makeFolder(QStringLiteral("Marovel Sample-0000ABCD"));
+    for (const QString &folder : made)
+        EXPECT_TRUE(SampleGen::isSampleDir(folder)) << folder.toStdString();
+    for (const QString &folder : {other, elsewhere, made.first() + QStringLiteral("/inner")})
+        EXPECT_FALSE(SampleGen::isSampleDir(folder)) << folder.toStdString();
+
+    SampleGen::removeSampleDirs();
+    for (const QString &folder : made)
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(other).isDir());
+    EXPECT_TRUE(QFileInfo(elsewhere).isDir());
+    qputenv("TMPDIR", before);
+    if (before.isEmpty())
+        qunsetenv("TMPDIR");
+}
+
 // The PDFs' text layer is their words, character for character, as poppler's own tool
 // and the extractor read it, with the line the page had to break joined again.
 TEST(SampleGen, PdfsReadBackAsExactlyTheLinesWritten)

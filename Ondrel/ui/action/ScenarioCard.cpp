@@ -224,8 +224,13 @@ void ScenarioCard::bind()
     // The suggestion is rendered through the naming template of the moment.
     connect(&NamingStore::shared(), &NamingStore::templateChanged, this, &ScenarioCard::scheduleApply);
     connect(&m_state.editing(), &FileEditing::renameFinished, this, [this](const QString &from, const QString &to) {
-        if (to.isEmpty() && from == m_renaming) {
+        if (from != m_renaming)
+            return;
+        if (to.isEmpty()) {
             m_renaming.clear();
+            scheduleApply();
+        } else if (m_renamingToOwnName) {
+            m_namedByUser = to;
             scheduleApply();
         }
     });
@@ -320,7 +325,8 @@ void ScenarioCard::applyCard(const ScenarioMatch &match, const ScenarioOffer &of
 
     const bool renaming = offer.suggested.has_value();
     const bool editing = renaming && !offer.alreadyRight && m_model.editingSuggested();
-    const bool offering = renaming && !offer.alreadyRight && !editing && m_renaming != m_item.path;
+    const bool offering = renaming && !offer.alreadyRight && !editing && m_renaming != m_item.path
+                          && m_namedByUser != m_item.path;
     m_alreadyRight->setVisible(renaming && offer.alreadyRight);
     const bool editorOpening = editing && m_editor->isHidden();
     m_editor->setVisible(editing);
@@ -382,6 +388,7 @@ void ScenarioCard::accept()
     m_model.setOfferedRenameKind(std::nullopt);
     m_model.setOfferedRenameURL({});
     m_renaming = m_item.path;
+    m_renamingToOwnName = false;
     m_state.editing().rename(m_item.path, *offer.suggested);
 }
 
@@ -434,5 +441,6 @@ void ScenarioCard::applySuggestion()
         Telemetry::track(Telemetry::Event::renameEdited(
             offer.kindText, EditDistance::bucket(EditDistance::levenshtein(original, trimmed))));
     m_renaming = m_item.path;
+    m_renamingToOwnName = true;
     m_state.editing().rename(m_item.path, trimmed);
 }

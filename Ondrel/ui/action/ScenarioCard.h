@@ -73,6 +73,10 @@ private:
     // The item this card asked to rename while that rename runs: its offer stays hidden
     // until the rename fails (then it is offered again) or the item changes.
     QString m_renaming;
+    bool m_renamingToOwnName = false; // that rename is to a name the user edited
+    // The file the user last gave a name of their own through the card: it is not offered
+    // the proposal it was edited from again.
+    QString m_namedByUser;
     bool m_offersName = false;
 
     ReadingRow *m_reading;

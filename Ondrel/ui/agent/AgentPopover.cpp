@@ -394,6 +394,9 @@ void AgentPopover::applyRows()
             m_rows->removeWidget(row); // put back in its place below
         } else {
             row = new ProposalRow(m_agent, item, m_rowsHost);
+            // Shown now, not once the host is next shown: a layout counts only rows that
+            // are not hidden, and the list's height is measured below.
+            row->show();
         }
         m_rows->insertWidget(index, row);
         kept.insert(item.id, row);
@@ -404,9 +407,10 @@ void AgentPopover::applyRows()
     }
     m_rowById = kept;
     // The list is as tall as its rows, up to its limit; beyond that it scrolls.
-    // The header, the divider and the list's header row take their part of the limit.
-    layout()->invalidate();
-    const int chrome = layout()->sizeHint().height() - m_scroll->sizeHint().height() + 2 * frameWidth();
+    // The header, the divider and the list's header row take their part of the limit:
+    // measured piece by piece, as the popover's layout still holds the list's old height.
+    const int chrome = layout()->itemAt(0)->sizeHint().height() + layout()->itemAt(1)->sizeHint().height()
+                       + m_listPage->layout()->itemAt(0)->sizeHint().height() + 2 * frameWidth();
     // The rows are as tall as they are at the popover's width: a wrapped name takes lines.
     const int width = fixedWidth - 2 * frameWidth();
     const int rowsHeight = m_rows->hasHeightForWidth() ? m_rows->totalHeightForWidth(width)

@@ -132,7 +132,7 @@ QWidget *ContentSearchDialog::buildHeader()
     m_field = new QLineEdit(field);
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setFrame(false);
-    m_field->setStyleSheet(QStringLiteral("background: transparent"));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent }")); // not its menu
     m_clear = Kit::iconButton(QStringLiteral("xmark.circle.fill"), field);
     m_clear->setObjectName(QStringLiteral("searchClear"));
     Kit::fitClearButton(m_clear, m_field, 14);

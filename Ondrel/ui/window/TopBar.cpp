@@ -74,7 +74,9 @@ TopBar::TopBar(BrowserState &state, QWidget *parent)
     m_filter->setFrame(false);
     m_filter->setFixedWidth(150);
     m_filter->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_filter->setStyleSheet(QStringLiteral("background: transparent"));
+    // For the field alone: a rule without a selector would also reach its context menu
+    // (a child of the field), whose transparent background shows up black.
+    m_filter->setStyleSheet(QStringLiteral("QLineEdit { background: transparent }"));
     capsuleRow->addWidget(m_filter);
     m_clear->setParent(capsule);
     Kit::fitClearButton(m_clear, m_filter, 12);
