@@ -1,5 +1,6 @@
 #include "SharedThumbnails.h"
 
+#include "AppVersion.h"
 #include "FileTypeSniff.h"
 
 #include <QCoreApplication>
@@ -19,9 +20,6 @@
 
 #include <zlib.h>
 
-#ifndef MAROVEL_APP_VERSION
-#define MAROVEL_APP_VERSION ""
-#endif
 
 namespace {
 
@@ -52,7 +50,7 @@ QString failFolder()
 {
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
-        version = QStringLiteral(MAROVEL_APP_VERSION);
+        version = Marovel::appVersion();
     return SharedThumbnails::root() + QStringLiteral("/fail/marovel-") + version;
 }
 
