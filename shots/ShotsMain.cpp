@@ -21,10 +21,12 @@
 #include "kit/ControlStyle.h"
 #include "kit/Icons.h"
 #include "kit/Style.h"
+#include "kit/Thumb.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLayout>
 #include <QStyleFactory>
 #include <QTcpServer>
@@ -125,6 +127,35 @@ int naturalHeight(QWidget *widget, int width)
                                        : widget->sizeHint().height();
 }
 
+// How long a state may take to get ready: generous, for a machine busy with other work
+// (five to ten times slower than an idle one). Waits end as soon as the state is ready.
+constexpr int readyWithinMs = 90000;
+
+// Folders of the temporary home that the tool itself keeps between states.
+const QStringList keptFolders{QStringLiteral("home"), QStringLiteral("marovel-home"), QStringLiteral("runtime"),
+                              QStringLiteral("shots")};
+
+// Every state starts from the same files: the fixture written afresh, and the folders
+// states made beside it removed. False when the fixture cannot be written.
+bool freshFixture(const QString &root, const Shots::Context &context)
+{
+    const QDir home(root);
+    for (const QString &name : home.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!keptFolders.contains(name))
+            QDir(home.filePath(name)).removeRecursively();
+    }
+    return home.mkpath(context.fixture) && !Shots::Fixture::create(context.fixture).isEmpty();
+}
+
+bool thumbnailsSettled(QWidget *root)
+{
+    for (const Thumb *thumb : root->findChildren<Thumb *>()) {
+        if (thumb->isVisibleTo(root) && thumb->waiting())
+            return false;
+    }
+    return true;
+}
+
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
     QDeadlineTimer deadline(ms);
@@ -217,6 +248,10 @@ int main(int argc, char **argv)
                 const QString where = QStringLiteral("%1 (%2, %3)").arg(name, language, theme);
                 const QString picture = QStringLiteral("%1/%2/%3-%4.png").arg(options.out, shot.area, shot.state, variant);
                 resetOneTimeFlags();
+                if (!freshFixture(root, context)) {
+                    failures << where + QStringLiteral(": the fixture could not be written");
+                    continue;
+                }
                 QWidget *widget = shot.setup(context);
                 if (!widget) {
                     failures << name + QStringLiteral(": not built");
@@ -232,7 +267,10 @@ int main(int argc, char **argv)
                     // A window's layout sets its minimum height without regard to wrapping.
                     widget->setFixedHeight(naturalHeight(widget, shot.size.width()));
                 }
-                const bool ready = waitUntil([&] { return !shot.ready || shot.ready(widget); }, 10000);
+                // Ready as the state says, and every thumbnail asked for has come (or failed):
+                // a picture never shows one that another variant of it lacks.
+                const bool ready = waitUntil([&] { return !shot.ready || shot.ready(widget); }, readyWithinMs)
+                                   && waitUntil([&] { return thumbnailsSettled(widget); }, readyWithinMs);
                 // Changes made by the last turn post their layout requests: let them land.
                 QCoreApplication::processEvents();
                 QCoreApplication::processEvents();
@@ -240,9 +278,17 @@ int main(int argc, char **argv)
                     widget->setFixedHeight(naturalHeight(widget, shot.size.width()));
                     QCoreApplication::processEvents();
                 }
+                if (widget->width() > shot.size.width())
+                    failures << where + QStringLiteral(": %1 px wide, wider than its %2 px").arg(widget->width()).arg(shot.size.width());
                 if (!ready) {
-                    failures << where + QStringLiteral(": not ready within 10 s");
-                } else if (options.checks) {
+                    // A picture of a state that never got ready shows something else: none is saved.
+                    failures << where + QStringLiteral(": not ready within %1 s").arg(readyWithinMs / 1000);
+                    QFile::remove(picture);
+                    delete widget;
+                    QCoreApplication::processEvents();
+                    continue;
+                }
+                if (options.checks) {
                     const Shots::Checks::Variant checked{QString::fromLatin1(language), context.dataTexts};
                     for (const auto &fault : Shots::Checks::unwaived(Shots::Checks::all(widget, where, checked), shot.waivers))
                         failures << QStringLiteral("%1: %2: %3 %4").arg(where, fault.check, fault.widget, fault.text);
