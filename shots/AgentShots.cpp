@@ -189,7 +189,7 @@ QList<Shot> agentShots()
         popover(QStringLiteral("popover-list"), true, 3),
         // More than the popover's height holds: the list scrolls.
         popover(QStringLiteral("popover-long-list"), true, 8),
-        {QStringLiteral("agent"), QStringLiteral("tray-icon"), trayIcons, {}, {480, 0}},
+        {QStringLiteral("agent"), QStringLiteral("tray-icon"), trayIcons, {}, {520, 0}},
     };
 }
 

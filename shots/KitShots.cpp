@@ -127,7 +127,7 @@ QWidget *buttons(QWidget *parent)
 QWidget *icons(QWidget *parent)
 {
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(Kit::Space::wide);
+    grid->setHorizontalSpacing(Kit::Space::normal);
     const QStringList symbols = Kit::knownSymbols();
     constexpr int columns = 4; // the gallery stays within 1280 px
     for (int i = 0; i < symbols.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QCheckBox>
 #include <QComboBox>
@@ -639,8 +640,10 @@ Structure structure(QWidget *root)
                     rows.insert({index.row(), index.parent()});
                 found[path + QStringLiteral(" selected rows")] += int(rows.size());
             }
-            if (const QModelIndex current = view->currentIndex(); current.isValid())
-                found[path + QStringLiteral(" current row")] += current.row() + 1;
+            // The current item by what its row shows (a file's name), since the rows'
+            // order follows the language's collation.
+            if (const QModelIndex current = view->currentIndex(); current.isValid() && !qobject_cast<QHeaderView *>(view))
+                ++found[path + QStringLiteral(" current: ") + current.siblingAtColumn(0).data().toString()];
         }
         // A thumbnail that arrived in one variant only.
         if (auto *thumb = qobject_cast<Thumb *>(w); thumb && !thumb->image().isNull())

@@ -16,6 +16,8 @@
 #include "ModelDownload.h"
 #include "Namer.h"
 #include "Onboarding.h"
+#include "Resettable.h"
+#include "WorkerPools.h"
 #include "ShotChecks.h"
 #include "Shots.h"
 #include "kit/ControlStyle.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLayout>
 #include <QStyleFactory>
@@ -133,12 +136,55 @@ constexpr int readyWithinMs = 90000;
 
 // Folders of the temporary home that the tool itself keeps between states.
 const QStringList keptFolders{QStringLiteral("home"), QStringLiteral("marovel-home"), QStringLiteral("runtime"),
-                              QStringLiteral("shots")};
+                              QStringLiteral("shots"), QStringLiteral(".start")};
+// What the user's folders hold at the start: settings, recent and pinned folders,
+// workspaces. Copied to ".start" once set up, and back before every state.
+const QStringList userFolders{QStringLiteral("home"), QStringLiteral("marovel-home")};
 
-// Every state starts from the same files: the fixture written afresh, and the folders
-// states made beside it removed. False when the fixture cannot be written.
-bool freshFixture(const QString &root, const Shots::Context &context)
+bool copyTree(const QString &from, const QString &to)
 {
+    QDir(to).removeRecursively();
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!QFile::copy(path, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Keeps the user's folders as they are now, to start every state from them.
+bool keepStart(const QString &root)
+{
+    for (const QString &name : userFolders) {
+        if (!copyTree(root + u'/' + name, root + QStringLiteral("/.start/") + name))
+            return false;
+    }
+    return true;
+}
+
+// Every state starts from the same files: the user's folders as they were at the start
+// (read again by the process-wide objects), the fixture written afresh, and the folders
+// states made beside it removed. False when something could not be written.
+bool freshStart(const QString &root, const Shots::Context &context)
+{
+    // Work left by the state before ends first: it may still read what is replaced.
+    WorkerPools::waitForAll(readyWithinMs);
+    QCoreApplication::processEvents();
+    for (const QString &name : userFolders) {
+        if (!copyTree(root + QStringLiteral("/.start/") + name, root + u'/' + name))
+            return false;
+    }
+    Resettable::resetAll();
     const QDir home(root);
     for (const QString &name : home.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (!keptFolders.contains(name))
@@ -231,6 +277,11 @@ int main(int argc, char **argv)
     }
     context.dataTexts += Shots::Fixture::shownData(root);
 
+    if (!keepStart(root)) {
+        std::fprintf(stderr, "marovel-shots: cannot keep the start of the user's folders\n");
+        return 2;
+    }
+
     const std::pair<const char *, QPalette> themes[] = {{"light", Kit::lightPalette()},
                                                         {"dark", Kit::darkPalette()}};
     QStringList failures;
@@ -241,17 +292,17 @@ int main(int argc, char **argv)
             continue;
         QMap<QString, Shots::Checks::Structure> structures;
         for (const char *language : {"zh-Hans", "en"}) {
-            Loc::shared().setOverride(QString::fromLatin1(language));
             for (const auto &[theme, palette] : themes) {
-                QApplication::setPalette(palette);
                 const QString variant = QStringLiteral("%1-%2").arg(QString::fromLatin1(language), QString::fromLatin1(theme));
                 const QString where = QStringLiteral("%1 (%2, %3)").arg(name, language, theme);
                 const QString picture = QStringLiteral("%1/%2/%3-%4.png").arg(options.out, shot.area, shot.state, variant);
-                resetOneTimeFlags();
-                if (!freshFixture(root, context)) {
+                if (!freshStart(root, context)) {
                     failures << where + QStringLiteral(": the fixture could not be written");
                     continue;
                 }
+                Loc::shared().setOverride(QString::fromLatin1(language));
+                QApplication::setPalette(palette);
+                resetOneTimeFlags();
                 QWidget *widget = shot.setup(context);
                 if (!widget) {
                     failures << name + QStringLiteral(": not built");

@@ -204,6 +204,7 @@ TEST(ShotChecks, FindVariantsThatDifferInSelectionCurrentRowOrFocus)
     const auto plain = window(-1, -1, false);
     EXPECT_TRUE(differences(plain, window(-1, -1, false)).isEmpty());
     EXPECT_EQ(differences(plain, window(1, -1, false)), QStringList{u"structure QListWidget#list selected rows"_qs});
-    EXPECT_EQ(differences(window(-1, 0, false), window(-1, 2, false)), QStringList{u"structure QListWidget#list current row"_qs});
+    EXPECT_EQ(differences(window(-1, 0, false), window(-1, 2, false)),
+              (QStringList{u"structure QListWidget#list current: a"_qs, u"structure QListWidget#list current: c"_qs}));
     EXPECT_EQ(differences(plain, window(-1, -1, true)), QStringList{u"structure focus QLineEdit#field"_qs});
 }

@@ -6,6 +6,7 @@
 #include "LocalLLM.h"
 #include "Localization.h"
 #include "ModelDownload.h"
+#include "kit/ControlStyle.h"
 #include "kit/Style.h"
 #include "window/BrainStatusFeed.h"
 
@@ -48,13 +49,6 @@ QHBoxLayout *titleRow(QWidget *owner, const QString &symbol, Kit::Tint tint, QLa
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(title, 1);
     return row;
-}
-
-// The face of a push button, as the style draws it: its top is lighter than the palette's
-// button colour.
-QColor buttonFace(const QPalette &palette)
-{
-    return palette.color(QPalette::Button).lighter(112);
 }
 
 } // namespace
@@ -103,7 +97,7 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     Kit::setTextRole(m_cancel, Kit::TextRole::caption);
     // Quieter than the title, yet readable on the button's own face: it works.
     Kit::setForeground(m_cancel, [](const QPalette &palette) {
-        return Kit::readable(Kit::textColor(Kit::Level::secondary, palette), buttonFace(palette), 5.0);
+        return Kit::readable(Kit::textColor(Kit::Level::secondary, palette), Kit::buttonFace(palette), 5.0);
     });
     auto *preparing = column(m_preparing, 10);
     preparing->addLayout(
@@ -117,7 +111,7 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     m_failedText->setWordWrap(true);
     Kit::setTextRole(m_retry, Kit::TextRole::subheadline);
     Kit::setForeground(m_retry, [](const QPalette &palette) {
-        return Kit::readable(Kit::tint(Kit::Tint::orange, palette), buttonFace(palette), 5.0);
+        return Kit::readable(Kit::tint(Kit::Tint::orange, palette), Kit::buttonFace(palette), 5.0);
     });
     auto *warning = new Kit::SymbolView(QStringLiteral("exclamationmark.triangle"), titleIcon, m_failed);
     warning->setTint(Kit::Tint::orange);

@@ -92,6 +92,11 @@ void installApplicationStyle()
     QApplication::setStyle(new MenuStyle(new ControlStyle(platform)));
 }
 
+QColor buttonFace(const QPalette &palette)
+{
+    return palette.color(QPalette::Button).lighter(125);
+}
+
 const ControlStyle *controlStyleOf(const QStyle *style)
 {
     while (style) {

@@ -33,6 +33,8 @@ private:
 // Installs the application's style (once; a later call keeps it): the platform's style
 // with ControlStyle's corrections and MenuStyle's menus on top.
 void installApplicationStyle();
+// The face the style draws a push button with: lighter than the palette's button colour.
+QColor buttonFace(const QPalette &palette);
 // The ControlStyle among `style` and the styles it wraps, if any.
 const ControlStyle *controlStyleOf(const QStyle *style);
 
