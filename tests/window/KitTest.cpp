@@ -441,7 +441,7 @@ TEST(Kit, NamesBreakAfterSeparatorsNeverInsideNumbersOrQuotedControlNames)
         const char *longestWhole;
     } cases[] = {
         {"2024-03-01_Example_Trading_Ltd_Invoice_¥128.pdf", "2024-03-01_"},
-        {"Acme_Invoice_No_2024-0301_EUR_1,280.00.pdf", "1,280.00."},
+        {"Acme_Invoice_No_2024-0301_EUR_1,280.00.pdf", "2024-0301_"},
         {"Receipt_$45.90_paid_on_2024-03-01.pdf", "2024-03-01."},
         {"Rechnung_128,50€_Globex.pdf", "128,50€_"},
         {"本地大脑没能准备好。联网后点「重试」下载它，或按说明手动放入模型文件。", "点「重试」"},

@@ -106,5 +106,6 @@ void InspectorView::apply()
     const qint64 total = shownTotalSize(items);
     m_count->setText(L("%lld 个项目", Count(items.size())));
     m_total->setText(L("共 %@", sizeStr(total)));
+    m_total->setVisible(total > 0); // folders alone have no size to sum, as their column shows
     m_pages->setCurrentWidget(m_multi);
 }
