@@ -10,6 +10,7 @@
 //   marovel-shots --check       render into a temporary folder and remove it (CTest)
 //   marovel-shots ... --only S  only the states whose "area/state" contains S
 //   marovel-shots ... --no-checks  pictures only
+#include "CollaborationStore.h"
 #include "Defaults.h"
 #include "Fixture.h"
 #include "Localization.h"
@@ -185,6 +186,18 @@ bool freshStart(const QString &root, const Shots::Context &context)
             return false;
     }
     Resettable::resetAll();
+    // The workspaces the sidebar lists are read again from the restored files.
+    CollaborationStore &workspaces = CollaborationStore::shared();
+    bool reread = false;
+    const QMetaObject::Connection read =
+        QObject::connect(&workspaces, &CollaborationStore::refreshed, [&reread] { reread = true; });
+    workspaces.refresh();
+    const QDeadlineTimer deadline(readyWithinMs);
+    while (!reread && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::disconnect(read);
+    if (!reread)
+        return false;
     const QDir home(root);
     for (const QString &name : home.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (!keptFolders.contains(name))
