@@ -1,5 +1,6 @@
 #include "McpServer.h"
 
+#include "AppVersion.h"
 #include "JsonCoding.h"
 #include "JsonScan.h"
 #include "McpError.h"
@@ -14,7 +15,7 @@ namespace {
 
 const QString protocolVersion = QStringLiteral("2024-11-05");
 const QString serverName = QStringLiteral("Marovel");
-const QString serverVersion = QStringLiteral("0.6.0");
+const QString serverVersion = Marovel::appVersion();
 // JSON-RPC's code for a request object that is not a valid request.
 constexpr int invalidRequestCode = -32600;
 const QString methodNotText = QStringLiteral("Invalid Request: the method must be a string");

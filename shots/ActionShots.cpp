@@ -3,6 +3,7 @@
 // three lines), an archive's grid, and a file's open-with menu.
 #include "BrowserState.h"
 #include "PaneState.h"
+#include "Fixture.h"
 #include "Shots.h"
 #include "action/ActionPane.h"
 #include "action/ActionPaneModel.h"
@@ -89,6 +90,7 @@ public:
         if (m_afterLoad) {
             m_afterLoad(*this);
             m_afterLoad = nullptr;
+            return false; // what they changed is laid out on the next turn
         }
         return true;
     }
@@ -117,11 +119,11 @@ QString fixture(const Context &context)
 }
 
 // The file shot with the setup card in the given form.
-Shot cardShot(const QString &state, const LocalBrain::Status &status)
+Shot cardShot(const QString &state, std::function<LocalBrain::Status()> statusOf)
 {
-    return paneShot(state, fixture, QStringLiteral("notes.txt"), false, [status](PaneShot &shot) {
+    return paneShot(state, fixture, QStringLiteral("notes.txt"), false, [statusOf](PaneShot &shot) {
         if (auto *card = shot.pane().findChild<ModelSetupCard *>(QStringLiteral("modelSetupCard")))
-            card->apply(status);
+            card->apply(statusOf());
     });
 }
 
@@ -134,11 +136,10 @@ QList<Shot> actionShots()
     return {
         paneShot(QStringLiteral("hint"), fixture, {}),
         paneShot(QStringLiteral("folder"), fixture, QStringLiteral("a & b")),
-        cardShot(QStringLiteral("file-not-ready"), {Kind::notReady, 0, false, {}}),
-        cardShot(QStringLiteral("file-preparing"), {Kind::preparing, 0.426, false, {}}),
-        cardShot(QStringLiteral("file-verifying"), {Kind::preparing, 0, true, {}}),
-        cardShot(QStringLiteral("file-failed"),
-                 {Kind::failed, 0, false, QStringLiteral("Host 127.0.0.1 refused the connection")}),
+        cardShot(QStringLiteral("file-not-ready"), [] { return LocalBrain::Status{Kind::notReady, 0, false, {}}; }),
+        cardShot(QStringLiteral("file-preparing"), [] { return LocalBrain::Status{Kind::preparing, 0.426, false, {}}; }),
+        cardShot(QStringLiteral("file-verifying"), [] { return LocalBrain::Status{Kind::preparing, 0, true, {}}; }),
+        cardShot(QStringLiteral("file-failed"), &Fixture::refusedDownload),
         paneShot(QStringLiteral("file-ready-long-name"), fixture, longName, true),
         paneShot(QStringLiteral("archive"), archiveFolder, QStringLiteral("logs.tar.gz"), true),
         paneShot(QStringLiteral("open-with-menu"), fixture, QStringLiteral("notes.txt"), true,

@@ -118,18 +118,17 @@ public:
             return true;
         if (!m_watching)
             return false;
-        if (!m_written) {
-            // Oldest first, so the list shows them newest first as a user would see them.
-            for (int i = m_files - 1; i >= 0; --i) {
-                QFile file(m_folder + u'/' + arrivals().at(i).name);
-                if (file.open(QIODevice::WriteOnly))
-                    file.write("x");
-            }
-            m_written = true;
+        // Oldest first, each once the one before is listed, so the list shows them newest
+        // first in the same order in every picture, as a user would see them.
+        if (m_agent->pending().size() < m_written)
+            return false;
+        if (m_written < m_files) {
+            QFile file(m_folder + u'/' + arrivals().at(m_files - 1 - m_written).name);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("x");
+            ++m_written;
             return false;
         }
-        if (m_agent->pending().size() < m_files)
-            return false;
         if (!m_failed) {
             m_agent->accept(m_agent->pending().first()); // shows the error row
             m_failed = true;
@@ -144,7 +143,7 @@ private:
     WatchAgent *m_agent = nullptr;
     AgentPopover *m_popover = nullptr;
     bool m_watching = false;
-    bool m_written = false;
+    int m_written = 0; // files written so far
     bool m_failed = false;
 };
 
@@ -190,7 +189,7 @@ QList<Shot> agentShots()
         popover(QStringLiteral("popover-list"), true, 3),
         // More than the popover's height holds: the list scrolls.
         popover(QStringLiteral("popover-long-list"), true, 8),
-        {QStringLiteral("agent"), QStringLiteral("tray-icon"), trayIcons, {}, {480, 0}},
+        {QStringLiteral("agent"), QStringLiteral("tray-icon"), trayIcons, {}, {520, 0}},
     };
 }
 

@@ -5,6 +5,7 @@
 #include "action/ActionButton.h"
 
 #include "kit/ControlStyle.h"
+#include "kit/LineBreaks.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
 #include "onboarding/ProminentButton.h"
@@ -218,7 +219,7 @@ QList<Text> textsOf(const QWidget *w)
         return {{field->placeholderText(), role(w, QPalette::PlaceholderText), font}};
     }
     if (auto *edit = qobject_cast<const QTextEdit *>(w))
-        return {{edit->toPlainText().simplified(), role(w, QPalette::Text), font}};
+        return {{Kit::LineBreaks::withoutHints(edit->toPlainText()).simplified(), role(w, QPalette::Text), font}};
     if (auto *combo = qobject_cast<const QComboBox *>(w))
         return {{combo->currentText(), role(w, QPalette::ButtonText), font}};
     if (auto *group = qobject_cast<const QGroupBox *>(w))
@@ -292,6 +293,41 @@ std::optional<QColor> around(const QImage &image, const QRect &rect)
 
 // Widgets whose texts only their painting tells: item views (the sidebar, the list and
 // the grid with their delegates), menus and the menu bar.
+// The colour most of `rect` of `image` shows.
+std::optional<QColor> dominant(const QImage &image, const QRect &rect)
+{
+    QHash<int, int> counts;
+    QHash<int, QColor> colours;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const int key = ((qRed(pixel) >> 3) << 10) | ((qGreen(pixel) >> 3) << 5) | (qBlue(pixel) >> 3);
+            ++counts[key];
+            colours.insert(key, QColor::fromRgb(pixel));
+        }
+    }
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (best < 0 || it.value() > counts.value(best))
+            best = it.key();
+    }
+    return best < 0 ? std::nullopt : std::optional(colours.value(best));
+}
+
+// The face a push button's style draws behind its text, as painted: a style may draw it
+// lighter or darker than the palette's button colour.
+std::optional<QColor> buttonFace(QWidget *w)
+{
+    auto *button = qobject_cast<QPushButton *>(w);
+    if (!button || button->isFlat() || !button->styleSheet().isEmpty())
+        return std::nullopt;
+    const QImage image = button->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const QRect inner = QRect(QPoint(0, 0), (QSizeF(button->size()) * scale).toSize()).adjusted(4, 4, -4, -4);
+    return dominant(image, inner);
+}
+
 QWidget *selfPainted(QWidget *w)
 {
     if (auto *view = qobject_cast<QAbstractItemView *>(w))
@@ -340,7 +376,7 @@ QStringList contrastFaults(QWidget *root, const QString &where)
         if (texts.isEmpty() && !qobject_cast<const QCheckBox *>(w) && !qobject_cast<const QRadioButton *>(w)
             && !selfPainted(const_cast<QWidget *>(w)))
             continue;
-        const QColor back = Contrast::background(w);
+        const QColor back = buttonFace(const_cast<QWidget *>(w)).value_or(Contrast::background(w));
         const bool icon = qobject_cast<const Kit::SymbolView *>(w);
         for (const Text &t : texts) {
             if (t.text.trimmed().isEmpty())

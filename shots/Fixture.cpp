@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "Localization.h"
+#include "SystemError.h"
 #include "window/ContentView.h"
 
 #include <QColor>
@@ -103,10 +104,6 @@ QStringList shownData(const QString &root)
         QStringLiteral("empty-state"), QStringLiteral("deep"), QStringLiteral("level"), QStringLiteral("folders"),
         QStringLiteral("Projects"), QStringLiteral("Receipts"), QStringLiteral("Taxes"), QStringLiteral("links"),
         QStringLiteral("notes link"),
-        // Messages of the system and its libraries, quoted after the interface's own
-        // sentence as they come.
-        QStringLiteral("disk I/O error"), QStringLiteral("database disk image is malformed"),
-        QStringLiteral("Permission denied"), QStringLiteral("Host 127.0.0.1 refused the connection"),
         // What the fixture's invoice says.
         QStringLiteral("Example Trading Ltd"), QStringLiteral("Example_Trading"), QStringLiteral("EUR"),
         // Applications a file opens with, from their desktop files.
@@ -134,6 +131,18 @@ ContentView *fillWithContent(BrowserState &state, QWidget *window)
 QString sample(const char *zh, const char *en)
 {
     return QString::fromUtf8(Loc::shared().language() == u"en" ? en : zh);
+}
+
+LocalBrain::Status refusedDownload()
+{
+    const SystemError refused = SystemError::fromNetwork(QNetworkReply::ConnectionRefusedError,
+                                                         QStringLiteral("Connection refused"));
+    return {LocalBrain::Status::Kind::failed, 0, false, refused.advice(), refused.detail()};
+}
+
+QString indexFailure(int resultCode, const QString &text)
+{
+    return SystemError::fromSqlite(resultCode, text).reason();
 }
 
 } // namespace Shots::Fixture

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "LocalBrain.h"
+
 class BrowserState;
 class ContentView;
 class QWidget;
@@ -29,5 +31,14 @@ ContentView *fillWithContent(BrowserState &state, QWidget *window);
 
 // Sample words of a picture (not interface texts), in the interface language now shown.
 QString sample(const char *zh, const char *en);
+
+// The local model's download as it fails when its server refuses the connection: the
+// message made the way the download makes it, from the system's error, in the interface
+// language now shown.
+LocalBrain::Status refusedDownload();
+
+// What the content index says when SQLite fails with `resultCode` and its own `text`, as
+// the index tells it.
+QString indexFailure(int resultCode, const QString &text);
 
 } // namespace Shots::Fixture

@@ -1,4 +1,5 @@
 // The install banner, the settings page "系统集成" and the update dialog's states.
+#include "AppVersion.h"
 #include "Shots.h"
 #include "UpdateDialog.h"
 #include "Updater.h"
@@ -66,7 +67,7 @@ Shot updates(const QString &state, const QUrl &feed, bool check)
 {
     return {QStringLiteral("updates"), state,
             [feed, check](const Context &) -> QWidget * {
-                auto *updater = new Updater(feed, QStringLiteral("0.6.0"));
+                auto *updater = new Updater(feed, Marovel::appVersion());
                 auto *dialog = new UpdateDialog(*updater, [](const QUrl &) {});
                 updater->setParent(dialog);
                 if (check)
@@ -93,7 +94,7 @@ QList<Shot> integrationShots()
         updates(QStringLiteral("checking"), QUrl(QStringLiteral("https://marovel.example/feed.xml")), false),
         updates(QStringLiteral("no-feed"), QUrl(), true),
         updates(QStringLiteral("newer"), feedOf("0.7.0", "Faster listing of large folders.\nThe install banner explains what it writes."), true),
-        updates(QStringLiteral("up-to-date"), feedOf("0.6.0", "-"), true),
+        updates(QStringLiteral("up-to-date"), feedOf(Marovel::appVersion().toLatin1(), "-"), true),
         updates(QStringLiteral("failed"), QUrl(QStringLiteral("data:application/rss+xml,not%20a%20feed")), true),
     };
 }

@@ -127,9 +127,9 @@ QWidget *buttons(QWidget *parent)
 QWidget *icons(QWidget *parent)
 {
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(Kit::Space::wide);
+    grid->setHorizontalSpacing(Kit::Space::normal);
     const QStringList symbols = Kit::knownSymbols();
-    constexpr int columns = 5;
+    constexpr int columns = 4; // the gallery stays within 1280 px
     for (int i = 0; i < symbols.size(); ++i) {
         auto *cell = new QHBoxLayout;
         cell->setSpacing(Kit::Space::small);
@@ -206,7 +206,7 @@ QWidget *gallery(const Context &context)
 
 QList<Shot> kitShots()
 {
-    return {{QStringLiteral("kit"), QStringLiteral("gallery"), gallery, {}, {1280, 800},
+    return {{QStringLiteral("kit"), QStringLiteral("gallery"), gallery, {}, {1280, 0},
              {{QStringLiteral("latin"), QString(),
                QStringLiteral("the gallery labels each sample with the name developers look it up by: "
                               "the symbol, text role or tint")}}}};

@@ -46,15 +46,18 @@ Shot sheet(const QString &state, OnboardingStep step, std::function<Brain()> bra
             {520, 0}};
 }
 
-// A window's content over the fixture with the first-win banner standing in its place
-// between the install banner and the model banners.
+// A window's content over the fixture at the moment the local brain becomes ready: the
+// window shows the first-win banner itself, between the install banner and the model
+// banners, and every part of it says the brain is ready.
 class BannerWindow : public QWidget
 {
 public:
     explicit BannerWindow(const QString &folder)
     {
-        // Past onboarding: its sheet would open over the window.
-        Defaults::shared().setValue(QString::fromLatin1(OnboardingKeys::completed), true);
+        // Past onboarding (its sheet would open over the window), its banner not yet shown.
+        Defaults &defaults = Defaults::shared();
+        defaults.setValue(QString::fromLatin1(OnboardingKeys::completed), true);
+        defaults.setValue(QString::fromLatin1(OnboardingKeys::firstWinBannerShown), false);
         m_state.places().setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
         m_view = Fixture::fillWithContent(m_state, this);
@@ -65,14 +68,18 @@ public:
     {
         if (m_state.activePane()->items().isEmpty())
             return false;
-        if (auto *banner = m_view->findChild<FirstWinBanner *>(QStringLiteral("firstWinBanner")))
-            banner->show();
-        return true;
+        if (!std::exchange(m_brainReady, true)) {
+            m_state.scan().setOllamaUp(true);
+            return false;
+        }
+        auto *banner = m_view->findChild<FirstWinBanner *>(QStringLiteral("firstWinBanner"));
+        return banner && banner->isVisible();
     }
 
 private:
     BrowserState m_state;
     ContentView *m_view = nullptr;
+    bool m_brainReady = false;
 };
 
 // A window whose pane shows an empty folder, with the pane's demo in one of its states.

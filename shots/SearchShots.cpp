@@ -2,6 +2,7 @@
 // English query, an empty answer, an index that is scanning after a failure, and a search
 // the index could not answer.
 #include "ContentIndexTypes.h"
+#include "Fixture.h"
 #include "Localization.h"
 #include "Shots.h"
 #include "search/ContentSearchDialog.h"
@@ -9,6 +10,8 @@
 
 #include <QLineEdit>
 #include <QPromise>
+
+#include <sqlite3.h>
 
 namespace Shots {
 
@@ -160,12 +163,14 @@ QList<Shot> searchShots()
                   ready(s);
                   s.indexing = true;
                   s.fraction = 0.426;
-                  s.error = L("本地索引读写失败：%@", QStringLiteral("disk I/O error"));
+                  s.error = ContentIndexError(ContentIndexError::Kind::Query,
+                                              Fixture::indexFailure(SQLITE_IOERR, QStringLiteral("disk I/O error")))
+                                .description();
               }),
         sheet(QStringLiteral("search-failed"),
               [](ShotSource &s, const QString &) {
                   ready(s);
-                  s.searchFailure = QStringLiteral("database disk image is malformed");
+                  s.searchFailure = Fixture::indexFailure(SQLITE_CORRUPT, QStringLiteral("database disk image is malformed"));
               },
               QStringLiteral("invoice")),
     };

@@ -4,10 +4,14 @@
 #include "PaintedText.h"
 
 #include "kit/LatinWords.h"
+#include "kit/LineBreaks.h"
+#include "kit/Thumb.h"
 #include "kit/Widgets.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -403,7 +407,7 @@ QList<std::pair<QWidget *, QString>> shownTexts(QWidget *root)
         } else if (auto *eliding = qobject_cast<Kit::ElidingLabel *>(w)) {
             texts.append({w, eliding->text()});
         } else if (auto *edit = qobject_cast<QTextEdit *>(w)) {
-            texts.append({w, edit->toPlainText()});
+            texts.append({w, Kit::LineBreaks::withoutHints(edit->toPlainText())});
         } else if (auto *line = qobject_cast<QLineEdit *>(w)) {
             // What the user typed is theirs; the placeholder is the interface's.
             if (line->text().isEmpty())
@@ -472,7 +476,7 @@ QList<Fault> cutTexts(QWidget *root, const Variant &variant)
         } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
             add(w, combo->currentText(), comboCut(combo));
         } else if (auto *edit = qobject_cast<QTextEdit *>(w)) {
-            add(w, edit->toPlainText(), textEditCut(edit));
+            add(w, Kit::LineBreaks::withoutHints(edit->toPlainText()), textEditCut(edit));
         } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
             tabCuts(bar, faults);
         } else if (auto *menu = qobject_cast<QMenu *>(w)) {
@@ -627,8 +631,25 @@ Structure structure(QWidget *root)
             path = path.isEmpty() ? name : name + u'/' + path;
         }
         ++found[path];
-        if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model())
+        if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
             found[path + QStringLiteral(" rows")] += view->model()->rowCount(view->rootIndex());
+            // A row highlighted in one variant only shows another state.
+            if (const QItemSelectionModel *selection = view->selectionModel()) {
+                QSet<QPair<int, QModelIndex>> rows;
+                for (const QModelIndex &index : selection->selectedIndexes())
+                    rows.insert({index.row(), index.parent()});
+                found[path + QStringLiteral(" selected rows")] += int(rows.size());
+            }
+            // The current item by what its row shows (a file's name), since the rows'
+            // order follows the language's collation.
+            if (const QModelIndex current = view->currentIndex(); current.isValid() && !qobject_cast<QHeaderView *>(view))
+                ++found[path + QStringLiteral(" current: ") + current.siblingAtColumn(0).data().toString()];
+        }
+        // A thumbnail that arrived in one variant only.
+        if (auto *thumb = qobject_cast<Thumb *>(w); thumb && !thumb->image().isNull())
+            ++found[path + QStringLiteral(" thumbnail")];
+        if (w == root->window()->focusWidget())
+            found[QStringLiteral("focus ") + path] = 1;
     }
     return found;
 }

@@ -10,21 +10,27 @@
 //   marovel-shots --check       render into a temporary folder and remove it (CTest)
 //   marovel-shots ... --only S  only the states whose "area/state" contains S
 //   marovel-shots ... --no-checks  pictures only
+#include "CollaborationStore.h"
 #include "Defaults.h"
 #include "Fixture.h"
 #include "Localization.h"
 #include "ModelDownload.h"
 #include "Namer.h"
 #include "Onboarding.h"
+#include "Resettable.h"
+#include "WorkerPools.h"
 #include "ShotChecks.h"
 #include "Shots.h"
 #include "kit/ControlStyle.h"
 #include "kit/Icons.h"
 #include "kit/Style.h"
+#include "kit/Thumb.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QLayout>
 #include <QStyleFactory>
 #include <QTcpServer>
@@ -125,6 +131,90 @@ int naturalHeight(QWidget *widget, int width)
                                        : widget->sizeHint().height();
 }
 
+// How long a state may take to get ready: generous, for a machine busy with other work
+// (five to ten times slower than an idle one). Waits end as soon as the state is ready.
+constexpr int readyWithinMs = 90000;
+
+// Folders of the temporary home that the tool itself keeps between states.
+const QStringList keptFolders{QStringLiteral("home"), QStringLiteral("marovel-home"), QStringLiteral("runtime"),
+                              QStringLiteral("shots"), QStringLiteral(".start")};
+// What the user's folders hold at the start: settings, recent and pinned folders,
+// workspaces. Copied to ".start" once set up, and back before every state.
+const QStringList userFolders{QStringLiteral("home"), QStringLiteral("marovel-home")};
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!QFile::copy(path, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Keeps the user's folders as they are now, to start every state from them.
+bool keepStart(const QString &root)
+{
+    for (const QString &name : userFolders) {
+        if (!copyTree(root + u'/' + name, root + QStringLiteral("/.start/") + name))
+            return false;
+    }
+    return true;
+}
+
+// Every state starts from the same files: the user's folders as they were at the start
+// (read again by the process-wide objects), the fixture written afresh, and the folders
+// states made beside it removed. False when something could not be written.
+bool freshStart(const QString &root, const Shots::Context &context)
+{
+    // Work left by the state before ends first: it may still read what is replaced.
+    WorkerPools::waitForAll(readyWithinMs);
+    QCoreApplication::processEvents();
+    for (const QString &name : userFolders) {
+        if (!copyTree(root + QStringLiteral("/.start/") + name, root + u'/' + name))
+            return false;
+    }
+    Resettable::resetAll();
+    // The workspaces the sidebar lists are read again from the restored files.
+    CollaborationStore &workspaces = CollaborationStore::shared();
+    bool reread = false;
+    const QMetaObject::Connection read =
+        QObject::connect(&workspaces, &CollaborationStore::refreshed, [&reread] { reread = true; });
+    workspaces.refresh();
+    const QDeadlineTimer deadline(readyWithinMs);
+    while (!reread && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::disconnect(read);
+    if (!reread)
+        return false;
+    const QDir home(root);
+    for (const QString &name : home.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!keptFolders.contains(name))
+            QDir(home.filePath(name)).removeRecursively();
+    }
+    return home.mkpath(context.fixture) && !Shots::Fixture::create(context.fixture).isEmpty();
+}
+
+bool thumbnailsSettled(QWidget *root)
+{
+    for (const Thumb *thumb : root->findChildren<Thumb *>()) {
+        if (thumb->isVisibleTo(root) && thumb->waiting())
+            return false;
+    }
+    return true;
+}
+
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
     QDeadlineTimer deadline(ms);
@@ -200,6 +290,11 @@ int main(int argc, char **argv)
     }
     context.dataTexts += Shots::Fixture::shownData(root);
 
+    if (!keepStart(root)) {
+        std::fprintf(stderr, "marovel-shots: cannot keep the start of the user's folders\n");
+        return 2;
+    }
+
     const std::pair<const char *, QPalette> themes[] = {{"light", Kit::lightPalette()},
                                                         {"dark", Kit::darkPalette()}};
     QStringList failures;
@@ -210,12 +305,16 @@ int main(int argc, char **argv)
             continue;
         QMap<QString, Shots::Checks::Structure> structures;
         for (const char *language : {"zh-Hans", "en"}) {
-            Loc::shared().setOverride(QString::fromLatin1(language));
             for (const auto &[theme, palette] : themes) {
-                QApplication::setPalette(palette);
                 const QString variant = QStringLiteral("%1-%2").arg(QString::fromLatin1(language), QString::fromLatin1(theme));
                 const QString where = QStringLiteral("%1 (%2, %3)").arg(name, language, theme);
                 const QString picture = QStringLiteral("%1/%2/%3-%4.png").arg(options.out, shot.area, shot.state, variant);
+                if (!freshStart(root, context)) {
+                    failures << where + QStringLiteral(": the fixture could not be written");
+                    continue;
+                }
+                Loc::shared().setOverride(QString::fromLatin1(language));
+                QApplication::setPalette(palette);
                 resetOneTimeFlags();
                 QWidget *widget = shot.setup(context);
                 if (!widget) {
@@ -232,7 +331,10 @@ int main(int argc, char **argv)
                     // A window's layout sets its minimum height without regard to wrapping.
                     widget->setFixedHeight(naturalHeight(widget, shot.size.width()));
                 }
-                const bool ready = waitUntil([&] { return !shot.ready || shot.ready(widget); }, 10000);
+                // Ready as the state says, and every thumbnail asked for has come (or failed):
+                // a picture never shows one that another variant of it lacks.
+                const bool ready = waitUntil([&] { return !shot.ready || shot.ready(widget); }, readyWithinMs)
+                                   && waitUntil([&] { return thumbnailsSettled(widget); }, readyWithinMs);
                 // Changes made by the last turn post their layout requests: let them land.
                 QCoreApplication::processEvents();
                 QCoreApplication::processEvents();
@@ -240,9 +342,17 @@ int main(int argc, char **argv)
                     widget->setFixedHeight(naturalHeight(widget, shot.size.width()));
                     QCoreApplication::processEvents();
                 }
+                if (widget->width() > shot.size.width())
+                    failures << where + QStringLiteral(": %1 px wide, wider than its %2 px").arg(widget->width()).arg(shot.size.width());
                 if (!ready) {
-                    failures << where + QStringLiteral(": not ready within 10 s");
-                } else if (options.checks) {
+                    // A picture of a state that never got ready shows something else: none is saved.
+                    failures << where + QStringLiteral(": not ready within %1 s").arg(readyWithinMs / 1000);
+                    QFile::remove(picture);
+                    delete widget;
+                    QCoreApplication::processEvents();
+                    continue;
+                }
+                if (options.checks) {
                     const Shots::Checks::Variant checked{QString::fromLatin1(language), context.dataTexts};
                     for (const auto &fault : Shots::Checks::unwaived(Shots::Checks::all(widget, where, checked), shot.waivers))
                         failures << QStringLiteral("%1: %2: %3 %4").arg(where, fault.check, fault.widget, fault.text);

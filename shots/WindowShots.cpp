@@ -22,10 +22,12 @@ namespace {
 using Kind = LocalBrain::Status::Kind;
 
 // The banner across the width of a window, as it stands above the bars.
-Shot banner(const QString &state, const LocalBrain::Status &status)
+// The banner over the status `statusOf` makes, in the language of the picture.
+Shot banner(const QString &state, std::function<LocalBrain::Status()> statusOf)
 {
     return {QStringLiteral("window"), state,
-            [status](const Context &) {
+            [statusOf](const Context &) {
+                const LocalBrain::Status status = statusOf();
                 auto *strip = new QWidget;
                 strip->setAutoFillBackground(true);
                 auto *layout = new QVBoxLayout(strip);
@@ -218,10 +220,9 @@ QList<Shot> windowShots()
                       }
                       state.activePane()->setSelection(folders);
                   }),
-        banner(QStringLiteral("banner-42"), {Kind::preparing, 0.425, false, {}}),
-        banner(QStringLiteral("banner-verifying"), {Kind::preparing, 0, true, {}}),
-        banner(QStringLiteral("banner-failed"),
-               {Kind::failed, 0, false, QStringLiteral("Host 127.0.0.1 refused the connection")}),
+        banner(QStringLiteral("banner-42"), [] { return LocalBrain::Status{Kind::preparing, 0.425, false, {}}; }),
+        banner(QStringLiteral("banner-verifying"), [] { return LocalBrain::Status{Kind::preparing, 0, true, {}}; }),
+        banner(QStringLiteral("banner-failed"), &Fixture::refusedDownload),
     };
 }
 

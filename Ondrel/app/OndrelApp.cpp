@@ -1,5 +1,6 @@
 #include "OndrelApp.h"
 
+#include "AppVersion.h"
 #include "CrashMarker.h"
 #include "Defaults.h"
 #include "FileJobs.h"
@@ -83,7 +84,7 @@ int OndrelApp::main(int &argc, char **argv, AppDelegate &delegate)
     WorkerPools::startQtPoolThreads();
     useUtf8CharacterType();
     QApplication::setApplicationName(QStringLiteral("Marovel"));
-    QApplication::setApplicationVersion(QStringLiteral(MAROVEL_APP_VERSION));
+    QApplication::setApplicationVersion(Marovel::appVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("marovel"));
     QApplication::setWindowIcon(applicationIcon());
     // Closing the last window goes through quit() (or nowhere, with a tray item shown).

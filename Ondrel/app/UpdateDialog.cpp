@@ -111,7 +111,9 @@ void UpdateDialog::refresh()
     const UpdateRelease &release = m_updater.release();
     setWindowTitle(L("检查更新"));
     m_download->setText(L("前往下载页"));
-    m_close->setText(state == State::checking ? L("取消") : L("好"));
+    // Before its check starts the dialog says it checks, as it does while it checks.
+    const bool checking = state == State::checking || state == State::idle;
+    m_close->setText(checking ? L("取消") : L("好"));
     QString headline;
     QString detail;
     switch (state) {
@@ -143,6 +145,6 @@ void UpdateDialog::refresh()
     if (newer)
         m_notes->setPlainText(release.notes);
     m_download->setVisible(newer && !release.page.isEmpty());
-    m_busy->setVisible(state == State::checking);
+    m_busy->setVisible(checking);
     adjustSize();
 }

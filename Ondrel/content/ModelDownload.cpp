@@ -41,7 +41,7 @@ class TransferWorker : public QObject
 public:
     using Progress = std::function<void(quint64, qint64, qint64)>;
     // generation, outcome, the message, the system's own text, the temporary file
-    using Finished = std::function<void(quint64, int, QString, QString, QString)>;
+    using Finished = std::function<void(quint64, int, ModelDownload::Message, QString, QString)>;
 
     TransferWorker(Progress progress, Finished finished)
         : m_progress(std::move(progress)), m_finished(std::move(finished))
@@ -57,7 +57,7 @@ public:
             const SystemError error = SystemError::fromFile(*file);
             delete file;
             QFile::remove(temporary);
-            m_finished(generation, 3, error.advice(), error.detail(), temporary);
+            m_finished(generation, 3, [error] { return error.advice(); }, error.detail(), temporary);
             return;
         }
         QNetworkRequest request(url);
@@ -65,6 +65,7 @@ public:
         QNetworkReply *reply = m_manager->get(request);
         m_running.insert(reply, generation);
         auto written = std::make_shared<qint64>(0);
+        auto writeFailure = std::make_shared<std::optional<SystemError>>();
 
         // Progress is counted here, from what was written: Qt's own progress signal is
         // held back while data trickles in. Reported when the megabyte count or the
@@ -76,9 +77,7 @@ public:
             if (!file->isOpen())
                 return;
             if (file->write(chunk) != chunk.size()) {
-                const SystemError error = SystemError::fromFile(*file);
-                reply->setProperty("writeError", error.advice());
-                reply->setProperty("writeDetail", error.detail());
+                *writeFailure = SystemError::fromFile(*file);
                 file->close();
                 ReplyAbort::abortRunning(reply);
                 return;
@@ -97,13 +96,14 @@ public:
             const bool aborted = !m_running.contains(reply);
             m_running.remove(reply);
             reply->deleteLater();
-            const QString writeError = reply->property("writeError").toString();
-            if (!writeError.isEmpty() || aborted) {
+            if (writeFailure->has_value() || aborted) {
                 file->close();
                 file->deleteLater();
                 QFile::remove(temporary);
-                if (!aborted)
-                    m_finished(generation, 3, writeError, reply->property("writeDetail").toString(), temporary);
+                if (!aborted) {
+                    const SystemError failure = **writeFailure;
+                    m_finished(generation, 3, [failure] { return failure.advice(); }, failure.detail(), temporary);
+                }
                 return;
             }
             // A reply ended by its idle time-out is closed: nothing is left to read.
@@ -124,28 +124,29 @@ public:
             const bool answered = status.isValid();
             const int code = status.toInt();
             int outcome = 0;
-            QString message;
+            ModelDownload::Message message;
             QString detail;
+            const auto tell = [&](const SystemError &failure) {
+                message = [failure] { return failure.advice(); };
+                detail = failure.detail();
+            };
             if (answered && (code < 200 || code > 299) && !isTransportError(error)) {
                 outcome = 1; // an error page, not the model
-                const SystemError status = SystemError::fromHttpStatus(code);
-                message = status.advice();
-                detail = status.detail();
+                tell(SystemError::fromHttpStatus(code));
             } else if (error != QNetworkReply::NoError) {
                 outcome = 2;
-                const SystemError failure = SystemError::fromNetwork(error, reply->errorString());
-                message = failure.advice();
-                detail = failure.detail();
+                tell(SystemError::fromNetwork(error, reply->errorString()));
             } else if (!ok) {
                 outcome = 3;
-                message = fileError.advice();
-                detail = fileError.detail();
+                tell(fileError);
             } else if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
                        length.isValid() && length.toLongLong() != *written) {
                 // Qt can report a connection closed in mid-body as a success; the byte
                 // count tells.
                 outcome = 2;
-                message = L("下载中断：收到 %lld 字节，应为 %lld 字节", Count(*written), length.toLongLong());
+                message = [received = *written, expected = length.toLongLong()] {
+                    return L("下载中断：收到 %lld 字节，应为 %lld 字节", Count(received), expected);
+                };
             }
             if (outcome != 0)
                 QFile::remove(temporary);
@@ -283,7 +284,7 @@ ModelDownload::ModelDownload(QObject *parent)
             QMetaObject::invokeMethod(this, [=, this] { onProgress(generation, written, expected); },
                                       Qt::QueuedConnection);
         },
-        [this](quint64 generation, int outcome, QString message, QString detail, QString temporary) {
+        [this](quint64 generation, int outcome, Message message, QString detail, QString temporary) {
             QMetaObject::invokeMethod(
                 this, [=, this] { onFinished(generation, Outcome(outcome), message, detail, temporary); },
                 Qt::QueuedConnection);
@@ -298,6 +299,7 @@ ModelDownload::ModelDownload(QObject *parent)
         delete worker;
     }, Qt::DirectConnection);
     m_thread->start();
+    connect(&Loc::shared(), &Loc::revisionChanged, this, &ModelDownload::retell);
 }
 
 ModelDownload::~ModelDownload()
@@ -435,8 +437,9 @@ void ModelDownload::start(const ModelFile &file)
     if (m_freeSpace) {
         const std::optional<qint64> free = m_freeSpace(file.targetPath);
         if (free && *free < file.needBytes) {
-            setState(State::failed(L("%@。%@", L("磁盘空间不足（需约 %@）", file.label),
-                                     SystemError::nextStepOf(SystemError::Cause::NoSpace))));
+            setState(State::failed(Message([file] {
+                return L("%@。%@", L("磁盘空间不足（需约 %@）", file.label), SystemError::nextStepOf(SystemError::Cause::NoSpace));
+            })));
             track(QStringLiteral("fail"), sourceAt(0), QStringLiteral("disk"), 0);
             return;
         }
@@ -451,7 +454,7 @@ void ModelDownload::beginNext()
                                         ? parsedURL(m_attempt.urls[m_urlIndex])
                                         : std::nullopt;
     if (!url) {
-        setState(State::failed(L("所有下载源都失败")));
+        setState(State::failed(Message([] { return L("所有下载源都失败"); })));
         return;
     }
     // The file is received beside its target, so installing it is a rename on one file
@@ -462,14 +465,15 @@ void ModelDownload::beginNext()
                               + QStringLiteral(".gguf.part");
     if (const int error = FileSystem::makePath(folder)) {
         const SystemError failure = SystemError::fromErrno(error);
-        setState(State::failed(L("临时文件保存失败：%@", failure.advice()), failure.detail()));
+        setState(State::failed(Message([failure] { return L("临时文件保存失败：%@", failure.advice()); }), failure.detail()));
         return;
     }
     {
         QFile probe(temporary);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             const SystemError failure = SystemError::fromFile(probe);
-            setState(State::failed(L("临时文件保存失败：%@", failure.advice()), failure.detail()));
+            setState(State::failed(Message([failure] { return L("临时文件保存失败：%@", failure.advice()); }),
+                                   failure.detail()));
             return;
         }
     }
@@ -489,7 +493,7 @@ void ModelDownload::beginNext()
         worker, [=] { worker->begin(generation, *url, temporary, timeout); }, Qt::QueuedConnection);
 }
 
-void ModelDownload::advance(const QString &message, const QString &detail)
+void ModelDownload::advance(const Message &message, const QString &detail)
 {
     ++m_urlIndex;
     if (m_urlIndex >= m_attempt.urls.size()) {
@@ -497,6 +501,12 @@ void ModelDownload::advance(const QString &message, const QString &detail)
         return;
     }
     beginNext();
+}
+
+void ModelDownload::retell()
+{
+    if (m_state.kind == State::Kind::failed && m_state.retell)
+        setState(State::failed(m_state.retell, m_state.detail));
 }
 
 void ModelDownload::onProgress(quint64 generation, qint64 written, qint64 expected)
@@ -511,7 +521,7 @@ void ModelDownload::onProgress(quint64 generation, qint64 written, qint64 expect
     setDownloadedMB(int(written / 1000000));
 }
 
-void ModelDownload::onFinished(quint64 generation, Outcome outcome, const QString &message,
+void ModelDownload::onFinished(quint64 generation, Outcome outcome, const Message &message,
                                const QString &detail, const QString &temporary)
 {
     if (temporary == m_transferTmp)
@@ -535,7 +545,7 @@ void ModelDownload::onFinished(quint64 generation, Outcome outcome, const QStrin
         advance(message, detail);
         return;
     case Outcome::fileError:
-        advance(L("临时文件保存失败：%@", message), detail);
+        advance([message] { return L("临时文件保存失败：%@", message()); }, detail);
         return;
     }
 }
@@ -558,7 +568,7 @@ void ModelDownload::install(quint64 generation, const QString &temporary)
             QFile::remove(temporary);
             m_pendingTmp.reset();
             track(QStringLiteral("fail"), sourceAt(m_urlIndex), QStringLiteral("sha256"), 0);
-            advance(SystemError::digestMismatch().advice(), QStringLiteral("sha256"));
+            advance([] { return SystemError::digestMismatch().advice(); }, QStringLiteral("sha256"));
             return;
         }
         finishInstall(temporary);
@@ -571,12 +581,13 @@ void ModelDownload::finishInstall(const QString &temporary)
     const QString target = m_attempt.targetPath;
     const QString folder = QFileInfo(target).absolutePath();
     if (const int error = FileSystem::makePath(folder)) {
-        setState(State::failed(L("落地失败：%@", systemReason(error))));
+        setState(State::failed(Message([error] { return L("落地失败：%@", systemReason(error)); })));
         return;
     }
     // rename() replaces an older file at the target in one step.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        setState(State::failed(L("落地失败：%@", systemReason(errno))));
+        const int error = errno;
+        setState(State::failed(Message([error] { return L("落地失败：%@", systemReason(error)); })));
         return;
     }
     m_pendingTmp.reset();

@@ -26,6 +26,9 @@ class ModelDownload : public QObject
     Q_OBJECT
 
 public:
+    // A failure's message, told in the interface language shown when it is called.
+    using Message = std::function<QString()>;
+
     struct State
     {
         enum class Kind { downloading, failed, idle, verifying, done };
@@ -34,11 +37,16 @@ public:
         double fraction = 0; // downloading: 0 … 1, 0 until the size is known
         QString message;     // failed: the localised message for the user, with what to do
         QString detail = {}; // failed: the system's own text, for a tooltip, or empty
+        Message retell = {}; // failed: tells the message again after a language change
 
         static State downloading(double fraction) { return {Kind::downloading, fraction, {}, {}}; }
         static State failed(const QString &message, const QString &detail = {})
         {
             return {Kind::failed, 0, message, detail};
+        }
+        static State failed(const Message &message, const QString &detail = {})
+        {
+            return {Kind::failed, 0, message(), detail, message};
         }
         static State idle() { return {}; }
         static State verifying() { return {Kind::verifying, 0, {}, {}}; }
@@ -135,12 +143,14 @@ private:
     enum class Outcome { received, httpError, transportError, fileError };
 
     void beginNext();
-    void advance(const QString &message, const QString &detail = {});
+    void advance(const Message &message, const QString &detail = {});
     void install(quint64 generation, const QString &temporary);
     void finishInstall(const QString &temporary);
     void onProgress(quint64 generation, qint64 written, qint64 expected);
-    void onFinished(quint64 generation, Outcome outcome, const QString &message,
+    void onFinished(quint64 generation, Outcome outcome, const Message &message,
                     const QString &detail, const QString &temporary);
+    // A failure told again in the language now shown.
+    void retell();
     QString currentSourceName() const;
     QString sourceAt(qsizetype index) const;
     void track(const QString &phase, const QString &source, const std::optional<QString> &reason,

@@ -81,9 +81,7 @@ QString ActivePaneSummary::selectedSizeText() const
 {
     if (!m_pane)
         return {};
-    qint64 total = 0;
-    for (const FileItem &item : m_pane->selectedItems())
-        total += item.size;
+    const qint64 total = shownTotalSize(m_pane->selectedItems());
     return total <= 0 ? QString() : sizeStr(total);
 }
 

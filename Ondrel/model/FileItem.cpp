@@ -20,3 +20,13 @@ QString FileItem::identityPath(const QString &path)
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path
                                                       : QDir::current().absoluteFilePath(path));
 }
+
+qint64 shownTotalSize(const QList<FileItem> &items)
+{
+    qint64 total = 0;
+    for (const FileItem &item : items) {
+        if (!item.isDir)
+            total += item.size;
+    }
+    return total;
+}

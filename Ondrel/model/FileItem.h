@@ -41,6 +41,10 @@ struct FileItem
     static QString identityPath(const QString &path);
 };
 
+// The total size of `items` as their size column shows it: a folder's own size on disk is
+// not its content's and shows as "--", so it adds nothing.
+qint64 shownTotalSize(const QList<FileItem> &items);
+
 // Every member moves by its bytes, so lists of items grow by reallocation, not by
 // moving 100,000 items one at a time.
 Q_DECLARE_TYPEINFO(FileItem, Q_RELOCATABLE_TYPE);

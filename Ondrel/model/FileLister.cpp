@@ -79,30 +79,12 @@ QString mimeComment(const QMimeType &type, const QString &language)
     return fallback.isEmpty() ? type.comment() : fallback;
 }
 
-// An English kind in title case, as the other kinds read ("Plain Text Document" beside
-// "XYZ File"); the MIME database's comments are in sentence case. Short joining words
-// stay small inside the text, and words that already hold a capital ("iWork") are kept.
-QString titleCased(const QString &text)
+// "plain text document" as "Plain text document"; the rest as the system writes it.
+QString sentenceCased(QString text)
 {
-    static const QStringList small{"a",  "an", "and", "as", "at", "by",   "for", "from",
-                                   "in", "of", "on",  "or", "the", "to", "via", "with"};
-    QString out = text;
-    qsizetype start = 0;
-    while (start < out.size()) {
-        if (!out[start].isLetterOrNumber()) {
-            ++start;
-            continue;
-        }
-        qsizetype end = start;
-        while (end < out.size() && (out[end].isLetterOrNumber() || out[end] == u'\''))
-            ++end;
-        const QString word = out.mid(start, end - start);
-        const bool keepSmall = start > 0 && small.contains(word);
-        if (word == word.toLower() && !keepSmall)
-            out[start] = out[start].toUpper();
-        start = end;
-    }
-    return out;
+    if (!text.isEmpty() && text.front().isLower())
+        text.front() = text.front().toUpper();
+    return text;
 }
 
 // Kind texts by language and extension key, shared by every listing of the process.
@@ -133,7 +115,7 @@ QString describe(QStringView key, const QString &language)
     if (type.isValid() && !type.isDefault()) {
         const QString comment = mimeComment(type, language);
         if (!comment.isEmpty())
-            return language.startsWith(u"en") ? titleCased(comment) : comment;
+            return sentenceCased(comment); // the system's own casing, begun as a sentence
     }
     const QStringView ext = key.sliced(key.lastIndexOf(u'.') + 1);
     return ext.toString().toUpper() + L(" 文件");
@@ -264,7 +246,9 @@ void readFacts(const EntryReader &reader, qsizetype index, std::vector<dev_t> &n
         item.size = !item.isDir && fileSize > 0 ? fileSize : allocated;
         if (info.stx_mask & STATX_MTIME)
             item.modified = dateOf(info.stx_mtime);
-        item.created = (info.stx_mask & STATX_BTIME) ? dateOf(info.stx_btime) : item.modified;
+        // A file system that keeps no birth time may still report one of zero (1970-01-01).
+        const bool born = (info.stx_mask & STATX_BTIME) && (info.stx_btime.tv_sec != 0 || info.stx_btime.tv_nsec != 0);
+        item.created = born ? dateOf(info.stx_btime) : item.modified;
     }
     const dev_t device = known ? makedev(info.stx_dev_major, info.stx_dev_minor) : dev_t(0);
     if (!known || std::find(noTags.begin(), noTags.end(), device) == noTags.end()) {
@@ -454,12 +438,22 @@ QString kindOf(const QString &path, bool isDir)
 
 QString freeSpace(const QString &path)
 {
+    const std::optional<qint64> available = freeBytes(path);
+    return available ? freeSpaceText(*available) : QString();
+}
+
+std::optional<qint64> freeBytes(const QString &path)
+{
     struct statvfs info;
     if (::statvfs(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    const qint64 available = qint64(info.f_bavail) * qint64(info.f_frsize);
+        return std::nullopt;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
+QString freeSpaceText(qint64 bytes)
+{
     // sizeStr leaves zero empty; a full volume still says how much is left.
-    const QString size = available > 0 ? sizeStr(available) : QStringLiteral("0 B");
+    const QString size = bytes > 0 ? sizeStr(bytes) : QStringLiteral("0 B");
     return size + L(" 可用");
 }
 

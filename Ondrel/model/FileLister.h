@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 // Turns one folder into FileItem records and describes a volume's free space. Stateless
 // apart from a process-wide cache of kind texts; safe on any thread. Callers run it off
@@ -31,5 +32,9 @@ QString brokenLinkKind();
 
 // "<size> 可用" for the volume that holds `path`, or "" when that cannot be read.
 QString freeSpace(const QString &path);
+// The bytes free on the volume of `path`, or nothing when it cannot be asked.
+std::optional<qint64> freeBytes(const QString &path);
+// "12.3 GB 可用" in the interface language now shown.
+QString freeSpaceText(qint64 bytes);
 
 } // namespace FileLister

@@ -56,7 +56,8 @@ Facts read(const QString &path)
     facts.isDir = S_ISDIR(info.stx_mode);
     if (info.stx_mask & STATX_SIZE)
         facts.size = qint64(info.stx_size);
-    if (info.stx_mask & STATX_BTIME)
+    // A file system that keeps no birth time may still report one of zero (1970-01-01).
+    if ((info.stx_mask & STATX_BTIME) && (info.stx_btime.tv_sec != 0 || info.stx_btime.tv_nsec != 0))
         facts.created = dateOf(info.stx_btime);
     if (info.stx_mask & STATX_MTIME)
         facts.modified = dateOf(info.stx_mtime);

@@ -5,6 +5,7 @@
 #include "FileLister.h"
 #include "FolderPrefetch.h"
 #include "ItemOrder.h"
+#include "Localization.h"
 #include "PaneDemo.h"
 #include "RemoteMounts.h"
 #include "SampleGen.h"
@@ -23,7 +24,7 @@ struct PaneState::Listing
 {
     QString folder;
     QList<FileItem> items;
-    QString freeSpace;
+    std::optional<qint64> freeBytes;
     int error = 0; // why the folder could not be read, or 0
     SortKey key = SortKey::Name;
     bool ascending = true;
@@ -33,6 +34,11 @@ struct PaneState::Listing
 PaneState::PaneState(const QString &folder, BrowserState *owner)
     : QObject(owner), m_owner(owner), m_current(FileItem::identityPath(folder)), m_demo(new PaneDemo(*this))
 {
+    // The free space is told in the interface language: a switch tells it again.
+    connect(&Loc::shared(), &Loc::revisionChanged, this, [this] {
+        if (m_freeBytes)
+            emit freeSpaceChanged();
+    });
 }
 
 PaneState::~PaneState()
@@ -113,11 +119,16 @@ void PaneState::setFilterText(const QString &text)
     emit filterTextChanged();
 }
 
-void PaneState::setFreeSpace(const QString &text)
+QString PaneState::freeSpace() const
 {
-    if (text == m_freeSpace)
+    return m_freeBytes ? FileLister::freeSpaceText(*m_freeBytes) : QString();
+}
+
+void PaneState::setFreeBytes(std::optional<qint64> bytes)
+{
+    if (bytes == m_freeBytes)
         return;
-    m_freeSpace = text;
+    m_freeBytes = bytes;
     emit freeSpaceChanged();
 }
 
@@ -234,7 +245,7 @@ PaneState::Listing PaneState::completed(const QString &folder, QList<FileItem> i
     result.error = error;
     if (visitEnded.load())
         return result; // never shown
-    result.freeSpace = FileLister::freeSpace(folder);
+    result.freeBytes = FileLister::freeBytes(folder);
     result.key = key;
     result.ascending = ascending;
     ItemOrder::sort(result.items, key, ascending);
@@ -329,7 +340,7 @@ void PaneState::apply(const Listing &listing, bool preserveSelection)
         }
     }
     setSelection(kept);
-    setFreeSpace(listing.freeSpace);
+    setFreeBytes(listing.freeBytes);
     if (m_owner && m_owner->activePaneIfAny() == this)
         m_owner->scenarios().preRead(m_items);
     emit listed();

@@ -62,7 +62,8 @@ public:
     SortKey sortKey() const { return m_sortKey; }
     bool sortAsc() const { return m_sortAsc; }
     const QString &filterText() const { return m_filterText; }
-    const QString &freeSpace() const { return m_freeSpace; }
+    // "12.3 GB 可用" in the language shown now, or empty when unknown.
+    QString freeSpace() const;
     FSWatcher *watcher() const { return m_watcher.get(); }
     // The pane's empty-state demo; leaving the folder ends it.
     PaneDemo &demo() const { return *m_demo; }
@@ -124,7 +125,7 @@ private:
     void setForward(const QStringList &forward);
     void setSortKey(SortKey key);
     void setSortAsc(bool asc);
-    void setFreeSpace(const QString &text);
+    void setFreeBytes(std::optional<qint64> bytes);
     void setListingError(int error);
     void apply(const Listing &listing, bool preserveSelection);
     // Applies `listing` when it is ready, unless a newer one was applied or the visit ended.
@@ -144,7 +145,7 @@ private:
     SortKey m_sortKey = SortKey::Name;
     bool m_sortAsc = true;
     QString m_filterText;
-    QString m_freeSpace;
+    std::optional<qint64> m_freeBytes;
     int m_listingError = 0;
     std::unique_ptr<FSWatcher> m_watcher;
     PaneDemo *m_demo; // a child

@@ -1,5 +1,6 @@
 #include "SharedThumbnails.h"
 
+#include "AppVersion.h"
 #include "FileTypeSniff.h"
 #include "RegularFile.h"
 
@@ -20,9 +21,6 @@
 
 #include <zlib.h>
 
-#ifndef MAROVEL_APP_VERSION
-#define MAROVEL_APP_VERSION ""
-#endif
 
 namespace {
 
@@ -53,7 +51,7 @@ QString failFolder()
 {
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
-        version = QStringLiteral(MAROVEL_APP_VERSION);
+        version = Marovel::appVersion();
     return SharedThumbnails::root() + QStringLiteral("/fail/marovel-") + version;
 }
 

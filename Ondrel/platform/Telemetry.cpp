@@ -1,5 +1,6 @@
 #include "Telemetry.h"
 
+#include "AppVersion.h"
 #include "Defaults.h"
 #include "JsonCoding.h"
 #include "MarovelPaths.h"
@@ -24,9 +25,6 @@
 
 #ifndef MAROVEL_TELEMETRY_URL
 #define MAROVEL_TELEMETRY_URL ""
-#endif
-#ifndef MAROVEL_APP_VERSION
-#define MAROVEL_APP_VERSION ""
 #endif
 
 namespace Telemetry {
@@ -238,7 +236,7 @@ QString deviceID()
 QString appVersion()
 {
     const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral(MAROVEL_APP_VERSION) : version;
+    return version.isEmpty() ? Marovel::appVersion() : version;
 }
 
 QString osString()

@@ -152,9 +152,8 @@ TEST(ModelSetupCard, StartsAndCancelsTheDownload)
     EXPECT_EQ(f.download.state(), ModelDownload::State::idle());
 }
 
-// The window's banner tells why the download failed; the card says where the name comes
-// from instead of repeating it.
-TEST(ModelSetupCard, LeavesTheFailureToTheBannerAndRetries)
+// The failed card is a warning line with the download's own message, and retries.
+TEST(ModelSetupCard, ShowsTheDownloadsMessageAndRetries)
 {
     Loopback::Server mirror([](const Loopback::Request &) { return Loopback::Reply::json("gone", 404); });
     CardFixture f(mirror);
@@ -162,8 +161,7 @@ TEST(ModelSetupCard, LeavesTheFailureToTheBannerAndRetries)
     ASSERT_TRUE(waitUntil([&] { return f.form() == "failed"; }));
     const QString message = f.download.state().message;
     EXPECT_FALSE(message.isEmpty());
-    EXPECT_FALSE(f.part<QLabel>("setupFailedText")->text().contains(message));
-    EXPECT_EQ(f.part<QLabel>("setupFailedTitle")->text(), L("下面的名字来自基础规则"));
+    EXPECT_EQ(f.part<QLabel>("setupFailedText")->text(), message);
     EXPECT_EQ(f.part<QLabel>("setupFailedText")->textFormat(), Qt::PlainText);
     const qsizetype before = mirror.hits();
     f.part<QPushButton>("setupRetry")->click();

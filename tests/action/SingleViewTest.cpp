@@ -283,10 +283,10 @@ TEST(SingleItemView, TheFileHeroAsksOnceAndKeepsAnswersForTheirFile)
     Defaults::shared().remove(Namer::preferredModelKey);
 }
 
-// The scenario card's offer and a naming answer with another name never stand side by
-// side as two equal accept buttons: the card's leads, the answer stays readable and can
-// still be taken; a kept name does not contradict the card.
-TEST(SingleItemView, TheCardsOfferLeadsAndTheNamingAnswerStepsBack)
+// Under the scenario card's offer, the naming answer still answers the click that asked
+// for it: a kept name says so, and a new name stands under the header that says where it
+// comes from, with its own button.
+TEST(SingleItemView, UnderTheCardsOfferTheNamingAnswerSaysWhereItsNameComesFrom)
 {
     ScopedLanguage language("zh-Hans");
     const QString folder = makeTree("offers", {"scan.pdf"});
@@ -313,18 +313,20 @@ TEST(SingleItemView, TheCardsOfferLeadsAndTheNamingAnswerStepsBack)
     };
 
     answer("scan.pdf", false, QStringLiteral("内容是乱码，保留原名"));
-    EXPECT_FALSE(w.shown("proposalKept")) << "a kept name under a card that offers one";
+    ASSERT_TRUE(w.shown("proposalKept")) << "the click that asked got no answer";
+    EXPECT_EQ(w.find<QLabel>("proposalKeptText")->text(), "内容是乱码，保留原名");
     EXPECT_TRUE(w.shown("acceptSuggestion"));
 
     answer("Other name.pdf", true);
     EXPECT_TRUE(w.shown("acceptSuggestion"));
-    EXPECT_FALSE(w.shown("applyProposal")) << "two accept buttons with different names";
     EXPECT_TRUE(w.shown("proposalNewName"));
-    ASSERT_TRUE(w.shown("takeProposal"));
-    EXPECT_EQ(w.find<QAbstractButton>("takeProposal")->text(), "改用此名");
+    ASSERT_TRUE(w.shown("namingTierHeader"));
+    // No local engine here: the header says the name is the basic rules'.
+    EXPECT_EQ(w.find<QLabel>("tierTitle")->text(), "本地大脑未就绪，以下是根据文件名与内容规则的基础命名");
+    ASSERT_TRUE(w.shown("applyProposal"));
+    EXPECT_EQ(w.find<ActionButton>("applyProposal")->label(), "采用此命名");
 
-    // Taken from there on request.
-    w.find<QAbstractButton>("takeProposal")->click();
+    w.find<ActionButton>("applyProposal")->click();
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/Other name.pdf"); }));
 }
 

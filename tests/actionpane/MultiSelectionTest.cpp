@@ -64,14 +64,12 @@ TEST_F(Multi, CountSizeAndTheAIButtonFollowTheSelection)
     EXPECT_FALSE(shown(view(), "multiOrganize"));
     EXPECT_TRUE(shown(view(), "multiCompress"));
     EXPECT_TRUE(shown(view(), "multiTrash"));
-    // The folders' sizes as listed.
-    qint64 folders = 0;
-    for (const FileItem &item : m_host->state.activePane()->selectedItems())
-        folders += item.size;
-    EXPECT_EQ(labelText(view(), "multiSize"), L("共 %@", sizeStr(folders)));
+    // Folders show "--" as their size: none is summed, and no total is shown.
+    EXPECT_FALSE(shown(view(), "multiSize"));
 
     selectAndDraw({"a.txt", "b.txt", "c.txt", "d", "e"});
     EXPECT_EQ(labelText(view(), "multiCount"), L("%lld 个项目", Count(5)));
+    EXPECT_EQ(labelText(view(), "multiSize"), "共 2.0 KB") << "the folders' own blocks are counted";
     EXPECT_EQ(labelText(view(), "multiOrganize"), L("AI 批量起名（%lld 个文件）", Count(3)));
     EXPECT_TRUE(button("multiOrganize")->isEnabled());
     EXPECT_TRUE(button("multiOrganize")->isHero());

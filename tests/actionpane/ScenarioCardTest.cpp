@@ -90,7 +90,7 @@ TEST_F(Card, ShowsWhatWasReadAsPlainDataInTheKindsTint)
     EXPECT_FALSE(shown(card(), "readingRow"));
     EXPECT_EQ(labelText(card(), "scenarioHeading"), "读到");
     EXPECT_EQ(labelText(card(), "scenarioRecognized"), "<b>x</b> & 发票");
-    EXPECT_EQ(find<Kit::WrappingText>("scenarioRecognized")->toPlainText(), "<b>x</b> & 发票");
+    EXPECT_EQ(find<Kit::WrappingText>("scenarioRecognized")->text(), "<b>x</b> & 发票");
     EXPECT_EQ(labelText(card(), "scenarioKind"), ScenarioKinds::label(ScenarioKind::invoice));
     EXPECT_EQ(find<Kit::SymbolView>("scenarioKindIcon")->symbol(), ScenarioKinds::icon(ScenarioKind::invoice));
     EXPECT_EQ(labelText(card(), "scenarioNote"), "金额已核对");

@@ -129,6 +129,9 @@ TEST(TrayBadge, FitsInsideTheIconAtEverySizeAndLeavesTheWandVisible)
     EXPECT_EQ(trayBadge(22, 3).text, "3");
     EXPECT_EQ(trayBadge(32, 42).text, "42");
     EXPECT_EQ(trayBadge(48, 120).text, "99+");
+    // Never "9+" for a three-digit count: a dot where "99+" has no room.
+    for (const int side : {22, 32})
+        EXPECT_NE(trayBadge(side, 120).text, "9+") << side;
     EXPECT_TRUE(trayBadge(48, 0).rect.isEmpty());
 }
 

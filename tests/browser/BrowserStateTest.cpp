@@ -113,6 +113,14 @@ TEST_F(State, DerivedValuesReadTheActivePanesItemsAndSelection)
     EXPECT_EQ(browser.summary().selectedSizeText(), "1.5 KB");
     pane->setSelection({empty.path});
     EXPECT_EQ(browser.summary().selectedSizeText(), QString()); // zero bytes
+    // Folders show "--" in the size column: their own blocks on disk add nothing.
+    const FileItem folderA = item("folder a", true, 4096), folderB = item("folder b", true, 4096);
+    pane->setItems(pane->items() + QList<FileItem>{folderA, folderB});
+    pane->setSelection({folderA.path, folderB.path});
+    EXPECT_EQ(browser.summary().selectedSizeText(), QString());
+    pane->setSelection({folderA.path, big.path});
+    EXPECT_EQ(browser.summary().selectedSizeText(), "1.5 KB");
+    pane->setSelection({empty.path});
     pane->setFilterText("zzz");                        // hides it; the preview stays
     EXPECT_EQ(browser.summary().previewURL(), empty.path);
     pane->setSelection({});

@@ -272,6 +272,27 @@ TEST(ModelDownload, BodyWithoutLengthKeepsTheFractionAtZero)
     EXPECT_EQ(f.download.downloadedMB(), 3);
 }
 
+// A failure shown in the window is told again in the language switched to while it shows,
+// with the same cause; the next failure is told in the language then shown.
+TEST(ModelDownload, AFailureIsToldAgainAfterALanguageSwitch)
+{
+    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    Fixture f;
+    f.download.start(f.file({"/missing", "/bad"}));
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.download.state().message, "收到的文件校验不符。已删除这个文件，请重试");
+    const qsizetype changes = f.states.size();
+
+    Loc::shared().setOverride(QStringLiteral("en"));
+    EXPECT_EQ(f.download.state().kind, State::Kind::failed);
+    EXPECT_EQ(f.download.state().message, SystemError::digestMismatch().advice());
+    EXPECT_FALSE(f.download.state().message.contains(u'的')) << f.download.state().message.toStdString();
+    EXPECT_GT(f.states.size(), changes) << "the window was not told of the new text";
+
+    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    EXPECT_EQ(f.download.state().message, "收到的文件校验不符。已删除这个文件，请重试");
+}
+
 TEST(ModelDownload, FailingMirrorsAreSkippedInOrder)
 {
     Loc::shared().setOverride(QStringLiteral("zh-Hans"));

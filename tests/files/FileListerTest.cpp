@@ -169,11 +169,12 @@ TEST(FileLister, KindTextsFollowTheInterfaceLanguage)
         {"archive.xyz", false, "XYZ 文件", "XYZ File"},
         {"Makefile", false, "文件", "File"},
         {".profile", false, "文件", "File"},
-        {"report.pdf", false, "PDF 文档", "PDF Document"},
-        {"REPORT.PDF", false, "PDF 文档", "PDF Document"},
-        {"x.tar.gz", false, "Tar 归档文件（gzip 压缩）", "Tar Archive (Gzip-Compressed)"},
-        {"x.gz", false, "Gzip 归档文件", "Gzip Archive"},
-        {"notes.2024.txt", false, "纯文本文档", "Plain Text Document"},
+        // Type names as the system writes them.
+        {"report.pdf", false, "PDF 文档", "PDF document"},
+        {"REPORT.PDF", false, "PDF 文档", "PDF document"},
+        {"x.tar.gz", false, "Tar 归档文件（gzip 压缩）", "Tar archive (gzip-compressed)"},
+        {"x.gz", false, "Gzip 归档文件", "Gzip archive"},
+        {"notes.2024.txt", false, "纯文本文档", "Plain text document"},
         {"x.DAT", false, "DAT 文件", "DAT File"},
     };
     for (const char *language : {"zh-Hans", "en", "zh-Hans"}) {

@@ -165,6 +165,11 @@ TEST(CreatedDate, SaysWhenListsShowTheModificationTimeInstead)
         facts.modified = c.modified;
         EXPECT_EQ(ItemInfo::createdText(facts), c.shown);
     }
+    // A file system without birth times reports zero for "/" (overlay, tmpfs): no date
+    // of 1970 is made of it.
+    const ItemInfo::Facts root = ItemInfo::read(QStringLiteral("/"));
+    ASSERT_TRUE(root.readable);
+    EXPECT_TRUE(!root.created.isValid() || root.created.toSecsSinceEpoch() > 0) << root.created.toString().toStdString();
 }
 
 TEST_F(GetInfoPage, FolderSizeIsShownAfterTheWalkAndCountsLinksAsLinks)

@@ -7,10 +7,12 @@
 #include "Localization.h"
 #include "MainWindow.h"
 #include "PaneState.h"
+#include "TestSupport.h"
 #include "list/FileListModel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -404,5 +406,42 @@ INSTANTIATE_TEST_SUITE_P(Languages, DateJourney, ::testing::Values("zh-Hans", "e
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(QByteArray(info.param) == "en" ? "English" : "Chinese");
                          });
+
+} // namespace
+
+namespace {
+
+// A sensitive file's card in English: its facts ("ID Document · Medium confidence · Local
+// only · not uploaded") wrap within the action pane, and nothing of the pane reaches past its
+// column (the setup card's text, the accept and filing buttons, the Quick Look tile).
+TEST_F(LayoutJourney, ASensitiveFilesCardStaysInsideTheActionPane)
+{
+    Loc::shared().setOverride(QStringLiteral("en"));
+    const QString docs = folder(QStringLiteral("Scans"));
+    TestSupport::writeFile(docs + QStringLiteral("/id.txt"), "居民身份证\n姓名 张三\n性别 男 民族 汉\n出生 1990年1月1日");
+    launch({docs}, {1100, 640});
+    ASSERT_TRUE(arrivedAt(docs));
+    click(rowCentre(QStringLiteral("id.txt")));
+    QWidget *lock = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        lock = find(QStringLiteral("scenarioLock"));
+        return lock && lock->isVisible();
+    }, 10000)) << "no sensitive card for the ID document";
+    settle();
+    auto *scroll = qobject_cast<QAbstractScrollArea *>(find(QStringLiteral("singleScroll")));
+    ASSERT_TRUE(scroll);
+    const QRect column = globalRect(scroll->viewport());
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the pane is wider than its column";
+    for (const QString &name : {QStringLiteral("scenarioLock"), QStringLiteral("scenarioConf"),
+                                QStringLiteral("scenarioKind"), QStringLiteral("acceptSuggestion"),
+                                QStringLiteral("fileScenario"), QStringLiteral("scenarioCardBody")}) {
+        QWidget *widget = find(name);
+        if (!widget || !widget->isVisible())
+            continue;
+        const QRect shown = globalRect(widget);
+        EXPECT_LE(shown.right(), column.right()) << name.toStdString() << " reaches past the pane's column";
+    }
+    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+}
 
 } // namespace

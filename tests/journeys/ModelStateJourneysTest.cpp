@@ -69,9 +69,8 @@ protected:
 };
 
 // The banner tells the cause in the interface language and what to do next, with the
-// system's own text only as a detail; the file's card does not repeat it but says the name
-// comes from the basic rules and how to get the better one.
-TEST_F(ModelStateJourney, TheMissingModelIsToldByCauseAndTheCardPointsToTheRules)
+// system's own text only as a detail; the file's card has the same warning line and a retry.
+TEST_F(ModelStateJourney, TheMissingModelIsToldByCauseInTheBannerAndTheCard)
 {
     const QString docs = folder(QStringLiteral("Docs"));
     TestSupport::writeFile(docs + QStringLiteral("/note.txt"), "a note");
@@ -89,11 +88,41 @@ TEST_F(ModelStateJourney, TheMissingModelIsToldByCauseAndTheCardPointsToTheRules
     click(rowCentre(QStringLiteral("note.txt")));
     auto *card = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedText")));
     ASSERT_TRUE(waitUntil([&] { return card && card->isVisible(); }, 5000)) << "no model card for the file";
-    EXPECT_FALSE(card->text().contains(L("连接被拒绝"))) << "the card repeats the window's failure";
-    auto *title = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedTitle")));
-    ASSERT_TRUE(title && title->isVisible()) << "the card has no title";
-    EXPECT_EQ(title->text(), L("下面的名字来自基础规则"));
-    EXPECT_TRUE(card->text().contains(L("重试"))) << card->text().toStdString();
+    EXPECT_TRUE(card->text().contains(L("连接被拒绝"))) << card->text().toStdString();
+    EXPECT_FALSE(card->text().contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << card->text().toStdString();
+    auto *retry = qobject_cast<QAbstractButton *>(find(QStringLiteral("setupRetry")));
+    EXPECT_TRUE(retry && retry->isVisible());
+}
+
+// A switch of the interface language while the window is open tells everything again in
+// the new language: the banner's cause, the kinds in the list and the free space in the
+// status bar, as they were told when they happened.
+TEST_F(ModelStateJourney, ALanguageSwitchRetellsTheCauseTheKindsAndTheFreeSpace)
+{
+    const QString docs = folder(QStringLiteral("Docs"));
+    TestSupport::writeFile(docs + QStringLiteral("/note.txt"), "a note");
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    const QString before = bannerFailure();
+    ASSERT_TRUE(before.contains(L("连接被拒绝"))) << before.toStdString();
+    const auto shows = [&](const QString &text) {
+        return waitUntil([&] { return visibleText(&window()).join(u'|').contains(text); }, 5000);
+    };
+    ASSERT_TRUE(shows(QStringLiteral("纯文本文档")));
+    ASSERT_TRUE(shows(QStringLiteral(" 可用")));
+
+    Loc::shared().setOverride(QStringLiteral("en"));
+    auto *banner = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("modelBannerFailedText")));
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(waitUntil([&] { return banner->text().contains(QStringLiteral("The connection was refused")); }, 5000))
+        << banner->text().toStdString();
+    EXPECT_TRUE(shows(QStringLiteral("Plain text document"))) << visibleText(&window()).join(u'|').toStdString();
+    EXPECT_TRUE(shows(QStringLiteral(" available"))) << visibleText(&window()).join(u'|').toStdString();
+    const QString shown = visibleText(&window()).join(u'|');
+    EXPECT_FALSE(shown.contains(QStringLiteral("纯文本文档")) || shown.contains(QStringLiteral("可用"))
+                 || shown.contains(QStringLiteral("连接被拒绝")))
+        << shown.toStdString();
+    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
 }
 
 // A file in the models folder that is no model at all is not a ready engine.

@@ -124,8 +124,8 @@ TEST_F(EnglishJourney, CountsReadOneItemAndTwoItems)
     press(Qt::Key_Delete);
     EXPECT_TRUE(statusBecomes(QStringLiteral("Moved 1 item to the Trash"))) << status().toStdString();
 
-    // The kind column reads like the menus: "Plain Text Document", not "plain text document".
-    EXPECT_TRUE(visibleText(&window()).contains(QStringLiteral("Plain Text Document")))
+    // The kind column keeps the system's own casing of type names.
+    EXPECT_TRUE(visibleText(&window()).contains(QStringLiteral("Plain text document")))
         << visibleText(&window()).join(u'|').toStdString();
 }
 

@@ -312,6 +312,26 @@ TEST_F(EmptyState, LongNamesElideInTheMiddleWithTheFullNameAsTooltip)
     EXPECT_LE(old->width(), column.column->width());
 }
 
+// Short of room, the old and the new name share it: each keeps at least half, and one
+// that needs less leaves the rest to the other, so neither shrinks to "…".
+TEST(DemoRowNames, ShareTheRoomSoBothStayReadable)
+{
+    const struct
+    {
+        int oldWidth, newWidth, room;
+        std::pair<int, int> widths;
+    } cases[] = {
+        {80, 120, 300, {80, 120}},   // room for both
+        {80, 400, 300, {80, 220}},   // a short old name keeps its width
+        {400, 60, 300, {240, 60}},   // a short new name keeps its width
+        {400, 500, 300, {150, 150}}, // both long: halves
+        {80, 120, 0, {0, 0}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DemoRow::nameWidths(c.oldWidth, c.newWidth, c.room), c.widths)
+            << c.oldWidth << " " << c.newWidth << " in " << c.room;
+}
+
 TEST_F(EmptyState, TheSampleButtonFillsANewFolderEachTimeAndKeepsThePane)
 {
     const QString home = BrowserTest::makeTree("sample-pane", {});

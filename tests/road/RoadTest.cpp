@@ -201,17 +201,17 @@ TEST_F(Road, SelectProposeTakeRecordAndUndo)
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("invoice.pdf")));
     ASSERT_NO_FATAL_FAILURE(expectInvoiceCard());
 
-    // The hero asks for a name; the rules answer. The invoice card offers its own name, so
-    // the answer's name is taken on request rather than by a second accept button.
+    // The hero asks for a name; the rules answer, under the header that says so, beside
+    // the invoice card's own offer.
     auto *hero = find<ActionButton>("heroButton");
     ASSERT_TRUE(hero);
     hero->click();
-    ASSERT_TRUE(waitUntil([&] { return visible("takeProposal"); }, 30000)) << "no proposal";
-    EXPECT_FALSE(visible("applyProposal"));
+    ASSERT_TRUE(waitUntil([&] { return visible("applyProposal"); }, 30000)) << "no proposal";
+    EXPECT_TRUE(visible("namingTierHeader"));
     const QString proposed = find<Kit::WrappingText>("proposalNewName")->text();
     EXPECT_NE(proposed, "invoice.pdf");
     EXPECT_TRUE(proposed.endsWith(u".pdf")) << proposed.toStdString();
-    find<QAbstractButton>("takeProposal")->click();
+    find<ActionButton>("applyProposal")->click();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(proposed)); }));
     ASSERT_TRUE(waitUntil([&] { return !m_window->state().undoHistory().steps().isEmpty(); })); // the rename's end
     EXPECT_FALSE(QFileInfo::exists(path("invoice.pdf")));

@@ -304,7 +304,9 @@ TEST(ContentSearchDialog, StatusFollowsTheIndexState)
     EXPECT_FALSE(sheet.visible("errorLine"));
 }
 
-TEST(ContentSearchDialog, AFailedSearchShowsItsErrorAndNotTheEmptyAnswer)
+// A failed search answers no hits: the empty answer shows under the error line that says
+// why, never a blank area.
+TEST(ContentSearchDialog, AFailedSearchShowsItsErrorOverTheEmptyAnswer)
 {
     Sheet sheet;
     sheet.type("harbour");
@@ -312,7 +314,7 @@ TEST(ContentSearchDialog, AFailedSearchShowsItsErrorAndNotTheEmptyAnswer)
     sheet.source.fail(0, ContentIndexError(ContentIndexError::Kind::Query, "database disk image is malformed"));
     sheet.settle();
     EXPECT_FALSE(sheet.busy());
-    EXPECT_NE(sheet.area(), "emptyResultState");
+    EXPECT_EQ(sheet.area(), "emptyResultState");
     EXPECT_TRUE(sheet.rowNames().isEmpty());
     ASSERT_TRUE(sheet.visible("errorLine"));
     EXPECT_EQ(sheet.find<QLabel>("errorText")->text(), "本地索引读写失败：database disk image is malformed");

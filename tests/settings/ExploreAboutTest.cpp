@@ -1,5 +1,6 @@
 // The Explore and About pages: product names as written, texts in the interface language,
 // the version line, and every link reaching the opener with the configured address.
+#include "AppVersion.h"
 #include "Localization.h"
 #include "SettingsTestSupport.h"
 #include "settings/AboutSettings.h"
@@ -90,10 +91,13 @@ TEST_F(ExploreAbout, NoLinkWithoutAConfiguredAddress)
     EXPECT_FALSE(about.findChild<QToolButton *>("productLink"));
 }
 
-TEST_F(ExploreAbout, TheVersionLineFallsBackWhenTheApplicationHasNone)
+TEST_F(ExploreAbout, TheVersionLineFallsBackToTheBuildsVersionWhenTheApplicationHasNone)
 {
+    // The build's version is the project's, the one the update check compares against.
+    ASSERT_FALSE(Marovel::appVersion().isEmpty());
+    EXPECT_NE(Marovel::appVersion(), "0.1");
     QCoreApplication::setApplicationVersion(QString());
-    EXPECT_EQ(AboutSettings::versionLine(), "v0.1");
+    EXPECT_EQ(AboutSettings::versionLine(), "v" + Marovel::appVersion());
     QCoreApplication::setApplicationVersion("2.3.4");
     EXPECT_EQ(AboutSettings::versionLine(), "v2.3.4");
     AboutSettings about(SettingsServices::productUrl(), {});

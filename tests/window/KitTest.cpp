@@ -1,14 +1,19 @@
 // The visual kit: icons by symbol name, colours in both palettes, text roles, eliding
 // labels, mnemonic escaping and re-translation.
 #include "WindowTestSupport.h"
+#include "action/WrappedText.h"
 #include "kit/AppIcon.h"
 #include "kit/Icons.h"
+#include "kit/LineBreaks.h"
 #include "kit/MenuStyle.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
 #include "kit/WrappingText.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QDirIterator>
 #include <QFile>
 #include <QHBoxLayout>
@@ -145,6 +150,30 @@ TEST(Kit, ApplicationIconsResolveFromGiosText)
     EXPECT_FALSE(Kit::appIcon(QStringLiteral("/usr/share/icons/Adwaita/scalable/places/folder-symbolic.svg")).isNull());
 }
 
+// A symbolic application icon takes the text colour: light on a dark menu, dark on a light one.
+TEST(Kit, SymbolicApplicationIconsShowOnDarkPalettes)
+{
+    const QPalette before = QApplication::palette();
+    const auto inkLightness = [](const QPalette &palette) {
+        QApplication::setPalette(palette);
+        const QImage image = Kit::appIcon(QStringLiteral(". GThemedIcon no-such-app x-office-document-symbolic"))
+                                 .pixmap(32)
+                                 .toImage();
+        int lightest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 200)
+                    lightest = std::max(lightest, pixel.lightness());
+            }
+        }
+        return lightest;
+    };
+    EXPECT_GT(inkLightness(Kit::darkPalette()), 180);
+    EXPECT_LT(inkLightness(Kit::lightPalette()), 90);
+    QApplication::setPalette(before);
+}
+
 // Menus: no empty icon column where no item has an icon, and an edge on dark palettes.
 TEST(Kit, MenusKeepNoEmptyIconColumnAndShowTheirEdgeOnDark)
 {
@@ -244,6 +273,10 @@ TEST(Kit, TextLevelsTintsAndControlEdgesAreReadableOnTheWindow)
             EXPECT_GE(Kit::contrastRatio(Kit::tint(tint, palette), window), 4.5) << theme << int(tint);
         EXPECT_GE(Kit::contrastRatio(Kit::controlEdge(palette), window), 3.0) << theme;
         EXPECT_GE(Kit::contrastRatio(Kit::controlEdge(palette), palette.color(QPalette::Base)), 3.0) << theme;
+        // A disabled check box stays seen, fainter than an enabled one.
+        const double disabled = Kit::contrastRatio(Kit::disabledControlEdge(palette), window);
+        EXPECT_GE(disabled, 1.9) << theme;
+        EXPECT_LT(disabled, Kit::contrastRatio(Kit::controlEdge(palette), window)) << theme;
         EXPECT_GE(Kit::contrastRatio(palette.color(QPalette::PlaceholderText), palette.color(QPalette::Base)), 4.5)
             << theme;
     }
@@ -353,6 +386,100 @@ TEST(Kit, CutOrWrappedTextsAreNamedByTheirWholeText)
         setText(proposed);
         EXPECT_EQ(widget->accessibleName(), QStringLiteral("Proposed name"));
     }
+}
+
+namespace {
+
+// The lines a wrapping text view shows at `width`, as the user reads them.
+QStringList shownLines(Kit::WrappingText &view, int width)
+{
+    view.resize(width, 400);
+    view.document()->setTextWidth(width);
+    QStringList lines;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << Kit::LineBreaks::withoutHints(block.text().mid(line.textStart(), line.textLength())).trimmed();
+        }
+    }
+    return lines;
+}
+
+bool isCurrency(QChar c)
+{
+    return c.category() == QChar::Symbol_Currency;
+}
+
+// Why the break between `before` and `after` is wrong, or nothing when it is right.
+QString wrongBreak(const QString &before, const QString &after)
+{
+    if (before.isEmpty() || after.isEmpty())
+        return QStringLiteral("an empty line");
+    const QChar a = before.back(), b = after.front();
+    if (a.isDigit() && b.isDigit())
+        return QStringLiteral("inside a number");
+    if (isCurrency(a) && b.isDigit())
+        return QStringLiteral("between a currency and its number");
+    if (before.size() > 1 && !a.isLetterOrNumber() && before[before.size() - 2].isDigit() && b.isDigit())
+        return QStringLiteral("inside a number with a separator");
+    if (a.isDigit() && after.size() > 1 && !b.isLetterOrNumber() && after[1].isDigit())
+        return QStringLiteral("inside a number with a separator");
+    if (before.count(u'「') > before.count(u'」'))
+        return QStringLiteral("inside a quoted control name");
+    return {};
+}
+
+} // namespace
+
+TEST(Kit, NamesBreakAfterSeparatorsNeverInsideNumbersOrQuotedControlNames)
+{
+    // Each text with the longest part no rule lets break: no narrower width is tried.
+    const struct
+    {
+        const char *text;
+        const char *longestWhole;
+    } cases[] = {
+        {"2024-03-01_Example_Trading_Ltd_Invoice_¥128.pdf", "2024-03-01_"},
+        {"Acme_Invoice_No_2024-0301_EUR_1,280.00.pdf", "2024-0301_"},
+        {"Receipt_$45.90_paid_on_2024-03-01.pdf", "2024-03-01."},
+        {"Rechnung_128,50€_Globex.pdf", "128,50€_"},
+        {"本地大脑没能准备好。联网后点「重试」下载它，或按说明手动放入模型文件。", "点「重试」"},
+        {"确认无误后点「改名并归入」，需要时再点「撤销」", "点「改名并归入」"},
+    };
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    Kit::WrappingText view;
+    view.setFont(font);
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        view.setText(text);
+        const int full = metrics.horizontalAdvance(text);
+        for (int width = metrics.horizontalAdvance(QString::fromUtf8(c.longestWhole)) + 4; width < full; width += 5) {
+            const QStringList painted = WrappedText::layout(text, font, width).lines;
+            const QStringList edited = shownLines(view, width);
+            for (const QStringList &lines : {painted, edited}) {
+                ASSERT_EQ(lines.join(QString()), text) << lines.join(u'|').toStdString();
+                for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+                    EXPECT_EQ(wrongBreak(lines.first(i + 1).join(QString()), lines[i + 1]), QString())
+                        << width << " px: " << lines.join(QStringLiteral(" ⏎ ")).toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST(Kit, ACopiedWrappedNameHasNoBreakHints)
+{
+    Kit::WrappingText view;
+    view.setSelectable(true);
+    const QString name = QStringLiteral("2024-03-01_Example_Invoice_¥128.pdf");
+    view.setText(name);
+    view.selectAll();
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), name);
+    EXPECT_EQ(view.text(), name);
+    EXPECT_EQ(Kit::LineBreaks::withoutHints(Kit::LineBreaks::withHints(name)), name);
 }
 
 TEST(Kit, AmpersandsFromDataAreNoMnemonics)

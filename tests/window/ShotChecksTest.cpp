@@ -7,11 +7,15 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QStyleFactory>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Shots::Checks;
 
@@ -169,4 +173,38 @@ TEST(ShotChecks, FindVariantsOfOneStateThatShowDifferentWidgetsAndHonourWaivers)
 
     EXPECT_TRUE(unwaived(faults, {{u"structure"_qs, u"banner"_qs, u"shown once by design"_qs}}).isEmpty());
     EXPECT_EQ(unwaived(faults, {{u"structure"_qs, u"banner"_qs, QString()}}).size(), 1) << "a waiver needs its reason";
+}
+
+// The variants of a state also agree on what is selected, which row is current, which
+// widget has the focus: one that differs there shows another state.
+TEST(ShotChecks, FindVariantsThatDifferInSelectionCurrentRowOrFocus)
+{
+    const auto window = [](int selected, int current, bool focusField) {
+        auto *root = new QWidget;
+        auto *list = new QListWidget(root);
+        list->setObjectName(QStringLiteral("list"));
+        list->setFocusPolicy(Qt::NoFocus);
+        list->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        list->move(0, 0);
+        auto *field = new QLineEdit(root);
+        field->setObjectName(QStringLiteral("field"));
+        field->move(0, 120);
+        if (selected >= 0)
+            list->item(selected)->setSelected(true);
+        if (current >= 0)
+            list->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+        root->show();
+        if (focusField)
+            field->setFocus();
+        return std::unique_ptr<QWidget>(root);
+    };
+    const auto differences = [&](const auto &a, const auto &b) {
+        return checksOf(structureDifferences({{u"en-light"_qs, structure(a.get())}, {u"zh-light"_qs, structure(b.get())}}));
+    };
+    const auto plain = window(-1, -1, false);
+    EXPECT_TRUE(differences(plain, window(-1, -1, false)).isEmpty());
+    EXPECT_EQ(differences(plain, window(1, -1, false)), QStringList{u"structure QListWidget#list selected rows"_qs});
+    EXPECT_EQ(differences(window(-1, 0, false), window(-1, 2, false)),
+              (QStringList{u"structure QListWidget#list current: a"_qs, u"structure QListWidget#list current: c"_qs}));
+    EXPECT_EQ(differences(plain, window(-1, -1, true)), QStringList{u"structure focus QLineEdit#field"_qs});
 }

@@ -178,12 +178,7 @@ QStringList ActionPaneModel::selectedURLs() const
 qint64 ActionPaneModel::selectedTotal() const
 {
     const PaneState *active = pane();
-    qint64 total = 0;
-    if (active) {
-        for (const FileItem &selected : active->selectedItems())
-            total += selected.size;
-    }
-    return total;
+    return active ? shownTotalSize(active->selectedItems()) : 0;
 }
 
 QStringList ActionPaneModel::selectedFileURLs() const

@@ -6,6 +6,8 @@
 #include "LocalLLM.h"
 #include "Localization.h"
 #include "ModelDownload.h"
+#include "kit/ControlStyle.h"
+#include "kit/Style.h"
 #include "window/BrainStatusFeed.h"
 
 #include <QHBoxLayout>
@@ -64,7 +66,6 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
       m_progress(new Kit::ProgressLine(m_preparing)),
       m_cancel(new QPushButton(m_preparing)),
       m_failed(new QWidget(this)),
-      m_failedTitle(Kit::plainLabel({}, m_failed)),
       m_failedText(Kit::plainLabel({}, m_failed)),
       m_retry(new QPushButton(m_failed)),
       m_retrying(m_retry, [this] { refresh(); })
@@ -78,7 +79,6 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     m_progress->setObjectName(QStringLiteral("setupProgress"));
     m_cancel->setObjectName(QStringLiteral("setupCancel"));
     m_failed->setObjectName(QStringLiteral("setupFailed"));
-    m_failedTitle->setObjectName(QStringLiteral("setupFailedTitle"));
     m_failedText->setObjectName(QStringLiteral("setupFailedText"));
     m_retry->setObjectName(QStringLiteral("setupRetry"));
 
@@ -95,23 +95,32 @@ ModelSetupCard::ModelSetupCard(BrowserState &state, ModelDownload &download, QWi
     m_progress->setRange(0, progressSteps);
     m_progress->setTextVisible(false);
     Kit::setTextRole(m_cancel, Kit::TextRole::caption);
-    Kit::setTextLevel(m_cancel, Kit::Level::secondary);
+    // Quieter than the title, yet readable on the button's own face: it works.
+    Kit::setForeground(m_cancel, [](const QPalette &palette) {
+        return Kit::readable(Kit::textColor(Kit::Level::secondary, palette), Kit::buttonFace(palette), 5.0);
+    });
     auto *preparing = column(m_preparing, 10);
     preparing->addLayout(
         titleRow(m_preparing, QStringLiteral("arrow.down.circle.fill"), Kit::Tint::accent, m_preparingTitle));
     preparing->addWidget(m_progress);
     preparing->addWidget(m_cancel, 0, Qt::AlignLeft);
 
-    // Failed: the window's banner tells why; the card tells where the name below comes
-    // from and how to get the better one, with a retry button.
-    Kit::setTextLevel(m_failedText, Kit::Level::secondary);
-    Kit::setTextRole(m_failedText, Kit::TextRole::caption);
+    // Failed: the warning line with the download's message, and a retry button.
+    Kit::setTextRole(m_failedText, Kit::TextRole::subheadline);
+    Kit::setForeground(m_failedText, Kit::Tint::orange);
     m_failedText->setWordWrap(true);
     Kit::setTextRole(m_retry, Kit::TextRole::subheadline);
-    Kit::setForeground(m_retry, Kit::Tint::orange);
+    Kit::setForeground(m_retry, [](const QPalette &palette) {
+        return Kit::readable(Kit::tint(Kit::Tint::orange, palette), Kit::buttonFace(palette), 5.0);
+    });
+    auto *warning = new Kit::SymbolView(QStringLiteral("exclamationmark.triangle"), titleIcon, m_failed);
+    warning->setTint(Kit::Tint::orange);
+    auto *warningRow = new QHBoxLayout;
+    warningRow->setSpacing(6);
+    warningRow->addWidget(warning, 0, Qt::AlignTop);
+    warningRow->addWidget(m_failedText, 1);
     auto *failed = column(m_failed, 8);
-    failed->addLayout(titleRow(m_failed, QStringLiteral("exclamationmark.triangle"), Kit::Tint::orange, m_failedTitle));
-    failed->addWidget(m_failedText);
+    failed->addLayout(warningRow);
     failed->addWidget(m_retry, 0, Qt::AlignLeft);
 
     auto *frame = column(this, 0);
@@ -155,9 +164,6 @@ void ModelSetupCard::retranslate()
     Kit::name(m_cancel, m_cancel->text());
     m_retry->setText(L("重试"));
     Kit::name(m_retry, m_retry->text());
-    m_failedTitle->setText(L("下面的名字来自基础规则"));
-    // Where a model file put there by hand is found.
-    m_failedText->setToolTip(LocalLLM::downloaded3B());
     apply(m_status);
 }
 
@@ -188,9 +194,10 @@ void ModelSetupCard::apply(const LocalBrain::Status &status)
     case Kind::failed:
     {
         setTint(Kit::Tint::orange, cardFill);
-        const QString how = L("本地大脑没能准备好，原因见窗口上方。联网后点「重试」下载它，或按说明手动放入模型文件，就能得到更好的名字。");
         // After a retry, the attempt's number tells that this failure is a new one.
-        m_failedText->setText(m_feed->againLine(how));
+        m_failedText->setText(m_feed->againLine(status.message));
+        // The system's own text, and where a model file put there by hand is found.
+        m_failedText->setToolTip(QStringList({status.detail, LocalLLM::downloaded3B()}).join(u'\n').trimmed());
         break;
     }
     case Kind::ready: break;

@@ -62,8 +62,7 @@ private:
     QPushButton *m_cancel;
 
     QWidget *m_failed;
-    QLabel *m_failedTitle;
-    QLabel *m_failedText;
+    QLabel *m_failedText; // the warning line: the download's message
     QPushButton *m_retry;
     Kit::WorkingButton m_retrying;
 };

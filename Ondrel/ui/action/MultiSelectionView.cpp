@@ -113,6 +113,7 @@ void MultiSelectionView::retranslate()
 {
     m_count->setText(L("%lld 个项目", Count(m_urls.size())));
     m_size->setText(L("共 %@", sizeStr(m_total)));
+    m_size->setVisible(m_total > 0); // folders alone have no size to sum, as their column shows
     m_section->setText(L("批量动作"));
     m_ai->setVisible(!m_fileURLs.isEmpty());
     m_ai->setLabel(L("AI 批量起名（%lld 个文件）", Count(m_fileURLs.size())));

@@ -16,7 +16,6 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 NamingResult::NamingResult(ActionPaneModel &model, QWidget *parent)
@@ -61,13 +60,9 @@ NamingResult::NamingResult(ActionPaneModel &model, QWidget *parent)
     m_newName->setSelectable(true);
     m_applyButton = new ActionButton(QStringLiteral("checkmark.circle.fill"), {}, Kit::Tint::purple, true, m_card);
     m_applyButton->setObjectName(QStringLiteral("applyProposal"));
-    m_takeButton = Kit::plainButton(m_card);
-    m_takeButton->setObjectName(QStringLiteral("takeProposal"));
-    Kit::setTextRole(m_takeButton, Kit::TextRole::caption);
     column->addWidget(m_header);
     column->addWidget(m_newName);
     column->addWidget(m_applyButton);
-    column->addWidget(m_takeButton, 0, Qt::AlignLeft);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,11 +77,8 @@ NamingResult::NamingResult(ActionPaneModel &model, QWidget *parent)
     connect(&m_state.scan(), &ScanProgress::ollamaUpChanged, this, [this] { m_brain->setOllamaUp(m_state.scan().ollamaUp()); });
     connect(m_brain, &BrainStatusFeed::changed, this, &NamingResult::scheduleApply);
     connect(m_applyButton, &QAbstractButton::clicked, this, &NamingResult::applyProposal);
-    connect(m_takeButton, &QAbstractButton::clicked, this, &NamingResult::applyProposal);
     Kit::retranslate(this, [this] {
         m_applyButton->setLabel(L("采用此命名"));
-        m_takeButton->setText(L("改用此名"));
-        Kit::name(m_takeButton, m_takeButton->text());
         m_header->setReadyTitle(L("建议命名"));
         scheduleApply();
     });
@@ -97,12 +89,6 @@ void NamingResult::setItem(const FileItem &item)
 {
     m_item = item;
     scheduleApply();
-}
-
-void NamingResult::setCardOffersName(bool offers)
-{
-    if (std::exchange(m_cardOffersName, offers) != offers)
-        scheduleApply();
 }
 
 void NamingResult::scheduleApply()
@@ -116,8 +102,7 @@ void NamingResult::apply()
     const std::optional<Proposal> proposal = m_model.proposal();
     const bool forItem = !naming && proposal && !m_model.proposedURL().isEmpty()
                          && m_model.proposedURL() == m_item.path;
-    // A kept name under a card that offers one would contradict it.
-    const bool shown = forItem && (proposal->changed || !m_cardOffersName);
+    const bool shown = forItem;
     m_reading->setVisible(naming);
     m_card->setVisible(shown);
     setVisible(naming || shown);
@@ -127,8 +112,7 @@ void NamingResult::apply()
     m_kept->setVisible(!changed);
     m_header->setVisible(changed);
     m_newName->setVisible(changed);
-    m_applyButton->setVisible(changed && !m_cardOffersName);
-    m_takeButton->setVisible(changed && m_cardOffersName);
+    m_applyButton->setVisible(changed);
     if (changed) {
         m_header->setReady(m_brain->current().kind == LocalBrain::Status::Kind::ready);
         m_newName->setText(proposal->newName);

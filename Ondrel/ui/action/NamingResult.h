@@ -10,7 +10,6 @@ class ActionPaneModel;
 class BrainStatusFeed;
 class BrowserState;
 class QLabel;
-class QToolButton;
 class ReadingRow;
 namespace Kit {
 class Card;
@@ -22,11 +21,8 @@ class WrappingText;
 // The answer to the AI naming request of the single-item view, below its hero button: a
 // reading row while the request runs; then, for the selected file, the proposed name
 // under the naming-tier header with a one-click apply, or a note that the name was kept.
-// Otherwise it takes no space. Sends no telemetry.
-//
-// While the scenario card above offers a name, that offer leads: the proposal stays
-// readable but is taken only through a quieter "改用此名", and a kept name says nothing
-// (the card has a name to offer).
+// Otherwise it takes no space. Sends no telemetry. Under a scenario card that offers the
+// rules' name, the tier header says where this name comes from, so both can be told apart.
 class NamingResult : public QWidget
 {
     Q_OBJECT
@@ -36,9 +32,6 @@ public:
 
     // The item the single-item view shows now; called whenever another item is shown.
     void setItem(const FileItem &item);
-
-    // Whether the scenario card above offers a name now.
-    void setCardOffersName(bool offers);
 
     // Takes the shown proposal: "hasAcceptedRename", the rename, the proposal cleared.
     void applyProposal();
@@ -51,7 +44,6 @@ private:
     ActionPaneModel &m_model;
     FileItem m_item;
     Kit::CoalescedCall m_pendingApply{this, [this] { apply(); }};
-    bool m_cardOffersName = false;
     BrainStatusFeed *m_brain;
 
     ReadingRow *m_reading;
@@ -61,5 +53,4 @@ private:
     Kit::NamingTierHeader *m_header;
     Kit::WrappingText *m_newName;
     ActionButton *m_applyButton;
-    QToolButton *m_takeButton; // the quiet form of apply, beside the card's offer
 };

@@ -9,6 +9,7 @@
 #include "NamingTemplate.h"
 #include "ReadingRow.h"
 #include "Telemetry.h"
+#include "kit/FlowLayout.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
 #include "kit/WrappingText.h"
@@ -104,13 +105,17 @@ ScenarioCard::ScenarioCard(ActionPaneModel &model, QWidget *parent)
     m_lock = symbolLabel(QStringLiteral("lock.fill"), Kit::Tint::green, Kit::TextRole::caption2, &m_lockText, m_card);
     m_lock->setObjectName(QStringLiteral("scenarioLock"));
     m_lockText->setObjectName(QStringLiteral("scenarioLockText"));
-    auto *factsRow = new QHBoxLayout;
-    factsRow->setSpacing(6);
-    factsRow->addWidget(m_kind, 0, Qt::AlignVCenter);
-    factsRow->addWidget(m_conf, 0, Qt::AlignVCenter);
-    factsRow->addWidget(m_lock, 0, Qt::AlignVCenter);
-    factsRow->addStretch(1);
-    column->addLayout(factsRow);
+    // The facts wrap onto a second row rather than widen the card past its column.
+    auto *facts = new QWidget(m_card);
+    facts->setObjectName(QStringLiteral("scenarioFacts"));
+    QSizePolicy factsPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    factsPolicy.setHeightForWidth(true);
+    facts->setSizePolicy(factsPolicy);
+    auto *factsRow = new Kit::FlowLayout(facts, 6, 4);
+    factsRow->addWidget(m_kind);
+    factsRow->addWidget(m_conf);
+    factsRow->addWidget(m_lock);
+    column->addWidget(facts);
 
     // 4. The detector's note.
     m_note = Kit::plainLabel({}, m_card);
@@ -148,6 +153,12 @@ ScenarioCard::ScenarioCard(ActionPaneModel &model, QWidget *parent)
         button->setAutoDefault(false);
     }
     Kit::setForeground(m_applyButton, [](const QPalette &) { return QColor(Qt::white); });
+    // Bordered prominent: the style would lighten a coloured face until white text no
+    // longer reads on it, so the face is drawn as given.
+    m_applyButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                                " border-radius: 4px; padding: 3px 12px; }"
+                                                "QPushButton:pressed { background: %2; }")
+                                     .arg(Kit::mvCobalt().name(), Kit::mvCobalt().darker(125).name()));
     auto *editorButtons = new QHBoxLayout;
     editorButtons->setSpacing(10);
     editorButtons->addWidget(m_cancelButton);
@@ -335,9 +346,6 @@ void ScenarioCard::applyCard(const ScenarioMatch &match, const ScenarioOffer &of
     m_warning->setVisible(m_model.suggestedEditEmptyWarning());
     if (editorOpening)
         m_edit->setFocus(Qt::OtherFocusReason);
-    QPalette prominent = m_applyButton->palette();
-    prominent.setColor(QPalette::Button, Kit::mvCobalt()); // white text reads on it in both palettes
-    m_applyButton->setPalette(prominent);
 
     m_offer->setVisible(offering);
     if (renaming) {

@@ -102,7 +102,6 @@ SingleItemView::SingleItemView(ActionPaneModel &model, ModelDownload &download, 
     connect(&m_model, &ActionPaneModel::appsChanged, this, &SingleItemView::applyOpenWith);
     connect(m_setupCard, &ModelSetupCard::statusApplied, this, &SingleItemView::applyEngine);
     // The card's offer leads; the naming result below steps back while it is shown.
-    connect(m_scenarioCard, &ScenarioCard::offersNameChanged, m_namingResult, &NamingResult::setCardOffersName);
     Kit::retranslate(this, [this] {
         m_header->setText(L("下一步"));
         applyTexts();

@@ -1,5 +1,7 @@
 #include "WrappedText.h"
 
+#include "kit/LineBreaks.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -79,13 +81,16 @@ Lines layout(const QString &text, const QFont &font, int width, int maxLines)
 
     // A path stays whole on its own line where it fits one; else it breaks after a "/";
     // only a word longer than a line breaks anywhere.
-    std::optional<QStringList> lines = breakLines(pathsJoined(text), font, width, QTextOption::WordWrap, maxLines);
+    // Names break after their separators, never inside a number or a quoted control name.
+    const QString hinted = Kit::LineBreaks::withHints(text);
+    std::optional<QStringList> lines =
+        breakLines(Kit::LineBreaks::withHints(pathsJoined(text)), font, width, QTextOption::WordWrap, maxLines);
     if (!lines)
-        lines = breakLines(text, font, width, QTextOption::WordWrap, maxLines);
+        lines = breakLines(hinted, font, width, QTextOption::WordWrap, maxLines);
     if (!lines)
-        lines = breakLines(text, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere, maxLines);
+        lines = breakLines(hinted, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere, maxLines);
     for (QString &line : *lines)
-        line.remove(wordJoiner);
+        line = Kit::LineBreaks::withoutHints(line);
     result.lines = *lines;
     if (maxLines > 0 && result.lines.size() == maxLines) {
         // The last line allowed takes the rest of the text, elided when it is longer.

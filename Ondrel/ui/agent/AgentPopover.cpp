@@ -293,20 +293,36 @@ void AgentPopover::bind()
     connect(m_acceptAll, &QPushButton::clicked, this, [this] { acceptAll(); });
     connect(&m_agent, &WatchAgent::pendingChanged, this, [this] { scheduleApply(); });
     connect(&m_agent, &WatchAgent::itemChanged, this, [this] { scheduleApply(); });
-    connect(&m_agent, &WatchAgent::watchedFoldersChanged, this, [this] { scheduleApply(); });
+    connect(&m_agent, &WatchAgent::watchedFoldersChanged, this, [this] {
+        tellWatchedFolders();
+        scheduleApply();
+    });
     connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString &key) {
         if (key == agentEnabledKey)
             scheduleApply();
     });
 }
 
+void AgentPopover::tellWatchedFolders()
+{
+    // The folders by the names they have on this system ("下载", "Downloads", ...).
+    QStringList names;
+    for (const QString &folder : m_agent.watchedFolders())
+        names << QFileInfo(folder).fileName();
+    m_disabledText->setText(
+        names.isEmpty()
+            ? L("开启后，Marovel 盯着你选的文件夹——文件一落地就在本地读内容、备好命名方案，你回头一眼确认即可。")
+            : L("开启后，Marovel 盯着 %@——文件一落地就在本地读内容、备好命名方案，你回头一眼确认即可。",
+                names.join(L("、"))));
+}
+
 void AgentPopover::retranslate()
 {
     m_title->setText(L("后台盯梢"));
+    m_switch->setText(L("开启"));
     Kit::name(m_switch, L("后台盯梢"));
     m_disabledTitle->setText(L("放着不用管，它在后台盯着"));
-    m_disabledText->setText(
-        L("开启后，Marovel 盯着 Downloads、Desktop——文件一落地就在本地读内容、备好命名方案，你回头一眼确认即可。"));
+    tellWatchedFolders();
     m_disabledPromise->setText(L("全本地 · 永不自动改名 · 永不删除"));
     m_enable->setText(L("开启盯梢"));
     m_idleNote->setText(L("有新文件落地、且能认出，建议就出现在这里。"));

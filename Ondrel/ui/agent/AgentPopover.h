@@ -57,6 +57,7 @@ protected:
 private:
     void build();
     void bind();
+    void tellWatchedFolders();
     void retranslate();
     void scheduleApply();
     void apply();

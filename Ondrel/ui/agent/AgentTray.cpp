@@ -97,13 +97,15 @@ TrayBadge trayBadge(int side, int count)
     const QFontMetrics metrics(badge.font);
     const int maxWidth = int(side * badgeMaxWidth);
     const int padding = std::max(2, height / 10);
-    // Three characters cover too much of a small wand.
+    // Three characters cover too much of a small wand. "9+" stands for a two-digit count
+    // only: 120 shown as "9+" would read as about ten, so a count that large without room
+    // for "99+" is a dot (the tooltip says how many).
     QStringList candidates;
     if (count <= 99)
         candidates << QString::number(count);
     else if (side >= largeSide)
         candidates << QStringLiteral("99+");
-    if (count > 9)
+    if (count > 9 && count <= 99)
         candidates << QStringLiteral("9+");
     for (const QString &text : std::as_const(candidates)) {
         const int width = std::max(height, metrics.horizontalAdvance(text) + 2 * padding);
@@ -148,7 +150,7 @@ QIcon badgedIcon(int count)
             painter.fillPath(path, fill);
             if (!badge.text.isEmpty()) {
                 painter.setFont(badge.font);
-                painter.setPen(Qt::white);
+                painter.setPen(Kit::readable(Qt::white, fill));
                 painter.drawText(badge.rect, Qt::AlignCenter, badge.text);
             }
         }

@@ -23,6 +23,10 @@ bool ControlStyle::isFusion() const
 void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                  const QWidget *widget) const
 {
+    if (element == PE_FrameLineEdit && isFusion()) {
+        drawFieldEdge(option, painter);
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     const bool box = element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck;
     if (!isFusion() || (!box && element != PE_IndicatorRadioButton))
@@ -32,7 +36,7 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
     painter->setRenderHint(QPainter::Antialiasing, true);
     QColor edge = controlEdge(option->palette);
     if (!(option->state & State_Enabled))
-        edge = option->palette.color(QPalette::Disabled, QPalette::Mid);
+        edge = disabledControlEdge(option->palette);
     if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
         edge = option->palette.color(QPalette::Highlight);
     painter->setPen(edge);
@@ -46,6 +50,21 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
         const qreal radius = (rect.width() + (rect.width() + 1) % 2) / 2.0 - 1;
         painter->drawEllipse(centre, radius, radius);
     }
+    painter->restore();
+}
+
+void ControlStyle::drawFieldEdge(const QStyleOption *option, QPainter *painter) const
+{
+    // Fusion darkens the window colour for a field's edge, which vanishes on a dark
+    // palette; the kit's edge reads on both.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    QColor edge = (option->state & State_Enabled) ? controlEdge(option->palette) : disabledControlEdge(option->palette);
+    if (option->state & State_HasFocus)
+        edge = option->palette.color(QPalette::Highlight);
+    painter->setPen(QPen(edge, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     painter->restore();
 }
 
@@ -71,6 +90,11 @@ void installApplicationStyle()
     // the application, which deletes it when the new style takes its place.
     QStyle *platform = QStyleFactory::create(QApplication::style()->name());
     QApplication::setStyle(new MenuStyle(new ControlStyle(platform)));
+}
+
+QColor buttonFace(const QPalette &palette)
+{
+    return palette.color(QPalette::Button).lighter(125);
 }
 
 const ControlStyle *controlStyleOf(const QStyle *style)

@@ -7,7 +7,8 @@ namespace Kit {
 // The application's style: the platform's (Fusion where no desktop theme applies), with
 // the kit's corrections on top. Under Fusion, check boxes, switches and radio buttons get an
 // edge that stands out from the window on both palettes (Fusion darkens the window colour
-// for it, which vanishes on dark surfaces), and push buttons keep the same padding between
+// for it, which vanishes on dark surfaces), so do text fields, a disabled control's edge
+// stays visible though fainter, and push buttons keep the same padding between
 // their text and frame wherever they stand.
 class ControlStyle : public QProxyStyle
 {
@@ -26,11 +27,14 @@ public:
 
 private:
     bool isFusion() const;
+    void drawFieldEdge(const QStyleOption *option, QPainter *painter) const;
 };
 
 // Installs the application's style (once; a later call keeps it): the platform's style
 // with ControlStyle's corrections and MenuStyle's menus on top.
 void installApplicationStyle();
+// The face the style draws a push button with: lighter than the palette's button colour.
+QColor buttonFace(const QPalette &palette);
 // The ControlStyle among `style` and the styles it wraps, if any.
 const ControlStyle *controlStyleOf(const QStyle *style);
 

@@ -279,8 +279,13 @@ QIcon appIcon(const QString &gioIcon)
     else if (text.startsWith(u'.'))
         return {}; // another serialised kind (emblems, bytes): none drawn
     for (const QString &name : std::as_const(names)) {
-        if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
+        if (!QIcon::hasThemeIcon(name))
+            continue;
+        // A symbolic icon is drawn in one dark ink: it takes the text colour instead, so it
+        // shows on a dark menu too.
+        if (name.endsWith(QLatin1String("-symbolic")))
+            return QIcon(new TintedIconEngine(QIcon::fromTheme(name), QColor(), name));
+        return QIcon::fromTheme(name);
     }
     return {};
 }

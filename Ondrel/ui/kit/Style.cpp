@@ -167,6 +167,11 @@ QColor controlEdge(const QPalette &palette)
     return fadeTowards(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.8, 3.6);
 }
 
+QColor disabledControlEdge(const QPalette &palette)
+{
+    return fadeTowards(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.9, 2.0);
+}
+
 namespace {
 
 void paintText(QWidget *widget, const QColor &colour)

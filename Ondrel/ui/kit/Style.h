@@ -55,6 +55,8 @@ QColor readable(const QColor &text, const QColor &background, double ratio = 4.5
 QColor over(const QColor &top, const QColor &bottom);
 // The edge of check boxes, switches and radio buttons: 3:1 or better on the window.
 QColor controlEdge(const QPalette &palette);
+// The edge of a disabled control: fainter than an enabled one, still seen (2:1).
+QColor disabledControlEdge(const QPalette &palette);
 
 // Palettes for the Fusion style.
 QPalette lightPalette();

@@ -54,14 +54,20 @@ void Thumb::setSide(double side)
 void Thumb::request()
 {
     const quint64 generation = ++m_generation;
+    m_waiting = false;
     if (!m_thumbnail || m_isDir || !ThumbnailProvider::hasThumbnailExtension(m_path))
         return;
+    m_waiting = true;
     whenReady(m_provider.thumbnail(m_path, m_side, 2), this, [this, generation](const QImage &image) {
         if (generation != m_generation)
             return; // made for a file or size shown before
+        m_waiting = false;
         m_image = image; // none: the icon stays
         update();
-    }, [](const std::exception_ptr &) {}); // no thumbnail: the icon stays
+    }, [this, generation](const std::exception_ptr &) {
+        if (generation == m_generation)
+            m_waiting = false; // no thumbnail: the icon stays
+    });
 }
 
 QSize Thumb::sizeHint() const

@@ -35,6 +35,8 @@ public:
 
     // The thumbnail shown; null while the icon is shown.
     const QImage &image() const { return m_image; }
+    // True while the thumbnail asked for has not arrived (nor failed).
+    bool waiting() const { return m_waiting; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -54,4 +56,5 @@ private:
     QImage m_image;
     QIcon m_icon;
     quint64 m_generation = 0;
+    bool m_waiting = false;
 };

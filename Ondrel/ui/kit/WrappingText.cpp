@@ -1,10 +1,12 @@
 #include "WrappingText.h"
 
+#include "LineBreaks.h"
 #include "Widgets.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -37,7 +39,7 @@ void WrappingText::setText(const QString &text)
     if (accessibleName().isEmpty() || accessibleName() == m_text)
         setAccessibleName(text);
     m_text = text;
-    setPlainText(text);
+    setPlainText(LineBreaks::withHints(text));
     setToolTip(m_maximumLines > 0 ? text : QString());
     updateGeometry();
 }
@@ -108,6 +110,14 @@ void WrappingText::changeEvent(QEvent *event)
         document()->setDefaultFont(font());
         updateGeometry();
     }
+}
+
+QMimeData *WrappingText::createMimeDataFromSelection() const
+{
+    // The copy holds the text as it is, without the hints where lines may break.
+    auto *data = new QMimeData;
+    data->setText(LineBreaks::withoutHints(textCursor().selectedText()));
+    return data;
 }
 
 void WrappingText::wheelEvent(QWheelEvent *event)

@@ -32,6 +32,7 @@ protected:
     void changeEvent(QEvent *event) override;
     // Never scrolls itself: the wheel scrolls whatever holds it.
     void wheelEvent(QWheelEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     QString m_text;

@@ -2,6 +2,7 @@
 
 #include "BrowserState.h"
 #include "DisplayHelpers.h"
+#include "FileLister.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "kit/Style.h"
@@ -37,6 +38,11 @@ FileListModel::FileListModel(BrowserState &state, QObject *parent)
     connect(&m_state.icons(), &FileIcons::iconChanged, this, [this](const QString &path) {
         if (const int row = rowOf(path); row >= 0)
             emit dataChanged(index(row, NameColumn), index(row, NameColumn), {Qt::DecorationRole});
+    });
+    // Kinds and dates are told in the interface language: a switch repaints them.
+    connect(&Loc::shared(), &Loc::revisionChanged, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, SizeColumn), index(rowCount() - 1, DateColumn), {Qt::DisplayRole});
     });
 }
 
@@ -183,8 +189,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
             return item.isDir ? QStringLiteral("--") : sizeStr(item.size);
         break;
     case KindColumn:
-        if (role == Qt::DisplayRole)
-            return item.kind;
+        if (role == Qt::DisplayRole) // in the language shown now, whichever the listing was read in
+            return item.isBrokenLink ? FileLister::brokenLinkKind() : FileLister::kindOf(item.path, item.isDir);
         break;
     case DateColumn:
         if (role == Qt::DisplayRole)

@@ -4,6 +4,7 @@
 #include "kit/Widgets.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int padding = 10;
 constexpr qreal radius = 9;
+constexpr int nameSpacing = 6;
 
 Kit::ElidingLabel *nameLabel(const QString &objectName, QWidget *parent)
 {
@@ -53,9 +55,14 @@ DemoRow::DemoRow(const DemoItem &item, QWidget *parent)
                                       QFontMetrics(Kit::font(Kit::TextRole::caption2)).height(), this);
     arrow->setLevel(Kit::Level::tertiary);
 
-    auto *names = new QHBoxLayout;
+    m_names = new QWidget(this);
+    m_names->setObjectName(QStringLiteral("demoNames"));
+    m_names->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_names->installEventFilter(this);
+    m_arrow = arrow;
+    auto *names = new QHBoxLayout(m_names);
     names->setContentsMargins(0, 0, 0, 0);
-    names->setSpacing(6);
+    names->setSpacing(nameSpacing);
     names->addWidget(m_oldName);
     names->addWidget(arrow);
     names->addWidget(m_newName);
@@ -65,7 +72,7 @@ DemoRow::DemoRow(const DemoItem &item, QWidget *parent)
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(3);
     texts->addWidget(m_recognized);
-    texts->addLayout(names);
+    texts->addWidget(m_names);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(padding, padding, padding, padding);
@@ -85,6 +92,37 @@ void DemoRow::setItem(const DemoItem &item)
     const QSignalBlocker quiet(m_accept);
     m_accept->setChecked(item.accept);
     Kit::name(m_accept, item.oldName);
+    shareNameWidth();
+}
+
+bool DemoRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_names && event->type() == QEvent::Resize)
+        shareNameWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DemoRow::shareNameWidth()
+{
+    const int room = m_names->width() - m_arrow->sizeHint().width() - 2 * nameSpacing;
+    const auto [oldWidth, newWidth] = DemoRow::nameWidths(m_oldName->sizeHint().width(), m_newName->sizeHint().width(), room);
+    m_oldName->setMaximumWidth(oldWidth);
+    m_newName->setMaximumWidth(newWidth);
+}
+
+std::pair<int, int> DemoRow::nameWidths(int oldWidth, int newWidth, int room)
+{
+    room = std::max(room, 0);
+    if (oldWidth + newWidth <= room)
+        return {oldWidth, newWidth};
+    // Each name has at least half the room; a name shorter than its half leaves the rest
+    // to the other, so both stay readable.
+    const int half = room / 2;
+    if (oldWidth <= half)
+        return {oldWidth, room - oldWidth};
+    if (newWidth <= room - half)
+        return {room - newWidth, newWidth};
+    return {half, room - half};
 }
 
 void DemoRow::paintEvent(QPaintEvent *)

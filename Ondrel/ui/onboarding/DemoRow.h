@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 class QCheckBox;
 class QLabel;
 
@@ -25,11 +27,16 @@ public:
     // Shows the item's texts and choice (the same id).
     void setItem(const DemoItem &item);
 
+    // The widths of the old and the new name, as wide as each needs where `room` holds
+    // both; else each has at least half of it, and one that needs less leaves the rest.
+    static std::pair<int, int> nameWidths(int oldWidth, int newWidth, int room);
+
 signals:
     void acceptToggled(const QUuid &id, bool accept);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QUuid m_id;
@@ -37,4 +44,8 @@ private:
     Kit::ElidingLabel *m_recognized;
     Kit::ElidingLabel *m_oldName;
     Kit::ElidingLabel *m_newName;
+    QWidget *m_names;
+    QWidget *m_arrow;
+
+    void shareNameWidth();
 };

@@ -156,7 +156,7 @@ protected:
             check.moveTo(dot.left() + 5.2, dot.center().y() + 0.3);
             check.lineTo(dot.left() + 7.9, dot.center().y() + 3.0);
             check.lineTo(dot.right() - 4.8, dot.center().y() - 3.2);
-            p.setPen(QPen(Qt::white, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(Kit::readable(Qt::white, fill), 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.setBrush(Qt::NoBrush);
             p.drawPath(check);
         } else {
@@ -164,7 +164,7 @@ protected:
             number.setPixelSize(11);
             number.setBold(true);
             p.setFont(number);
-            p.setPen(m_current ? QColor(Qt::white) : secondary);
+            p.setPen(m_current ? Kit::readable(Qt::white, fill) : secondary);
             p.drawText(dot, Qt::AlignCenter, QString::number(int(m_step)));
         }
 

@@ -361,10 +361,10 @@ void ContentSearchDialog::applyContent()
     m_busy->setVisible(searching);
     if (trimmedQuery().isEmpty())
         m_content->setCurrentWidget(m_prompt);
-    else if (!m_results.isEmpty() || searching || !m_searchError.isEmpty())
+    else if (!m_results.isEmpty() || searching)
         m_content->setCurrentWidget(m_list);
     else
-        m_content->setCurrentWidget(m_empty);
+        m_content->setCurrentWidget(m_empty); // after a failed search too, under its error line
 }
 
 void ContentSearchDialog::queryEdited()

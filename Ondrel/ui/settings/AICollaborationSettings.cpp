@@ -33,13 +33,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Kit::tint(Kit::Tint::accent, palette()));
+        const QColor fill = Kit::tint(Kit::Tint::accent, palette());
+        p.setBrush(fill);
         p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         QFont f = font();
         f.setBold(true);
         f.setPixelSize(11);
         p.setFont(f);
-        p.setPen(Qt::white);
+        p.setPen(Kit::readable(Qt::white, fill)); // dark on the light dots of a dark palette
         p.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
     }
 

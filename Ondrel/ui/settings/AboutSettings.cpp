@@ -1,5 +1,6 @@
 #include "AboutSettings.h"
 
+#include "AppVersion.h"
 #include "Localization.h"
 #include "kit/Widgets.h"
 
@@ -74,5 +75,5 @@ AboutSettings::AboutSettings(const QUrl &productUrl, std::function<void(const QU
 QString AboutSettings::versionLine()
 {
     const QString version = QCoreApplication::applicationVersion();
-    return QStringLiteral("v") + (version.isEmpty() ? QStringLiteral("0.1") : version);
+    return QStringLiteral("v") + (version.isEmpty() ? Marovel::appVersion() : version);
 }

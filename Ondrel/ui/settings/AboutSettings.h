@@ -16,6 +16,6 @@ class AboutSettings : public QWidget
 public:
     AboutSettings(const QUrl &productUrl, std::function<void(const QUrl &)> open, QWidget *parent = nullptr);
 
-    // "v" and the application's version, "v0.1" when it has none.
+    // "v" and the application's version, the build's version when it has none.
     static QString versionLine();
 };

@@ -173,6 +173,8 @@ void ClearIndexRow::confirm()
         L("这会删除 Marovel 本机保存的内容索引、命中片段与搜索记录，不能撤销；不会删除你的原始文件或文件夹。"));
     QPushButton *clear = box->addButton(L("清除已抽取文本与搜索记录"), QMessageBox::DestructiveRole);
     clear->setObjectName(QStringLiteral("clearIndexButton"));
+    SettingsForm::tintText(clear, Kit::Tint::red); // it cannot be undone: it looks like it
+    clear->setAutoDefault(false);
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     cancel->setText(L("取消"));
     box->setDefaultButton(cancel);

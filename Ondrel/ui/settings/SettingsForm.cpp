@@ -2,6 +2,7 @@
 
 #include "Defaults.h"
 #include "Localization.h"
+#include "kit/ControlStyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,7 +52,11 @@ private:
     void apply()
     {
         m_applying = true;
-        const QColor colour = Kit::tint(m_tint, QApplication::palette());
+        const QPalette application = QApplication::palette();
+        QColor colour = Kit::tint(m_tint, application);
+        // On a push button the text stands on the button's face, not on the window.
+        if (qobject_cast<QPushButton *>(m_widget))
+            colour = Kit::readable(colour, Kit::buttonFace(application), 4.6);
         QPalette palette = m_widget->palette();
         for (const auto group : {QPalette::Active, QPalette::Inactive})
             for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})

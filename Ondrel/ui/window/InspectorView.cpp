@@ -103,10 +103,9 @@ void InspectorView::apply()
     }
     // Counted from the listed items: a selected file removed meanwhile is not counted.
     const QList<FileItem> items = pane->selectedItems();
-    qint64 total = 0;
-    for (const FileItem &item : items)
-        total += item.size;
+    const qint64 total = shownTotalSize(items);
     m_count->setText(L("%lld 个项目", Count(items.size())));
     m_total->setText(L("共 %@", sizeStr(total)));
+    m_total->setVisible(total > 0); // folders alone have no size to sum, as their column shows
     m_pages->setCurrentWidget(m_multi);
 }
