@@ -6,6 +6,9 @@
 #include "Shots.h"
 #include "WatchAgent.h"
 #include "agent/AgentPopover.h"
+
+#include <algorithm>
+#include <utility>
 #include "agent/AgentTray.h"
 #include "kit/Style.h"
 
@@ -134,7 +137,14 @@ public:
             m_failed = true;
             return false;
         }
-        return true;
+        // The accept runs as a file job: its error row is laid out once it has come back,
+        // after one more turn for the popover's coalesced update.
+        const bool told = m_agent->acceptsInFlight() == 0
+                          && std::any_of(m_agent->pending().cbegin(), m_agent->pending().cend(),
+                                         [](const WatchAgent::Item &item) { return item.lastError.has_value(); });
+        if (!told)
+            return false;
+        return std::exchange(m_errorShown, true);
     }
 
 private:
@@ -145,6 +155,7 @@ private:
     bool m_watching = false;
     int m_written = 0; // files written so far
     bool m_failed = false;
+    bool m_errorShown = false;
 };
 
 Shot popover(const QString &state, bool enabled, int files)

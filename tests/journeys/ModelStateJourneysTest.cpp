@@ -34,7 +34,7 @@ protected:
 
     // Puts `bytes` in the models folder as the model the window would use, launches on a
     // folder with one note, and checks what the window says: the banner names the file and
-    // tells `cause`; the note's card says its name comes from the basic rules.
+    // tells `cause`; the note's card warns of it too, as the rules name the file.
     void expectToldAndRulesLabelKept(const QByteArray &bytes, const QString &cause)
     {
         const QString model = LocalLLM::modelsFolder() + u'/' + LocalLLM::file3B;
@@ -53,9 +53,10 @@ protected:
         EXPECT_TRUE(banner.contains(cause)) << banner.toStdString();
 
         click(rowCentre(QStringLiteral("note.txt")));
-        auto *title = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedTitle")));
-        ASSERT_TRUE(waitUntil([&] { return title && title->isVisible(); }, 5000)) << "the rules label is gone";
-        EXPECT_EQ(title->text(), L("下面的名字来自基础规则"));
+        // The card's warning line says the model is not there: the rules name the file.
+        auto *card = qobject_cast<QLabel *>(find(QStringLiteral("setupFailedText")));
+        ASSERT_TRUE(waitUntil([&] { return card && card->isVisible(); }, 5000)) << "the card takes the model as ready";
+        EXPECT_TRUE(card->text().contains(cause)) << card->text().toStdString();
         if (auto *engine = qobject_cast<QLabel *>(find(QStringLiteral("engineText"))))
             EXPECT_NE(engine->text(), L("本地大脑已就绪"));
     }
