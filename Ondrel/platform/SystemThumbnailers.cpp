@@ -15,6 +15,7 @@
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QProcess>
+#include <QThread>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -189,8 +190,10 @@ void endRun(pid_t group, const QByteArray &mark)
 {
     if (group > 0)
         ::kill(-group, SIGKILL);
+    // A process in the middle of starting another program shows no environment for a
+    // moment: only three looks in a row that find nothing new end the search.
     QList<pid_t> stopped;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0, quiet = 0; round < 40 && quiet < 3; ++round) {
         bool more = false;
         for (const pid_t pid : processesMarked(mark)) {
             if (!stopped.contains(pid)) {
@@ -199,8 +202,9 @@ void endRun(pid_t group, const QByteArray &mark)
                 more = true;
             }
         }
+        quiet = more ? 0 : quiet + 1;
         if (!more)
-            break;
+            QThread::msleep(5);
     }
     for (const pid_t pid : std::as_const(stopped))
         ::kill(pid, SIGKILL);
