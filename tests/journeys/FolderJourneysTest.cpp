@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -272,15 +273,18 @@ TEST_F(FolderJourney, AStatusLastsUntilTheNextOperationOrFolder)
     EXPECT_TRUE(statusBecomes(QString())) << status().toStdString();
 }
 
-// Links show as links: the emblem on their icon, a broken one as a broken link, and Get
-// Info says where each points.
 // A rename in a folder shared with AI clients is written down for them; when their
 // record cannot be written, the status line says so.
 TEST_F(FolderJourney, ARenameWhoseRecordCannotBeWrittenSaysSo)
 {
-    const QString shared = folder(QStringLiteral("Shared"));
+    const QString shared = folder(QStringLiteral("共享"));
     TestSupport::writeFile(shared + QStringLiteral("/a.txt"), "a");
-    WorkspaceRegistry::shared().add(shared);
+    const Workspace workspace = WorkspaceRegistry::shared().add(shared);
+    // The registry outlives the journey: later journeys of the process must not list it.
+    const auto unshare = qScopeGuard([&] {
+        WorkspaceRegistry::shared().remove(workspace.id);
+        QDir().rmdir(MarovelPaths::journal());
+    });
     ASSERT_TRUE(QDir().mkpath(MarovelPaths::journal())); // a folder where the record goes
     launch({shared}, {2400, 900});
 
@@ -294,6 +298,8 @@ TEST_F(FolderJourney, ARenameWhoseRecordCannotBeWrittenSaysSo)
     EXPECT_TRUE(statusBecomes(L("未能记入事务记录：%@", reason))) << status().toStdString();
 }
 
+// Links show as links: the emblem on their icon, a broken one as a broken link, and Get
+// Info says where each points.
 TEST_F(FolderJourney, LinksShowWhatTheyAreAndWhereTheyPoint)
 {
     const QString docs = folder(QStringLiteral("Documents"));
