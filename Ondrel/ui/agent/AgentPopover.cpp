@@ -425,28 +425,13 @@ void AgentPopover::applyRows()
     // The list is as tall as its rows, up to its limit; beyond that it scrolls.
     // The header, the divider and the list's header row take their part of the limit:
     // measured piece by piece, as the popover's layout still holds the list's old height.
-    // A wrapped title takes the height of its lines at the popover's width, not its hint's.
-    const int width = fixedWidth - 2 * frameWidth();
-    const auto heightOf = [width](QLayoutItem *item) {
-        return item->hasHeightForWidth() ? std::max(item->heightForWidth(width), item->minimumSize().height())
-                                         : item->sizeHint().height();
-    };
-    const int chrome = heightOf(layout()->itemAt(0)) + heightOf(layout()->itemAt(1))
-                       + heightOf(m_listPage->layout()->itemAt(0)) + 2 * frameWidth();
+    const int chrome = layout()->itemAt(0)->sizeHint().height() + layout()->itemAt(1)->sizeHint().height()
+                       + m_listPage->layout()->itemAt(0)->sizeHint().height() + 2 * frameWidth();
     // The rows are as tall as they are at the popover's width: a wrapped name takes lines.
+    const int width = fixedWidth - 2 * frameWidth();
     const int rowsHeight = m_rows->hasHeightForWidth() ? m_rows->totalHeightForWidth(width)
                                                        : m_rows->totalSizeHint().height();
-    const int listHeight = std::min({maxListHeight, maxHeight - chrome, rowsHeight});
-    m_scroll->setFixedHeight(listHeight);
-    // What the layouts add beyond these hints (a style's minimum sizes) comes off the list,
-    // so it never reaches past the popover's limit.
-    QLayout *column = layout();
-    column->invalidate();
-    const int needed = std::max(column->hasHeightForWidth() ? column->totalHeightForWidth(fixedWidth)
-                                                             : column->totalSizeHint().height(),
-                                column->totalMinimumSize().height());
-    if (needed > maxHeight)
-        m_scroll->setFixedHeight(std::max(0, listHeight - (needed - maxHeight)));
+    m_scroll->setFixedHeight(std::min({maxListHeight, maxHeight - chrome, rowsHeight}));
 }
 
 void AgentPopover::setAgentEnabled(bool on)
