@@ -294,6 +294,7 @@ TEST_F(KeysJourney, F2RenamesInTheListWithTheExtensionKept)
         ASSERT_TRUE(field) << "F2 opened no name editor";
         EXPECT_EQ(field->text(), QString::fromUtf8(item.name));
         EXPECT_EQ(field->selectedText(), QString::fromUtf8(item.selected));
+        EXPECT_TRUE(field->hasFrame()) << "a frameless editor has no edge on a dark row";
         press(Qt::Key_Escape);
         EXPECT_FALSE(isEditing(list()));
     }

@@ -62,8 +62,12 @@ protected:
         if (!View::edit(index, trigger, event))
             return false;
         auto *field = qobject_cast<QLineEdit *>(this->indexWidget(index));
-        if (isName && field && !wasOpen)
+        if (isName && field && !wasOpen) {
+            // The list's default editor is frameless, which on a dark row leaves the
+            // field without any visible edge.
+            field->setFrame(true);
             selectStem(field, index.data(FileListModel::IsDirRole).toBool());
+        }
         return true;
     }
 
