@@ -25,10 +25,11 @@ QString homeFolder()
 } // namespace
 
 BrowserState::BrowserState(QObject *parent)
-    : QObject(parent), m_scenarios(new ScenarioCache(*this)), m_summary(new ActivePaneSummary(this)),
+    : QObject(parent), m_scenarios(new ScenarioCache(*this, this)), m_summary(new ActivePaneSummary(this)),
       m_sheets(new WindowSheets(this)), m_places(new Places(*this)), m_scan(new ScanProgress(this)),
-      m_undo(new UndoHistory(*this)), m_editing(new FileEditing(*this)), m_files(new FileActions(*this)),
-      m_naming(new NamingRuns(*this)), m_apps(new AppLauncher(this))
+      m_undo(new UndoHistory(*this, this)), m_editing(new FileEditing(*this, this)),
+      m_files(new FileActions(*this, this)), m_naming(new NamingRuns(*this, *m_scan, *m_scenarios, this)),
+      m_apps(new AppLauncher(this))
 {
     // The background writers report a failing file once; every window says it.
     connect(&Store::shared(), &Store::writeFailed, this, [this](const QString &path, int error) {
@@ -99,6 +100,7 @@ PaneState *BrowserState::makePane(const QString &folder)
 {
     auto *pane = new PaneState(folder, this);
     watchForScenarios(pane);
+    m_naming->watchPane(pane);
     return pane;
 }
 
@@ -253,27 +255,6 @@ void BrowserState::selectShown(const QStringList &paths)
     }
     if (!shown.isEmpty())
         pane->setSelection(shown);
-}
-
-QSet<QString> BrowserState::foldersOf(const QList<Pair> &pairs)
-{
-    QSet<QString> folders;
-    for (const Pair &pair : pairs) {
-        for (const QString &path : {pair.first, pair.second}) {
-            if (!path.isEmpty())
-                folders << FileItem::identityPath(QFileInfo(path).path());
-        }
-    }
-    return folders;
-}
-
-void BrowserState::showMade(const QList<Pair> &pairs)
-{
-    refreshFolders(foldersOf(pairs));
-    QSet<QString> made;
-    for (const Pair &pair : pairs)
-        made << pair.second;
-    activePane()->setSelection(made);
 }
 
 void BrowserState::enter(const QString &folder)

@@ -7,6 +7,7 @@
 #include "FileIcons.h"
 #include "FileItem.h"
 #include "NamingRuns.h"
+#include "OperationHost.h"
 #include "PaneLayout.h"
 #include "Places.h"
 #include "ScanProgress.h"
@@ -30,6 +31,7 @@ class PaneState;
 // other parts are objects it owns, each with one job: the summary of the active pane, the
 // sheets shown, the places of the sidebar, the scan flags, the undo history, the file
 // jobs, the naming runs, the application launcher and the caches the operations share.
+// The parts that act on files reach the window only as their OperationHost.
 //
 // Lives on the GUI thread. Every observed field has a getter, a setter where views or
 // operations write it, and a change signal emitted after a real change only; `panes`
@@ -41,18 +43,16 @@ class PaneState;
 // Operations never throw and never wait on the GUI thread: their outcome is in `status`.
 // So is a failed background write of the browser state (Store) or the undo log, once per
 // failing file until it is written again.
-class BrowserState : public QObject
+class BrowserState : public QObject, public OperationHost
 {
     Q_OBJECT
 
 public:
-    using Pair = UndoLog::Pair; // (from, to)
-
     explicit BrowserState(QObject *parent = nullptr);
     ~BrowserState() override;
 
     // --- Observed fields ---------------------------------------------------------------
-    const QList<PaneState *> &panes() const { return m_panes; }
+    const QList<PaneState *> &panes() const override { return m_panes; }
     int activeIndex() const { return m_activeIndex; }
     // The raw field; setActivePane() is the checked way that also saves the session.
     void setActiveIndex(int index);
@@ -69,8 +69,8 @@ public:
     // The status line: what the last operation in the folder shown came to. The next
     // operation's outcome replaces it (one with nothing to say empties it), and so does
     // leaving the folder.
-    const QString &status() const { return m_status; }
-    void setStatus(const QString &text);
+    const QString &status() const override { return m_status; }
+    void setStatus(const QString &text) override;
     // The file the status line says nothing opened, offered to Open With; empty otherwise.
     // Goes with that status: the next one clears it.
     const QString &unopened() const { return m_unopened; }
@@ -80,7 +80,7 @@ public:
     WindowSheets &sheets() const { return *m_sheets; }
     Places &places() const { return *m_places; }
     ScanProgress &scan() const { return *m_scan; }
-    UndoHistory &undoHistory() const { return *m_undo; }
+    UndoHistory &undoHistory() const override { return *m_undo; }
     // Clipboard, rename and new folder.
     FileEditing &editing() const { return *m_editing; }
     // Duplicate, trash, archives, tags and drops.
@@ -99,7 +99,7 @@ public:
     // --- Panes, layout and navigation ----------------------------------------------------
     // The active pane; with no panes, one pane on the home folder is made first (neither
     // listed nor watched). An index past the end gives the last pane.
-    PaneState *activePane();
+    PaneState *activePane() override;
     // The same without making a pane: none while there are no panes.
     PaneState *activePaneIfAny() const;
     // Writes the panes' folders, the layout and the active index as the saved session.
@@ -112,15 +112,10 @@ public:
     void softRefresh();
     // Re-lists the panes showing one of `folders` (identity paths): what an operation that
     // touched only those folders refreshes, keeping other panes' suggestions and scroll.
-    void refreshFolders(const QSet<QString> &folders);
-    // The folders both sides of the pairs lie in.
-    static QSet<QString> foldersOf(const QList<Pair> &pairs);
-    // Re-lists the folders of the pairs and selects what they made (their second paths) in
-    // the active pane: how a copy or a paste shows its result.
-    void showMade(const QList<Pair> &pairs);
+    void refreshFolders(const QSet<QString> &folders) override;
     // Selects those of `paths` that the active pane's folder holds (the list then scrolls
     // them into view); the selection stays as it is when there are none.
-    void selectShown(const QStringList &paths);
+    void selectShown(const QStringList &paths) override;
     void goToPath(const QString &path);
     // A folder is entered in the active pane; a file opens in its type's default
     // application, and when nothing opens it the status line says so and offers Open With.

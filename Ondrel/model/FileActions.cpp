@@ -1,6 +1,7 @@
 #include "FileActions.h"
 
-#include "BrowserState.h"
+#include "OperationHost.h"
+#include "UndoHistory.h"
 
 #include "FileJobs.h"
 
@@ -48,16 +49,16 @@ QSet<QString> parentFolders(const QStringList &paths)
 
 } // namespace
 
-FileActions::FileActions(BrowserState &state) : QObject(&state), m_state(state) {}
+FileActions::FileActions(OperationHost &host, QObject *parent) : QObject(parent), m_host(host) {}
 
 void FileActions::setStatus(const QString &text)
 {
-    m_state.setStatus(text);
+    m_host.setStatus(text);
 }
 
 void FileActions::duplicateSel()
 {
-    const QStringList sources = sortedSelection(m_state.activePane());
+    const QStringList sources = sortedSelection(m_host.activePane());
     if (sources.isEmpty())
         return;
     runFileJob(this, [sources](const FileJob &job) {
@@ -76,8 +77,8 @@ void FileActions::duplicateSel()
             setStatus(L("重复失败：%@", done.error));
             return;
         }
-        m_state.showMade(done.pairs);
-        m_state.undoHistory().push(L("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
+        m_host.showMade(done.pairs);
+        m_host.undoHistory().push(L("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
         if (done.error.isEmpty())
             setStatus(L("已重复 %lld 项", Count(done.pairs.size())));
         else
@@ -111,9 +112,9 @@ void FileActions::trash(const QStringList &pathsIn)
         }
         return done;
     }, [this, paths](const Done &done) {
-        m_state.refreshFolders(parentFolders(paths) + BrowserState::foldersOf(done.pairs));
+        m_host.refreshFolders(parentFolders(paths) + OperationHost::foldersOf(done.pairs));
         if (!done.pairs.isEmpty())
-            m_state.undoHistory().push(L("移到废纸篓"), OpKind::Move, done.pairs, Reversal::RestoreFromTrash);
+            m_host.undoHistory().push(L("移到废纸篓"), OpKind::Move, done.pairs, Reversal::RestoreFromTrash);
         if (done.failed == 0)
             setStatus(L("已移到废纸篓 %lld 项", Count(done.pairs.size())));
         else
@@ -149,8 +150,8 @@ void FileActions::deleteForever(const QStringList &paths)
         }
         return deleted;
     }, [this, paths](const Deleted &deleted) {
-        m_state.refreshFolders(parentFolders(paths));
-        m_state.undoHistory().forget(deleted.gone);
+        m_host.refreshFolders(parentFolders(paths));
+        m_host.undoHistory().forget(deleted.gone);
         if (deleted.failed == 0)
             setStatus(L("已永久删除 %lld 项", Count(deleted.gone.size())));
         else
@@ -167,7 +168,7 @@ void FileActions::emptyTrash()
         QSet<QString> gone; // items of undo steps that emptying deleted
     };
     QStringList trashedByUndo;
-    for (const UndoStep &step : std::as_const(m_state.undoHistory().steps()))
+    for (const UndoStep &step : std::as_const(m_host.undoHistory().steps()))
         for (const Pair &pair : step.pairs)
             if (Trash::isInsideTrash(pair.second))
                 trashedByUndo << pair.second;
@@ -179,8 +180,8 @@ void FileActions::emptyTrash()
                 emptied.gone << path;
         return emptied;
     }, [this](const Emptied &emptied) {
-        m_state.refreshFolders({FileItem::identityPath(Trash::filesFolder())});
-        const bool undoLost = m_state.undoHistory().forget(emptied.gone) > 0;
+        m_host.refreshFolders({FileItem::identityPath(Trash::filesFolder())});
+        const bool undoLost = m_host.undoHistory().forget(emptied.gone) > 0;
         if (emptied.failed > 0)
             setStatus(L("清空废纸篓失败：%@", L("%lld 项无法删除", Count(emptied.failed))));
         else if (undoLost)
@@ -209,8 +210,8 @@ void FileActions::compress(const QStringList &paths)
             return;
         }
         const QString archive = done.pairs.first().second;
-        m_state.refreshFolders(BrowserState::foldersOf(done.pairs));
-        m_state.activePane()->setSelection({archive});
+        m_host.refreshFolders(OperationHost::foldersOf(done.pairs));
+        m_host.activePane()->setSelection({archive});
         setStatus(L("已压缩为 %@", QFileInfo(archive).fileName()));
     });
 }
@@ -231,8 +232,8 @@ void FileActions::extract(const QString &archive)
             return;
         }
         const QString folder = done.pairs.first().second;
-        m_state.refreshFolders(BrowserState::foldersOf(done.pairs));
-        m_state.activePane()->setSelection({folder});
+        m_host.refreshFolders(OperationHost::foldersOf(done.pairs));
+        m_host.activePane()->setSelection({folder});
         setStatus(L("已解压到 %@", QFileInfo(folder).fileName()));
     });
 }
@@ -255,12 +256,12 @@ QFuture<void> FileActions::toggleTag(const QString &tag, const QStringList &path
     if (work.isCanceled() && FileJobs::shared().isRefusing())
         return QtFuture::makeReadyFuture(); // quitting
     whenReady(work, this, [this, tag, paths](const Done &done) {
-        m_state.refreshFolders(parentFolders(paths));
+        m_host.refreshFolders(parentFolders(paths));
         // Nothing to say on success, but an earlier operation's report no longer holds.
         setStatus(done.failed > 0 ? L("无法更改 %lld 项的标签“%@”：%@", Count(done.failed), tag, done.error)
                                   : QString());
     }, [this, paths](const std::exception_ptr &error) {
-        m_state.refreshFolders(parentFolders(paths));
+        m_host.refreshFolders(parentFolders(paths));
         setStatus(workFailureText(error));
     });
     return work.then([](const Done &) {});

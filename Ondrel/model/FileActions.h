@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class BrowserState;
+class OperationHost;
 
 // The file jobs of a window on given items: duplicate, trash, delete for good, empty the
 // trash, compress, extract, tags, and dropping items into a folder. Disk work runs off the
@@ -16,7 +16,7 @@ class FileActions : public QObject
     Q_OBJECT
 
 public:
-    explicit FileActions(BrowserState &state);
+    explicit FileActions(OperationHost &host, QObject *parent = nullptr);
 
     void duplicateSel();
     // Moves the items to the trash. Items already inside a trash folder are never trashed
@@ -48,5 +48,5 @@ signals:
     void deleteForeverRequested(const QStringList &paths);
 
 private:
-    BrowserState &m_state;
+    OperationHost &m_host;
 };

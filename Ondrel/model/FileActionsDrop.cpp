@@ -1,8 +1,10 @@
 // Dropping files into a folder: the one operation behind every drop target of the window.
 #include "FileActions.h"
 
-#include "BrowserState.h"
+#include "OperationHost.h"
+#include "UndoHistory.h"
 
+#include "FileItem.h"
 #include "FileJobs.h"
 #include "FileOps.h"
 #include "Localization.h"
@@ -76,12 +78,12 @@ void FileActions::dropInto(const QString &folder, const QStringList &paths)
     }, [this, target](const DropResult &result) {
         if (result.nothingToMove)
             return;
-        QSet<QString> folders = BrowserState::foldersOf(result.pairs);
+        QSet<QString> folders = OperationHost::foldersOf(result.pairs);
         folders << target;
-        m_state.refreshFolders(folders);
+        m_host.refreshFolders(folders);
         const qsizetype n = result.pairs.size();
         if (n > 0)
-            m_state.undoHistory().push(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
+            m_host.undoHistory().push(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
         if (result.error.isEmpty())
             setStatus(L("已移动 %lld 项", Count(n)));
         else

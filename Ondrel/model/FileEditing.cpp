@@ -1,6 +1,7 @@
 #include "FileEditing.h"
 
-#include "BrowserState.h"
+#include "OperationHost.h"
+#include "UndoHistory.h"
 #include "ChangedField.h"
 
 #include "FileJobs.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -125,11 +127,11 @@ QString makeFreeFolder(const QString &dir, const QString &first, const char *num
 
 } // namespace
 
-FileEditing::FileEditing(BrowserState &state) : QObject(&state), m_state(state) {}
+FileEditing::FileEditing(OperationHost &host, QObject *parent) : QObject(parent), m_host(host) {}
 
 void FileEditing::setStatus(const QString &text)
 {
-    m_state.setStatus(text);
+    m_host.setStatus(text);
 }
 
 void FileEditing::setEditingRename(const QString &path)
@@ -149,7 +151,7 @@ void FileEditing::setCutSet(const QSet<QString> &paths)
 
 void FileEditing::copySel()
 {
-    const QStringList paths = selectionList(m_state.activePane());
+    const QStringList paths = selectionList(m_host.activePane());
     if (paths.isEmpty())
         return;
     setCutSet({});
@@ -159,7 +161,7 @@ void FileEditing::copySel()
 
 void FileEditing::cutSel()
 {
-    const QStringList paths = selectionList(m_state.activePane());
+    const QStringList paths = selectionList(m_host.activePane());
     if (paths.isEmpty())
         return;
     setCutSet(QSet<QString>(paths.cbegin(), paths.cend()));
@@ -169,7 +171,7 @@ void FileEditing::cutSel()
 
 void FileEditing::copyPath()
 {
-    const QStringList paths = selectionList(m_state.activePane());
+    const QStringList paths = selectionList(m_host.activePane());
     if (paths.isEmpty())
         return;
     QGuiApplication::clipboard()->clear();
@@ -183,7 +185,7 @@ void FileEditing::paste(bool forceMove)
     const QStringList &sources = clipboard.paths;
     if (sources.isEmpty())
         return;
-    const QString destination = m_state.activePane()->current();
+    const QString destination = m_host.activePane()->current();
     const bool moving = forceMove || clipboard.cut ||
                         (!m_cutSet.isEmpty() && QSet<QString>(sources.cbegin(), sources.cend()) == m_cutSet);
 
@@ -206,11 +208,11 @@ void FileEditing::paste(bool forceMove)
             setStatus(L("粘贴失败：%@", result.error));
             return;
         }
-        m_state.showMade(result.pairs);
+        m_host.showMade(result.pairs);
         if (moving)
-            m_state.undoHistory().push(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
+            m_host.undoHistory().push(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
         else
-            m_state.undoHistory().push(L("粘贴"), OpKind::Move, result.pairs, Reversal::TrashCopies, Recording::LogOnly);
+            m_host.undoHistory().push(L("粘贴"), OpKind::Move, result.pairs, Reversal::TrashCopies, Recording::LogOnly);
         const qsizetype n = result.pairs.size();
         if (!result.error.isEmpty())
             setStatus(L("粘贴了 %lld 项后失败：%@", Count(n), result.error));
@@ -285,11 +287,11 @@ void FileEditing::renameInPlace(const QString &path, const QString &name, bool a
             return;
         }
         const QList<Pair> pairs{{source, outcome.renamed}};
-        m_state.refreshFolders(BrowserState::foldersOf(pairs));
-        m_state.activePane()->setSelection({outcome.renamed});
+        m_host.refreshFolders(OperationHost::foldersOf(pairs));
+        m_host.activePane()->setSelection({outcome.renamed});
         // The inline editor reports nothing on success; an earlier report goes all the same.
         setStatus(announce ? L("已重命名为 %@", name) : QString());
-        m_state.undoHistory().push(L("重命名"), OpKind::Rename, pairs, Reversal::MoveBack);
+        m_host.undoHistory().push(L("重命名"), OpKind::Rename, pairs, Reversal::MoveBack);
         emit renameFinished(source, outcome.renamed);
     });
     if (!started)
@@ -303,7 +305,7 @@ void FileEditing::newFolder()
         QString folder;
         int error = 0;
     };
-    const QString dir = m_state.activePane()->current();
+    const QString dir = m_host.activePane()->current();
     runFileJob(this, [dir](const FileJob &) {
         Outcome outcome;
         outcome.folder = makeFreeFolder(dir, L("未命名文件夹"), LKey("未命名文件夹 %lld"), &outcome.error);
@@ -314,7 +316,7 @@ void FileEditing::newFolder()
             return;
         }
         setStatus({}); // an earlier operation's report no longer holds
-        m_state.refreshFolders({dir});
+        m_host.refreshFolders({dir});
         setEditingRename(outcome.folder);
         setRenameText(QFileInfo(outcome.folder).fileName());
     });
@@ -322,12 +324,15 @@ void FileEditing::newFolder()
 
 void FileEditing::newFolderWithSelection()
 {
-    const QStringList paths = selectionList(m_state.activePane());
+    // The pane the selection came from enters the new folder, even when another pane is
+    // active by the time the move ends.
+    const QPointer<PaneState> pane = m_host.activePane();
+    const QStringList paths = selectionList(pane);
     if (paths.isEmpty()) {
         newFolder();
         return;
     }
-    const QString dir = m_state.activePane()->current();
+    const QString dir = pane->current();
     struct Outcome
     {
         QString folder;
@@ -351,14 +356,13 @@ void FileEditing::newFolderWithSelection()
             outcome.error = failure.description();
         }
         return outcome;
-    }, [this, dir](const Outcome &outcome) {
-        m_state.refreshFolders({dir});
+    }, [this, dir, pane](const Outcome &outcome) {
+        m_host.refreshFolders({dir});
         // The moves can be undone like any other; the new folder itself stays.
         if (!outcome.pairs.isEmpty())
-            m_state.undoHistory().push(L("移动"), OpKind::Move, outcome.pairs, Reversal::MoveBack);
-        if (!outcome.folder.isEmpty()) {
-            m_state.activePane()->go(outcome.folder, true);
-        }
+            m_host.undoHistory().push(L("移动"), OpKind::Move, outcome.pairs, Reversal::MoveBack);
+        if (!outcome.folder.isEmpty() && pane && pane->current() == dir)
+            pane->go(outcome.folder, true);
         // After entering the new folder, which replaces the status of the folder left.
         setStatus(outcome.error.isEmpty() ? QString() : L("移入新文件夹失败：%@", outcome.error));
     });

@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QString>
 
-class BrowserState;
+class OperationHost;
 
 // The clipboard, renaming and new folders of a window's active pane. The clipboard holds
 // file URLs as text/uri-list plus the "copy"/"cut" list other file managers read. A paste
@@ -16,7 +16,7 @@ class FileEditing : public QObject
     Q_OBJECT
 
 public:
-    explicit FileEditing(BrowserState &state);
+    explicit FileEditing(OperationHost &host, QObject *parent = nullptr);
 
     // The item being renamed inline; empty when no inline rename is open.
     const QString &editingRename() const { return m_editingRename; }
@@ -60,7 +60,7 @@ private:
     // `announce` says the new name in the status line.
     void renameInPlace(const QString &path, const QString &name, bool announce);
 
-    BrowserState &m_state;
+    OperationHost &m_host;
     QString m_editingRename;
     QString m_renameText;
     QSet<QString> m_cutSet;

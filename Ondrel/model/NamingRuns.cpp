@@ -1,6 +1,6 @@
 #include "NamingRuns.h"
 
-#include "BrowserState.h"
+#include "OperationHost.h"
 #include "ChangedField.h"
 
 #include "FileJobs.h"
@@ -22,9 +22,12 @@
 #include "OwnChanges.h"
 #include "PaneDemo.h"
 #include "PaneState.h"
+#include "ScanProgress.h"
+#include "ScenarioCache.h"
 #include "SampleGen.h"
 #include "ScenarioDetection.h"
 #include "Telemetry.h"
+#include "UndoHistory.h"
 #include "WhenReady.h"
 
 #include <QFileInfo>
@@ -61,23 +64,24 @@ struct MoveOutcome
 
 } // namespace
 
-NamingRuns::NamingRuns(BrowserState &state) : QObject(&state), m_state(state)
+NamingRuns::NamingRuns(OperationHost &host, ScanProgress &scan, ScenarioCache &scenarios, QObject *parent)
+    : QObject(parent), m_host(host), m_scan(scan), m_scenarios(scenarios)
 {
     // Queued: the pane shows its new folder first, as the onboarding's sample demo expects.
     connect(this, &NamingRuns::sampleDemoDirChanged, this, &NamingRuns::runSampleDemoStep, Qt::QueuedConnection);
-    connect(&state, &BrowserState::panesChanged, this, [this] {
-        for (PaneState *pane : m_state.panes()) {
-            connect(pane, &PaneState::currentChanged, this, &NamingRuns::runSampleDemoStep,
-                    Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-        }
-    });
+}
+
+void NamingRuns::watchPane(PaneState *pane)
+{
+    connect(pane, &PaneState::currentChanged, this, &NamingRuns::runSampleDemoStep,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 }
 
 NamingRuns::~NamingRuns() = default;
 
 void NamingRuns::setStatus(const QString &text)
 {
-    m_state.setStatus(text);
+    m_host.setStatus(text);
 }
 
 // --- Filing ------------------------------------------------------------
@@ -94,12 +98,12 @@ bool NamingRuns::acceptableName(const QString &name, const QString &currentName)
 void NamingRuns::fileScenario(const QString &path, const QString &folder, const QString &finalName)
 {
     const QString safe = ScenarioDetector::safeFolder(folder);
-    QString destination = m_state.activePane()->current();
+    QString destination = m_host.activePane()->current();
     for (const QString &piece : safe.split(u'/', Qt::SkipEmptyParts))
         destination += u'/' + piece;
     const QString name = finalName.trimmed().isEmpty() ? nameOf(path) : finalName.trimmed();
     if (!acceptableName(name, nameOf(path))) {
-        m_state.setStatus(L("归档失败：%@", L("名字无效")));
+        m_host.setStatus(L("归档失败：%@", L("名字无效")));
         return;
     }
 
@@ -124,22 +128,22 @@ void NamingRuns::fileScenario(const QString &path, const QString &folder, const 
         }
     }, [this, path, shown](const MoveOutcome &outcome) {
         if (outcome.destination.isEmpty()) {
-            m_state.setStatus(L("归档失败：%@", outcome.error));
+            m_host.setStatus(L("归档失败：%@", outcome.error));
             return;
         }
         if (outcome.destination == path) {
-            m_state.setStatus(L("已归入 %@", shown));
+            m_host.setStatus(L("已归入 %@", shown));
             return;
         }
         Telemetry::track(Telemetry::Event::fileFiled(QStringLiteral("unknown"), true));
         const QList<Pair> pairs{{path, outcome.destination}};
-        m_state.refreshFolders(BrowserState::foldersOf(pairs));
+        m_host.refreshFolders(OperationHost::foldersOf(pairs));
         UndoStep step;
         step.name = L("归档");
         step.pairs = pairs;
         step.createdFolders = outcome.createdFolders;
-        m_state.undoHistory().push(std::move(step));
-        m_state.setStatus(L("已归入 %@", shown));
+        m_host.undoHistory().push(std::move(step));
+        m_host.setStatus(L("已归入 %@", shown));
     });
 }
 
@@ -161,7 +165,7 @@ struct NamingRuns::OrganizeRun
 
 void NamingRuns::organize()
 {
-    organizeURLs(namingCandidates(m_state.activePane()->items()), false);
+    organizeURLs(namingCandidates(m_host.activePane()->items()), false);
 }
 
 PaneState *NamingRuns::paneOf(const OrganizeRun &run)
@@ -173,21 +177,21 @@ void NamingRuns::organizeURLs(const QStringList &paths, bool allowDownload)
 {
     if (paths.isEmpty())
         return;
-    const QString tier = m_state.scan().ollamaUp() ? QStringLiteral("ollama")
+    const QString tier = m_scan.ollamaUp() ? QStringLiteral("ollama")
                          : LocalLLM::activeModelPath() ? QStringLiteral("builtin_qwen")
                                                        : QStringLiteral("regex");
     Telemetry::track(Telemetry::Event::modelUsed(tier, 0));
 
     auto run = std::make_shared<OrganizeRun>();
-    run->pane = m_state.activePane();
+    run->pane = m_host.activePane();
     run->folder = run->pane->current();
     run->pending = paths;
     run->model = Namer::preferredModel();
     run->allowDownload = allowDownload;
     run->total = int(paths.size());
     m_organizeRun = run;
-    m_state.scan().setScanning(true);
-    m_state.scan().setProgress(0);
+    m_scan.setScanning(true);
+    m_scan.setProgress(0);
     nextOrganizeBatch(run);
 }
 
@@ -213,8 +217,8 @@ void NamingRuns::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
             run->results.insert(result.path, result);
             ++run->finished;
             --run->inFlight;
-            m_state.scan().setProgress(double(run->finished) / std::max(run->total, 1));
-            m_state.setStatus(L("分析中… %lld/%lld", qint64(run->finished), qint64(run->total)));
+            m_scan.setProgress(double(run->finished) / std::max(run->total, 1));
+            m_host.setStatus(L("分析中… %lld/%lld", qint64(run->finished), qint64(run->total)));
             if (run->inFlight == 0)
                 nextOrganizeBatch(run);
         };
@@ -230,13 +234,13 @@ void NamingRuns::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
 {
     if (m_organizeRun == run) {
         m_organizeRun.reset();
-        m_state.scan().setScanning(false);
+        m_scan.setScanning(false);
     }
     // The proposals belong to the folder organised: when its pane shows another one now,
     // they are dropped rather than put on files they were not made for.
     PaneState *pane = paneOf(*run);
     if (!pane) {
-        m_state.setStatus(L("已放弃整理结果：「%@」已不在窗格中显示", nameOf(run->folder)));
+        m_host.setStatus(L("已放弃整理结果：「%@」已不在窗格中显示", nameOf(run->folder)));
         return;
     }
     QList<FileItem> items = pane->items();
@@ -261,11 +265,11 @@ void NamingRuns::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
     // negative and a file gone meanwhile is not reported as kept.
     const int kept = shown - accepted;
     if (accepted >= 1)
-        m_state.setStatus(L("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」", qint64(accepted), qint64(kept)));
+        m_host.setStatus(L("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」", qint64(accepted), qint64(kept)));
     else if (kept >= 1)
-        m_state.setStatus(L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(kept)));
+        m_host.setStatus(L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(kept)));
     else
-        m_state.setStatus(L("整理的文件已不在「%@」中", nameOf(run->folder)));
+        m_host.setStatus(L("整理的文件已不在「%@」中", nameOf(run->folder)));
 }
 
 void NamingRuns::cancelOrganize()
@@ -276,7 +280,7 @@ void NamingRuns::cancelOrganize()
     run->cancelled = true;
     finishOrganize(run); // writes what has finished, clears `scanning`
     if (paneOf(*run))
-        m_state.setStatus(L("已停止分析 %lld/%lld", qint64(run->finished), qint64(run->total)));
+        m_host.setStatus(L("已停止分析 %lld/%lld", qint64(run->finished), qint64(run->total)));
 }
 
 // --- Applying proposals, batch rules and the demo -----------------------------------------
@@ -300,7 +304,7 @@ struct NamingRuns::ApplyRun
 
 void NamingRuns::setAccept(const QString &path, bool on)
 {
-    PaneState *pane = m_state.activePane();
+    PaneState *pane = m_host.activePane();
     QList<FileItem> items = pane->items();
     for (FileItem &item : items) {
         if (item.path == path) {
@@ -313,7 +317,7 @@ void NamingRuns::setAccept(const QString &path, bool on)
 
 void NamingRuns::setSuggestion(const QString &path, const QString &name)
 {
-    PaneState *pane = m_state.activePane();
+    PaneState *pane = m_host.activePane();
     QList<FileItem> items = pane->items();
     for (FileItem &item : items) {
         if (item.path == path) {
@@ -326,7 +330,7 @@ void NamingRuns::setSuggestion(const QString &path, const QString &name)
 
 void NamingRuns::clearSuggestions()
 {
-    PaneState *pane = m_state.activePane();
+    PaneState *pane = m_host.activePane();
     QList<FileItem> items = pane->items();
     for (FileItem &item : items) {
         item.suggestion.reset();
@@ -335,13 +339,13 @@ void NamingRuns::clearSuggestions()
         item.reason.clear();
     }
     pane->setItems(items);
-    m_state.setStatus(L("已清除建议"));
+    m_host.setStatus(L("已清除建议"));
 }
 
 void NamingRuns::applyBatchRule(const QString &find, const QString &replace, const QString &prefix,
                                   bool addSeq)
 {
-    PaneState *pane = m_state.activePane();
+    PaneState *pane = m_host.activePane();
     QList<FileItem> items = pane->items();
     int sequence = 1;
     for (FileItem &item : items) {
@@ -366,16 +370,16 @@ void NamingRuns::applyBatchRule(const QString &find, const QString &replace, con
         item.reason = L("批量规则");
     }
     pane->setItems(items);
-    m_state.setStatus(L("批量规则已生成建议，检查后点应用"));
+    m_host.setStatus(L("批量规则已生成建议，检查后点应用"));
 }
 
 void NamingRuns::applyRenames()
 {
-    if (m_state.scan().applying())
+    if (m_scan.applying())
         return;
     QList<std::pair<QString, QString>> renames;
     int invalid = 0;
-    for (const FileItem &item : m_state.activePane()->items()) {
+    for (const FileItem &item : m_host.activePane()->items()) {
         if (!item.accept || !item.suggestion || *item.suggestion == item.name)
             continue;
         if (acceptableName(*item.suggestion, item.name))
@@ -388,7 +392,7 @@ void NamingRuns::applyRenames()
 
 void NamingRuns::applyDemo(const QList<DemoItem> &items)
 {
-    if (m_state.scan().applying())
+    if (m_scan.applying())
         return;
     QList<std::pair<QString, QString>> renames;
     int invalid = 0;
@@ -420,10 +424,10 @@ void NamingRuns::startApply(const QList<std::pair<QString, QString>> &renames, i
     run->invalid = invalid;
     run->stepName = stepName;
     run->doneText = doneText;
-    run->statusBefore = m_state.status();
+    run->statusBefore = m_host.status();
     m_applyRun = run;
-    m_state.scan().setApplying(true);
-    m_state.scan().setProgress(0);
+    m_scan.setApplying(true);
+    m_scan.setProgress(0);
     nextApply(run);
 }
 
@@ -464,8 +468,8 @@ void NamingRuns::nextApply(const std::shared_ptr<ApplyRun> &run)
             if (run->failed++ == 0)
                 run->firstError = outcome.error;
         }
-        m_state.scan().setProgress(double(run->next) / std::max<qsizetype>(run->renames.size(), 1));
-        m_state.setStatus(L("改名中… %lld/%lld", qint64(run->next), qint64(run->renames.size())));
+        m_scan.setProgress(double(run->next) / std::max<qsizetype>(run->renames.size(), 1));
+        m_host.setStatus(L("改名中… %lld/%lld", qint64(run->next), qint64(run->renames.size())));
         nextApply(run);
     };
     whenReady(moving, this, settle, [settle](const std::exception_ptr &error) {
@@ -478,11 +482,11 @@ void NamingRuns::finishApply(const std::shared_ptr<ApplyRun> &run)
     if (m_applyRun == run)
         m_applyRun.reset();
     run->job = FileJob(); // ends the job once the last file's work has let go of it
-    m_state.scan().setApplying(false);
-    QSet<QString> folders = BrowserState::foldersOf(run->pairs);
+    m_scan.setApplying(false);
+    QSet<QString> folders = OperationHost::foldersOf(run->pairs);
     for (const auto &[path, wanted] : std::as_const(run->renames))
         folders << parentOf(path);
-    m_state.refreshFolders(folders);
+    m_host.refreshFolders(folders);
 
     // Every file that was not renamed is accounted for, after what was done.
     QStringList notes;
@@ -493,21 +497,21 @@ void NamingRuns::finishApply(const std::shared_ptr<ApplyRun> &run)
     if (run->gone > 0)
         notes << L("%lld 个文件已不在，已跳过", Count(run->gone));
     if (run->pairs.isEmpty()) {
-        m_state.setStatus(notes.isEmpty() ? run->statusBefore : notes.join(u' '));
+        m_host.setStatus(notes.isEmpty() ? run->statusBefore : notes.join(u' '));
         return;
     }
-    m_state.undoHistory().push(run->stepName, OpKind::Rename, run->pairs, Reversal::MoveBack);
+    m_host.undoHistory().push(run->stepName, OpKind::Rename, run->pairs, Reversal::MoveBack);
     QStringList renamed;
     for (const Pair &pair : std::as_const(run->pairs))
         renamed << pair.second;
-    m_state.selectShown(renamed);
-    m_state.setStatus((QStringList{L(run->doneText, Count(run->pairs.size()))} + notes).join(u' '));
+    m_host.selectShown(renamed);
+    m_host.setStatus((QStringList{L(run->doneText, Count(run->pairs.size()))} + notes).join(u' '));
 }
 
 namespace {
 
 // The demo's walk over its files, one scenario after another. Owned by the callback that
-// waits for the next scenario, so it ends (and its future is cancelled) with the state.
+// waits for the next scenario, so it ends (and its future is cancelled) with the cache.
 struct DemoWalk
 {
     QStringList paths;
@@ -515,7 +519,7 @@ struct DemoWalk
     QPromise<QList<DemoItem>> promise;
 };
 
-void demoStep(BrowserState *state, const std::shared_ptr<DemoWalk> &walk, int index)
+void demoStep(ScenarioCache *scenarios, const std::shared_ptr<DemoWalk> &walk, int index)
 {
     if (index >= walk->paths.size()) {
         walk->promise.addResult(walk->rows);
@@ -523,7 +527,7 @@ void demoStep(BrowserState *state, const std::shared_ptr<DemoWalk> &walk, int in
         return;
     }
     const QString path = walk->paths.at(index);
-    whenReady(state->scenarios().scenario(path), state, [state, walk, path, index](const ScenarioMatch &match) {
+    whenReady(scenarios->scenario(path), scenarios, [scenarios, walk, path, index](const ScenarioMatch &match) {
         if (match.kind != ScenarioKind::unknown && match.renameReady && !match.base.isEmpty()) {
             const QString name = nameOf(path);
             const QString rendered = NamingStore::shared().currentTemplate().render(
@@ -531,8 +535,8 @@ void demoStep(BrowserState *state, const std::shared_ptr<DemoWalk> &walk, int in
             if (rendered != name)
                 walk->rows.append(DemoItem{QUuid::createUuid(), path, name, rendered, match.recognized, true});
         }
-        demoStep(state, walk, index + 1);
-    }, [state, walk, index](const std::exception_ptr &) { demoStep(state, walk, index + 1); });
+        demoStep(scenarios, walk, index + 1);
+    }, [scenarios, walk, index](const std::exception_ptr &) { demoStep(scenarios, walk, index + 1); });
 }
 
 } // namespace
@@ -543,7 +547,7 @@ QFuture<QList<DemoItem>> NamingRuns::demoProposals(const QStringList &paths)
     walk->paths = paths.mid(0, demoLimit);
     walk->promise.start();
     QFuture<QList<DemoItem>> result = walk->promise.future();
-    demoStep(&m_state, walk, 0);
+    demoStep(&m_scenarios, walk, 0);
     return result;
 }
 
@@ -557,7 +561,7 @@ void NamingRuns::runSampleDemoStep()
     if (m_sampleDemoDir.isEmpty())
         return;
     const QString dir = FileItem::identityPath(m_sampleDemoDir);
-    for (PaneState *pane : m_state.panes()) {
+    for (PaneState *pane : m_host.panes()) {
         if (pane->current() == dir) {
             setSampleDemoDir({});
             pane->demo().loadSamples(dir);
@@ -569,7 +573,7 @@ void NamingRuns::runSampleDemoStep()
 void NamingRuns::startSampleDemo()
 {
     const QString dir = SampleGen::makeDir();
-    if (PaneState *pane = m_state.activePane())
+    if (PaneState *pane = m_host.activePane())
         pane->go(dir, true);
     setSampleDemoDir(dir);
     Defaults::shared().setValue(QString::fromLatin1(OnboardingKeys::sampleDemoRan), true);

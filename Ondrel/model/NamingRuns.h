@@ -11,19 +11,22 @@
 #include <memory>
 #include <utility>
 
-class BrowserState;
+class OperationHost;
 class PaneState;
+class ScanProgress;
+class ScenarioCache;
 
 // The naming work of one window on its active pane: organising files into proposals,
 // ticking and editing them, batch rules, applying them as one undoable step, filing a
-// file into a folder, and the sample demo. Owned by the window's BrowserState, whose
-// ScanProgress and `status` report the runs.
+// file into a folder, and the sample demo. The host gives the panes, takes the status
+// and the undo steps and re-lists what changed; `scan` shows how a run goes and
+// `scenarios` gives the demo its proposals.
 class NamingRuns : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit NamingRuns(BrowserState &state);
+    NamingRuns(OperationHost &host, ScanProgress &scan, ScenarioCache &scenarios, QObject *parent = nullptr);
     ~NamingRuns() override;
 
     // The window's status line, where a file job of these runs that fails says why.
@@ -61,6 +64,8 @@ public:
     // pane showing it has taken it.
     const QString &sampleDemoDir() const { return m_sampleDemoDir; }
     void setSampleDemoDir(const QString &path);
+    // A pane of the window: once it arrives in the sample folder, it takes the demo.
+    void watchPane(PaneState *pane);
 
     // Whether `name` may replace `currentName` without leaving the folder or hiding the file.
     static bool acceptableName(const QString &name, const QString &currentName);
@@ -84,7 +89,9 @@ private:
     // pane's demo fills it and runs. Otherwise the folder stays marked.
     void runSampleDemoStep();
 
-    BrowserState &m_state;
+    OperationHost &m_host;
+    ScanProgress &m_scan;
+    ScenarioCache &m_scenarios;
     std::shared_ptr<OrganizeRun> m_organizeRun;
     std::shared_ptr<ApplyRun> m_applyRun;
     QString m_sampleDemoDir;

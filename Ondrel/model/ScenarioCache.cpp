@@ -1,6 +1,6 @@
 #include "ScenarioCache.h"
 
-#include "BrowserState.h"
+#include "OperationHost.h"
 #include "CoreError.h"
 #include "Defaults.h"
 #include "FileReadings.h"
@@ -62,7 +62,7 @@ Detection detectScenario(const QString &path, const QString &model, bool low)
 
 } // namespace
 
-ScenarioCache::ScenarioCache(BrowserState &state) : QObject(&state), m_state(state) {}
+ScenarioCache::ScenarioCache(OperationHost &host, QObject *parent) : QObject(parent), m_host(host) {}
 
 QFuture<ScenarioMatch> ScenarioCache::scenario(const QString &path)
 {
@@ -92,7 +92,7 @@ QFuture<ScenarioMatch> ScenarioCache::detect(const QString &path, bool lowPriori
             // recognised", and the status line says why.
             const QString reason = outcome.error.isEmpty() ? L("意外错误") : outcome.error;
             qWarning("scenario detection failed for %s: %s", qUtf8Printable(path), qUtf8Printable(reason));
-            m_state.setStatus(L("无法读取文件“%@”：%@", QFileInfo(path).fileName(), reason));
+            m_host.setStatus(L("无法读取文件“%@”：%@", QFileInfo(path).fileName(), reason));
             promise->addResult(ScenarioMatch{});
             promise->finish();
             return;
@@ -184,10 +184,10 @@ void ScenarioCache::hold(const QString &path, const QFuture<ScenarioMatch> &dete
 
 std::optional<QString> ScenarioCache::existingBucket(const QStringList &keywords) const
 {
-    const PaneState *pane = m_state.activePaneIfAny();
-    if (!pane || keywords.isEmpty())
+    // A window with no panes yet has no folder to look in (and gets none made here).
+    if (m_host.panes().isEmpty() || keywords.isEmpty())
         return std::nullopt;
-    for (const FileItem &item : pane->items()) {
+    for (const FileItem &item : m_host.activePane()->items()) {
         if (!item.isDir)
             continue;
         for (const QString &keyword : keywords) {

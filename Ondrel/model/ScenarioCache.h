@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class BrowserState;
+class OperationHost;
 
 // The scenarios of one window's files: each detected once (one shared detection per path
 // in flight) from the file's shared reading (FileReadings), and kept until the file's
@@ -25,7 +25,7 @@ class ScenarioCache : public QObject
     Q_OBJECT
 
 public:
-    explicit ScenarioCache(BrowserState &state);
+    ScenarioCache(OperationHost &host, QObject *parent = nullptr);
 
     QFuture<ScenarioMatch> scenario(const QString &path);
     // Detects the scenarios of the eligible, not yet known files among `items` when
@@ -69,7 +69,7 @@ private:
 
     QFuture<ScenarioMatch> detect(const QString &path, bool lowPriority);
     void preReadStep(const QStringList &paths, int index, int generation);
-    BrowserState &m_state;
+    OperationHost &m_host;
     QHash<QString, ScenarioMatch> m_cached;
     QHash<QString, Stamp> m_stamps;
     QHash<QString, QFuture<ScenarioMatch>> m_inFlight;

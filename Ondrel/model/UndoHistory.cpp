@@ -1,19 +1,20 @@
 #include "UndoHistory.h"
 
-#include "BrowserState.h"
 #include "ChangedField.h"
+#include "FileItem.h"
 #include "FileJobs.h"
 #include "Localization.h"
+#include "OperationHost.h"
 #include "Telemetry.h"
 #include "UndoEngine.h"
 
 #include <QFileInfo>
 
-UndoHistory::UndoHistory(BrowserState &state) : QObject(&state), m_state(state) {}
+UndoHistory::UndoHistory(OperationHost &host, QObject *parent) : QObject(parent), m_host(host) {}
 
 void UndoHistory::setStatus(const QString &text)
 {
-    m_state.setStatus(text);
+    m_host.setStatus(text);
 }
 
 QString UndoHistory::undoName() const
@@ -74,14 +75,14 @@ void UndoHistory::undo()
                 again.push_back(rest);
                 setSteps(again);
             }
-            QSet<QString> touched = BrowserState::foldersOf(outcome.undone);
+            QSet<QString> touched = OperationHost::foldersOf(outcome.undone);
             for (const QString &folder : outcome.removedFolders)
                 touched << FileItem::identityPath(QFileInfo(folder).path());
-            m_state.refreshFolders(touched);
+            m_host.refreshFolders(touched);
             QStringList restored;
             for (const Pair &pair : outcome.undone)
                 restored << pair.first;
-            m_state.selectShown(restored);
+            m_host.selectShown(restored);
             const QString text = UndoEngine::outcomeText(step, outcome);
             setStatus(outcome.journalError.isEmpty()
                           ? text

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QString>
 
-class BrowserState;
+class OperationHost;
 
 // A window's undo stack: the steps its operations pushed (the newest 60), each recorded as
 // UndoRecorder says, and the undo of the newest one as a file job. `stepsChanged` signals
@@ -23,7 +23,7 @@ public:
 
     static constexpr int maxSteps = 60;
 
-    explicit UndoHistory(BrowserState &state);
+    UndoHistory(OperationHost &host, QObject *parent = nullptr);
 
     const QList<UndoStep> &steps() const { return m_steps; }
     // The name of the step an undo would reverse; empty with no step.
@@ -57,7 +57,7 @@ signals:
 private:
     void setSteps(const QList<UndoStep> &steps);
 
-    BrowserState &m_state;
+    OperationHost &m_host;
     QList<UndoStep> m_steps;
     QString m_undoName;
     bool m_undoing = false;
