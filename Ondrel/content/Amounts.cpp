@@ -442,33 +442,66 @@ struct LabelledFigure
     qsizetype start = 0;
     qsizetype end = 0;
     bool totalsOnly = false; // under a label only a document's total carries ("Total Due")
+    bool settled = false;    // the total after the till's rounding ("Rounded Total", "Final Total")
 };
+
+// The labels of a till's total after its rounding adjustment: what was paid. "Net Total"
+// and "Nett Total" are that only below a rounding line; elsewhere a net total may be the
+// amount before tax.
+QList<std::pair<qsizetype, qsizetype>> settledLabels(const QString &figures)
+{
+    static const Rx::Pattern settled(
+        QStringLiteral(R"(\b(?:Rounded\s+Total|Total\s+Rounded|Total\s+After\s+(?:Round\w*|Adj\w*)|Final\s+Total|)"
+                       R"((Nett?\s+(?:Total|Amount)))\b)"),
+        Rx::CaseInsensitive);
+    static const Rx::Pattern rounding(QStringLiteral(R"(\bRound(?:ing|ed)?\b|\bAdj(?:ustment)?\b)"),
+                                      Rx::CaseInsensitive);
+    QList<std::pair<qsizetype, qsizetype>> labels;
+    Rx::Matcher match(settled, figures);
+    while (labels.size() < 16 && match.find()) {
+        const bool net = !match.group(1).value_or(QString()).isEmpty();
+        if (net && !Rx::matches(rounding, figures.left(match.start())))
+            continue;
+        labels << std::pair{match.start(), match.end()};
+    }
+    return labels;
+}
+
+// Whether two totals differ by no more than a till's rounding to five cents.
+bool withinRounding(qint64 a, qint64 b)
+{
+    return a != b && std::abs(a - b) <= 4;
+}
 
 // Every figure a total label labels, the labels tried from the most telling, plain totals
 // from the last.
 QList<LabelledFigure> labelledFigures(const QString &figures)
 {
     QList<LabelledFigure> found;
+    const auto add = [&](qsizetype start, qsizetype end, bool totalsOnly, bool settled) {
+        const Figure onLine = valueOnLabelLine(figures, end);
+        if (!onLine.value.isEmpty()) {
+            const qsizetype newline = figures.indexOf(u'\n', end);
+            found << LabelledFigure{onLine, end, newline < 0 ? figures.size() : newline, totalsOnly, settled};
+            return;
+        }
+        for (const TextLayout::Span &span : TextLayout::valueSpans(figures, start, end)) {
+            const Figure value = valueAt(figures.mid(span.start, span.end - span.start), figures);
+            if (value.value.isEmpty())
+                continue;
+            found << LabelledFigure{value, span.start, span.end, totalsOnly, settled};
+            break;
+        }
+    };
+    for (const auto &[start, end] : settledLabels(figures))
+        add(start, end, true, true);
     const Rx::Pattern *tiers[] = {&ContentPatterns::get(Id::totalLabelDue), &recognisedTotalLabel(),
                                   &ContentPatterns::get(Id::totalLabelAmount)};
     for (const Rx::Pattern *tier : tiers) {
         const bool totalsOnly = tier == tiers[0];
         for (const auto &[start, end] : labelsOfTier(*tier, figures, !totalsOnly)) {
-            if (partOfTotal(figures, start, end))
-                continue;
-            const Figure onLine = valueOnLabelLine(figures, end);
-            if (!onLine.value.isEmpty()) {
-                const qsizetype newline = figures.indexOf(u'\n', end);
-                found << LabelledFigure{onLine, end, newline < 0 ? figures.size() : newline, totalsOnly};
-                continue;
-            }
-            for (const TextLayout::Span &span : TextLayout::valueSpans(figures, start, end)) {
-                const Figure value = valueAt(figures.mid(span.start, span.end - span.start), figures);
-                if (value.value.isEmpty())
-                    continue;
-                found << LabelledFigure{value, span.start, span.end, totalsOnly};
-                break;
-            }
+            if (!partOfTotal(figures, start, end))
+                add(start, end, totalsOnly, false);
         }
     }
     return found;
@@ -483,6 +516,19 @@ QString confirmedTotal(const QString &figures)
     // A till prints its total with decimals: a whole number beside a "Total" is a count.
     QList<LabelledFigure> labelled = labelledFigures(figures);
     labelled.removeIf([](const LabelledFigure &l) { return !l.figure.decimals; });
+    // The total after the till's rounding, where the page prints it again or prints the
+    // total it was rounded from, is what was paid: it stands even where the cash less the
+    // change disagrees, as recognition misreads those lines as often as the total.
+    for (const LabelledFigure &candidate : labelled) {
+        if (!candidate.settled)
+            continue;
+        const qint64 cents = centsOfValue(candidate.figure.value);
+        const bool rounded = std::any_of(labelled.begin(), labelled.end(), [&](const LabelledFigure &other) {
+            return withinRounding(centsOfValue(other.figure.value), cents);
+        });
+        if (rounded || confirmedByPage(cents, candidate.start, candidate.end, page))
+            return candidate.figure.value;
+    }
     // Recognition may misread a figure the same way twice; the cash less the change, where
     // the page prints them, rules such a figure out.
     const std::optional<qint64> paid = cashLessChange(page);
@@ -499,8 +545,10 @@ QString confirmedTotal(const QString &figures)
     }
     for (const LabelledFigure &candidate : labelled) {
         const qint64 cents = centsOfValue(candidate.figure.value);
+        // A settled total differs from the total before rounding by design.
         const bool disputed = std::any_of(all.begin(), all.end(), [&](const LabelledFigure &other) {
-            return centsOfValue(other.figure.value) != cents;
+            const qint64 theirs = centsOfValue(other.figure.value);
+            return theirs != cents && !(candidate.settled && withinRounding(theirs, cents));
         });
         if (candidate.totalsOnly && !disputed)
             return candidate.figure.value;

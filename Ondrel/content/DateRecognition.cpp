@@ -426,6 +426,85 @@ QString withoutDates(const QString &text)
     return blanked;
 }
 
+namespace {
+
+// A character recognition reads for a digit, as that digit; other characters unchanged.
+QChar asDigit(QChar c)
+{
+    switch (c.unicode()) {
+    case u'O': case u'o': case u'Q': case u'D': return u'0';
+    case u'I': case u'l': case u'|': return u'1';
+    case u'Z': return u'2';
+    default: return c;
+    }
+}
+
+// A four-digit year outside the years documents bear, with the digits recognition confuses
+// with its 2 and 0 put back, when that makes it one; else as it was.
+QString mendedYear(const QString &year)
+{
+    const auto inWindow = [](const QString &y) { return parseInteger(y) && yearInWindow(*parseInteger(y)); };
+    if (year.size() != 4 || inWindow(year))
+        return year;
+    QString mended = year;
+    if (mended[0] == u'7')
+        mended[0] = u'2';
+    if (mended[1] == u'6' || mended[1] == u'8' || mended[1] == u'9')
+        mended[1] = u'0';
+    return inWindow(mended) ? mended : year;
+}
+
+bool validEitherWay(const QString &first, const QString &second, const QString &year)
+{
+    const QString full = withCentury(year);
+    return validISO(full, second, first) || validISO(full, first, second);
+}
+
+int digitCount(QStringView text)
+{
+    return int(std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }));
+}
+
+} // namespace
+
+QString mendRecognisedDates(const QString &text)
+{
+    static const Rx::Pattern shaped(
+        QStringLiteral(R"((?<![0-9A-Za-z])([0-9OoQDIl|]{1,2})([-/.~])([0-9OoQDIl|]{1,2})([-/.~]))"
+                       R"(([0-9OoQDIlZ]{4}|[0-9OoQDIlZ]{2})(?![0-9A-Za-z]))"),
+        Rx::NoOptions);
+    static const Rx::Pattern glued(
+        QStringLiteral(R"((?<![0-9A-Za-z.,/-])([0-9]{2})([0-9]{2})(20[0-9]{2})(?![0-9A-Za-z.,/-]))"), Rx::NoOptions);
+    QString mended = text;
+    // Same-length repairs first, so that positions hold until the separators are put back.
+    Rx::Matcher match(shaped, text);
+    while (match.find()) {
+        const QStringList g = match.groups();
+        if (g.size() < 6 || (g[2] == u"~" && g[4] == u"~"))
+            continue;
+        if (digitCount(g[1]) + digitCount(g[3]) + digitCount(g[5]) < 4)
+            continue;
+        QString first = g[1], second = g[3], year = g[5];
+        for (QString *part : {&first, &second, &year})
+            std::transform(part->begin(), part->end(), part->begin(), asDigit);
+        year = mendedYear(year);
+        const QString separator = g[2] == u"~" ? g[4] : g[2];
+        const QString date = first + separator + second + separator + year;
+        if (date != g[0] && validEitherWay(first, second, year))
+            mended.replace(match.start(), match.end() - match.start(), date);
+    }
+    QList<std::pair<qsizetype, QString>> separated;
+    Rx::Matcher run(glued, mended);
+    while (run.find()) {
+        const QStringList g = run.groups();
+        if (g.size() >= 4 && validEitherWay(g[1], g[2], g[3]))
+            separated.prepend({run.start(), g[1] + u'/' + g[2] + u'/' + g[3]});
+    }
+    for (const auto &[start, date] : separated)
+        mended.replace(start, 8, date);
+    return mended;
+}
+
 QString contentMonth(const QString &text, const QStringList &near)
 {
     // A statement's month is the month its period ends in.

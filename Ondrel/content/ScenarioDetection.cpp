@@ -1497,19 +1497,24 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
     c.ext = Extractor::pathExtension(path);
     c.source = source;
     c.original = text;
-    c.text = readingText(text);
+    c.quality = static_cast<int>(Extractor::quality(source));
+    // Fields are read from recognised text with the dates recognition misread mended.
+    const bool recognised = c.quality == int(Extractor::ExtractionQuality::ocr);
+    const auto reading = [recognised](const QString &from) {
+        return recognised ? mendRecognisedDates(readingText(from)) : readingText(from);
+    };
+    c.text = reading(text);
     c.keys = keywordText(text);
-    c.pages = readingText(pagesRead);
+    c.pages = reading(pagesRead);
     c.page = c.text;
     if (c.ext == u"pdf" && (source == ContentSource::pdfText || source == ContentSource::pdfOcr)) {
         const QString information = Extractor::pdfInformation(path);
         if (!information.isEmpty() && text.startsWith(information)) {
             c.info = readingText(information);
-            c.page = readingText(text.mid(information.size()));
+            c.page = reading(text.mid(information.size()));
         }
     }
     c.fileDate = Core::documentDate(path);
-    c.quality = static_cast<int>(Extractor::quality(source));
     // Text from a font without a usable character map is as good as none: no name is
     // built from it.
     c.readable = TextUtil::graphemeCount(text.trimmed()) >= 8 && !Core::garbled(text)

@@ -105,6 +105,11 @@ DateHit paperDateHit(const QString &text);
 QString contentMonth(const QString &text, const QStringList &near);
 // The text with every date-shaped run blanked out; positions and line breaks stay.
 QString withoutDates(const QString &text);
+// Recognised text with the dates recognition misread written as printed: letters read for
+// digits ("O1-06-2O18", "Q5-05~18"), a year's 0 read as 6, 8 or 9 ("2618"), its 2 as 7
+// ("7017"), and a date whose separators were lost ("30032018"). Only runs that become a
+// valid date change.
+QString mendRecognisedDates(const QString &text);
 
 // ---------------------------------------------------------------------------------------
 // Amounts and currencies

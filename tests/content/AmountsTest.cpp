@@ -126,6 +126,18 @@ TEST(Amounts, RecognisedReceiptTotals)
         // Beside a label only totals carry, a plain "Total" is a line of the breakdown, and a
         // payable total that nothing confirms and another total disputes gives no amount.
         {"Total 的机11.10\nTotal 6% supplies (Inc. GST): 7.89\nTotal @& supplies; 11.10\nTotal Payable: = 3.21", ""},
+        // The total after the till's rounding is what was paid: over the total it was rounded
+        // from, and over a cash or change line that recognition misread.
+        {"Total Amount: RM7.72\nGST @0%: RM0.00\nRounding: -RM0.02\nNett Total: RM7.70\nCASH RM7.70\nChange RM0.00",
+         "MYR7.70"},
+        {"Sub-total 127.37\nTotal Sales Incl GST 127.37\nRounding Adj -0.02\nTotal After Adj Incl GST 127.35\n"
+         "CASH 160.00\nItem Count 12 Change Amt 22.09", "127.35"},
+        {"Totai Sales Inclusive GST @6% 14.90\nRound Adj 0.00\nFinal Total = 14.90\nCASH 20.69\nCHANGE 5.10", "14.90"},
+        {"1 SUB TOTAL 7.00\nGST 6% 0.42\nROUNDING ADJ -0.02\nNET TOTAL 7.40\nCHANGE 0,00", "7.40"},
+        // A rounded total nothing confirms yields to the cash less the change.
+        {"Total 14.90\nFinal Total = 14.98\nCASH 20.00\nCHANGE 5.10", "14.90"},
+        // Without a rounding line a net total is the amount before tax, never the total.
+        {"Net Total 100.00\nVAT 20% 20.00\nNet Amount 100.00", ""},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(recognisedTotal(text), expected) << qPrintable(text);

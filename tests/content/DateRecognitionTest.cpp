@@ -176,6 +176,32 @@ TEST(DateRecognition, QuotedDatesAreNotTheDocumentsOwn)
         EXPECT_EQ(contentDateHit(text, {}).date, expected) << text;
 }
 
+// Dates as recognition misreads them on scans: letters for digits, a year's 0 or 2
+// misread, separators lost. What does not become a valid date stays as it was.
+TEST(DateRecognition, MisreadDatesAreMended)
+{
+    const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
+    const std::pair<const char *, const char *> cases[] = {
+        {"05: 23PH 568248 Q5-05~18", "05: 23PH 568248 05-05-18"},
+        {"Date : O1-O6-2O18 10:15", "Date : 01-06-2018 10:15"},
+        {"12-02-2618 11:34:45 AM", "12-02-2018 11:34:45 AM"},
+        {"Date: 14/08/7017", "Date: 14/08/2017"},
+        {"____ 30032018 WN. . CS- 20322", "____ 30/03/2018 WN. . CS- 20322"},
+        // Already right, or no date whatever is mended.
+        {"Date: 09/01/2019", "Date: 09/01/2019"},
+        {"Order 30/03/2031 delivery", "Order 30/03/2031 delivery"},
+        {"Tel 03-7859 9863, GST ID 002139201536", "Tel 03-7859 9863, GST ID 002139201536"},
+        {"Invoice CS-30032018 and 45132018", "Invoice CS-30032018 and 45132018"},
+        {"Version 1.2.10, DO-OD-OOOO, 12~05~18", "Version 1.2.10, DO-OD-OOOO, 12~05~18"},
+        {"SR 12.00 15.50 3.21", "SR 12.00 15.50 3.21"},
+    };
+    for (const auto &[read, mended] : cases)
+        EXPECT_EQ(mendRecognisedDates(QString::fromUtf8(read)), QString::fromUtf8(mended)) << read;
+    // A receipt whose date recognition misread is dated by it.
+    const QString receipt = mendRecognisedDates(QStringLiteral("99 SPEED MART S/B\nINVOICE NO : 19388\n05: 23PH 568248 Q5-05~18\nTotal RM 137.15"));
+    EXPECT_EQ(contentDateHit(receipt, {"Date"}).date, "2018-05-05");
+}
+
 TEST(DateRecognition, AnchorsComeFirstWithinTenNonDigits)
 {
     const PinnedEnvironment pinned;
