@@ -5,10 +5,10 @@
 // with the action pane, until the item's application lookup and (cached) scenario have
 // landed; with the inspector, until its update. The scenarios of the stepped-over files
 // are cached beforehand. Prints "pane-median-ms inspector-median-ms".
+#include "ActionPaneModel.h"
 #include "BrowserState.h"
 #include "PaneState.h"
 #include "action/ActionPane.h"
-#include "action/ActionPaneModel.h"
 #include "action/SingleItemView.h"
 #include "list/FileListView.h"
 #include "window/ContentView.h"

@@ -1,13 +1,13 @@
 // States of the action pane's naming result, scenario card and multi-selection view, in
 // the window on the fixture folder: the pane's model is set to each state once the
 // selected file has loaded.
+#include "ActionPaneModel.h"
 #include "BrowserState.h"
 #include "Fixture.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "Shots.h"
 #include "action/ActionPane.h"
-#include "action/ActionPaneModel.h"
 #include "action/NamingResult.h"
 #include "window/ContentView.h"
 

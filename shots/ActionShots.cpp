@@ -1,12 +1,12 @@
 // States of the action pane at the detail column's ideal width: the hint, a folder, a file
 // with each form of the model setup card and with the engine line (its name too long for
 // three lines), an archive's grid, and a file's open-with menu.
+#include "ActionPaneModel.h"
 #include "BrowserState.h"
-#include "PaneState.h"
 #include "Fixture.h"
+#include "PaneState.h"
 #include "Shots.h"
 #include "action/ActionPane.h"
-#include "action/ActionPaneModel.h"
 #include "action/ModelSetupCard.h"
 #include "action/OpenWithButton.h"
 

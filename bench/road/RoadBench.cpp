@@ -14,6 +14,7 @@
 //   <label> <card-ref-wall> <card-ref-cpu> <card-wall> <card-cpu> <name-ref-wall> <name-ref-cpu>
 //   <name-wall> <name-cpu>
 // in milliseconds (medians; CPU time of the whole process, every thread).
+#include "ActionPaneModel.h"
 #include "BrowserState.h"
 #include "FileReadings.h"
 #include "Fixtures.h"
@@ -21,7 +22,6 @@
 #include "NamingDecision.h"
 #include "PaneState.h"
 #include "action/ActionPane.h"
-#include "action/ActionPaneModel.h"
 #include "window/ContentView.h"
 
 #include <QApplication>

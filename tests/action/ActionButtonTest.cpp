@@ -1,10 +1,10 @@
 // The action button: its fill by hover, equal columns whatever the labels, the bar's
 // leading content, wrapping labels, verbatim labels and keyboard use.
-#include "action/ActionButton.h"
-#include "action/ActionGrid.h"
-#include "action/ActionPaneModel.h"
+#include "ActionPaneModel.h"
 #include "ActionTestSupport.h"
 #include "WindowTestSupport.h"
+#include "action/ActionButton.h"
+#include "action/ActionGrid.h"
 #include "kit/Style.h"
 
 #include <QApplication>

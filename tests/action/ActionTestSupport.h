@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ActionPaneModel.h"
 #include "BrowserState.h"
 #include "BrowserTestSupport.h"
 #include "LoopbackHttp.h"
 #include "PaneState.h"
 #include "ScenarioMatch.h"
 #include "action/ActionPane.h"
-#include "action/ActionPaneModel.h"
 
 #include <QFutureInterface>
 #include <QMutex>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "action/ActionButton.h"
-#include "action/ActionPaneModel.h"
-#include "kit/WrappingText.h"
+#include "ActionPaneModel.h"
 #include "BrowserState.h"
 #include "BrowserTestSupport.h"
 #include "LoopbackHttp.h"
 #include "PaneState.h"
 #include "TelemetryDelivered.h"
 #include "TestSupport.h"
+#include "action/ActionButton.h"
+#include "kit/WrappingText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -10,8 +10,8 @@
 #include "TestSupport.h"
 #include "Trash.h"
 #include "WindowTeardown.h"
+#include "kit/SheetPresenter.h"
 #include "window/ContentView.h"
-#include "window/SheetPresenter.h"
 
 #include <QAction>
 #include <QApplication>

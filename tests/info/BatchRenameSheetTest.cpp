@@ -5,9 +5,9 @@
 #include "BrowserTestSupport.h"
 #include "PaneState.h"
 #include "WindowTestSupport.h"
+#include "kit/SheetPresenter.h"
 #include "sheets/BatchRenameSheet.h"
 #include "window/ContentView.h"
-#include "window/SheetPresenter.h"
 
 #include <QCheckBox>
 #include <QDir>

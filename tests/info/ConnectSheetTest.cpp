@@ -9,10 +9,10 @@
 #include "TestSupport.h"
 #include "Volumes.h"
 #include "WindowTestSupport.h"
+#include "kit/SheetPresenter.h"
 #include "kit/Widgets.h"
 #include "sheets/ConnectSheet.h"
 #include "window/ContentView.h"
-#include "window/SheetPresenter.h"
 
 #include <QAction>
 #include <QLabel>

@@ -6,12 +6,12 @@
 #include "OnboardTestSupport.h"
 #include "PaneState.h"
 #include "TelemetryDelivered.h"
+#include "kit/SheetPresenter.h"
 #include "onboarding/FirstWinBanner.h"
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingSheet.h"
 #include "onboarding/OnboardingSheetBody.h"
 #include "window/ContentView.h"
-#include "window/SheetPresenter.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -11,11 +11,11 @@
 #include "PaneState.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
+#include "kit/SheetPresenter.h"
 #include "search/ContentSearchDialog.h"
 #include "search/ContentSearchResultRow.h"
 #include "search/SnippetView.h"
 #include "window/ContentView.h"
-#include "window/SheetPresenter.h"
 
 #include <QAction>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "PaneState.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
+#include "kit/SheetPresenter.h"
 #include "window/ContentView.h"
-#include "window/SheetPresenter.h"
 
 #include <QDialog>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "BrowserTestSupport.h"
 #include "PaneState.h"
 #include "TestSupport.h"
+#include "kit/SheetPresenter.h"
 #include "window/ContentView.h"
-#include "window/SheetPresenter.h"
 
 #include <QDialog>
 #include <QLineEdit>

@@ -6,9 +6,9 @@
 #include "LocalLLM.h"
 #include "Localization.h"
 #include "ModelDownload.h"
+#include "kit/BrainStatusFeed.h"
 #include "kit/ControlStyle.h"
 #include "kit/Style.h"
-#include "window/BrainStatusFeed.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

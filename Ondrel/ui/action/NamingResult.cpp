@@ -7,11 +7,11 @@
 #include "LocalBrain.h"
 #include "Localization.h"
 #include "ReadingRow.h"
+#include "kit/BrainStatusFeed.h"
 #include "kit/NamingTierHeader.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
 #include "kit/WrappingText.h"
-#include "window/BrainStatusFeed.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -9,11 +9,11 @@
 #include "PaneState.h"
 #include "ProminentButton.h"
 #include "TrustPill.h"
+#include "kit/BrainStatusFeed.h"
 #include "kit/Icons.h"
 #include "kit/NamingTierHeader.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
-#include "window/BrainStatusFeed.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "ModelDownload.h"
 #include "OnboardingController.h"
 #include "OnboardingSheet.h"
-#include "window/BrainStatusFeed.h"
+#include "kit/BrainStatusFeed.h"
 
 #include <QEvent>
 #include <QTimer>

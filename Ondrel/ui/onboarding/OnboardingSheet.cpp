@@ -4,8 +4,8 @@
 #include "Localization.h"
 #include "OnboardingController.h"
 #include "OnboardingSheetBody.h"
+#include "kit/SheetPresenter.h"
 #include "kit/Style.h"
-#include "window/SheetPresenter.h"
 
 #include <QVBoxLayout>
 

@@ -2,7 +2,7 @@
 
 #include "BrowserState.h"
 #include "ContentSearchDialog.h"
-#include "window/SheetPresenter.h"
+#include "kit/SheetPresenter.h"
 
 namespace ContentSearchSheet {
 

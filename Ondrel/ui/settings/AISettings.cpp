@@ -7,7 +7,7 @@
 #include "Namer.h"
 #include "OllamaProbe.h"
 #include "SystemModel.h"
-#include "window/BrainStatusFeed.h"
+#include "kit/BrainStatusFeed.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "BatchRenameSheet.h"
 
-#include "SheetLayout.h"
 #include "BrowserState.h"
 #include "Localization.h"
+#include "SheetLayout.h"
+#include "kit/SheetPresenter.h"
 #include "kit/Style.h"
-#include "window/SheetPresenter.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

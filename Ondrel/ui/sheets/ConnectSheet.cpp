@@ -1,12 +1,12 @@
 #include "ConnectSheet.h"
 
-#include "SheetLayout.h"
 #include "BrowserState.h"
 #include "Defaults.h"
 #include "Localization.h"
+#include "SheetLayout.h"
+#include "kit/SheetPresenter.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
-#include "window/SheetPresenter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,23 +2,23 @@
 
 #include "AIBar.h"
 #include "BrowserState.h"
-#include "action/ActionPane.h"
 #include "InspectorView.h"
 #include "InstallBanner.h"
 #include "ModelDownload.h"
 #include "ModelDownloadBanner.h"
 #include "PaneColumn.h"
 #include "PaneState.h"
-#include "SheetPresenter.h"
 #include "StatusBar.h"
 #include "TopBar.h"
+#include "action/ActionPane.h"
+#include "kit/SheetPresenter.h"
 #include "kit/Style.h"
 #include "onboarding/FirstWinBanner.h"
 #include "onboarding/OnboardingHost.h"
-#include "sheets/GoToSheet.h"
-#include "sidebar/Sidebar.h"
 #include "sheets/BatchRenameSheet.h"
 #include "sheets/ConnectSheet.h"
+#include "sheets/GoToSheet.h"
+#include "sidebar/Sidebar.h"
 
 #include <QSplitter>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "ModelDownloadBanner.h"
 
-#include "BrainStatusFeed.h"
 #include "DisplayHelpers.h"
 #include "Localization.h"
 #include "ModelDownload.h"
+#include "kit/BrainStatusFeed.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>

@@ -1,9 +1,9 @@
 #include "ModelStatusView.h"
 
-#include "BrainStatusFeed.h"
 #include "DisplayHelpers.h"
 #include "Localization.h"
 #include "ModelDownload.h"
+#include "kit/BrainStatusFeed.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
 
