@@ -48,6 +48,12 @@ BrowserState::BrowserState(QObject *parent)
     };
     connect(&Store::shared(), &Store::damagedFileKept, this, sayDamaged);
     sayDamaged();
+    connect(&Loc::shared(), &Loc::revisionChanged, this, [this] {
+        if (!m_statusTeller)
+            return;
+        m_status = m_statusTeller();
+        emit statusChanged();
+    });
 }
 
 BrowserState::~BrowserState() = default;
@@ -59,11 +65,18 @@ void BrowserState::setIconSize(double size) { assignChanged(this, m_iconSize, si
 void BrowserState::setShowHidden(bool show) { assignChanged(this, m_showHidden, show, &BrowserState::showHiddenChanged); }
 void BrowserState::setStatus(const QString &text)
 {
+    m_statusTeller = {};
     if (m_status == text && m_unopened.isEmpty())
         return;
     m_status = text;
     m_unopened.clear(); // the offer goes with the status that made it
     emit statusChanged();
+}
+
+void BrowserState::tellStatus(const std::function<QString()> &tell)
+{
+    setStatus(tell());
+    m_statusTeller = tell;
 }
 
 void BrowserState::setTagFilter(const QString &tag)
@@ -271,7 +284,7 @@ void BrowserState::goToPath(const QString &path)
                                ? activePane()->current() + u'/' + expanded
                                : expanded;
     if (target.isEmpty() || !FileSystem::isDirectory(target)) {
-        setStatus(L("路径不存在或不是文件夹"));
+        tellStatus([] { return L("路径不存在或不是文件夹"); });
         return;
     }
     enter(target);
@@ -290,7 +303,8 @@ void BrowserState::openFile(const QString &path)
     Opener::openFile(path, this, [this, path](bool opened) {
         if (opened)
             return;
-        setStatus(L("没有应用能打开“%@”，可在“打开方式”中选一个", QFileInfo(path).fileName()));
+        const QString name = QFileInfo(path).fileName();
+        tellStatus([name] { return L("没有应用能打开“%@”，可在“打开方式”中选一个", name); });
         m_unopened = path;
         emit statusChanged();
     });

@@ -71,6 +71,7 @@ public:
     // leaving the folder.
     const QString &status() const override { return m_status; }
     void setStatus(const QString &text) override;
+    void tellStatus(const std::function<QString()> &tell) override;
     // The file the status line says nothing opened, offered to Open With; empty otherwise.
     // Goes with that status: the next one clears it.
     const QString &unopened() const { return m_unopened; }
@@ -160,6 +161,7 @@ private:
     bool m_showHidden = false;
     QString m_tagFilter;
     QString m_status;
+    std::function<QString()> m_statusTeller; // how the status is said again in another language
     QString m_unopened;
 
     ThumbnailCache m_thumbs;

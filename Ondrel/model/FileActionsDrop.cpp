@@ -85,7 +85,7 @@ void FileActions::dropInto(const QString &folder, const QStringList &paths)
         if (n > 0)
             m_host.undoHistory().push(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
         if (result.error.isEmpty())
-            setStatus(L("已移动 %lld 项", Count(n)));
+            m_host.tellStatus([=] { return L("已移动 %lld 项", Count(n)); });
         else
             setStatus(L("已移动 %lld 项，其余失败：%@", Count(n), result.error));
     });

@@ -156,7 +156,7 @@ void FileEditing::copySel()
         return;
     setCutSet({});
     putFiles(paths, false);
-    setStatus(L("已复制 %lld 项", Count(paths.size())));
+    m_host.tellStatus([=] { return L("已复制 %lld 项", Count(paths.size())); });
 }
 
 void FileEditing::cutSel()
@@ -166,7 +166,7 @@ void FileEditing::cutSel()
         return;
     setCutSet(QSet<QString>(paths.cbegin(), paths.cend()));
     putFiles(paths, true);
-    setStatus(L("已剪切 %lld 项", Count(paths.size())));
+    m_host.tellStatus([=] { return L("已剪切 %lld 项", Count(paths.size())); });
 }
 
 void FileEditing::copyPath()
@@ -176,7 +176,7 @@ void FileEditing::copyPath()
         return;
     QGuiApplication::clipboard()->clear();
     QGuiApplication::clipboard()->setText(paths.join(u'\n'));
-    setStatus(L("已拷贝路径"));
+    m_host.tellStatus([=] { return L("已拷贝路径"); });
 }
 
 void FileEditing::paste(bool forceMove)
@@ -230,12 +230,12 @@ void FileEditing::renameItem(const QString &path, const QString &name, bool anno
 {
     const QString trimmed = name.trimmed();
     if (invalidName(trimmed)) {
-        setStatus(L("名字不合法（不能含 / 或 :）"));
+        m_host.tellStatus([=] { return L("名字不合法（不能含 / 或 :）"); });
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }
     if (sameName(trimmed, QFileInfo(path).fileName())) {
-        setStatus(L("已经是这个名字了"));
+        m_host.tellStatus([=] { return L("已经是这个名字了"); });
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }

@@ -103,7 +103,7 @@ void NamingRuns::fileScenario(const QString &path, const QString &folder, const 
         destination += u'/' + piece;
     const QString name = finalName.trimmed().isEmpty() ? nameOf(path) : finalName.trimmed();
     if (!acceptableName(name, nameOf(path))) {
-        m_host.setStatus(L("归档失败：%@", L("名字无效")));
+        m_host.tellStatus([] { return L("归档失败：%@", L("名字无效")); });
         return;
     }
 
@@ -132,7 +132,7 @@ void NamingRuns::fileScenario(const QString &path, const QString &folder, const 
             return;
         }
         if (outcome.destination == path) {
-            m_host.setStatus(L("已归入 %@", shown));
+            m_host.tellStatus([=] { return L("已归入 %@", shown); });
             return;
         }
         Telemetry::track(Telemetry::Event::fileFiled(QStringLiteral("unknown"), true));
@@ -143,7 +143,7 @@ void NamingRuns::fileScenario(const QString &path, const QString &folder, const 
         step.pairs = pairs;
         step.createdFolders = outcome.createdFolders;
         m_host.undoHistory().push(std::move(step));
-        m_host.setStatus(L("已归入 %@", shown));
+        m_host.tellStatus([=] { return L("已归入 %@", shown); });
     });
 }
 
@@ -218,7 +218,7 @@ void NamingRuns::nextOrganizeBatch(const std::shared_ptr<OrganizeRun> &run)
             ++run->finished;
             --run->inFlight;
             m_scan.setProgress(double(run->finished) / std::max(run->total, 1));
-            m_host.setStatus(L("分析中… %lld/%lld", qint64(run->finished), qint64(run->total)));
+            m_host.tellStatus([done = qint64(run->finished), total = qint64(run->total)] { return L("分析中… %lld/%lld", done, total); });
             if (run->inFlight == 0)
                 nextOrganizeBatch(run);
         };
@@ -240,7 +240,7 @@ void NamingRuns::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
     // they are dropped rather than put on files they were not made for.
     PaneState *pane = paneOf(*run);
     if (!pane) {
-        m_host.setStatus(L("已放弃整理结果：「%@」已不在窗格中显示", nameOf(run->folder)));
+        m_host.tellStatus([folder = nameOf(run->folder)] { return L("已放弃整理结果：「%@」已不在窗格中显示", folder); });
         return;
     }
     QList<FileItem> items = pane->items();
@@ -265,11 +265,11 @@ void NamingRuns::finishOrganize(const std::shared_ptr<OrganizeRun> &run)
     // negative and a file gone meanwhile is not reported as kept.
     const int kept = shown - accepted;
     if (accepted >= 1)
-        m_host.setStatus(L("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」", qint64(accepted), qint64(kept)));
+        m_host.tellStatus([=] { return L("AI 建议改名 %lld 个，保持原样 %lld 个 · 勾选后点「应用改名」", qint64(accepted), qint64(kept)); });
     else if (kept >= 1)
-        m_host.setStatus(L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(kept)));
+        m_host.tellStatus([=] { return L("AI 看过 %lld 个文件：都已是合适的名字，或没读出可命名的内容（鼠标悬停文件看原因）", Count(kept)); });
     else
-        m_host.setStatus(L("整理的文件已不在「%@」中", nameOf(run->folder)));
+        m_host.tellStatus([folder = nameOf(run->folder)] { return L("整理的文件已不在「%@」中", folder); });
 }
 
 void NamingRuns::cancelOrganize()
@@ -280,7 +280,7 @@ void NamingRuns::cancelOrganize()
     run->cancelled = true;
     finishOrganize(run); // writes what has finished, clears `scanning`
     if (paneOf(*run))
-        m_host.setStatus(L("已停止分析 %lld/%lld", qint64(run->finished), qint64(run->total)));
+        m_host.tellStatus([done = qint64(run->finished), total = qint64(run->total)] { return L("已停止分析 %lld/%lld", done, total); });
 }
 
 // --- Applying proposals, batch rules and the demo -----------------------------------------
@@ -339,7 +339,7 @@ void NamingRuns::clearSuggestions()
         item.reason.clear();
     }
     pane->setItems(items);
-    m_host.setStatus(L("已清除建议"));
+    m_host.tellStatus([] { return L("已清除建议"); });
 }
 
 void NamingRuns::applyBatchRule(const QString &find, const QString &replace, const QString &prefix,
@@ -370,7 +370,7 @@ void NamingRuns::applyBatchRule(const QString &find, const QString &replace, con
         item.reason = L("批量规则");
     }
     pane->setItems(items);
-    m_host.setStatus(L("批量规则已生成建议，检查后点应用"));
+    m_host.tellStatus([] { return L("批量规则已生成建议，检查后点应用"); });
 }
 
 void NamingRuns::applyRenames()
@@ -469,7 +469,7 @@ void NamingRuns::nextApply(const std::shared_ptr<ApplyRun> &run)
                 run->firstError = outcome.error;
         }
         m_scan.setProgress(double(run->next) / std::max<qsizetype>(run->renames.size(), 1));
-        m_host.setStatus(L("改名中… %lld/%lld", qint64(run->next), qint64(run->renames.size())));
+        m_host.tellStatus([done = qint64(run->next), total = qint64(run->renames.size())] { return L("改名中… %lld/%lld", done, total); });
         nextApply(run);
     };
     whenReady(moving, this, settle, [settle](const std::exception_ptr &error) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class PaneState;
 class UndoHistory;
 
@@ -24,6 +26,9 @@ public:
     virtual const QList<PaneState *> &panes() const = 0;
     virtual const QString &status() const = 0;
     virtual void setStatus(const QString &text) = 0;
+    // A status said again in the new language when the interface language changes: `tell`
+    // makes its text, now and after each change.
+    virtual void tellStatus(const std::function<QString()> &tell) { setStatus(tell()); }
     // Re-lists the panes showing one of `folders` (identity paths).
     virtual void refreshFolders(const QSet<QString> &folders) = 0;
     // Selects those of `paths` that the active pane's folder holds.

@@ -100,7 +100,7 @@ void Places::connectToServer(const QString &address, const QString &user, const 
     QString inAddress;
     const std::optional<QString> normalized = normalizeServerAddress(address, &inAddress);
     if (!normalized) {
-        m_state.setStatus(L("地址格式不对（例：smb://nas.example/共享）"));
+        m_state.tellStatus([=] { return L("地址格式不对（例：smb://nas.example/共享）"); });
         return;
     }
     if (secret.isEmpty())
@@ -116,7 +116,7 @@ void Places::connectToServer(const QString &address, const QString &user, const 
 
     const QUrl url(*normalized);
     const QString name = user.isEmpty() ? url.userName() : user;
-    m_state.setStatus(L("正在连接 %@…", url.host()));
+    m_state.tellStatus([=] { return L("正在连接 %@…", url.host()); });
     QPointer<Places> self(this);
     VolumeMonitor::shared().mount(
         mountableUrl(url).toString(), name, secret,
@@ -126,13 +126,13 @@ void Places::connectToServer(const QString &address, const QString &user, const 
             self->refreshVolumes();
             if (result.path.isEmpty()) {
                 if (result.serviceMissing)
-                    self->m_state.setStatus(L("无法连接：系统缺少网络挂载服务（GVfs）"));
+                    self->m_state.tellStatus([=] { return L("无法连接：系统缺少网络挂载服务（GVfs）"); });
                 else // with the cause, when the system told it
                     self->m_state.setStatus(result.error ? L("连接失败：%@", result.error->advice()) : L("连接失败"));
                 return;
             }
             self->m_state.activePane()->go(result.path, true);
-            self->m_state.setStatus(L("已连接 %@", QFileInfo(result.path).fileName()));
+            self->m_state.tellStatus([=] { return L("已连接 %@", QFileInfo(result.path).fileName()); });
         });
 }
 
@@ -154,7 +154,7 @@ void Places::ejectVolume(const QString &path)
             pane->go(home, false);
         }
     }
-    m_state.setStatus(L("正在推出 %@…", name));
+    m_state.tellStatus([=] { return L("正在推出 %@…", name); });
     QPointer<Places> self(this);
     VolumeMonitor::shared().eject(path, [self, name](bool ejected) {
         if (!self)

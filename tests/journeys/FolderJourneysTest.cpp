@@ -273,6 +273,30 @@ TEST_F(FolderJourney, AStatusLastsUntilTheNextOperationOrFolder)
     EXPECT_TRUE(statusBecomes(QString())) << status().toStdString();
 }
 
+// The status line speaks the language the interface is switched to while it is shown, and
+// a later status is not said again in place of a newer one.
+TEST_F(FolderJourney, AStatusIsToldAgainInTheLanguageSwitchedTo)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    TestSupport::writeFile(docs + QStringLiteral("/a.txt"), "a");
+    launch({docs});
+    const auto restore = qScopeGuard([] { Loc::shared().setOverride(QStringLiteral("zh-Hans")); });
+
+    click(rowCentre(QStringLiteral("a.txt")));
+    press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(statusBecomes(QStringLiteral("已复制 1 项"))) << status().toStdString();
+    Loc::shared().setOverride(QStringLiteral("en"));
+    EXPECT_TRUE(statusBecomes(QStringLiteral("Copied 1 item"))) << status().toStdString();
+
+    press(Qt::Key_L, Qt::ControlModifier);
+    type(QStringLiteral("/no/such/folder"));
+    press(Qt::Key_Return);
+    const QString nowhere = L("路径不存在或不是文件夹");
+    ASSERT_TRUE(statusBecomes(nowhere)) << status().toStdString();
+    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    EXPECT_TRUE(statusBecomes(QStringLiteral("路径不存在或不是文件夹"))) << status().toStdString();
+}
+
 // A rename in a folder shared with AI clients is written down for them; when their
 // record cannot be written, the status line says so.
 TEST_F(FolderJourney, ARenameWhoseRecordCannotBeWrittenSaysSo)
