@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "FileItem.h"
+#include "FileNameRules.h"
 #include "FileNames.h"
 #include "FileSystem.h"
 #include "Localization.h"
@@ -202,8 +203,7 @@ QString moveTo(const QString &sourceIn, const QString &targetDirIn, const QStrin
 {
     const QString source = FileItem::identityPath(sourceIn);
     const QString dir = FileItem::identityPath(targetDirIn);
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') ||
-        FileSystem::hasNul(name))
+    if (FileNameRules::systemProblem(name) != FileNameRules::Problem::None)
         throw FileOpsError(L("“%@”不能用作名称", name), EINVAL);
     if (source.isEmpty() || source == u"/" || dir.isEmpty())
         throw FileOpsError(L("无法将“%@”移到“%@”：%@", source, dir, systemReason(EINVAL)), EINVAL);

@@ -62,9 +62,6 @@ public:
     const QString &sampleDemoDir() const { return m_sampleDemoDir; }
     void setSampleDemoDir(const QString &path);
 
-    // Whether `name` may replace `currentName` without leaving the folder or hiding the file.
-    static bool acceptableName(const QString &name, const QString &currentName);
-
 signals:
     void sampleDemoDirChanged();
 

@@ -171,6 +171,16 @@ TEST_F(BrowserNaming, ApplyRefusesNamesThatLeaveTheFolderOrHideTheFile)
     suggest(browser, {{".e", ".f"}});
     applyAndWait(browser);
     EXPECT_TRUE(QFileInfo::exists(folder + "/.f"));
+
+    // A direction override or an invisible character could pass one name off as another;
+    // blanks around a name are trimmed as a typed name's are.
+    suggest(browser, {{"a.txt", QStringLiteral("a\u202Etxt.exe")}, {"b.txt", QStringLiteral("b\u200B.txt")},
+                      {"c.txt", " c2.txt "}});
+    applyAndWait(browser);
+    EXPECT_TRUE(browser.status().startsWith(L("%lld 个名字无效，已跳过", Count(2)))) << browser.status().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/a.txt"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/b.txt"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/c2.txt"));
 }
 
 TEST_F(BrowserNaming, EveryFileNotRenamedIsAccountedForInTheStatus)
@@ -434,6 +444,39 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
     browser.naming().fileScenario(folder + "/r.pdf", "blocked/inner", "");
     ASSERT_TRUE(waitUntil([&] { return browser.status().startsWith(L("归档失败：%@", QString())); }));
     EXPECT_EQ(browser.undoHistory().steps().size(), 1);
+}
+
+TEST_F(BrowserNaming, FilingRefusesAFolderOrANameNoRuleMayGive)
+{
+    const QString folder = makeTree("filing-names", {"r.pdf", "10:30 call.pdf"});
+    BrowserState browser;
+    open(browser, folder);
+    const struct
+    {
+        QString hint;
+        QString finalName;
+    } refused[] = {
+        {"Docs:2024", ""},
+        {QStringLiteral("Do\u202Ecs"), ""},
+        {QString(86, QChar(0x53D1)), ""},
+        {"Docs", "a:b.pdf"},
+        {"Docs", QStringLiteral("r\u2066.pdf")},
+        {"Docs", ".r.pdf"},
+    };
+    for (const auto &c : refused) {
+        browser.setStatus({});
+        browser.naming().fileScenario(folder + "/r.pdf", c.hint, c.finalName);
+        ASSERT_TRUE(waitUntil([&] { return !browser.status().isEmpty(); }));
+        EXPECT_EQ(browser.status(), L("归档失败：%@", L("名字无效"))) << c.hint.toStdString() << c.finalName.toStdString();
+    }
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/r.pdf"));
+    EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
+
+    // A file that keeps its own name is not judged again: a colon Linux allowed stays.
+    browser.naming().fileScenario(folder + "/10:30 call.pdf", "Calls", "");
+    ASSERT_TRUE(waitUntil([&] { return browser.undoHistory().steps().size() == 1; }));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Calls/10:30 call.pdf"));
 }
 
 // Undoing a filing removes the folders that filing made, innermost first, once they are
