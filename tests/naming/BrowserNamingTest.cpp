@@ -172,21 +172,28 @@ TEST_F(BrowserNaming, ApplyRefusesNamesThatLeaveTheFolderOrHideTheFile)
     applyAndWait(browser);
     EXPECT_TRUE(QFileInfo::exists(folder + "/.f"));
 
+}
+
+TEST_F(BrowserNaming, ApplyRefusesNamesThatPassForOthersAndTrimsBlanks)
+{
+    const QString folder = makeTree("disguised", {"a.txt", "b.txt", "c.txt"});
+    BrowserState browser;
+    open(browser, folder);
     // A direction override or an invisible character could pass one name off as another;
     // blanks around a name are trimmed as a typed name's are.
     suggest(browser, {{"a.txt", QStringLiteral("a\u202Etxt.exe")}, {"b.txt", QStringLiteral("b\u200B.txt")},
                       {"c.txt", " c2.txt "}});
     applyAndWait(browser);
-    EXPECT_TRUE(browser.status().startsWith(L("%lld 个名字无效，已跳过", Count(2)))) << browser.status().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(folder + "/a.txt"));
-    EXPECT_TRUE(QFileInfo::exists(folder + "/b.txt"));
-    EXPECT_TRUE(QFileInfo::exists(folder + "/c2.txt"));
+    EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", Count(1)) + u' ' + L("%lld 个名字无效，已跳过", Count(2)));
+    EXPECT_EQ(names(browser.activePane()->items()), (QStringList{"a.txt", "b.txt", "c2.txt"}));
 }
 
 TEST_F(BrowserNaming, EveryFileNotRenamedIsAccountedForInTheStatus)
 {
-    const QString tooLong = QString(300, u'x') + ".txt"; // longer than any file system allows
-    const QString folder = makeTree("unrenamed", {"a.txt", "b.txt", "c.txt"});
+    // A name of 255 bytes that is taken: its next free name, "… 2.txt", is longer than any
+    // file system allows.
+    const QString tooLong = QString(251, u'x') + ".txt";
+    const QString folder = makeTree("unrenamed", {"a.txt", "b.txt", "c.txt", tooLong});
     BrowserState browser;
     open(browser, folder);
     browser.setStatus("kept");
