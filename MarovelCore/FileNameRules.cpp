@@ -1,6 +1,7 @@
 #include "FileNameRules.h"
 
 #include "Localization.h"
+#include "SystemError.h"
 
 #include <algorithm>
 
@@ -110,17 +111,16 @@ QString problemText(const Verdict &verdict)
     case Problem::None:
         return {};
     case Problem::TooLong:
-        return L("名字太长（最多 255 字节，一个汉字占 3 字节）");
+        return SystemError::reasonOf(SystemError::Cause::NameTooLong);
     case Problem::Disguised:
         return L("目标名称含有控制字符、文字方向控制字符或不可见字符：%@", shownEscaped(verdict.name));
-    case Problem::Hides:
-        return L("名字不能以“.”开头：文件会被隐藏");
     case Problem::Empty:
     case Problem::DotName:
     case Problem::Slash:
     case Problem::Colon:
     case Problem::Nul:
     case Problem::BrokenText:
+    case Problem::Hides:
         break;
     }
     return L("名字不合法（不能含 / 或 :）");

@@ -132,10 +132,10 @@ TEST_F(AgentAccept, AProposalWhoseNameIsRefusedStaysWithTheReason)
         QString reason;
     } cases[] = {
         {"a:b.txt", L("名字不合法（不能含 / 或 :）")},
-        {QString(86, QChar(0x53D1)), L("名字太长（最多 255 字节，一个汉字占 3 字节）")},
+        {QString(86, QChar(0x53D1)), L("名称太长")},
         {QStringLiteral("Invoice\u202Etxt.exe"),
          L("目标名称含有控制字符、文字方向控制字符或不可见字符：%@", QStringLiteral("Invoice\\u202Etxt.exe"))},
-        {".Invoice.txt", L("名字不能以“.”开头：文件会被隐藏")},
+        {".Invoice.txt", L("名字不合法（不能含 / 或 :）")},
     };
     for (const auto &c : cases) {
         WatchAgent::Item item = agent->pending().first();
