@@ -3,6 +3,7 @@
 
 #include "CoreError.h"
 #include "DataFiles.h"
+#include "FileNameRules.h"
 #include "FileSystem.h"
 #include "JsonCoding.h"
 #include "Localization.h"
@@ -127,70 +128,22 @@ bool folderHasEntries(const WorkspaceRoot::Entry &entry, const QString &path)
     return found;
 }
 
-// Characters that have no place in a name a plan gives: control characters (a line break
-// or an escape sequence in a name), line and paragraph separators, and format characters:
-// the bidirectional overrides, isolates and marks, which can make "gpj.exe" read as
-// "exe.jpg", and the invisible ones (zero-width spaces and joiners, the soft hyphen, the
-// byte order mark, tags), which make two names that look alike differ. Shown as escapes
-// in the message, so it can be read.
-bool disguises(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The UTF-16 escape of one code unit: "\u202E".
-QString escaped(QChar unit)
-{
-    return QStringLiteral("\\u") + QString::number(unit.unicode(), 16).toUpper().rightJustified(4, u'0');
-}
-
-QString shownEscaped(const QString &path)
-{
-    QString shown;
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const QChar c = path.at(i);
-        const bool pair = c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate();
-        if (pair) {
-            const QChar low = path.at(++i);
-            const bool hidden = disguises(QChar::surrogateToUcs4(c, low));
-            shown += hidden ? escaped(c) + escaped(low) : QString(c) + low;
-        } else if (c.isSurrogate() || disguises(c.unicode())) {
-            shown += escaped(c);
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 // A path no file can have: half of a surrogate pair would reach the disk as "?" or as
 // bytes that name something else.
 void refuseBrokenText(const QString &path)
 {
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const QChar c = path.at(i);
-        if (c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            throw CoreError(L("路径含有无效的 Unicode 字符：%@", shownEscaped(path)));
-    }
+    if (FileNameRules::hasBrokenText(path))
+        throw CoreError(L("路径含有无效的 Unicode 字符：%@", FileNameRules::shownEscaped(path)));
 }
 
-// The names an operation gives and reads are checked before anything else about it.
+// The names an operation gives and reads are checked before anything else about it: no
+// control, direction or invisible characters in a name a plan gives.
 void refuseUnsafeNames(const MarovelOperation &operation)
 {
     refuseBrokenText(operation.to);
-    const QList<uint> codePoints = operation.to.toUcs4();
-    if (std::any_of(codePoints.cbegin(), codePoints.cend(), [](uint c) { return disguises(c); }))
-        throw CoreError(L("目标名称含有控制字符、文字方向控制字符或不可见字符：%@", shownEscaped(operation.to)));
+    if (FileNameRules::hasDisguisingCharacter(operation.to))
+        throw CoreError(L("目标名称含有控制字符、文字方向控制字符或不可见字符：%@",
+                          FileNameRules::shownEscaped(operation.to)));
     if (operation.from)
         refuseBrokenText(*operation.from);
 }

@@ -7,6 +7,7 @@
 #include "FileJobs.h"
 
 #include "CoreError.h"
+#include "FileNameRules.h"
 #include "FileOps.h"
 #include "FileSystem.h"
 #include "Localization.h"
@@ -99,12 +100,6 @@ struct PasteResult
 bool sameName(const QString &a, const QString &b)
 {
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
-bool invalidName(const QString &name)
-{
-    return name.isEmpty() || name.contains(u'/') || name.contains(u':') || name == u"." ||
-           name == u".." || name.contains(QChar(0));
 }
 
 // Creates the first free folder of `first`, then `numbered` with n = 2, 3, …, never over
@@ -223,23 +218,32 @@ void FileEditing::paste(bool forceMove)
 
 void FileEditing::rename(const QString &path, const QString &name)
 {
-    renameItem(path, name, true);
+    renameItem(path, name, NameOrigin::Typed, true);
 }
 
-void FileEditing::renameItem(const QString &path, const QString &name, bool announceSuccess)
+void FileEditing::renameToProposal(const QString &path, const QString &name)
 {
-    const QString trimmed = name.trimmed();
-    if (invalidName(trimmed)) {
-        m_host.tellStatus([=] { return L("名字不合法（不能含 / 或 :）"); });
+    renameItem(path, name, NameOrigin::Proposed, true);
+}
+
+void FileEditing::renameItem(const QString &path, const QString &name, NameOrigin origin,
+                             bool announceSuccess)
+{
+    const QString current = QFileInfo(path).fileName();
+    const FileNameRules::Verdict verdict = origin == NameOrigin::Proposed
+                                               ? FileNameRules::checkProposal(name, current)
+                                               : FileNameRules::check(name);
+    if (!verdict.ok()) {
+        m_host.tellStatus([verdict] { return FileNameRules::problemText(verdict); });
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }
-    if (sameName(trimmed, QFileInfo(path).fileName())) {
-        m_host.tellStatus([=] { return L("已经是这个名字了"); });
+    if (sameName(verdict.name, current)) {
+        m_host.tellStatus([] { return L("已经是这个名字了"); });
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }
-    renameInPlace(path, trimmed, announceSuccess);
+    renameInPlace(path, verdict.name, announceSuccess);
 }
 
 void FileEditing::commitRename()
@@ -255,7 +259,7 @@ void FileEditing::commitRename()
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }
-    renameItem(path, trimmed, false);
+    renameItem(path, trimmed, NameOrigin::Typed, false);
 }
 
 void FileEditing::renameInPlace(const QString &path, const QString &name, bool announce)

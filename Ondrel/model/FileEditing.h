@@ -34,6 +34,9 @@ public:
     // `status`. commitRename() applies the inline editor's text the same way, saying
     // nothing on success (and nothing for a blank or unchanged text).
     void rename(const QString &path, const QString &name);
+    // As rename(), for a name a rule or a model proposed: such a name is also refused with
+    // a control, direction or invisible character, or when it would hide the item.
+    void renameToProposal(const QString &path, const QString &name);
     void commitRename();
     // Makes an untitled folder and opens the inline editor on it.
     void newFolder();
@@ -52,10 +55,12 @@ signals:
     void renameFinished(const QString &from, const QString &to);
 
 private:
+    enum class NameOrigin { Typed, Proposed };
+
     void setCutSet(const QSet<QString> &paths);
     // Checks the name and renames one item within its folder; a failure is always in
     // `status`, a success only when `announceSuccess` says so.
-    void renameItem(const QString &path, const QString &name, bool announceSuccess);
+    void renameItem(const QString &path, const QString &name, NameOrigin origin, bool announceSuccess);
     // Renames one item within its folder as a file job, never over an existing name;
     // `announce` says the new name in the status line.
     void renameInPlace(const QString &path, const QString &name, bool announce);

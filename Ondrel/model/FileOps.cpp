@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "FileItem.h"
+#include "FileNameRules.h"
 #include "FileNames.h"
 #include "FileSystem.h"
 #include "Localization.h"
@@ -202,16 +203,21 @@ QString moveTo(const QString &sourceIn, const QString &targetDirIn, const QStrin
 {
     const QString source = FileItem::identityPath(sourceIn);
     const QString dir = FileItem::identityPath(targetDirIn);
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') ||
-        FileSystem::hasNul(name))
-        throw FileOpsError(L("“%@”不能用作名称", name), EINVAL);
-    if (source.isEmpty() || source == u"/" || dir.isEmpty())
-        throw FileOpsError(L("无法将“%@”移到“%@”：%@", source, dir, systemReason(EINVAL)), EINVAL);
     const auto fail = [&](int error) {
         if (error == ECANCELED)
             return cancelledError({});
         return FileOpsError(L("无法将“%@”移到“%@”：%@", source, dir, systemReason(error)), error);
     };
+    switch (FileNameRules::systemProblem(name)) {
+    case FileNameRules::Problem::None:
+        break;
+    case FileNameRules::Problem::TooLong:
+        throw fail(ENAMETOOLONG); // as the system would answer
+    default:
+        throw FileOpsError(L("“%@”不能用作名称", name), EINVAL);
+    }
+    if (source.isEmpty() || source == u"/" || dir.isEmpty())
+        throw fail(EINVAL);
     if (!FileSystem::exists(source))
         throw fail(ENOENT);
     if (join(dir, name) == source)

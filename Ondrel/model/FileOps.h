@@ -48,8 +48,9 @@ QStringList move(const QStringList &sources, const QString &dir, const CancelChe
 QStringList copy(const QStringList &sources, const QString &dir, const CancelCheck &cancelled = {});
 // Moves (or, within one folder, renames) one item to `targetDir` under `name`, or under
 // the next free numbered name with NameClash::NextFree. Returns the item's final path; an
-// item already at that very path stays as it is. An empty name, ".", "..", a name with
-// "/" and moving the root fail with EINVAL, a folder into itself too; a taken name with
+// item already at that very path stays as it is. A name Linux cannot hold (empty, ".",
+// "..", a "/" or NUL) and moving the root fail with EINVAL, a folder into itself too; a
+// name over 255 bytes fails with ENAMETOOLONG; a taken name with
 // Refuse fails with EEXIST. Cancelling stops a move across file systems like move() does.
 QString moveTo(const QString &source, const QString &targetDir, const QString &name,
                NameClash clash, const CancelCheck &cancelled = {});

@@ -8,6 +8,7 @@
 #include "CoreError.h"
 #include "Defaults.h"
 #include "Extractor.h"
+#include "FileNameRules.h"
 #include "FileNames.h"
 #include "FileOps.h"
 #include "FileOpsError.h"
@@ -53,6 +54,22 @@ QString nameOf(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+using Renames = QList<std::pair<QString, QString>>;
+
+// Adds the rename a proposal asks for; a refused name is counted in `invalid`, and a
+// proposal of the file's own name asks for nothing.
+void addProposal(Renames &renames, int &invalid, const QString &path, const QString &currentName,
+                 const QString &proposed)
+{
+    if (proposed == currentName)
+        return;
+    const FileNameRules::Verdict verdict = FileNameRules::checkProposal(proposed, currentName);
+    if (!verdict.ok())
+        ++invalid;
+    else if (verdict.name != currentName)
+        renames.append({path, verdict.name});
+}
+
 // One rename or filing move done off the GUI thread: the final path, or the error text.
 struct MoveOutcome
 {
@@ -86,23 +103,23 @@ void NamingRuns::setStatus(const QString &text)
 
 // --- Filing ------------------------------------------------------------
 
-bool NamingRuns::acceptableName(const QString &name, const QString &currentName)
-{
-    if (name != name.trimmed() || name.isEmpty() || name == u"." || name == u"..")
-        return false;
-    if (name.contains(u'/') || name.contains(u':') || name.contains(QChar(0)))
-        return false;
-    return !name.startsWith(u'.') || currentName.startsWith(u'.');
-}
-
 void NamingRuns::fileScenario(const QString &path, const QString &folder, const QString &finalName)
 {
     const QString safe = ScenarioDetector::safeFolder(folder);
     QString destination = m_host.activePane()->current();
-    for (const QString &piece : safe.split(u'/', Qt::SkipEmptyParts))
+    bool valid = true;
+    for (const QString &piece : safe.split(u'/', Qt::SkipEmptyParts)) {
+        valid = valid && FileNameRules::checkProposal(piece, {}).ok();
         destination += u'/' + piece;
-    const QString name = finalName.trimmed().isEmpty() ? nameOf(path) : finalName.trimmed();
-    if (!acceptableName(name, nameOf(path))) {
+    }
+    // Without a final name the file keeps its own, which is not judged again.
+    QString name = nameOf(path);
+    if (!finalName.trimmed().isEmpty()) {
+        const FileNameRules::Verdict verdict = FileNameRules::checkProposal(finalName, name);
+        valid = valid && verdict.ok();
+        name = verdict.name;
+    }
+    if (!valid) {
         m_host.tellStatus([] { return L("归档失败：%@", L("名字无效")); });
         return;
     }
@@ -377,15 +394,11 @@ void NamingRuns::applyRenames()
 {
     if (m_scan.applying())
         return;
-    QList<std::pair<QString, QString>> renames;
+    Renames renames;
     int invalid = 0;
     for (const FileItem &item : m_host.activePane()->items()) {
-        if (!item.accept || !item.suggestion || *item.suggestion == item.name)
-            continue;
-        if (acceptableName(*item.suggestion, item.name))
-            renames.append({item.path, *item.suggestion});
-        else
-            ++invalid;
+        if (item.accept && item.suggestion)
+            addProposal(renames, invalid, item.path, item.name, *item.suggestion);
     }
     startApply(renames, invalid, L("AI 改名"), LKey("已改名 %lld 个（可撤销）"));
 }
@@ -394,15 +407,11 @@ void NamingRuns::applyDemo(const QList<DemoItem> &items)
 {
     if (m_scan.applying())
         return;
-    QList<std::pair<QString, QString>> renames;
+    Renames renames;
     int invalid = 0;
     for (const DemoItem &item : items) {
-        if (!item.accept)
-            continue;
-        if (acceptableName(item.newName, nameOf(item.path)))
-            renames.append({item.path, item.newName});
-        else
-            ++invalid;
+        if (item.accept)
+            addProposal(renames, invalid, item.path, nameOf(item.path), item.newName);
     }
     startApply(renames, invalid, L("AI 命名"), LKey("已重命名 %lld 个（可撤销）"));
 }

@@ -67,9 +67,6 @@ public:
     // A pane of the window: once it arrives in the sample folder, it takes the demo.
     void watchPane(PaneState *pane);
 
-    // Whether `name` may replace `currentName` without leaving the folder or hiding the file.
-    static bool acceptableName(const QString &name, const QString &currentName);
-
 signals:
     void sampleDemoDirChanged();
 

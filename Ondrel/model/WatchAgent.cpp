@@ -4,6 +4,7 @@
 #include "Extractor.h"
 #include "FileFilter.h"
 #include "FileJobs.h"
+#include "FileNameRules.h"
 #include "FileNames.h"
 #include "FileOps.h"
 #include "FileSystem.h"
@@ -288,12 +289,15 @@ void WatchAgent::propose(const QString &path, const ScenarioMatch &match)
         return;
     if (match.base.isEmpty() || match.conf == ScenarioMatch::Conf::low)
         return;
-    const QString newName = NamingStore::shared().currentTemplate().render(
-        match.base, match.datePrefix, FileNames::extension(nameOf(path)));
     const QString oldName = nameOf(path);
+    const FileNameRules::Verdict verdict = FileNameRules::checkProposal(
+        NamingStore::shared().currentTemplate().render(match.base, match.datePrefix,
+                                                       FileNames::extension(oldName)),
+        oldName);
     // The file will be renamed to exactly this text: never offer one that would leave the
     // folder, hide the file or fail.
-    if (!isUsableName(newName) || sameText(newName, oldName))
+    const QString &newName = verdict.name;
+    if (!verdict.ok() || sameText(newName, oldName))
         return;
     for (const Item &item : std::as_const(m_pending)) {
         if (sameText(item.path, path))
@@ -305,12 +309,6 @@ void WatchAgent::propose(const QString &path, const ScenarioMatch &match)
                        std::nullopt});
     setPending(items);
     notifyBadge();
-}
-
-bool WatchAgent::isUsableName(const QString &name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.startsWith(u'.') &&
-           !name.contains(u'/') && !name.contains(u':') && !name.contains(QChar(0));
 }
 
 void WatchAgent::setPending(const QList<Item> &items)
@@ -344,20 +342,22 @@ void WatchAgent::setError(const QUuid &id, const QString &text, const QString &d
 void WatchAgent::accept(const Item &proposal)
 {
     const Item item = proposal; // the caller may hand in an element of `pending` itself
-    // Checked again here: the file is renamed to exactly this text.
-    if (!isUsableName(item.newName)) {
-        setError(item.id, L("名字不合法（不能含 / 或 :）"));
+    // Checked again here: the file is renamed to this text.
+    const FileNameRules::Verdict verdict = FileNameRules::checkProposal(item.newName, nameOf(item.path));
+    if (!verdict.ok()) {
+        setError(item.id, FileNameRules::problemText(verdict));
         return;
     }
+    const QString &newName = verdict.name;
     if (m_accepting.contains(item.id))
         return; // its rename is on its way
 
     // The new name must not come back as a new arrival, whatever the watcher reports; the
     // name asked for is the likely one, the one taken is known once the rename is done.
-    const QString wantedKey = composed(folderOf(item.path) + u'/' + item.newName);
+    const QString wantedKey = composed(folderOf(item.path) + u'/' + newName);
     const bool wantedWasSeen = m_seen.contains(wantedKey);
     m_seen.insert(wantedKey);
-    QFuture<AcceptOutcome> renaming = startFileJob([path = item.path, name = item.newName,
+    QFuture<AcceptOutcome> renaming = startFileJob([path = item.path, name = newName,
                                                     mover = m_options.mover](const FileJob &) {
         return renameProposed(path, name, mover);
     }, acceptPool());

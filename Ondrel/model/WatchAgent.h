@@ -125,9 +125,6 @@ public:
     // A new file is left alone by name or place: hidden, source code, a build file, inside a
     // development folder, or a partial download.
     static bool skippedByName(const QString &path);
-    // Whether a proposed name may be used: not empty, not "." or "..", no "/", ":" or NUL,
-    // not hidden.
-    static bool isUsableName(const QString &name);
 
     // How many steps wait for a window at most; older ones are dropped.
     static constexpr int maxWaitingSteps = UndoHistory::maxSteps;

@@ -133,6 +133,28 @@ TEST_F(Result, ApplyingRenamesFollowsTheFileAndClearsTheAnswer)
     EXPECT_FALSE(shown(view(), "proposalCard"));
 }
 
+TEST_F(Result, AModelsNameThatWouldHideOrDisguiseTheFileIsRefused)
+{
+    const struct
+    {
+        QString name;
+        QString status;
+    } cases[] = {
+        {".Tomato plans.txt", L("名字不合法（不能含 / 或 :）")},
+        {QStringLiteral("Tomato\u2066 plans.txt"),
+         L("目标名称含有控制字符、文字方向控制字符或不可见字符：%@", QStringLiteral("Tomato\\u2066 plans.txt"))},
+    };
+    for (const auto &c : cases) {
+        m_host->state.setStatus({});
+        answer(proposalFor(path("a.txt"), c.name), path("a.txt"));
+        m_host->view->findChild<ActionButton *>("applyProposal")->click();
+        ASSERT_TRUE(waitUntil([&] { return !m_host->state.status().isEmpty(); }));
+        EXPECT_EQ(m_host->state.status(), c.status);
+        EXPECT_TRUE(QFileInfo::exists(path("a.txt")));
+    }
+    EXPECT_TRUE(m_host->state.undoHistory().steps().isEmpty());
+}
+
 TEST_F(Result, ATakenNameIsRefusedInTheStatusLineAndTheCardGoes)
 {
     answer(proposalFor(path("a.txt"), "taken.txt"), path("a.txt"));

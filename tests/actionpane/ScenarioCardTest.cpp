@@ -168,6 +168,19 @@ TEST_F(Card, AcceptRenamesWithTheSuggestionAndReportsOfferAndAcceptance)
     EXPECT_EQ(m_sink.take(), QStringList{"rename_accepted:invoice"});
 }
 
+TEST_F(Card, ASuggestionThatCouldPassForAnotherNameIsRefused)
+{
+    ScenarioMatch match = invoice();
+    match.base = QStringLiteral("Acme_\u202Efdp");
+    m_host->select(path("scan.pdf"), match);
+    click("acceptSuggestion");
+    ASSERT_TRUE(waitUntil([&] { return !m_host->state.status().isEmpty(); }));
+    EXPECT_EQ(m_host->state.status(), L("目标名称含有控制字符、文字方向控制字符或不可见字符：%@",
+                                        QStringLiteral("2024-03-01_Acme_\\u202Efdp.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(path("scan.pdf")));
+    EXPECT_TRUE(m_host->state.undoHistory().steps().isEmpty());
+}
+
 TEST_F(Card, TheEditorsAnswersAndTheirEvents)
 {
     const struct

@@ -107,6 +107,8 @@ TEST_F(AgentAccept, FindingsThatCannotNameTheFileAreDropped)
         {"dots.txt", goodMatch("..")},          // "...txt": hidden
         {"hidden.txt", goodMatch(".profile")},
         {"colon.txt", goodMatch("a:b")},
+        {"rlo.txt", goodMatch(QStringLiteral("Invoice\u202Efdp"))}, // shows as "Invoicetxt.pdf"
+        {"long.txt", goodMatch(QString(90, QChar(0x53D1)))},        // 274 bytes with ".txt"
         {"medium.txt", [] { auto m = goodMatch("Medium"); m.conf = ScenarioMatch::Conf::medium; return m; }()},
         {"good.txt", goodMatch("Good")},
     };
@@ -117,6 +119,32 @@ TEST_F(AgentAccept, FindingsThatCannotNameTheFileAreDropped)
         proposed << item.oldName + ">" + item.newName;
     proposed.sort();
     EXPECT_EQ(proposed, (QStringList{"good.txt>Good.txt", "medium.txt>Medium.txt"}));
+}
+
+TEST_F(AgentAccept, AProposalWhoseNameIsRefusedStaysWithTheReason)
+{
+    auto agent = makeAgent({{"a.txt", goodMatch("Invoice")}});
+    arrive(*agent, {"a.txt"});
+    ASSERT_EQ(agent->pending().size(), 1);
+    const struct
+    {
+        QString name;
+        QString reason;
+    } cases[] = {
+        {"a:b.txt", L("名字不合法（不能含 / 或 :）")},
+        {QString(86, QChar(0x53D1)), L("名称太长")},
+        {QStringLiteral("Invoice\u202Etxt.exe"),
+         L("目标名称含有控制字符、文字方向控制字符或不可见字符：%@", QStringLiteral("Invoice\\u202Etxt.exe"))},
+        {".Invoice.txt", L("名字不合法（不能含 / 或 :）")},
+    };
+    for (const auto &c : cases) {
+        WatchAgent::Item item = agent->pending().first();
+        item.newName = c.name;
+        acceptNow(*agent, item);
+        ASSERT_EQ(agent->pending().size(), 1);
+        EXPECT_EQ(agent->pending().first().lastError, c.reason) << c.name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(m_folder + "/a.txt"));
+    }
 }
 
 TEST_F(AgentAccept, ACollisionTakesTheNextFreeNameAndSendsTheEvent)

@@ -52,22 +52,6 @@ TEST(WatchAgentFilter, LeavesHiddenPartialCodeBuildAndDevelopmentFilesAlone)
         EXPECT_EQ(WatchAgent::skippedByName(QString::fromUtf8(c.path)), c.skipped) << c.path;
 }
 
-TEST(WatchAgentNames, OnlyNamesThatStayInTheFolderAndVisibleAreUsable)
-{
-    const struct
-    {
-        QString name;
-        bool usable;
-    } cases[] = {
-        {"Invoice.pdf", true},   {"发票 ¥12.pdf", true}, {"", false},
-        {".", false},            {"..", false},          {"...pdf", false},
-        {".hidden.pdf", false},  {"a/b.pdf", false},     {"a:b.pdf", false},
-        {QStringLiteral("a") + QChar(0) + "b", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(WatchAgent::isUsableName(c.name), c.usable) << c.name.toStdString();
-}
-
 class WatchedFolders : public testing::Test
 {
 protected:

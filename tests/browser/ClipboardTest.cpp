@@ -254,6 +254,7 @@ TEST_F(Clipboard, RenameChecksInOrder)
         {report, "a:b.pdf", "名字不合法（不能含 / 或 :）"},
         {report, "..", "名字不合法（不能含 / 或 :）"},
         {report, QString("a") + QChar(0) + "b", "名字不合法（不能含 / 或 :）"},
+        {report, QString(86, QChar(0x53D1)), "名称太长"}, // 258 bytes
         {report, " report.pdf \n", "已经是这个名字了"},
         {dir + "/" + decomposed.normalized(QString::NormalizationForm_C), decomposed, "已经是这个名字了"},
         {dir + "/gone.pdf", "new.pdf", "原文件已不在（可能已移动/改名），请刷新"},
@@ -277,6 +278,52 @@ TEST_F(Clipboard, RenameChecksInOrder)
     settle();
     EXPECT_TRUE(QFile::exists(report));
     EXPECT_FALSE(QFile::exists(dir + "/final.pdf"));
+}
+
+TEST_F(Clipboard, ANameOfAtMost255BytesIsRenamedTo)
+{
+    const QString dir = makeTree("clip/long", {"a.txt"});
+    BrowserState browser;
+    show(browser, dir);
+    const QString longest = QString(85, QChar(0x53D1)); // 255 bytes in UTF-8
+    browser.editing().rename(dir + "/a.txt", " " + longest + " ");
+    settle();
+    EXPECT_EQ(browser.status(), "已重命名为 " + longest);
+    EXPECT_TRUE(QFile::exists(dir + "/" + longest));
+}
+
+TEST_F(Clipboard, AProposedNameIsAlsoRefusedWhatCouldDisguiseOrHideTheFile)
+{
+    const QString dir = makeTree("clip/proposal", {"report.pdf"});
+    BrowserState browser;
+    show(browser, dir);
+    const QString report = dir + "/report.pdf";
+    const struct
+    {
+        QString name;
+        QString status;
+    } cases[] = {
+        {"a:b.pdf", "名字不合法（不能含 / 或 :）"},
+        {QStringLiteral("report\u202Efdp.exe"), "目标名称含有控制字符、文字方向控制字符或不可见字符：report\\u202Efdp.exe"},
+        {QStringLiteral("re\u200Bport.pdf"), "目标名称含有控制字符、文字方向控制字符或不可见字符：re\\u200Bport.pdf"},
+        {".report.pdf", "名字不合法（不能含 / 或 :）"},
+    };
+    for (const auto &c : cases) {
+        browser.editing().renameToProposal(report, c.name);
+        settle();
+        EXPECT_EQ(browser.status(), c.status) << c.name.toStdString();
+        EXPECT_TRUE(QFile::exists(report));
+    }
+    EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
+
+    // Typed by a person, a leading dot hides the file as asked.
+    browser.editing().rename(report, ".report.pdf");
+    settle();
+    EXPECT_TRUE(QFile::exists(dir + "/.report.pdf"));
+    browser.editing().renameToProposal(dir + "/.report.pdf", " Invoice.pdf ");
+    settle();
+    EXPECT_EQ(browser.status(), "已重命名为 Invoice.pdf");
+    EXPECT_TRUE(QFile::exists(dir + "/Invoice.pdf"));
 }
 
 TEST_F(Clipboard, ANameTakenAfterTheCheckIsNotReplaced)

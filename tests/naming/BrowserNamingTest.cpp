@@ -171,12 +171,29 @@ TEST_F(BrowserNaming, ApplyRefusesNamesThatLeaveTheFolderOrHideTheFile)
     suggest(browser, {{".e", ".f"}});
     applyAndWait(browser);
     EXPECT_TRUE(QFileInfo::exists(folder + "/.f"));
+
+}
+
+TEST_F(BrowserNaming, ApplyRefusesNamesThatPassForOthersAndTrimsBlanks)
+{
+    const QString folder = makeTree("disguised", {"a.txt", "b.txt", "c.txt"});
+    BrowserState browser;
+    open(browser, folder);
+    // A direction override or an invisible character could pass one name off as another;
+    // blanks around a name are trimmed as a typed name's are.
+    suggest(browser, {{"a.txt", QStringLiteral("a\u202Etxt.exe")}, {"b.txt", QStringLiteral("b\u200B.txt")},
+                      {"c.txt", " c2.txt "}});
+    applyAndWait(browser);
+    EXPECT_EQ(browser.status(), L("已改名 %lld 个（可撤销）", Count(1)) + u' ' + L("%lld 个名字无效，已跳过", Count(2)));
+    EXPECT_EQ(names(browser.activePane()->items()), (QStringList{"a.txt", "b.txt", "c2.txt"}));
 }
 
 TEST_F(BrowserNaming, EveryFileNotRenamedIsAccountedForInTheStatus)
 {
-    const QString tooLong = QString(300, u'x') + ".txt"; // longer than any file system allows
-    const QString folder = makeTree("unrenamed", {"a.txt", "b.txt", "c.txt"});
+    // A name of 255 bytes that is taken: its next free name, "… 2.txt", is longer than any
+    // file system allows.
+    const QString tooLong = QString(251, u'x') + ".txt";
+    const QString folder = makeTree("unrenamed", {"a.txt", "b.txt", "c.txt", tooLong});
     BrowserState browser;
     open(browser, folder);
     browser.setStatus("kept");
@@ -434,6 +451,39 @@ TEST_F(BrowserNaming, FilingMovesIntoASafeFolderWithUndo)
     browser.naming().fileScenario(folder + "/r.pdf", "blocked/inner", "");
     ASSERT_TRUE(waitUntil([&] { return browser.status().startsWith(L("归档失败：%@", QString())); }));
     EXPECT_EQ(browser.undoHistory().steps().size(), 1);
+}
+
+TEST_F(BrowserNaming, FilingRefusesAFolderOrANameNoRuleMayGive)
+{
+    const QString folder = makeTree("filing-names", {"r.pdf", "10:30 call.pdf"});
+    BrowserState browser;
+    open(browser, folder);
+    const struct
+    {
+        QString hint;
+        QString finalName;
+    } refused[] = {
+        {"Docs:2024", ""},
+        {QStringLiteral("Do\u202Ecs"), ""},
+        {QString(86, QChar(0x53D1)), ""},
+        {"Docs", "a:b.pdf"},
+        {"Docs", QStringLiteral("r\u2066.pdf")},
+        {"Docs", ".r.pdf"},
+    };
+    for (const auto &c : refused) {
+        browser.setStatus({});
+        browser.naming().fileScenario(folder + "/r.pdf", c.hint, c.finalName);
+        ASSERT_TRUE(waitUntil([&] { return !browser.status().isEmpty(); }));
+        EXPECT_EQ(browser.status(), L("归档失败：%@", L("名字无效"))) << c.hint.toStdString() << c.finalName.toStdString();
+    }
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/r.pdf"));
+    EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
+
+    // A file that keeps its own name is not judged again: a colon Linux allowed stays.
+    browser.naming().fileScenario(folder + "/10:30 call.pdf", "Calls", "");
+    ASSERT_TRUE(waitUntil([&] { return browser.undoHistory().steps().size() == 1; }));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Calls/10:30 call.pdf"));
 }
 
 // Undoing a filing removes the folders that filing made, innermost first, once they are

@@ -127,6 +127,6 @@ void NamingResult::applyProposal()
     if (!proposal || !proposal->changed)
         return;
     Defaults::shared().setValue(QStringLiteral("hasAcceptedRename"), true);
-    m_state.editing().rename(m_item.path, proposal->newName);
+    m_state.editing().renameToProposal(m_item.path, proposal->newName);
     m_model.setProposal(std::nullopt);
 }

@@ -397,7 +397,7 @@ void ScenarioCard::accept()
     m_model.setOfferedRenameURL({});
     m_renaming = m_item.path;
     m_renamingToOwnName = false;
-    m_state.editing().rename(m_item.path, *offer.suggested);
+    m_state.editing().renameToProposal(m_item.path, *offer.suggested);
 }
 
 void ScenarioCard::edit()
