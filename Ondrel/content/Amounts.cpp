@@ -77,7 +77,8 @@ int significantDigits(const QString &written)
 
 // How often a currency is named: its codes and words anywhere, its sign beside an amount
 // or standing alone ("Prices in € "), never glued to other characters (a "$" in
-// "Jalan $821/39", "€§00093091" or "€.&.@.€." is recognition's reading of a letter).
+// "Jalan $821/39", "€§00093091", "001188€7" or "€.&.@.€." is recognition's reading of a
+// letter or a digit).
 int countCurrencyMarks(const Rx::Pattern &pattern, const QString &text)
 {
     static const Rx::Pattern amountAfter(QStringLiteral(R"(^[ \t]?[0-9][0-9,]*(?:\.[0-9]{2})?(?![0-9/.-]))"),
@@ -96,6 +97,9 @@ int countCurrencyMarks(const Rx::Pattern &pattern, const QString &text)
         const QString after = text.mid(match.end(), 16);
         const QString before = text.mid(std::max<qsizetype>(0, match.start() - 4),
                                         std::min<qsizetype>(match.start(), 4));
+        // Between two digits ("001188€7") a sign is a digit recognition misread.
+        if (!before.isEmpty() && before.back().isDigit() && !after.isEmpty() && after[0].isDigit())
+            continue;
         const bool spaceBefore = before.isEmpty() || before.back().isSpace() || before.back() == u'(';
         if (Rx::matches(amountAfter, after) || Rx::matches(amountBefore, before)
             || (spaceBefore && Rx::matches(alone, after)))

@@ -133,7 +133,8 @@ TEST(Amounts, RecognisedReceiptTotals)
         {"Sub-total 127.37\nTotal Sales Incl GST 127.37\nRounding Adj -0.02\nTotal After Adj Incl GST 127.35\n"
          "CASH 160.00\nItem Count 12 Change Amt 22.09", "127.35"},
         {"Totai Sales Inclusive GST @6% 14.90\nRound Adj 0.00\nFinal Total = 14.90\nCASH 20.69\nCHANGE 5.10", "14.90"},
-        {"1 SUB TOTAL 7.00\nGST 6% 0.42\nROUNDING ADJ -0.02\nNET TOTAL 7.40\nCHANGE 0,00", "7.40"},
+        {"BILL NO: 001188€7 / POSO1\n1 SUB TOTAL 7.00\nGST 6% 0.42\nROUNDING ADJ -0.02\nNET TOTAL 7.40\nCHANGE 0,00",
+         "7.40"},
         // A rounded total nothing confirms yields to the cash less the change.
         {"Total 14.90\nFinal Total = 14.98\nCASH 20.00\nCHANGE 5.10", "14.90"},
         // Without a rounding line a net total is the amount before tax, never the total.
