@@ -257,7 +257,7 @@ ModelDownload &ModelDownload::shared()
 {
     if (!sharedInstance) {
         sharedInstance = new ModelDownload(QCoreApplication::instance());
-        Resettable::add([instance = sharedInstance] {
+        Resettable::add(QStringLiteral("ModelDownload"), [instance = sharedInstance] {
             if (instance)
                 instance->reset();
         });
