@@ -5,6 +5,7 @@
 #include "MarovelCore.h"
 #include "MarovelPaths.h"
 #include "PaneState.h"
+#include "ScopedLanguage.h"
 #include "TelemetryDelivered.h"
 #include "TestSupport.h"
 #include "Trash.h"
@@ -38,9 +39,11 @@ using Pair = UndoLog::Pair;
 class Undo : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         m_logBefore = TestSupport::undoLogLines().size();
     }
 

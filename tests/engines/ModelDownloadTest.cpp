@@ -4,6 +4,7 @@
 #include "EnginesTestSupport.h"
 #include "LocalLLM.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "TestSupport.h"
@@ -173,13 +174,12 @@ TEST(ModelDownloadBasics, SourceNamesComeFromTheHost)
         {"http://exa mple.com/x", "unknown", "下载源"},
         {"", "unknown", "下载源"},
     };
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     for (const Case &c : cases) {
         const QString source = ModelDownload::sourceName(c.url);
         EXPECT_EQ(source, c.source) << c.url;
         EXPECT_EQ(ModelDownload::displayName(source), QString::fromUtf8(c.display)) << c.url;
     }
-    Loc::shared().setOverride(std::nullopt);
 }
 
 TEST(ModelDownloadBasics, VerifyComparesTheLowerCaseDigestExactly)
@@ -223,7 +223,7 @@ TEST(ModelDownload, ATargetThatIsNoModelIsReplaced)
 TEST(ModelDownload, GoodFirstMirrorDownloadsVerifiesAndInstalls)
 {
     Fixture f;
-    Loc::shared().setOverride(QStringLiteral("en"));
+    ScopedLanguage uiLanguage(QStringLiteral("en"));
     QList<int> megabytes;
     QObject::connect(&f.download, &ModelDownload::downloadedMBChanged,
                      [&] { megabytes << f.download.downloadedMB(); });
@@ -250,7 +250,7 @@ TEST(ModelDownload, GoodFirstMirrorDownloadsVerifiesAndInstalls)
         }
     }
     EXPECT_EQ(previous, 1.0);
-    Loc::shared().setOverride(std::nullopt);
+    uiLanguage.clear();
 
     // A new start finds the file in place.
     f.download.start(f.file({"/good"}));
@@ -276,26 +276,26 @@ TEST(ModelDownload, BodyWithoutLengthKeepsTheFractionAtZero)
 // with the same cause; the next failure is told in the language then shown.
 TEST(ModelDownload, AFailureIsToldAgainAfterALanguageSwitch)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     Fixture f;
     f.download.start(f.file({"/missing", "/bad"}));
     ASSERT_TRUE(f.waitForEnd());
     EXPECT_EQ(f.download.state().message, "收到的文件校验不符。已删除这个文件，请重试");
     const qsizetype changes = f.states.size();
 
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     EXPECT_EQ(f.download.state().kind, State::Kind::failed);
     EXPECT_EQ(f.download.state().message, SystemError::digestMismatch().advice());
     EXPECT_FALSE(f.download.state().message.contains(u'的')) << f.download.state().message.toStdString();
     EXPECT_GT(f.states.size(), changes) << "the window was not told of the new text";
 
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    uiLanguage.set(QStringLiteral("zh-Hans"));
     EXPECT_EQ(f.download.state().message, "收到的文件校验不符。已删除这个文件，请重试");
 }
 
 TEST(ModelDownload, FailingMirrorsAreSkippedInOrder)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     struct Case {
         const char *name;
         QStringList paths;
@@ -331,7 +331,6 @@ TEST(ModelDownload, FailingMirrorsAreSkippedInOrder)
         EXPECT_EQ(f.leftovers(), QStringList()) << c.name;
         EXPECT_EQ(QFileInfo::exists(f.target), c.expected == State::done()) << c.name;
     }
-    Loc::shared().setOverride(std::nullopt);
 }
 
 TEST(ModelDownload, TransferErrorOnTheLastMirrorIsTheMessage)
