@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using Loopback::Reply;
@@ -331,6 +333,25 @@ TEST(ModelDownload, FailingMirrorsAreSkippedInOrder)
         EXPECT_EQ(f.leftovers(), QStringList()) << c.name;
         EXPECT_EQ(QFileInfo::exists(f.target), c.expected == State::done()) << c.name;
     }
+}
+
+// A digest that cannot be computed proves nothing: nothing is installed, the next mirror is
+// tried, and on the last one its reason is the failure.
+TEST(ModelDownload, ADigestThatThrowsIsAFailureOfThatMirror)
+{
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
+    Fixture f;
+    f.download.setVerifier([](const QString &, const QString &) -> bool {
+        throw std::runtime_error("cannot read");
+    });
+    f.download.start(f.file({"/good", "/good"}));
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.download.state().kind, State::Kind::failed);
+    EXPECT_TRUE(f.download.state().message.contains("cannot read")) << f.download.state().message.toStdString();
+    EXPECT_EQ(f.events, (QStringList{"start|unknown", "fail|unknown|sha256", "start|unknown", "fail|unknown|sha256"}));
+    EXPECT_EQ(f.mirrors.server.hits("/good"), 2);
+    EXPECT_EQ(f.leftovers(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(f.target));
 }
 
 TEST(ModelDownload, TransferErrorOnTheLastMirrorIsTheMessage)
