@@ -162,7 +162,7 @@ Defaults::Defaults()
 {
     if (auto *app = QCoreApplication::instance())
         moveToThread(app->thread());
-    Resettable::add([this] { reopen(); });
+    Resettable::add(QStringLiteral("Defaults"), [this] { reopen(); });
 }
 
 void Defaults::reopen()

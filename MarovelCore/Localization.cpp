@@ -1,6 +1,7 @@
 #include "Localization.h"
 
 #include "Defaults.h"
+#include "Resettable.h"
 #include "StringsTable.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,15 @@ const QStringList &Loc::supported()
 Loc &Loc::shared()
 {
     // Never destroyed: texts may be asked for while other statics are torn down.
-    static Loc *instance = new Loc;
+    static Loc *instance = [] {
+        auto *loc = new Loc;
+        // The language follows the settings read afresh (registered after them).
+        Resettable::add(QStringLiteral("Loc"), [loc] {
+            if (resolve() != loc->language())
+                loc->refresh();
+        });
+        return loc;
+    }();
     return *instance;
 }
 

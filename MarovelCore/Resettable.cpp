@@ -12,28 +12,43 @@ QMutex &lock()
     return mutex;
 }
 
-std::vector<std::function<void()>> &resets()
+struct Entry
 {
-    static std::vector<std::function<void()>> list;
+    QString name;
+    std::function<void()> reset;
+};
+
+std::vector<Entry> &resets()
+{
+    static std::vector<Entry> list;
     return list;
 }
 
 } // namespace
 
-void Resettable::add(std::function<void()> reset)
+void Resettable::add(const QString &name, std::function<void()> reset)
 {
     QMutexLocker locker(&lock());
-    resets().push_back(std::move(reset));
+    resets().push_back({name, std::move(reset)});
+}
+
+QStringList Resettable::names()
+{
+    QMutexLocker locker(&lock());
+    QStringList list;
+    for (const Entry &entry : resets())
+        list << entry.name;
+    return list;
 }
 
 void Resettable::resetAll()
 {
-    std::vector<std::function<void()>> copy;
+    std::vector<Entry> copy;
     {
         QMutexLocker locker(&lock());
         copy = resets();
     }
     // Outside the lock: a reset may create another registered object.
-    for (const auto &reset : copy)
-        reset();
+    for (const Entry &entry : copy)
+        entry.reset();
 }

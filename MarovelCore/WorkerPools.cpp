@@ -28,16 +28,35 @@ QList<QThreadPool *> &pools()
     return all;
 }
 
+void add(QThreadPool *pool, const QString &name, int maxThreads)
+{
+    pool->setObjectName(name);
+    pool->setMaxThreadCount(maxThreads);
+    const QMutexLocker locker(&poolsLock());
+    pools().append(pool);
+}
+
 } // namespace
 
 QThreadPool *lifelong(const QString &name, int maxThreads)
 {
     auto *pool = new QThreadPool;
-    pool->setObjectName(name);
-    pool->setMaxThreadCount(maxThreads);
-    const QMutexLocker locker(&poolsLock());
-    pools().append(pool);
+    add(pool, name, maxThreads);
     return pool;
+}
+
+OwnedPool::OwnedPool(const QString &name, int maxThreads)
+{
+    add(this, name, maxThreads);
+}
+
+OwnedPool::~OwnedPool()
+{
+    {
+        const QMutexLocker locker(&poolsLock());
+        pools().removeOne(this);
+    }
+    waitForDone();
 }
 
 QThreadPool &general()
@@ -84,24 +103,25 @@ void startQtPoolThreads()
 bool waitForAll(int msecs)
 {
     const QDeadlineTimer deadline(msecs);
-    // A task of one pool may start work on another: go round until all are idle at once.
+    // A task of one pool may start work on another: look until all are idle at once. The
+    // pools are only looked at with the list locked (an owned pool may go away), and never
+    // waited on with it locked (a task may make a pool meanwhile), so this polls.
     for (;;) {
-        QList<QThreadPool *> all{QThreadPool::globalInstance()};
-        {
+        bool idle = QThreadPool::globalInstance()->activeThreadCount() == 0;
+        if (idle) {
             const QMutexLocker locker(&poolsLock());
-            all += pools();
-        }
-        bool idle = true;
-        for (QThreadPool *pool : std::as_const(all)) {
-            if (pool->activeThreadCount() > 0) {
-                idle = false;
-                pool->waitForDone(int(qMax<qint64>(0, deadline.remainingTime())));
+            for (const QThreadPool *pool : std::as_const(pools())) {
+                if (pool->activeThreadCount() > 0) {
+                    idle = false;
+                    break;
+                }
             }
         }
         if (idle)
             return true;
         if (deadline.hasExpired())
             return false;
+        QThread::msleep(2);
     }
 }
 

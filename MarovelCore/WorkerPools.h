@@ -1,8 +1,7 @@
 #pragma once
 
 #include <QString>
-
-class QThreadPool;
+#include <QThreadPool>
 
 // Thread pools kept for the whole run, each with threads of its own so that slow work of
 // one kind (a hung mount, a minutes-long naming request) never queues the others. They are
@@ -30,8 +29,18 @@ QThreadPool &forPath(const QString &path);
 // drawing never waits for a thread to start on the GUI thread. Called once, at start-up.
 void startQtPoolThreads();
 
-// Waits until the global pool and every lifelong pool are idle, `msecs` in all; false when
-// some work was still running then.
+// Waits until the global pool, every lifelong pool and every owned pool are idle, `msecs`
+// in all; false when some work was still running then.
 bool waitForAll(int msecs);
+
+// A pool that belongs to one object (a writer's serial worker, an agent's own threads)
+// rather than to the whole run. waitForAll() waits for it while it exists; destroying it
+// waits for its tasks.
+class OwnedPool : public QThreadPool
+{
+public:
+    OwnedPool(const QString &name, int maxThreads);
+    ~OwnedPool() override;
+};
 
 } // namespace WorkerPools

@@ -7,6 +7,7 @@
 #include "Localization.h"
 #include "MainWindow.h"
 #include "PaneState.h"
+#include "Resettable.h"
 #include "SystemError.h"
 
 #include <QFileInfo>
@@ -16,7 +17,23 @@
 AppHooks &AppHooks::shared()
 {
     static AppHooks hooks;
+    static const bool registered = [] {
+        Resettable::add(QStringLiteral("AppHooks"), [] { hooks.startOver(); });
+        return true;
+    }();
+    Q_UNUSED(registered);
     return hooks;
+}
+
+void AppHooks::startOver()
+{
+    disconnect(m_reveal);
+    m_active = nullptr;
+    m_pending.clear();
+    m_pendingReveal.clear();
+    menuBarVisibilityUpdater = nullptr;
+    badgeUpdater = nullptr;
+    agentPopoverAtWindow = nullptr;
 }
 
 AppHooks::AppHooks(QObject *parent) : QObject(parent) {}

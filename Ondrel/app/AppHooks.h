@@ -69,6 +69,8 @@ signals:
     void activeChanged();
 
 private:
+    // Forgets the window, the paths waiting for one and the tray's functions.
+    void startOver();
     void activate();
     // Selects `file` in `pane` once the listing of its folder has arrived (a listing
     // replaces the selection), unless the pane has moved on by then.

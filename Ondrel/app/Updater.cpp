@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 #include "ReplyAbort.h"
+#include "Resettable.h"
 #include "SystemError.h"
 
 #include <QCoreApplication>
@@ -162,8 +163,21 @@ std::optional<UpdateRelease> parse(const QByteArray &xml)
 
 Updater &Updater::shared()
 {
-    static Updater *updater = new Updater(UpdateFeed::configuredUrl(), QCoreApplication::applicationVersion(), qApp);
+    static Updater *updater = [] {
+        auto *made = new Updater(UpdateFeed::configuredUrl(), QCoreApplication::applicationVersion(), qApp);
+        Resettable::add(QStringLiteral("Updater"), [made] { made->startOver(); });
+        return made;
+    }();
     return *updater;
+}
+
+void Updater::startOver()
+{
+    cancel();
+    m_release = {};
+    m_failure.clear();
+    m_timeoutMs = defaultTimeoutMs;
+    setState(State::idle);
 }
 
 Updater::Updater(const QUrl &feed, const QString &currentVersion, QObject *parent)

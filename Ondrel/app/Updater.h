@@ -51,6 +51,7 @@ public:
     enum class State { idle, noFeed, checking, newer, upToDate, failed };
 
     static constexpr qint64 maxFeedBytes = 1024 * 1024;
+    static constexpr int defaultTimeoutMs = 10000;
 
     // Created on first use with the configured feed and this application's version.
     static Updater &shared();
@@ -75,6 +76,8 @@ signals:
     void stateChanged();
 
 private:
+    // Stops a check and forgets its outcome and the timeout set, as when just made.
+    void startOver();
     void finish(QNetworkReply *reply);
     void fail(const QString &reason);
     void setState(State state);
@@ -84,7 +87,7 @@ private:
     State m_state = State::idle;
     UpdateRelease m_release;
     QString m_failure;
-    int m_timeoutMs = 10000;
+    int m_timeoutMs = defaultTimeoutMs;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QTimer *m_timer = nullptr;

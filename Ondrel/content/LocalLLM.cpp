@@ -5,6 +5,7 @@
 #include "MarovelPaths.h"
 #include "ModelDownload.h"
 #include "RegularFile.h"
+#include "Resettable.h"
 #include "ScenarioDetector.h"
 #include "TextUtil.h"
 #include "GuiThread.h"
@@ -187,6 +188,18 @@ LocalLLM &LocalLLM::shared()
 {
     static QMutex lock;
     QMutexLocker locker(&lock);
+    static const bool registered = [] {
+        // The model is let go and the counts start again; the next call loads anew.
+        Resettable::add(QStringLiteral("LocalLLM"), [] {
+            if (LocalLLM *made = sharedIfMade()) {
+                made->resetModel().waitForFinished();
+                made->m_loadAttempts.store(0);
+                made->m_lastBridgeThread.store(nullptr);
+            }
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
     if (!sharedInstance) {
         sharedInstance = new LocalLLM;
         // Released with the application object, before static destruction, so the worker
@@ -205,9 +218,7 @@ LocalLLM::LocalLLM(std::function<std::optional<QString>()> modelPath)
     : m_modelPath(modelPath ? std::move(modelPath)
                             : std::function<std::optional<QString>()>([] { return activeModelPath(); }))
 {
-    m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(-1);
-    m_worker.setObjectName(QStringLiteral("LocalLLM"));
 }
 
 LocalLLM::~LocalLLM()

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "WorkerPools.h"
+
 #include <QFuture>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -118,7 +119,7 @@ private:
     void noteBridgeCall();
 
     std::function<std::optional<QString>()> m_modelPath;
-    QThreadPool m_worker; // one thread: calls run in the order they were posted
+    WorkerPools::OwnedPool m_worker{QStringLiteral("LocalLLM"), 1}; // one thread: calls run in the order they were posted
     mutable QMutex m_lock; // held for every bridge call
     lb_handle *m_ctx = nullptr;
     bool m_triedLoad = false;

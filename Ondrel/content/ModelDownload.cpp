@@ -8,6 +8,7 @@
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "TextUtil.h"
+#include "WhenReady.h"
 #include "WorkerPools.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -257,7 +257,7 @@ ModelDownload &ModelDownload::shared()
 {
     if (!sharedInstance) {
         sharedInstance = new ModelDownload(QCoreApplication::instance());
-        Resettable::add([instance = sharedInstance] {
+        Resettable::add(QStringLiteral("ModelDownload"), [instance = sharedInstance] {
             if (instance)
                 instance->reset();
         });
@@ -555,25 +555,38 @@ void ModelDownload::install(quint64 generation, const QString &temporary)
     m_pendingTmp = temporary;
     setState(State::verifying());
     const QString sha = m_attempt.sha256;
-    // The watcher dies with this object: a digest that ends after it is dropped, and the
-    // destructor removes the file.
-    auto *digest = new QFutureWatcher<bool>(this);
-    connect(digest, &QFutureWatcherBase::finished, this, [this, digest, generation, temporary] {
-        digest->deleteLater();
-        if (generation != m_generation) {
-            QFile::remove(temporary);
-            return;
-        }
-        if (!digest->result()) {
-            QFile::remove(temporary);
-            m_pendingTmp.reset();
-            track(QStringLiteral("fail"), sourceAt(m_urlIndex), QStringLiteral("sha256"), 0);
-            advance([] { return SystemError::digestMismatch().advice(); }, QStringLiteral("sha256"));
-            return;
-        }
-        finishInstall(temporary);
-    });
-    digest->setFuture(QtConcurrent::run(&WorkerPools::general(), [verifier = m_verifier, temporary, sha] { return verifier(temporary, sha); }));
+    // Handed back only while this object lives: a digest that ends after it is dropped,
+    // and the destructor removes the file.
+    const auto current = [this, generation, temporary] {
+        if (generation == m_generation)
+            return true;
+        QFile::remove(temporary);
+        return false;
+    };
+    const auto rejected = [this, temporary](const Message &message, const QString &detail) {
+        QFile::remove(temporary);
+        m_pendingTmp.reset();
+        track(QStringLiteral("fail"), sourceAt(m_urlIndex), QStringLiteral("sha256"), 0);
+        advance(message, detail);
+    };
+    whenReady(
+        QtConcurrent::run(&WorkerPools::general(),
+                          [verifier = m_verifier, temporary, sha] { return verifier(temporary, sha); }),
+        this,
+        [current, rejected, this, temporary](bool matches) {
+            if (!current())
+                return;
+            if (!matches) {
+                rejected([] { return SystemError::digestMismatch().advice(); }, QStringLiteral("sha256"));
+                return;
+            }
+            finishInstall(temporary);
+        },
+        [current, rejected](const std::exception_ptr &error) {
+            // A digest that could not be computed proves nothing: the file is not installed.
+            if (current())
+                rejected([error] { return workFailureText(error); }, {});
+        });
 }
 
 void ModelDownload::finishInstall(const QString &temporary)

@@ -181,7 +181,7 @@ NamingStore &NamingStore::shared()
 {
     static NamingStore *instance = [] {
         auto *store = movedToGuiThread(new NamingStore);
-        Resettable::add([store] { store->reload(); });
+        Resettable::add(QStringLiteral("NamingStore"), [store] { store->reload(); });
         return store;
     }();
     return *instance;

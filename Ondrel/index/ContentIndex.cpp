@@ -64,7 +64,7 @@ ContentIndex &ContentIndex::shared()
     // Never destroyed: the termination handler stops it, and nothing runs after that.
     static ContentIndex *instance = [] {
         auto *index = new ContentIndex;
-        Resettable::add([index] { index->reset(); });
+        Resettable::add(QStringLiteral("ContentIndex"), [index] { index->reset(); });
         return index;
     }();
     return *instance;

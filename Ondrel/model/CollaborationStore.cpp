@@ -4,6 +4,7 @@
 #include "GuiThread.h"
 #include "Localization.h"
 #include "MarovelCore.h"
+#include "Resettable.h"
 #include "WhenReady.h"
 #include "WorkerPools.h"
 
@@ -23,8 +24,26 @@ QString describe(const std::exception &error)
 
 CollaborationStore &CollaborationStore::shared()
 {
-    static CollaborationStore *instance = movedToGuiThread(new CollaborationStore);
+    static CollaborationStore *instance = [] {
+        auto *store = movedToGuiThread(new CollaborationStore);
+        Resettable::add(QStringLiteral("CollaborationStore"), [store] { store->startOver(); });
+        return store;
+    }();
     return *instance;
+}
+
+void CollaborationStore::startOver()
+{
+    m_picker = nullptr;
+    setWorkspaces({});
+    m_transactions.clear();
+    m_skippedWorkspaces.clear();
+    m_unreadableRecords = 0;
+    setLastError({});
+    emit transactionsChanged();
+    emit skippedWorkspacesChanged();
+    emit unreadableRecordsChanged();
+    refresh();
 }
 
 CollaborationStore::CollaborationStore(QObject *parent) : QObject(parent)

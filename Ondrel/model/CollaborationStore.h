@@ -81,6 +81,8 @@ private:
     };
 
     static Result read();
+    // Forgets everything shown and the picker, then reloads, as when just made.
+    void startOver();
     void startRead();
     void apply(const Result &result);
     void setWorkspaces(const QList<Workspace> &workspaces);

@@ -1,6 +1,7 @@
 #include "FileJobs.h"
 
 #include "GuiThread.h"
+#include "Resettable.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -54,7 +55,15 @@ FileSystem::CancelCheck FileJob::cancelCheck() const
 
 FileJobs &FileJobs::shared()
 {
-    static FileJobs *instance = movedToGuiThread(new FileJobs);
+    static FileJobs *instance = [] {
+        auto *jobs = movedToGuiThread(new FileJobs);
+        // New jobs are taken again; jobs still running are left alone.
+        Resettable::add(QStringLiteral("FileJobs"), [registry = jobs->m_registry] {
+            QMutexLocker locker(&registry->lock);
+            registry->refusing = false;
+        });
+        return jobs;
+    }();
     return *instance;
 }
 

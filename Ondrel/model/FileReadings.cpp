@@ -1,6 +1,7 @@
 #include "FileReadings.h"
 
 #include "FileSystem.h"
+#include "Resettable.h"
 #include "ScenarioDetection.h"
 
 #include <chrono>
@@ -10,6 +11,14 @@
 FileReadings &FileReadings::shared()
 {
     static FileReadings readings;
+    static const bool registered = [] {
+        Resettable::add(QStringLiteral("FileReadings"), [] {
+            readings.setReader({});
+            readings.clear();
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
     return readings;
 }
 

@@ -1,10 +1,7 @@
 #include "SerialQueue.h"
 
-SerialQueue::SerialQueue()
-{
-    // With a single thread the pool's queue runs jobs of equal priority first in, first out.
-    m_pool.setMaxThreadCount(1);
-}
+// With a single thread the pool's queue runs jobs of equal priority first in, first out.
+SerialQueue::SerialQueue(const QString &name) : m_pool(name, 1) {}
 
 SerialQueue::~SerialQueue()
 {

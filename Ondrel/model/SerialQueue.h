@@ -1,16 +1,18 @@
 #pragma once
 
-#include <QThreadPool>
+#include "WorkerPools.h"
+
+#include <QString>
 
 #include <functional>
 
 // One background worker that runs posted jobs one at a time, in the order they were
 // posted. Used for the writes of the browser's small state files, so that a later write
-// can never land before an earlier one.
+// can never land before an earlier one. Its worker is one of those a test run waits for.
 class SerialQueue
 {
 public:
-    SerialQueue();
+    explicit SerialQueue(const QString &name);
     ~SerialQueue(); // waits for the jobs already posted
 
     SerialQueue(const SerialQueue &) = delete;
@@ -22,5 +24,5 @@ public:
     void waitForIdle();
 
 private:
-    QThreadPool m_pool;
+    WorkerPools::OwnedPool m_pool;
 };

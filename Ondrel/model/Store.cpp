@@ -100,7 +100,7 @@ Store &Store::shared()
             store->moveToThread(app->thread());
             QObject::connect(app, &QCoreApplication::aboutToQuit, store, [store] { store->flush(); });
         }
-        Resettable::add([store] { store->reload(); });
+        Resettable::add(QStringLiteral("Store"), [store] { store->reload(); });
         return store;
     }();
     return *instance;
@@ -122,6 +122,8 @@ void Store::reload()
     flush();
     m_dir = MarovelPaths::appSupport();
     FileSystem::makePath(m_dir);
+    m_damaged.clear();
+    m_failures = WriteFailures(); // the writer is idle after the flush
     m_recents.clear();
     m_pins.clear();
     m_session.reset();

@@ -77,7 +77,8 @@ public:
     ~Store() override; // waits for pending writes
 
     QString folder() const { return m_dir; }
-    // Writes what is pending, then loads the files from where MarovelPaths now points.
+    // Writes what is pending, then loads the files from where MarovelPaths now points; the
+    // damaged files and write failures noted for the old place are forgotten.
     void reload();
     // The damaged files kept and not yet reported, as (file, copy): a window made after the
     // store loaded still says so.
@@ -151,5 +152,5 @@ private:
     QMutex m_pendingLock;
     QHash<QString, QByteArray> m_pending;
     WriteFailures m_failures; // used by the writer's jobs only
-    SerialQueue m_writer;     // last: destroyed first, waiting for its jobs
+    SerialQueue m_writer{QStringLiteral("Store")}; // last: destroyed first, waiting for its jobs
 };

@@ -100,6 +100,8 @@ UndoOutcome reverse(const UndoStep &step, const FileJob &job)
 
 QString outcomeText(const UndoStep &step, const UndoOutcome &outcome)
 {
+    if (!outcome.failure.isEmpty())
+        return L("未能撤销“%@”：%@", step.name, outcome.failure);
     if (outcome.left.isEmpty() && outcome.gone.isEmpty())
         return L("已撤销：%@", step.name);
     if (outcome.left.isEmpty()) {

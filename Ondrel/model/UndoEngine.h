@@ -22,6 +22,9 @@ struct UndoOutcome
     // could not be journalled, when it could not (see UndoRecorder::undo).
     QString journalID;
     QString journalError;
+    // Why the undo stopped before it could tell what it reversed (its work threw): every
+    // pair counts as left, the step stays to try again.
+    QString failure;
 };
 
 namespace UndoEngine {

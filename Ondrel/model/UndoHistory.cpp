@@ -7,10 +7,19 @@
 #include "OperationHost.h"
 #include "Telemetry.h"
 #include "UndoEngine.h"
+#include "WhenReady.h"
 
 #include <QFileInfo>
 
-UndoHistory::UndoHistory(OperationHost &host, QObject *parent) : QObject(parent), m_host(host) {}
+UndoHistory::UndoHistory(OperationHost &host, QObject *parent)
+    : QObject(parent), m_host(host), m_reverser(&UndoEngine::reverse)
+{
+}
+
+void UndoHistory::setReverser(Reverser reverser)
+{
+    m_reverser = reverser ? std::move(reverser) : Reverser(&UndoEngine::reverse);
+}
 
 void UndoHistory::setStatus(const QString &text)
 {
@@ -61,12 +70,22 @@ void UndoHistory::undo()
     // The journal tells AI clients what was reversed, as the library's undo does.
     const bool started = runFileJob(
         this,
-        [step](const FileJob &job) {
-            return UndoRecorder::shared().undo(step, [&] { return UndoEngine::reverse(step, job); });
+        [step, reverse = m_reverser](const FileJob &job) {
+            try {
+                return UndoRecorder::shared().undo(step, [&] { return reverse(step, job); });
+            } catch (...) {
+                // Said as this step's failure, so the stack takes the step back and
+                // accepts undos again.
+                UndoOutcome failed;
+                failed.left = step.pairs;
+                failed.journalID = step.journalID;
+                failed.failure = workFailureText(std::current_exception());
+                return failed;
+            }
         },
         [this, step](const UndoOutcome &outcome) {
             m_undoing = false;
-            if (!outcome.left.isEmpty()) {
+            if (!outcome.left.isEmpty() || !outcome.failure.isEmpty()) {
                 // What stayed is offered again; the reversed pairs are no longer part of it.
                 UndoStep rest = step;
                 rest.pairs = outcome.left;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UndoEngine.h"
 #include "UndoLog.h"
 #include "UndoRecorder.h"
 #include "UndoStep.h"
@@ -9,7 +10,10 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class OperationHost;
+class FileJob;
 
 // A window's undo stack: the steps its operations pushed (the newest 60), each recorded as
 // UndoRecorder says, and the undo of the newest one as a file job. `stepsChanged` signals
@@ -50,6 +54,10 @@ public:
     // The window's status line, where an undo that fails says why.
     void setStatus(const QString &text);
 
+    // What an undo runs to reverse a step: UndoEngine::reverse unless a test puts in another.
+    using Reverser = std::function<UndoOutcome(const UndoStep &step, const FileJob &job)>;
+    void setReverser(Reverser reverser);
+
 signals:
     void stepsChanged();
     void undoNameChanged();
@@ -61,4 +69,5 @@ private:
     QList<UndoStep> m_steps;
     QString m_undoName;
     bool m_undoing = false;
+    Reverser m_reverser;
 };

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "JsonCoding.h"
 #include "MarovelPaths.h"
+#include "Resettable.h"
 #include "TextUtil.h"
 
 #include <QCoreApplication>
@@ -23,14 +24,23 @@ UndoLog &UndoLog::shared()
             log->moveToThread(app->thread());
             QObject::connect(app, &QCoreApplication::aboutToQuit, log, [log] { log->flush(); });
         }
+        Resettable::add(QStringLiteral("UndoLog"), [log] { log->relocate(); });
         return log;
     }();
     return *instance;
 }
 
 UndoLog::UndoLog()
-    : m_dir(MarovelPaths::appSupport()), m_path(m_dir + QStringLiteral("/undo.log"))
 {
+    relocate();
+}
+
+void UndoLog::relocate()
+{
+    flush();
+    m_dir = MarovelPaths::appSupport();
+    m_path = m_dir + QStringLiteral("/undo.log");
+    m_failures = WriteFailures();
     FileSystem::makePath(m_dir); // a failure shows when lines are appended
 }
 

@@ -48,6 +48,9 @@ public:
 
     // Blocks until every append made so far has reached the file. For quitting and tests.
     void flush();
+    // Writes what is pending, then appends to the folder MarovelPaths::appSupport() names
+    // now, its failures not yet reported.
+    void relocate();
 
 signals:
     // Lines could not be appended to `path` (`error` is the errno). Emitted on the
@@ -58,5 +61,5 @@ private:
     QString m_dir;
     QString m_path;
     WriteFailures m_failures; // used by the queue's jobs only
-    SerialQueue m_queue;      // last: destroyed first, waiting for its jobs
+    SerialQueue m_queue{QStringLiteral("Undo log")}; // last: destroyed first, waiting for its jobs
 };

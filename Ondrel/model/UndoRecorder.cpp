@@ -3,6 +3,7 @@
 #include "CollaborationStore.h"
 #include "CoreError.h"
 #include "MarovelCore.h"
+#include "Resettable.h"
 #include "TextUtil.h"
 #include "Workspace.h"
 
@@ -69,6 +70,14 @@ void refreshCollaborationStore()
 UndoRecorder &UndoRecorder::shared()
 {
     static UndoRecorder recorder;
+    static const bool registered = [] {
+        Resettable::add(QStringLiteral("UndoRecorder"), [] {
+            recorder.flush();
+            recorder.m_journalFailing = false; // the worker is idle after the flush
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
     return recorder;
 }
 

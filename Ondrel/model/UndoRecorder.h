@@ -78,5 +78,5 @@ private:
     void append(const Transaction &transaction);
 
     bool m_journalFailing = false; // used by the queue's jobs only
-    SerialQueue m_queue;           // last: destroyed first, waiting for its jobs
+    SerialQueue m_queue{QStringLiteral("Journal")}; // last: destroyed first, waiting for its jobs
 };

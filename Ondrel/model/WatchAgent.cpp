@@ -12,6 +12,7 @@
 #include "Namer.h"
 #include "NamingTemplate.h"
 #include "OwnChanges.h"
+#include "Resettable.h"
 #include "ScenarioDetection.h"
 #include "SystemError.h"
 #include "Telemetry.h"
@@ -76,8 +77,23 @@ bool WatchAgent::Item::operator==(const Item &other) const
 
 WatchAgent &WatchAgent::shared()
 {
-    static auto *agent = new WatchAgent; // never freed: pending work may still reach it
+    static auto *agent = [] {
+        auto *made = new WatchAgent; // never freed: pending work may still reach it
+        Resettable::add(QStringLiteral("WatchAgent"), [made] { made->startOver(); });
+        return made;
+    }();
     return *agent;
+}
+
+void WatchAgent::startOver()
+{
+    stop();
+    m_hooks = {};
+    m_seen.clear();
+    m_accepting.clear();
+    m_waitingSteps.clear();
+    m_limitLogged = false;
+    setPending({});
 }
 
 WatchAgent::WatchAgent(QObject *parent) : WatchAgent(Options(), parent) {}
@@ -89,7 +105,6 @@ WatchAgent::WatchAgent(Options options, QObject *parent)
         m_options.analyse = &WatchAgent::readAndDetect;
     if (!m_options.mover)
         m_options.mover = renameInPlace;
-    m_pool.setMaxThreadCount(2);
     connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString &key) {
         if (key == watchedFolderPathsKey)
             emit watchedFoldersChanged();
@@ -268,7 +283,7 @@ void WatchAgent::onNewFile(const QString &path)
 void WatchAgent::process(const QString &path)
 {
     const QString model = Namer::preferredModel();
-    QFuture<ScenarioMatch> detection = QtConcurrent::run(&m_pool, m_options.analyse, path, model);
+    QFuture<ScenarioMatch> detection = QtConcurrent::run(static_cast<QThreadPool *>(&m_pool), m_options.analyse, path, model);
     ++m_inAnalysis;
     // A file that could not be read gets no proposal, as one with nothing recognised.
     whenReady(detection, this,

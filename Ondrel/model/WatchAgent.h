@@ -3,13 +3,13 @@
 #include "BrowserState.h"
 #include "RecursiveWatcher.h"
 #include "ScenarioMatch.h"
+#include "WorkerPools.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <functional>
@@ -142,6 +142,9 @@ signals:
 
 private:
 
+    // Stops, and forgets the proposals, the files seen and the waiting steps, as when just
+    // made.
+    void startOver();
     static std::optional<QStringList> storedFolderPaths();
     void storeFolderPaths(const QStringList &paths);
     void restartIfEnabled();
@@ -176,5 +179,5 @@ private:
     bool m_limitLogged = false;
     QList<UndoStep> m_waitingSteps;
     int m_inAnalysis = 0;
-    QThreadPool m_pool; // last member: its threads finish before the rest goes
+    WorkerPools::OwnedPool m_pool{QStringLiteral("Agent analysis"), 2}; // last member: its threads finish before the rest goes
 };

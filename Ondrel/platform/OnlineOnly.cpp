@@ -1,6 +1,7 @@
 #include "OnlineOnly.h"
 
 #include "OnlineFiles.h"
+#include "Resettable.h"
 
 #include <QMutex>
 #include <QThread>
@@ -15,7 +16,10 @@ QMutex &lock()
 
 std::shared_ptr<OnlineOnly> &current()
 {
-    static std::shared_ptr<OnlineOnly> query = std::make_shared<SystemOnlineOnly>();
+    static std::shared_ptr<OnlineOnly> query = [] {
+        Resettable::add(QStringLiteral("OnlineOnly"), [] { OnlineOnly::setShared(nullptr); });
+        return std::make_shared<SystemOnlineOnly>();
+    }();
     return query;
 }
 

@@ -1,6 +1,7 @@
 #include "Volumes.h"
 
 #include "Localization.h"
+#include "WhenReady.h"
 #include "WorkerPools.h"
 
 #include <QAbstractEventDispatcher>
@@ -11,7 +12,6 @@
 #include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
-#include <QFutureWatcher>
 #include <QProcess>
 #include <QtConcurrent>
 
@@ -314,13 +314,8 @@ struct EjectRequest
 
 void unmountWithTool(const QString &path, std::function<void(bool)> done)
 {
-    auto *watcher = new QFutureWatcher<bool>(QCoreApplication::instance());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
     // On the remote pool, and bounded: unmounting a share whose server is gone may hang.
-    watcher->setFuture(QtConcurrent::run(&WorkerPools::remote(), [path] {
+    const QFuture<bool> unmounted = QtConcurrent::run(&WorkerPools::remote(), [path] {
         QProcess tool;
         tool.setStandardOutputFile(QProcess::nullDevice());
         tool.setStandardErrorFile(QProcess::nullDevice());
@@ -331,7 +326,9 @@ void unmountWithTool(const QString &path, std::function<void(bool)> done)
             return false;
         }
         return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    }));
+    });
+    // Work that failed, or was dropped, did not unmount.
+    whenReady(unmounted, QCoreApplication::instance(), done, [done](const std::exception_ptr &) { done(false); });
 }
 
 void ejected(GObject *source, GAsyncResult *result, gpointer data)

@@ -6,6 +6,7 @@
 #include "Defaults.h"
 #include "FileOps.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "SystemError.h"
 #include "MarovelCore.h"
 #include "TelemetryDelivered.h"
@@ -42,9 +43,11 @@ WatchAgent::Analyse fakeDetection(Findings findings)
 class AgentAccept : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         m_folder = TestSupport::makeFolder("Inbox");
         watchOnly({m_folder});
     }

@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "FileOps.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "SystemError.h"
 #include "TestSupport.h"
 #include "WatchAgent.h"
@@ -29,9 +30,11 @@ const QString enabledKey = QStringLiteral("agentEnabled");
 class Popover : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         Defaults::shared().remove(enabledKey);
         m_folder = TestSupport::makeFolder("Inbox");
         watchOnly({m_folder});

@@ -3,6 +3,7 @@
 #include "AgentTestSupport.h"
 #include "Defaults.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "WatchAgent.h"
 #include "agent/AgentPopover.h"
@@ -42,9 +43,11 @@ public:
 class Tray : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         m_folder = TestSupport::makeFolder("Inbox");
         watchOnly({m_folder});
         WatchAgent::Options options = fastOptions(m_log, [](const QString &path, const QString &) {

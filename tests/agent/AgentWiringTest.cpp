@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "MarovelDelegate.h"
 #include "MenuCommands.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "WatchAgent.h"
 #include "agent/AgentPopover.h"
@@ -22,7 +23,7 @@ namespace {
 
 TEST(AgentWiring, TheLaunchStartsAnEnabledAgentAndWindowsWithoutATrayOfferThePopover)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     Defaults::shared().setValue(QStringLiteral("autoModelTried"), true); // no download
     Defaults::shared().setValue(QStringLiteral("agentEnabled"), true);
     watchOnly({TestSupport::makeFolder("Inbox")});

@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "FileOps.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "WatchAgent.h"
 
@@ -156,9 +157,11 @@ TEST_F(WatchedFolders, ADefaultThatIsTheHomeFolderIsNeverWatched)
 class AgentEndToEnd : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         m_folder = TestSupport::makeFolder("Inbox");
         watchOnly({m_folder});
     }

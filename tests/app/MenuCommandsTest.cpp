@@ -7,6 +7,7 @@
 #include "MenuCommands.h"
 #include "ModelDownload.h"
 #include "PaneState.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "Trash.h"
 #include "WindowTeardown.h"
@@ -35,9 +36,11 @@ using TestSupport::waitUntil;
 class Menus : public ::testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         // Windows start the automatic model download: it goes nowhere.
         ModelDownload::ModelFile file;
         file.urls = {QStringLiteral("http://127.0.0.1:9/model.gguf")};
@@ -51,7 +54,7 @@ protected:
 
     void TearDown() override
     {
-        Loc::shared().setOverride(std::nullopt);
+        uiLanguage.clear();
         TestSupport::deleteMainWindows();
     }
 
@@ -330,12 +333,12 @@ TEST_F(Menus, LanguageChangeRetitlesInPlaceAndKeepsTheWindowState)
     MainWindow *window = openWindow();
     BrowserState *state = &window->state();
     state->setLayout(PaneLayout::Dual);
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     EXPECT_EQ(window->commands()->menu(QStringLiteral("fileMenu"))->title(), "File");
     EXPECT_EQ(action(window, "undo")->text(), "Undo ");
     EXPECT_EQ(&window->state(), state);
     EXPECT_EQ(state->layout(), PaneLayout::Dual);
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    uiLanguage.set(QStringLiteral("zh-Hans"));
     EXPECT_EQ(action(window, "newWindow")->text(), "新建窗口");
 }
 

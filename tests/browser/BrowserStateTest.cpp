@@ -3,6 +3,7 @@
 #include "CoreError.h"
 #include "Localization.h"
 #include "PaneState.h"
+#include "ScopedLanguage.h"
 #include "Store.h"
 #include "UndoLog.h"
 #include "UndoRecorder.h"
@@ -27,7 +28,7 @@ namespace {
 class State : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("en")); }
+    ScopedLanguage uiLanguage{QStringLiteral("en")};
 };
 
 // The warnings logged while one is alive (from any thread).

@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 #include "Localization.h"
 #include "PaneState.h"
+#include "ScopedLanguage.h"
 #include "Trash.h"
 #include "UndoLogLines.h"
 #include "UndoRecorder.h"
@@ -24,9 +25,11 @@ namespace {
 class Clipboard : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         QGuiApplication::clipboard()->clear();
     }
 

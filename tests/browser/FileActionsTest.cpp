@@ -3,6 +3,7 @@
 #include "FileTags.h"
 #include "Localization.h"
 #include "PaneState.h"
+#include "ScopedLanguage.h"
 #include "Trash.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ namespace {
 class FileActions : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("zh-Hans")); }
+    ScopedLanguage uiLanguage{QStringLiteral("zh-Hans")};
 
     static void show(BrowserState &browser, const QString &folder, const QStringList &selected = {})
     {

@@ -2,6 +2,7 @@
 #include "ItemOrder.h"
 #include "Localization.h"
 #include "NameCollator.h"
+#include "ScopedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ QStringList sorted(QList<FileItem> items, SortKey key, bool ascending)
 class ItemOrderTest : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("en")); }
+    ScopedLanguage uiLanguage{QStringLiteral("en")};
 };
 
 TEST_F(ItemOrderTest, EachKeyInBothDirections)

@@ -5,6 +5,7 @@
 #include "Localization.h"
 #include "PaneState.h"
 #include "RemoteMounts.h"
+#include "ScopedLanguage.h"
 #include "Store.h"
 #include "TestSupport.h"
 #include "WorkerPools.h"
@@ -28,7 +29,7 @@ namespace {
 class Pane : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("en")); }
+    ScopedLanguage uiLanguage{QStringLiteral("en")};
 };
 
 TEST_F(Pane, ListsSortedAndSignalsOnceListed)

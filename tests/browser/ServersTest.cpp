@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "Localization.h"
 #include "PaneState.h"
+#include "ScopedLanguage.h"
 #include "Volumes.h"
 
 #include <QDir>
@@ -16,9 +17,11 @@ namespace {
 class Servers : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         Defaults::shared().remove("recentServers");
     }
 

@@ -5,6 +5,7 @@
 #include "Namer.h"
 #include "Opener.h"
 #include "PaneState.h"
+#include "ScopedLanguage.h"
 #include "Store.h"
 #include "TestSupport.h"
 #include "Volumes.h"
@@ -26,7 +27,7 @@ namespace {
 class Startup : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("zh-Hans")); }
+    ScopedLanguage uiLanguage{QStringLiteral("zh-Hans")};
     void TearDown() override { settle(); }
 
     static QStringList folders(const BrowserState &browser)

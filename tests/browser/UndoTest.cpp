@@ -5,6 +5,7 @@
 #include "MarovelCore.h"
 #include "MarovelPaths.h"
 #include "PaneState.h"
+#include "ScopedLanguage.h"
 #include "TelemetryDelivered.h"
 #include "TestSupport.h"
 #include "Trash.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <csignal>
 #include <thread>
 
@@ -38,9 +40,11 @@ using Pair = UndoLog::Pair;
 class Undo : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         m_logBefore = TestSupport::undoLogLines().size();
     }
 
@@ -80,6 +84,34 @@ TEST_F(Undo, KeepsTheNewest60Steps)
     ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
     EXPECT_EQ(browser.status(), L("已撤销：%@", QStringLiteral("step 61")));
     EXPECT_EQ(browser.undoHistory().steps().size(), 59);
+}
+
+// An undo whose work throws is that step's failure: the step stays to try again, the status
+// says why, and the stack takes undos again.
+TEST_F(Undo, AnUndoWhoseWorkThrowsKeepsTheStepAndTheStackUsable)
+{
+    const QString docs = makeTree("Thrown", {"b.txt"});
+    BrowserState browser;
+    UndoHistory &history = browser.undoHistory();
+    history.push("重命名", OpKind::Rename, {{docs + "/a.txt", docs + "/b.txt"}}, Reversal::MoveBack);
+    history.setReverser([](const UndoStep &, const FileJob &) -> UndoOutcome {
+        throw std::runtime_error("disk on fire");
+    });
+
+    history.undo();
+    ASSERT_TRUE(waitUntil([&] { return !history.undoing(); }));
+    ASSERT_EQ(history.steps().size(), 1);
+    EXPECT_EQ(history.steps().first().pairs, (QList<Pair>{{docs + "/a.txt", docs + "/b.txt"}}));
+    EXPECT_TRUE(browser.status().startsWith("未能撤销“重命名”")) << browser.status().toStdString();
+    EXPECT_TRUE(browser.status().contains("disk on fire")) << browser.status().toStdString();
+    EXPECT_TRUE(QFile::exists(docs + "/b.txt"));
+
+    history.setReverser({});
+    history.undo();
+    ASSERT_TRUE(waitUntil([&] { return !history.undoing(); }));
+    EXPECT_TRUE(history.steps().isEmpty());
+    EXPECT_TRUE(QFile::exists(docs + "/a.txt"));
+    EXPECT_EQ(browser.status(), L("已撤销：%@", QStringLiteral("重命名")));
 }
 
 TEST_F(Undo, OnlyARealUndoSendsItsEvent)

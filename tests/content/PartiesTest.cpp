@@ -2,6 +2,7 @@
 #include "ContentTestSupport.h"
 #include "ContentPatterns.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -122,16 +123,15 @@ TEST(Parties, ChineseInvoicePartiesChooseTheirList)
 TEST(Parties, RailwayTicketsAreSoldByChinaRailway)
 {
     const PinnedEnvironment pinned;
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     EXPECT_EQ(invoiceParties("中国铁路电子客票 乘车人单位：北京某某科技有限公司 G1234"),
               (Parties{"北京某某科技有限公司", "中国铁路"}));
     EXPECT_EQ(invoiceParties("电子客票号：123 购买方名称：北京某某科技有限公司 统一社会信用代码：9111"),
               (Parties{"北京某某科技有限公司", "中国铁路"}));
     EXPECT_EQ(invoiceParties("铁路电子客票 G1234"), (Parties{"", "中国铁路"}));
 
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     EXPECT_EQ(invoiceParties("铁路电子客票 G1234").seller, "China Railway");
-    Loc::shared().setOverride(std::nullopt);
 }
 
 TEST(Parties, TrimOrgSuffix)

@@ -1,6 +1,7 @@
 // Kinds and confidences with their raw values, labels and icons.
 #include "Localization.h"
 #include "ScenarioMatch.h"
+#include "ScopedLanguage.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -31,11 +32,11 @@ TEST(ScenarioMatch, IconsAndLabelsInBothLanguages)
     EXPECT_EQ(ScenarioKinds::icon(ScenarioKind::bankStatement), "building.columns");
     EXPECT_EQ(ScenarioKinds::icon(ScenarioKind::invoice), "doc.text.below.ecg");
 
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     EXPECT_EQ(ScenarioKinds::label(ScenarioKind::invoice), "报销发票");
     EXPECT_EQ(ScenarioKinds::label(ScenarioKind::unknown), "文件");
     // The label follows the language at each reading.
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     EXPECT_EQ(ScenarioKinds::label(ScenarioKind::invoice), "Invoice");
     QSet<QString> labels;
     for (ScenarioKind kind : ScenarioKinds::all())
@@ -43,7 +44,6 @@ TEST(ScenarioMatch, IconsAndLabelsInBothLanguages)
     EXPECT_EQ(labels.size(), 11);
     for (const QString &label : labels)
         EXPECT_FALSE(label.contains(QRegularExpression("[\\x{4e00}-\\x{9fa5}]"))) << label.toStdString();
-    Loc::shared().setOverride(std::nullopt);
 }
 
 TEST(ScenarioMatch, ConfidenceTexts)

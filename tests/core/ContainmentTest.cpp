@@ -5,6 +5,7 @@
 #include "Localization.h"
 #include "LongPaths.h"
 #include "MarovelCore.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "Workspace.h"
 
@@ -32,9 +33,11 @@ QMap<QString, qint64> names(const QString &folder)
 class Containment : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         root = TestSupport::makeFolder("ws");
         outside = TestSupport::makeFolder("outside");
         TestSupport::writeFile(root + "/a.txt", "A");

@@ -2,6 +2,7 @@
 #include "FileSystem.h"
 #include "Localization.h"
 #include "MarovelPaths.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -69,13 +70,13 @@ TEST_F(DataFolder, PrepareCreatesBaseAndPlansAndReportsWhatBlocksIt)
 TEST(CollaborationErrors, DescriptionFollowsTheLanguageOfTheMoment)
 {
     const CollaborationError error(CollaborationError::AlreadyUndone);
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     EXPECT_EQ(error.description(), QStringLiteral("该操作已撤销，无法重复撤销"));
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     EXPECT_EQ(error.description(),
               QStringLiteral("This operation has already been undone and cannot be undone again"));
     EXPECT_STREQ(error.what(), "This operation has already been undone and cannot be undone again");
-    Loc::shared().setOverride(std::nullopt);
+    uiLanguage.clear();
 
     EXPECT_EQ(CollaborationError(CollaborationError::WorkspaceRevoked),
               CollaborationError(CollaborationError::WorkspaceRevoked));
@@ -84,11 +85,10 @@ TEST(CollaborationErrors, DescriptionFollowsTheLanguageOfTheMoment)
 
 TEST(CoreErrors, CarryTheTextOfTheLanguageWhenThrown)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     const CoreError error(L("无法创建文件夹“%@”：%@", "/x", "reason"));
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     EXPECT_EQ(error.description(), QStringLiteral("无法创建文件夹“/x”：reason"));
-    Loc::shared().setOverride(std::nullopt);
 }
 
 } // namespace

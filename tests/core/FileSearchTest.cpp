@@ -1,6 +1,7 @@
 #include "CoreTestSupport.h"
 #include "Localization.h"
 #include "MarovelCore.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "Workspace.h"
 
@@ -24,9 +25,11 @@ QStringList names(const QList<FileEntry> &entries)
 class FileSearch : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         root = TestSupport::makeFolder("ws");
         outside = TestSupport::makeFolder("outside");
         workspace = WorkspaceRegistry::shared().add(root);

@@ -3,6 +3,7 @@
 #include "Localization.h"
 #include "MarovelCore.h"
 #include "MarovelPaths.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
 #include "Workspace.h"
@@ -68,9 +69,11 @@ QString errorWithTheJournalFull(const std::function<void()> &call, qint64 room =
 class PlanEngine : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         root = TestSupport::makeFolder("ws");
         outside = TestSupport::makeFolder("outside");
         TestSupport::writeFile(root + "/a.txt", "A");

@@ -1,6 +1,7 @@
 // System failures reach the user as sentences in the interface language, by cause, with
 // the system's own text kept as the detail.
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "SystemError.h"
 
 #include <QFile>
@@ -117,26 +118,25 @@ const Row rows[] = {
 
 class SystemErrorText : public ::testing::Test
 {
-protected:
-    void TearDown() override { Loc::shared().setOverride(std::nullopt); }
 };
 
 TEST_F(SystemErrorText, EveryCauseIsASentenceInBothLanguages)
 {
+    ScopedLanguage uiLanguage;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.source);
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         const SystemError error = row.make();
         EXPECT_EQ(error.cause(), row.cause);
         EXPECT_EQ(error.reason(), QString::fromUtf8(row.chinese));
-        Loc::shared().setOverride(QStringLiteral("en"));
+        uiLanguage.set(QStringLiteral("en"));
         EXPECT_EQ(error.reason(), QString::fromUtf8(row.english));
     }
 }
 
 TEST_F(SystemErrorText, TheSystemsOwnTextIsOnlyTheDetail)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     const SystemError denied = SystemError::fromErrno(EACCES);
     EXPECT_EQ(denied.detail(), systemDetail(EACCES));
     EXPECT_FALSE(denied.detail().isEmpty());
@@ -163,6 +163,7 @@ TEST_F(SystemErrorText, AFileDeviceIsToldByTheSystemTextItCarries)
 
 TEST_F(SystemErrorText, AnUnknownFailureStartsWithASentenceAndKeepsTheDetail)
 {
+    ScopedLanguage uiLanguage;
     const struct
     {
         const char *source;
@@ -177,12 +178,12 @@ TEST_F(SystemErrorText, AnUnknownFailureStartsWithASentenceAndKeepsTheDetail)
     for (const auto &[source, error] : unknown) {
         SCOPED_TRACE(source);
         EXPECT_EQ(error.cause(), Cause::Other);
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         EXPECT_EQ(error.reason(), QStringLiteral("操作未能完成（%1）").arg(error.detail()));
-        Loc::shared().setOverride(QStringLiteral("en"));
+        uiLanguage.set(QStringLiteral("en"));
         EXPECT_EQ(error.reason(), QStringLiteral("The operation could not be completed (%1)").arg(error.detail()));
     }
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     EXPECT_EQ(SystemError::reasonOf(Cause::Other), QStringLiteral("The operation could not be completed"));
 }
 
@@ -192,7 +193,7 @@ TEST_F(SystemErrorText, AnUnknownFailureStartsWithASentenceAndKeepsTheDetail)
 // stays the detail.
 TEST_F(SystemErrorText, NetworkFailuresSayWhatToDoNext)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     const struct {
         SystemError error;
         const char *advice;
@@ -214,6 +215,6 @@ TEST_F(SystemErrorText, NetworkFailuresSayWhatToDoNext)
     }
     EXPECT_EQ(SystemError::fromHttpStatus(404).detail(), "HTTP 404");
     EXPECT_EQ(SystemError::fromNetwork(QNetworkReply::HostNotFoundError, "Host x not found").detail(), "Host x not found");
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     EXPECT_EQ(SystemError::fromHttpStatus(404).advice(), "The server answered with an error. Try again later");
 }

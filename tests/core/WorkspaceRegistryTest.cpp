@@ -3,6 +3,7 @@
 #include "JsonCoding.h"
 #include "Localization.h"
 #include "MarovelPaths.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "Workspace.h"
 
@@ -26,7 +27,7 @@ WorkspaceRegistry &registry()
 class Registry : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("zh-Hans")); }
+    ScopedLanguage uiLanguage{QStringLiteral("zh-Hans")};
 };
 
 TEST_F(Registry, SlugsAreMadeFromFolderNames)

@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 #include "ScenarioDetection.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QDate>
@@ -20,13 +21,13 @@ struct Pinned
     explicit Pinned(const QString &language = QStringLiteral("zh-Hans"),
                     QDate today = QDate(2025, 6, 15))
         : environment(ScenarioDetector::Environment{[today] { return today; },
-                                                    [language] { return language; }})
+                                                    [language] { return language; }}),
+          interfaceLanguage(language)
     {
-        Loc::shared().setOverride(language);
     }
-    ~Pinned() { Loc::shared().setOverride(std::nullopt); }
 
     ScenarioDetector::ScopedEnvironment environment;
+    ScopedLanguage interfaceLanguage;
 };
 
 // The pinned date as the detector writes it, and its month.

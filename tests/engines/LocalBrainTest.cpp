@@ -2,6 +2,7 @@
 #include "LocalBrain.h"
 #include "LocalLLM.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -40,6 +41,7 @@ TEST(LocalBrain, StatusTakesTheFirstRuleThatHolds)
 
 TEST(LocalBrain, LabelsInBothLanguagesAndForAnyProgress)
 {
+    ScopedLanguage uiLanguage;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -62,17 +64,16 @@ TEST(LocalBrain, LabelsInBothLanguagesAndForAnyProgress)
         {{Kind::notReady, 0, false, {}}, "本地大脑未就绪", "Local brain not ready"},
     };
     for (const char *language : {"zh-Hans", "en"}) {
-        Loc::shared().setOverride(QString::fromLatin1(language));
+        uiLanguage.set(QString::fromLatin1(language));
         const bool zh = QString::fromLatin1(language) == "zh-Hans";
         for (const Case &c : cases)
             EXPECT_EQ(LocalBrain::label(c.status), QString::fromUtf8(zh ? c.zh : c.en));
     }
-    Loc::shared().setOverride(std::nullopt);
 }
 
 TEST(LocalBrain, FollowsTheSharedDownloadAndTheModelFiles)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     EXPECT_EQ(LocalBrain::status(false).kind, Kind::notReady);
     EXPECT_EQ(LocalBrain::label(true), "本地大脑已就绪");
 
@@ -81,13 +82,13 @@ TEST(LocalBrain, FollowsTheSharedDownloadAndTheModelFiles)
 
     TestSupport::writeFile(LocalLLM::downloaded3B(), TestSupport::modelLookalike());
     EXPECT_EQ(LocalBrain::status(false).kind, Kind::ready);
-    Loc::shared().setOverride(std::nullopt);
 }
 
 // Ready means a model that works: a file that is no model, or whose load failed, leaves the
 // status failed with the reason in the interface language.
 TEST(LocalBrain, AModelFileThatDoesNotLoadIsNoEngine)
 {
+    ScopedLanguage uiLanguage;
     const LocalBrain::LocalModel broken{true, "no model"};
     struct Case {
         const char *name;
@@ -119,7 +120,7 @@ TEST(LocalBrain, AModelFileThatDoesNotLoadIsNoEngine)
             LocalLLM::shared().warmup().waitForFinished();
         }
         for (const char *language : {"zh-Hans", "en"}) {
-            Loc::shared().setOverride(QString::fromLatin1(language));
+            uiLanguage.set(QString::fromLatin1(language));
             const LocalBrain::Status status = LocalBrain::status(false);
             EXPECT_EQ(status.kind, Kind::failed) << language;
             EXPECT_TRUE(status.message.contains(LocalLLM::file3B)) << status.message.toStdString();
@@ -129,7 +130,6 @@ TEST(LocalBrain, AModelFileThatDoesNotLoadIsNoEngine)
         QFile::remove(model);
         LocalLLM::shared().resetModel().waitForFinished();
     }
-    Loc::shared().setOverride(std::nullopt);
 }
 
 } // namespace

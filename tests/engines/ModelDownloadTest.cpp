@@ -4,6 +4,7 @@
 #include "EnginesTestSupport.h"
 #include "LocalLLM.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "TestSupport.h"
@@ -20,6 +21,8 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -173,13 +176,12 @@ TEST(ModelDownloadBasics, SourceNamesComeFromTheHost)
         {"http://exa mple.com/x", "unknown", "下载源"},
         {"", "unknown", "下载源"},
     };
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     for (const Case &c : cases) {
         const QString source = ModelDownload::sourceName(c.url);
         EXPECT_EQ(source, c.source) << c.url;
         EXPECT_EQ(ModelDownload::displayName(source), QString::fromUtf8(c.display)) << c.url;
     }
-    Loc::shared().setOverride(std::nullopt);
 }
 
 TEST(ModelDownloadBasics, VerifyComparesTheLowerCaseDigestExactly)
@@ -223,7 +225,7 @@ TEST(ModelDownload, ATargetThatIsNoModelIsReplaced)
 TEST(ModelDownload, GoodFirstMirrorDownloadsVerifiesAndInstalls)
 {
     Fixture f;
-    Loc::shared().setOverride(QStringLiteral("en"));
+    ScopedLanguage uiLanguage(QStringLiteral("en"));
     QList<int> megabytes;
     QObject::connect(&f.download, &ModelDownload::downloadedMBChanged,
                      [&] { megabytes << f.download.downloadedMB(); });
@@ -250,7 +252,7 @@ TEST(ModelDownload, GoodFirstMirrorDownloadsVerifiesAndInstalls)
         }
     }
     EXPECT_EQ(previous, 1.0);
-    Loc::shared().setOverride(std::nullopt);
+    uiLanguage.clear();
 
     // A new start finds the file in place.
     f.download.start(f.file({"/good"}));
@@ -276,26 +278,26 @@ TEST(ModelDownload, BodyWithoutLengthKeepsTheFractionAtZero)
 // with the same cause; the next failure is told in the language then shown.
 TEST(ModelDownload, AFailureIsToldAgainAfterALanguageSwitch)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     Fixture f;
     f.download.start(f.file({"/missing", "/bad"}));
     ASSERT_TRUE(f.waitForEnd());
     EXPECT_EQ(f.download.state().message, "收到的文件校验不符。已删除这个文件，请重试");
     const qsizetype changes = f.states.size();
 
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     EXPECT_EQ(f.download.state().kind, State::Kind::failed);
     EXPECT_EQ(f.download.state().message, SystemError::digestMismatch().advice());
     EXPECT_FALSE(f.download.state().message.contains(u'的')) << f.download.state().message.toStdString();
     EXPECT_GT(f.states.size(), changes) << "the window was not told of the new text";
 
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    uiLanguage.set(QStringLiteral("zh-Hans"));
     EXPECT_EQ(f.download.state().message, "收到的文件校验不符。已删除这个文件，请重试");
 }
 
 TEST(ModelDownload, FailingMirrorsAreSkippedInOrder)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     struct Case {
         const char *name;
         QStringList paths;
@@ -331,7 +333,25 @@ TEST(ModelDownload, FailingMirrorsAreSkippedInOrder)
         EXPECT_EQ(f.leftovers(), QStringList()) << c.name;
         EXPECT_EQ(QFileInfo::exists(f.target), c.expected == State::done()) << c.name;
     }
-    Loc::shared().setOverride(std::nullopt);
+}
+
+// A digest that cannot be computed proves nothing: nothing is installed, the next mirror is
+// tried, and on the last one its reason is the failure.
+TEST(ModelDownload, ADigestThatThrowsIsAFailureOfThatMirror)
+{
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
+    Fixture f;
+    f.download.setVerifier([](const QString &, const QString &) -> bool {
+        throw std::runtime_error("cannot read");
+    });
+    f.download.start(f.file({"/good", "/good"}));
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.download.state().kind, State::Kind::failed);
+    EXPECT_TRUE(f.download.state().message.contains("cannot read")) << f.download.state().message.toStdString();
+    EXPECT_EQ(f.events, (QStringList{"start|unknown", "fail|unknown|sha256", "start|unknown", "fail|unknown|sha256"}));
+    EXPECT_EQ(f.mirrors.server.hits("/good"), 2);
+    EXPECT_EQ(f.leftovers(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(f.target));
 }
 
 TEST(ModelDownload, TransferErrorOnTheLastMirrorIsTheMessage)

@@ -6,6 +6,7 @@
 #include "Localization.h"
 #include "PdfReader.h"
 #include "ScenarioDetection.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -63,12 +64,12 @@ TEST(PaperHeading, TheLargestTextNearTheTopIsTheTitle)
 
 TEST(PaperHeading, APaperIsNamedByItsFirstAuthorAndTitle)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     const QString path = writePaper("download.pdf");
     const Extraction read = Extractor::extract(path, false);
     ASSERT_EQ(read.source, ContentSource::pdfText);
     const ScenarioMatch m = ScenarioDetector::detect(path, read.text, read.source, "none", {});
-    Loc::shared().setOverride(std::nullopt);
+    uiLanguage.clear();
     EXPECT_EQ(m.kind, ScenarioKind::paper) << read.text.toStdString();
     EXPECT_TRUE(m.base.startsWith("Wei_Sparse_Retrieval_of_Long_Documents")) << m.base.toStdString();
     EXPECT_TRUE(m.base.endsWith("_paper")) << m.base.toStdString();

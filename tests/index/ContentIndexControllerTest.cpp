@@ -1,6 +1,7 @@
 #include "Defaults.h"
 #include "IndexTestSupport.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -232,7 +233,7 @@ TEST(ContentIndexController, ClearingLeavesTheIndexStoppedAndEmpty)
 
 TEST(ContentIndexController, AFailedOpenShowsTheErrorAndTheNextCallTriesAgain)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     const QString root = TestSupport::makeFolder("docs");
     TestSupport::writeFile(root + "/a.txt", "alpha");
     Defaults::shared().setValue(ContentIndex::pathsKey, QVariantList{root});
@@ -254,12 +255,11 @@ TEST(ContentIndexController, AFailedOpenShowsTheErrorAndTheNextCallTriesAgain)
     ASSERT_TRUE(scans.waitForScans(1));
     EXPECT_EQ(index.lastError(), QString());
     EXPECT_EQ(index.indexedCount(), 1);
-    Loc::shared().setOverride(std::nullopt);
 }
 
 TEST(ContentIndexController, ASearchTheDatabaseCannotAnswerReportsWhyInsteadOfNothing)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     Defaults::shared().setValue(ContentIndex::pathsKey, QVariantList{TestSupport::makeFolder("docs")});
     ContentIndexConfig c = config();
     c.databaseOptions.busyTimeoutMs = 100;
@@ -300,12 +300,11 @@ TEST(ContentIndexController, ASearchTheDatabaseCannotAnswerReportsWhyInsteadOfNo
         EXPECT_EQ(lastErrorWhenAnswered(index, "harbour"), "本地索引读写失败：数据文件已损坏");
         index.stop();
     }
-    Loc::shared().setOverride(std::nullopt);
 }
 
 TEST(ContentIndexController, AFolderWhoseDocumentsCannotAllBeDeletedStaysListedWithTheError)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     const QString root = TestSupport::makeFolder("docs");
     Defaults::shared().setValue(ContentIndex::pathsKey, QVariantList{root});
     Defaults::shared().setValue(ContentIndex::enabledKey, false);
@@ -325,5 +324,4 @@ TEST(ContentIndexController, AFolderWhoseDocumentsCannotAllBeDeletedStaysListedW
     EXPECT_EQ(index.lastError(), "本地索引读写失败：数据文件已损坏");
     EXPECT_EQ(index.roots(), QStringList{root});
     EXPECT_EQ(Defaults::shared().stringList(ContentIndex::pathsKey), QStringList{root});
-    Loc::shared().setOverride(std::nullopt);
 }

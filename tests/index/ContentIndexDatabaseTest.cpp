@@ -2,6 +2,7 @@
 #include "ContentIndexDatabase.h"
 #include "IndexTestSupport.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -21,12 +22,13 @@ namespace {
 class IndexDatabase : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         path = TestSupport::root() + QStringLiteral("/data/content-index.sqlite");
     }
-    void TearDown() override { Loc::shared().setOverride(std::nullopt); }
 
     void open(bool fts = true) { connection.open(path, {fts}); }
 

@@ -1,6 +1,7 @@
 #include "ContentIndex.h"
 #include "ContentIndexQuery.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST(ContentIndexQuery, SnippetMatchesCaseInsensitivelyAndKeepsTheTextsCase)
 
 TEST(ContentIndexQuery, SourceLabels)
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    ScopedLanguage uiLanguage(QStringLiteral("zh-Hans"));
     const struct
     {
         QString source;
@@ -145,5 +146,4 @@ TEST(ContentIndexQuery, SourceLabels)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ContentIndex::sourceLabel(c.source), c.label) << c.source.toStdString();
-    Loc::shared().setOverride(std::nullopt);
 }

@@ -2,6 +2,7 @@
 #include "ContentIndexQuery.h"
 #include "IndexTestSupport.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,14 @@ std::ostream &operator<<(std::ostream &out, const Ranked &row)
 class WordRanking : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         path = TestSupport::root() + QStringLiteral("/data/content-index.sqlite");
         connection.open(path);
     }
-    void TearDown() override { Loc::shared().setOverride(std::nullopt); }
 
     QList<Ranked> searched(const QString &query, int limit)
     {

@@ -202,7 +202,7 @@ class FolderJourneyInLanguage : public FolderJourney, public ::testing::WithPara
 TEST_P(FolderJourneyInLanguage, NewFolderInAFolderThatCannotBeWrittenSaysWhy)
 {
     ASSERT_TRUE(permissionsApply());
-    Loc::shared().setOverride(QString::fromLatin1(GetParam()));
+    uiLanguage.set(QString::fromLatin1(GetParam()));
     const QString docs = folder(QStringLiteral("Documents"));
     const QString shut = folder(QStringLiteral("Documents/Shut"));
     TestSupport::writeFile(shut + QStringLiteral("/keep.txt"), "read only here");

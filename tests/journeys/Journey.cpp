@@ -64,7 +64,7 @@ bool Journey::permissionsApply()
 
 void Journey::SetUp()
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    uiLanguage.set("zh-Hans");
     // No model anywhere: the start-up download goes nowhere and no engine answers.
     ModelDownload::ModelFile file;
     file.urls = {QStringLiteral("http://127.0.0.1:9/model.gguf")};
@@ -82,7 +82,6 @@ void Journey::SetUp()
 void Journey::TearDown()
 {
     delete m_window.data();
-    Loc::shared().setOverride(std::nullopt);
 }
 
 void Journey::launch(const QStringList &paths, QSize size)

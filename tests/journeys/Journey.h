@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarovelDelegate.h"
+#include "ScopedLanguage.h"
 #include "Waits.h"
 
 #include <QPoint>
@@ -90,6 +91,7 @@ protected:
     // given up when the journeys start).
     static bool permissionsApply();
     QString m_home;
+    ScopedLanguage uiLanguage; // Chinese from SetUp on
 
 private:
     MarovelDelegate m_delegate;

@@ -309,10 +309,10 @@ TEST_F(LanguageJourney, TheMenuOfATextFieldSpeaksChinese)
                                  << items.join(u'|').toStdString();
 
     // Switched to English and back, Qt's texts follow.
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     items = menuItems();
     EXPECT_TRUE(items.join(u'|').contains(QStringLiteral("Select All"))) << items.join(u'|').toStdString();
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    uiLanguage.set(QStringLiteral("zh-Hans"));
     items = menuItems();
     EXPECT_TRUE(Kit::strayLatinWords(items.join(u'\n')).isEmpty()) << items.join(u'|').toStdString();
     press(Qt::Key_Escape);

@@ -178,7 +178,7 @@ class ListStaysPut : public LayoutJourney, public ::testing::WithParamInterface<
 TEST_P(ListStaysPut, SelectingAFileThenDoubleClickingAFolderOpensIt)
 {
     const Size size = GetParam();
-    Loc::shared().setOverride(QString::fromLatin1(size.language));
+    uiLanguage.set(QString::fromLatin1(size.language));
     // Folders of their own: a home is shared by the journeys of one run.
     const QString inbox = folder(QStringLiteral("Inbox-%1-%2").arg(size.width).arg(QLatin1String(size.language)));
     const QString archive = folder(inbox.section(u'/', -1) + QStringLiteral("/Archive"));
@@ -370,7 +370,7 @@ class DateJourney : public LayoutJourney, public ::testing::WithParamInterface<c
 
 TEST_P(DateJourney, TheSortMenuNamesAndSortsByTheDateTheListShows)
 {
-    Loc::shared().setOverride(QString::fromLatin1(GetParam()));
+    uiLanguage.set(QString::fromLatin1(GetParam()));
     // A folder of its own: the sort chosen for a folder is remembered.
     const QString dated = folder(QStringLiteral("Dated-") + QString::fromLatin1(GetParam()));
     // Made oldest first; their modification times run the other way.
@@ -416,7 +416,7 @@ namespace {
 // column (the setup card's text, the accept and filing buttons, the Quick Look tile).
 TEST_F(LayoutJourney, ASensitiveFilesCardStaysInsideTheActionPane)
 {
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     const QString docs = folder(QStringLiteral("Scans"));
     TestSupport::writeFile(docs + QStringLiteral("/id.txt"), "居民身份证\n姓名 张三\n性别 男 民族 汉\n出生 1990年1月1日");
     launch({docs}, {1100, 640});
@@ -441,7 +441,7 @@ TEST_F(LayoutJourney, ASensitiveFilesCardStaysInsideTheActionPane)
         const QRect shown = globalRect(widget);
         EXPECT_LE(shown.right(), column.right()) << name.toStdString() << " reaches past the pane's column";
     }
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    uiLanguage.set(QStringLiteral("zh-Hans"));
 }
 
 } // namespace

@@ -112,7 +112,7 @@ TEST_F(ModelStateJourney, ALanguageSwitchRetellsTheCauseTheKindsAndTheFreeSpace)
     ASSERT_TRUE(shows(QStringLiteral("纯文本文档")));
     ASSERT_TRUE(shows(QStringLiteral(" 可用")));
 
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     auto *banner = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("modelBannerFailedText")));
     ASSERT_TRUE(banner);
     EXPECT_TRUE(waitUntil([&] { return banner->text().contains(QStringLiteral("The connection was refused")); }, 5000))
@@ -123,7 +123,7 @@ TEST_F(ModelStateJourney, ALanguageSwitchRetellsTheCauseTheKindsAndTheFreeSpace)
     EXPECT_FALSE(shown.contains(QStringLiteral("纯文本文档")) || shown.contains(QStringLiteral("可用"))
                  || shown.contains(QStringLiteral("连接被拒绝")))
         << shown.toStdString();
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    uiLanguage.set(QStringLiteral("zh-Hans"));
 }
 
 // A file in the models folder that is no model at all is not a ready engine.

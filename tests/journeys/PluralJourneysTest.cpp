@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         Journey::SetUp();
-        Loc::shared().setOverride(QStringLiteral("en"));
+        uiLanguage.set(QStringLiteral("en"));
     }
 
     QString status() const

@@ -1,6 +1,7 @@
 // The drop operation of the window model: what it skips, what it moves, one undo step.
 #include "ListTestSupport.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -16,8 +17,7 @@ namespace {
 class DropInto : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("zh-Hans")); }
-    void TearDown() override { Loc::shared().setOverride(std::nullopt); }
+    ScopedLanguage uiLanguage{QStringLiteral("zh-Hans")};
 
     // Drops and waits for the move and its refresh.
     void drop(const QString &folder, const QStringList &paths)

@@ -2,6 +2,7 @@
 // (host "localhost", percent-encoding) and refuses anything else; a drop always moves.
 #include "ListTestSupport.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "list/DropUrls.h"
 #include "list/FileIconView.h"
@@ -50,16 +51,17 @@ TEST(DropUrls, OnlyLocalFileUrlsCount)
 class DropTargets : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         source = makeTree(QString("drops-src-%1").arg(++counter), {"one two.txt", "文.txt"});
     }
     void TearDown() override
     {
         delete content;
         settle();
-        Loc::shared().setOverride(std::nullopt);
     }
     void openWindow(const QString &folder, PaneLayout layout = PaneLayout::Single)
     {

@@ -4,6 +4,7 @@
 #include "ListTestSupport.h"
 #include "Localization.h"
 #include "Opener.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "kit/Icons.h"
 #include "list/FileListModel.h"
@@ -32,16 +33,17 @@ using Column = FileListModel::Column;
 class ListView : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
         Kit::ensureIconTheme();
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
     }
     void TearDown() override
     {
         delete view;
         settle();
-        Loc::shared().setOverride(std::nullopt);
     }
 
     void open(const QString &folder)
@@ -96,7 +98,7 @@ TEST_F(ListView, CellsShowTheItemsFields)
     EXPECT_EQ(model()->index(file, Column::NameColumn).data(Qt::EditRole).toString(), "data.bin");
 
     EXPECT_EQ(view->model()->headerData(Column::SuggestionColumn, Qt::Horizontal).toString(), "AI 建议名");
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     EXPECT_EQ(view->model()->headerData(Column::DateColumn, Qt::Horizontal).toString(), "Date Created");
 }
 

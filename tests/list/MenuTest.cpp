@@ -4,6 +4,7 @@
 #include "ListTestSupport.h"
 #include "Localization.h"
 #include "Opener.h"
+#include "ScopedLanguage.h"
 #include "Store.h"
 #include "TestSupport.h"
 #include "list/FileContextMenu.h"
@@ -57,8 +58,7 @@ protected:
                                "<mime-type type=\"text/x-marovel-test\"><glob pattern=\"*.mtest\"/></mime-type></mime-info>\n");
         QProcess::execute("update-mime-database", {mime});
     }
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("zh-Hans")); }
-    void TearDown() override { Loc::shared().setOverride(std::nullopt); }
+    ScopedLanguage uiLanguage{QStringLiteral("zh-Hans")};
 
     QMenu *menuFor(const QString &name)
     {

@@ -8,6 +8,7 @@
 #include "Namer.h"
 #include "NamingTemplate.h"
 #include "PaneState.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -23,9 +24,11 @@ using namespace BrowserTest;
 class BrowserNaming : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         Defaults::shared().remove(QStringLiteral("preReadEnabled"));
     }
 

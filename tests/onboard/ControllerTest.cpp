@@ -22,6 +22,8 @@ using Kind = OnboardingBrain::Kind;
 
 struct Onboarding : testing::Test
 {
+    ScopedLanguage chinese{"zh-Hans"};
+
     Onboarding() { resetSettings(); }
     ~Onboarding() override { BrowserTest::settle(); }
 };

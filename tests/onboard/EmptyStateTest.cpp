@@ -103,6 +103,8 @@ struct Column
 
 struct EmptyState : testing::Test
 {
+    ScopedLanguage chinese{"zh-Hans"};
+
     EmptyState() { resetSettings(); }
 };
 

@@ -10,6 +10,7 @@
 #include "ModelDownload.h"
 #include "Onboarding.h"
 #include "OnboardingController.h"
+#include "ScopedLanguage.h"
 #include "Telemetry.h"
 #include "TestSupport.h"
 
@@ -28,11 +29,10 @@ inline QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-// Chinese texts, no switches on the command line, none of the first-run keys stored;
-// sample folders go below the test's own folder.
+// No switches on the command line, none of the first-run keys stored; sample folders go
+// below the test's own folder. (The fixtures pin Chinese texts with a ScopedLanguage.)
 inline void resetSettings()
 {
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
     Defaults &defaults = Defaults::shared();
     defaults.setArgumentDomain({});
     for (const char *name : {OnboardingKeys::completed, OnboardingKeys::sampleDemoRan,

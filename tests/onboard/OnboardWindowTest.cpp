@@ -104,6 +104,8 @@ struct Window
 
 struct OnboardWindow : testing::Test
 {
+    ScopedLanguage chinese{"zh-Hans"};
+
     OnboardWindow() { resetSettings(); }
 };
 

@@ -27,6 +27,8 @@ using Brain = OnboardingBrain;
 
 struct SheetBody : testing::Test
 {
+    ScopedLanguage chinese{"zh-Hans"};
+
     SheetBody()
     {
         resetSettings();
@@ -251,6 +253,7 @@ TEST_F(SheetBody, LiveSheetFollowsTheControllerAndItsStepBinding)
 
 TEST(FirstWinBanner, ButtonsCallTheirClosuresAndTextsNameCtrlZ)
 {
+    ScopedLanguage language("zh-Hans");
     resetSettings();
     QStringList calls;
     FirstWinBanner banner([&] { calls << "try"; }, [&] { calls << "dismiss"; });
@@ -262,7 +265,7 @@ TEST(FirstWinBanner, ButtonsCallTheirClosuresAndTextsNameCtrlZ)
     EXPECT_TRUE(banner.isVisible()) << "the owner hides it";
     EXPECT_EQ(banner.findChild<QLabel *>("firstWinNote")->text(),
               "4 个名字看不出内容的示例文件，读内容后重新命名；只改名，Ctrl+Z 可撤销。");
-    ScopedLanguage english(QStringLiteral("en"));
+    language.set("en");
     EXPECT_TRUE(banner.findChild<QLabel *>("firstWinNote")->text().contains("Ctrl+Z"));
     EXPECT_EQ(banner.findChild<QAbstractButton *>("firstWinTry")->text(), "Try It");
 }

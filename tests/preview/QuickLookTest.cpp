@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "LoopbackHttp.h"
 #include "QuickLookContent.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "preview/QuickLook.h"
 
@@ -121,13 +122,8 @@ TEST(QuickLookContent, ReadsEachKindOfFile)
 TEST(QuickLookContent, TheKindIsTheListsInTheInterfaceLanguage)
 {
     const Files f;
-    struct Language
-    {
-        explicit Language(const char *code) { Loc::shared().setOverride(QString::fromLatin1(code)); }
-        ~Language() { Loc::shared().setOverride(std::nullopt); }
-    };
     for (const char *code : {"zh-Hans", "en"}) {
-        const Language language(code);
+        const ScopedLanguage language(code);
         for (const QString &path : {f.pdf, f.text, f.png, f.other})
             EXPECT_EQ(loadWithin(path).kindText, FileLister::kindOf(path, false)) << code << " " << path.toStdString();
     }

@@ -15,6 +15,7 @@
 #include "Namer.h"
 #include "PaneState.h"
 #include "ScenarioMatch.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "UndoLogLines.h"
 #include "UndoRecorder.h"
@@ -76,9 +77,11 @@ QList<Transaction> journal()
 class Road : public ::testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         qputenv("MAROVEL_TELEMETRY_URL", m_telemetry.base().toUtf8());
         // The window's automatic model download goes nowhere; no engine can name files.
         ModelDownload::ModelFile file;
@@ -107,7 +110,6 @@ protected:
     {
         delete m_window.data();
         qputenv("MAROVEL_TELEMETRY_URL", "");
-        Loc::shared().setOverride(std::nullopt);
     }
 
     template <typename T = QWidget>

@@ -3,6 +3,7 @@
 #include "CollaborationStore.h"
 #include "Localization.h"
 #include "MarovelPaths.h"
+#include "ScopedLanguage.h"
 #include "SettingsTestSupport.h"
 #include "Workspace.h"
 #include "settings/AICollaborationSettings.h"
@@ -29,8 +30,7 @@ namespace {
 class Collaboration : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("zh-Hans")); }
-    void TearDown() override { Loc::shared().setOverride(std::nullopt); }
+    ScopedLanguage uiLanguage{QStringLiteral("zh-Hans")};
 
     std::unique_ptr<AICollaborationSettings> makePage(CollaborationStore &store,
                                                       McpClientConfig::Command command = ordinary())
@@ -150,7 +150,7 @@ TEST_F(Collaboration, TheFlowStepsAreNumberedOnce)
     const std::pair<const char *, QString> firstSteps[] = {{"zh-Hans", QStringLiteral("用户授权工作区")},
                                                            {"en", QStringLiteral("You authorise workspaces")}};
     for (const auto &[language, firstStep] : firstSteps) {
-        Loc::shared().setOverride(QString::fromLatin1(language));
+        uiLanguage.set(QString::fromLatin1(language));
         auto page = makePage(store);
         QStringList texts;
         for (const QLabel *label : page->findChildren<QLabel *>())
@@ -175,7 +175,7 @@ TEST_F(Collaboration, ThePromptIsCopiedInTheInterfaceLanguage)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), key);
     EXPECT_EQ(page->copied(), "已复制协作说明");
 
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set(QStringLiteral("en"));
     auto english = makePage(store);
     EXPECT_TRUE(english->copied().isEmpty());
     click(child<QPushButton>(english.get(), "copyPrompt"));

@@ -7,6 +7,7 @@
 #include "Localization.h"
 #include "ModelDownload.h"
 #include "Namer.h"
+#include "ScopedLanguage.h"
 #include "SettingsTestSupport.h"
 #include "settings/AISettings.h"
 #include "settings/OllamaProbe.h"
@@ -40,9 +41,11 @@ QString closedAddress()
 class AI : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void SetUp() override
     {
-        Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+        uiLanguage.set(QStringLiteral("zh-Hans"));
         Defaults::shared().setValue(Namer::endpointKey, closedAddress());
         // Every start goes to this test's mirror, never to the real ones.
         setModelFile({mirror.url("/stall")});
@@ -51,7 +54,6 @@ protected:
     {
         ModelDownload::shared().cancel();
         Namer::pool().waitForDone(10000);
-        Loc::shared().setOverride(std::nullopt);
     }
 
     void setModelFile(const QStringList &urls)

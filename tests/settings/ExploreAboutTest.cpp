@@ -2,6 +2,7 @@
 // the version line, and every link reaching the opener with the configured address.
 #include "AppVersion.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "SettingsTestSupport.h"
 #include "settings/AboutSettings.h"
 #include "settings/ExploreSettings.h"
@@ -20,9 +21,11 @@ namespace {
 class ExploreAbout : public testing::Test
 {
 protected:
+    ScopedLanguage uiLanguage;
+
     void TearDown() override
     {
-        Loc::shared().setOverride(std::nullopt);
+        uiLanguage.clear();
         QCoreApplication::setApplicationVersion(QString());
     }
 };
@@ -30,7 +33,7 @@ protected:
 TEST_F(ExploreAbout, ProductNamesStayAsWrittenWhileTheirDescriptionsFollowTheLanguage)
 {
     for (const char *language : {"zh-Hans", "en"}) {
-        Loc::shared().setOverride(QString::fromLatin1(language));
+        uiLanguage.set(QString::fromLatin1(language));
         ExploreSettings page(SettingsServices::makerUrl(), {});
         page.resize(660, 520);
         page.show();

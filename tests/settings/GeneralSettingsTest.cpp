@@ -6,6 +6,7 @@
 #include "Localization.h"
 #include "MarovelPaths.h"
 #include "Onboarding.h"
+#include "ScopedLanguage.h"
 #include "SettingsTestSupport.h"
 #include "TelemetryDelivered.h"
 #include "settings/GeneralSettings.h"
@@ -36,8 +37,7 @@ const QString watchedKey = QStringLiteral("watchedFolderPaths");
 class General : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("zh-Hans")); }
-    void TearDown() override { Loc::shared().setOverride(std::nullopt); }
+    ScopedLanguage uiLanguage{QStringLiteral("zh-Hans")};
 
     std::unique_ptr<GeneralSettings> makePage(Services &services)
     {
@@ -62,9 +62,9 @@ TEST_F(General, WithNothingStoredShowsTheDefaults)
 {
     QDir().mkpath(QDir::homePath() + "/Downloads"); // Desktop does not exist
     Services services;
-    Loc::shared().setOverride(std::nullopt);
+    uiLanguage.clear();
     EXPECT_EQ(child<QComboBox>(makePage(services).get(), "languagePicker")->currentIndex(), 0); // 跟随系统
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    uiLanguage.set(QStringLiteral("zh-Hans"));
     auto page = makePage(services);
     EXPECT_EQ(child<QComboBox>(page.get(), "datePositionPicker")->currentText(), "日期在前");
     EXPECT_EQ(child<QComboBox>(page.get(), "dateStylePicker")->currentText(), "年-月-日（2026-06-26）");

@@ -2,6 +2,7 @@
 // setting, the fixed size, and the pages built afresh in a new language.
 #include "Defaults.h"
 #include "Localization.h"
+#include "ScopedLanguage.h"
 #include "SettingsLauncher.h"
 #include "SettingsTestSupport.h"
 #include "settings/GeneralSettings.h"
@@ -29,8 +30,7 @@ QStringList titles(const QTabWidget *tabs)
 class Window : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("zh-Hans")); }
-    void TearDown() override { Loc::shared().setOverride(std::nullopt); }
+    ScopedLanguage uiLanguage{QStringLiteral("zh-Hans")};
 };
 
 TEST_F(Window, ShowsItsTabsInOrderAndTheCollaborationTabFollowsItsSwitch)

@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "MarovelCore.h"
 #include "MarovelPaths.h"
+#include "ScopedLanguage.h"
 #include "StateTestSupport.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
@@ -19,7 +20,7 @@ namespace {
 class Collaboration : public testing::Test
 {
 protected:
-    void SetUp() override { Loc::shared().setOverride(QStringLiteral("zh-Hans")); }
+    ScopedLanguage uiLanguage{QStringLiteral("zh-Hans")};
 
     static void settle(const CollaborationStore &store)
     {

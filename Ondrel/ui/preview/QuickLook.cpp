@@ -1,6 +1,7 @@
 #include "QuickLook.h"
 
 #include "Localization.h"
+#include "Resettable.h"
 #include "WhenReady.h"
 #include "WorkerPools.h"
 #include "kit/Style.h"
@@ -102,6 +103,12 @@ QIcon typeIcon(const QuickLookContent &content)
 
 QuickLook &QuickLook::shared()
 {
+    static const bool registered = [] {
+        // The next use makes a fresh window.
+        Resettable::add(QStringLiteral("QuickLook"), [] { delete sharedWindow; });
+        return true;
+    }();
+    Q_UNUSED(registered);
     if (!sharedWindow) {
         sharedWindow = new QuickLook;
         QObject::connect(sharedWindow, &QObject::destroyed, [] { sharedWindow = nullptr; });
