@@ -193,10 +193,11 @@ bool freshStart(const QString &root, const Shots::Context &context)
         QObject::connect(&workspaces, &CollaborationStore::refreshed, [&reread] { reread = true; });
     workspaces.refresh();
     const QDeadlineTimer deadline(readyWithinMs);
-    while (!reread && !deadline.hasExpired())
+    // A reset may have started a reading of its own: the store is read again once idle.
+    while ((!reread || workspaces.isBusy()) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QObject::disconnect(read);
-    if (!reread)
+    if (!reread || workspaces.isBusy())
         return false;
     const QDir home(root);
     for (const QString &name : home.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {

@@ -280,12 +280,11 @@ TEST_F(FolderJourney, AStatusIsToldAgainInTheLanguageSwitchedTo)
     const QString docs = folder(QStringLiteral("Documents"));
     TestSupport::writeFile(docs + QStringLiteral("/a.txt"), "a");
     launch({docs});
-    const auto restore = qScopeGuard([] { Loc::shared().setOverride(QStringLiteral("zh-Hans")); });
 
     click(rowCentre(QStringLiteral("a.txt")));
     press(Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(statusBecomes(QStringLiteral("已复制 1 项"))) << status().toStdString();
-    Loc::shared().setOverride(QStringLiteral("en"));
+    uiLanguage.set("en");
     EXPECT_TRUE(statusBecomes(QStringLiteral("Copied 1 item"))) << status().toStdString();
 
     press(Qt::Key_L, Qt::ControlModifier);
@@ -293,7 +292,7 @@ TEST_F(FolderJourney, AStatusIsToldAgainInTheLanguageSwitchedTo)
     press(Qt::Key_Return);
     const QString nowhere = L("路径不存在或不是文件夹");
     ASSERT_TRUE(statusBecomes(nowhere)) << status().toStdString();
-    Loc::shared().setOverride(QStringLiteral("zh-Hans"));
+    uiLanguage.set("zh-Hans");
     EXPECT_TRUE(statusBecomes(QStringLiteral("路径不存在或不是文件夹"))) << status().toStdString();
 }
 
