@@ -68,6 +68,16 @@ protected:
         previousHandler = qInstallMessageHandler(&keepWarning);
     }
 
+    // The window opened on `inbox`, which the agent watches, with no tray item.
+    void launchWatching(const QString &inbox)
+    {
+        Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), false);
+        Defaults::shared().setValue(QStringLiteral("watchedFolderPaths"), QStringList{inbox});
+        Defaults::shared().setValue(QStringLiteral("agentEnabled"), true);
+        launch({inbox});
+        ASSERT_TRUE(arrivedAt(inbox));
+    }
+
     void TearDown() override
     {
         settle();
@@ -268,11 +278,7 @@ TEST_F(NamingRoadJourney, AnUndoneRenameIsJournalledAsUndone)
 TEST_F(NamingRoadJourney, WatchProposalsAreReachedFromTheViewMenu)
 {
     const QString inbox = folder(QStringLiteral("Inbox"));
-    Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), false);
-    Defaults::shared().setValue(QStringLiteral("watchedFolderPaths"), QStringList{inbox});
-    Defaults::shared().setValue(QStringLiteral("agentEnabled"), true);
-    launch({inbox});
-    ASSERT_TRUE(arrivedAt(inbox));
+    ASSERT_NO_FATAL_FAILURE(launchWatching(inbox));
     // The window at the right edge of the screen, as a tray icon would sit.
     const QRect screen = window().screen()->availableGeometry();
     window().move(screen.right() - window().width() / 3, screen.top());
@@ -310,11 +316,7 @@ TEST_F(NamingRoadJourney, WatchProposalsAreReachedFromTheViewMenu)
 TEST_F(NamingRoadJourney, TheWatchListIsAsTallAsItsProposals)
 {
     const QString inbox = folder(QStringLiteral("Inbox"));
-    Defaults::shared().setValue(QStringLiteral("menuBarAgentVisible"), false);
-    Defaults::shared().setValue(QStringLiteral("watchedFolderPaths"), QStringList{inbox});
-    Defaults::shared().setValue(QStringLiteral("agentEnabled"), true);
-    launch({inbox});
-    ASSERT_TRUE(arrivedAt(inbox));
+    ASSERT_NO_FATAL_FAILURE(launchWatching(inbox));
 
     const auto expectAnswersInView = [](AgentPopover *popover, int rows) {
         auto *list = popover->findChild<QScrollArea *>(QStringLiteral("proposalList"));

@@ -113,6 +113,19 @@ protected:
         press(Qt::Key_Delete);
     }
 
+    // 「文件」›「清空废纸篓…」, confirmed, until the Trash is empty.
+    void emptyTrashFromFileMenu()
+    {
+        QMenu *file = openMenu(QStringLiteral("文件"));
+        ASSERT_TRUE(file);
+        click(itemCentre(file, QStringLiteral("清空废纸篓…")));
+        QMessageBox *box = question(QStringLiteral("emptyTrashConfirm"));
+        ASSERT_TRUE(box);
+        click(centre(box->findChild<QPushButton *>(QStringLiteral("emptyTrashButton"))));
+        ASSERT_TRUE(questionClosed(QStringLiteral("emptyTrashConfirm")));
+        ASSERT_TRUE(waitUntil([&] { return trashFiles().isEmpty(); }));
+    }
+
     // The list of the active pane gets the keyboard, as a click on its blank space does.
     void clickBlankListSpace()
     {
@@ -249,14 +262,7 @@ TEST_F(TrashJourney, EmptyingTheTrashTakesTheUndoOfItsItemsAlong)
     deleteRow(QStringLiteral("a.txt"));
     ASSERT_TRUE(waitUntil([&] { return undoOffered() == QStringLiteral("撤销移到废纸篓"); })) << undoOffered().toStdString();
 
-    QMenu *file = openMenu(QStringLiteral("文件"));
-    ASSERT_TRUE(file);
-    click(itemCentre(file, QStringLiteral("清空废纸篓…")));
-    QMessageBox *box = question(QStringLiteral("emptyTrashConfirm"));
-    ASSERT_TRUE(box);
-    click(centre(box->findChild<QPushButton *>(QStringLiteral("emptyTrashButton"))));
-    ASSERT_TRUE(questionClosed(QStringLiteral("emptyTrashConfirm")));
-    ASSERT_TRUE(waitUntil([&] { return trashFiles().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(emptyTrashFromFileMenu());
 
     EXPECT_TRUE(waitUntil([&] { return statusShown() == QStringLiteral("已清空废纸篓，其中的项目无法再恢复"); }))
         << statusShown().toStdString();
@@ -298,14 +304,7 @@ TEST_F(TrashJourney, AnUndoWhoseItemsAreGoneIsDroppedForTheStepsBeforeIt)
     ASSERT_EQ(made.size(), 1);
     deleteRow(made.first());
     ASSERT_TRUE(waitUntil([&] { return trashFiles() == made; }));
-    QMenu *file = openMenu(QStringLiteral("文件"));
-    ASSERT_TRUE(file);
-    click(itemCentre(file, QStringLiteral("清空废纸篓…")));
-    QMessageBox *box = question(QStringLiteral("emptyTrashConfirm"));
-    ASSERT_TRUE(box);
-    click(centre(box->findChild<QPushButton *>(QStringLiteral("emptyTrashButton"))));
-    ASSERT_TRUE(questionClosed(QStringLiteral("emptyTrashConfirm")));
-    ASSERT_TRUE(waitUntil([&] { return trashFiles().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(emptyTrashFromFileMenu());
     ASSERT_TRUE(waitUntil([&] { return undoOffered() == QStringLiteral("撤销重复"); })) << undoOffered().toStdString();
 
     // Undoing the duplicate says the copy is gone and drops the step.
