@@ -9,6 +9,7 @@
 #include "TextDecoding.h"
 #include "TextRecognition.h"
 #include "TextUtil.h"
+#include "WorkerPools.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -215,11 +216,11 @@ QThreadPool &Extractor::pool()
 {
     // Destroyed at exit before the recognition and PDF libraries it uses (it is made after
     // them): readers are stopped first, so the wait for its threads is short.
+    // Owned rather than plain, so whoever waits for all background work waits for it too.
     struct Pool
     {
         Pool()
         {
-            threads.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 3));
             threads.setExpiryTimeout(-1); // keep each thread's recognition engines loaded
         }
         ~Pool()
@@ -227,7 +228,8 @@ QThreadPool &Extractor::pool()
             stopAll();
             threads.waitForDone();
         }
-        QThreadPool threads;
+        WorkerPools::OwnedPool threads{QStringLiteral("Text extraction"),
+                                       std::clamp(QThread::idealThreadCount(), 1, 3)};
     };
     static Pool pool;
     return pool.threads;

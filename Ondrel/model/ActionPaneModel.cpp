@@ -175,16 +175,20 @@ QStringList ActionPaneModel::selectedURLs() const
     return active ? QStringList(active->selection().cbegin(), active->selection().cend()) : QStringList();
 }
 
-qint64 ActionPaneModel::selectedTotal() const
+ActionPaneModel::SelectedFiles ActionPaneModel::selectedFiles() const
 {
+    SelectedFiles files;
     const PaneState *active = pane();
-    return active ? shownTotalSize(active->selectedItems()) : 0;
-}
-
-QStringList ActionPaneModel::selectedFileURLs() const
-{
-    const PaneState *active = pane();
-    return active ? active->selectedFileURLs() : QStringList();
+    if (!active)
+        return files;
+    const QSet<QString> &selection = active->selection();
+    for (const FileItem &item : active->items()) {
+        if (!item.isDir && selection.contains(item.path)) {
+            files.paths << item.path;
+            files.total += item.size;
+        }
+    }
+    return files;
 }
 
 // --- Following the active pane -----------------------------------------------------------------

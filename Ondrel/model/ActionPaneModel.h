@@ -107,10 +107,14 @@ public:
     std::optional<FileItem> item() const;
     // Every selected path, in the selection set's own order.
     QStringList selectedURLs() const;
-    // The total size of the selected items that are listed.
-    qint64 selectedTotal() const;
-    // The selected listed items that are not folders.
-    QStringList selectedFileURLs() const;
+    // The selected listed items that are not folders, and their total size: one pass over
+    // the listing, as a selection of 100,000 items is counted at every change.
+    struct SelectedFiles
+    {
+        QStringList paths;
+        qint64 total = 0;
+    };
+    SelectedFiles selectedFiles() const;
 
     // --- Actions -------------------------------------------------------------------------
     // Makes `path` the active pane's selection unless the selection holds it already.

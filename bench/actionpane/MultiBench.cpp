@@ -5,6 +5,7 @@
 //   marovel_actionpane_bench <folder> <runs>   prints "pane-ms inspector-ms items"
 #include "BrowserState.h"
 #include "DisplayHelpers.h"
+#include "FileItem.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "kit/Icons.h"
@@ -74,9 +75,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the folder was not listed\n");
         return 1;
     }
-    qint64 total = 0;
-    for (const FileItem &item : pane->items())
-        total += item.size;
+    // Folders have no size to sum, as their column shows.
+    const qint64 total = shownTotalSize(pane->items());
     const QString count = L("%lld 个项目", Count(pane->items().size()));
     const QString size = L("共 %@", sizeStr(total));
     auto *list = view.findChild<QAbstractItemView *>(QStringLiteral("paneList"));
@@ -111,7 +111,12 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         const double withInspector = selectAll();
         if (withPane < 0 || withInspector < 0) {
-            std::fprintf(stderr, "the column never showed %s / %s\n", qPrintable(count), qPrintable(size));
+            std::fprintf(stderr, "the column never showed %s / %s with the %s\n", qPrintable(count),
+                         qPrintable(size), withPane < 0 ? "action pane" : "inspector");
+            for (const QLabel *label : view.findChildren<QLabel *>()) {
+                if (label->isVisible() && !label->text().isEmpty())
+                    std::fprintf(stderr, "  shown: %s\n", qPrintable(label->text()));
+            }
             return 1;
         }
         if (run == 0)

@@ -26,8 +26,8 @@ protected:
         for (const QString &name : names)
             selection << path(name);
         m_host->state.activePane()->setSelection(selection);
-        m_host->view->setValues(m_host->model.selectedURLs(), m_host->model.selectedTotal(),
-                                m_host->model.selectedFileURLs());
+        const ActionPaneModel::SelectedFiles files = m_host->model.selectedFiles();
+        m_host->view->setValues(m_host->model.selectedURLs(), files.total, files.paths);
     }
     void open(const QStringList &entries)
     {

@@ -120,12 +120,15 @@ int main(int argc, char **argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
     // Background work a test left running ends before the process takes its memory down, so
     // a task that reads what its owner freed is caught (and reported whole) by the sanitizers
-    // rather than racing the exit.
-    if (!WorkerPools::waitForAll(30000))
+    // rather than racing the exit. Work that does not end fails the run instead of leaving
+    // it to whatever the exit does to it.
+    if (!WorkerPools::waitForAll(30000)) {
         std::fprintf(stderr, "background work still running 30 s after the tests\n");
+        result = 1;
+    }
     if (!std::getenv("MAROVEL_KEEP_TEST_HOME")) {
         // Also names that are not UTF-8. A writer thread still finishing a file may add or
         // remove a name meanwhile: try again rather than fail a test that passed.

@@ -122,7 +122,8 @@ void ActionPane::apply()
 {
     const int count = m_model->selectionCount();
     if (count >= 2) {
-        m_multi->setValues(m_model->selectedURLs(), m_model->selectedTotal(), m_model->selectedFileURLs());
+        const ActionPaneModel::SelectedFiles files = m_model->selectedFiles();
+        m_multi->setValues(m_model->selectedURLs(), files.total, files.paths);
         m_pages->setCurrentWidget(m_multiScroll);
         return;
     }
