@@ -340,12 +340,13 @@ constexpr Fixed fixedTable[] = {
     {Id::tillSubtotal, "detect.tillSubtotal", uR"(\bSub-?\s?total\b|小计)", CaseInsensitive},
     {Id::tillTotal, "detect.tillTotal", uR"(\b(?:Total|Balance\s+Due)\b|合计|总计|实收|应收)",
      CaseInsensitive},
-    // What else a shop's till prints: the cash handed over and the change, the cashier, the
-    // sales tax, the rounding, its own title ("Cash Bill", "Cash Sale", "Tax Invoice" as
-    // recognition often runs it together).
-    {Id::tillTender, "detect.tillTender", uR"((?m)^[ \t]*(?:Cash|Tender(?:ed)?)\b[^\n]{0,30}$)",
+    // What else a shop's till prints: the cash handed over and the change (short lines,
+    // however wide the gap that a recognition keeping the columns leaves before a figure),
+    // the cashier, the sales tax, the rounding, its own title ("Cash Bill", "Cash Sale",
+    // "Tax Invoice" as recognition often runs it together).
+    {Id::tillTender, "detect.tillTender", uR"((?m)^[ \t]*(?:Cash|Tender(?:ed)?)\b(?:[ \t]*\S){0,30}[ \t]*$)",
      CaseInsensitive},
-    {Id::tillChange, "detect.tillChange", uR"((?m)^[ \t]*Change(?:\s+Due)?\b[^\n]{0,30}$)",
+    {Id::tillChange, "detect.tillChange", uR"((?m)^[ \t]*Change(?:\s+Due)?\b(?:[ \t]*\S){0,30}[ \t]*$)",
      CaseInsensitive},
     {Id::tillMarks, "detect.tillMarks",
      uR"(\b(?:Cashier|Rounding(?:\s+Adj\w*)?|GST|SST|VAT|Cash\s*(?:Bill|Sale)|Tax\s*Invoice|Qty|Item\s+Count)\b)",

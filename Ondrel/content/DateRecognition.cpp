@@ -3,6 +3,7 @@
 #include "TextLayout.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace ScenarioDetector {
 
@@ -474,7 +475,11 @@ QString mendRecognisedDates(const QString &text)
                        R"(([0-9OoQDIlZ]{4}|[0-9OoQDIlZ]{2})(?![0-9A-Za-z]))"),
         Rx::NoOptions);
     static const Rx::Pattern glued(
-        QStringLiteral(R"((?<![0-9A-Za-z.,/-])([0-9]{2})([0-9]{2})(20[0-9]{2})(?![0-9A-Za-z.,/-]))"), Rx::NoOptions);
+        QStringLiteral(R"((?<![0-9A-Za-z.,/-])([0-9]{2})([0-9]{2})[/.-]?(20[0-9]{2})(?![0-9A-Za-z.,/-]))"), Rx::NoOptions);
+    // "28/08, 2017": the second separator read as a comma.
+    static const Rx::Pattern commaBeforeYear(
+        QStringLiteral(R"((?<![0-9A-Za-z.,/-])([0-9]{1,2})([/.-])([0-9]{1,2}), ?(20[0-9]{2})(?![0-9A-Za-z.,/-]))"),
+        Rx::NoOptions);
     QString mended = text;
     // Same-length repairs first, so that positions hold until the separators are put back.
     Rx::Matcher match(shaped, text);
@@ -493,15 +498,25 @@ QString mendRecognisedDates(const QString &text)
         if (date != g[0] && validEitherWay(first, second, year))
             mended.replace(match.start(), match.end() - match.start(), date);
     }
-    QList<std::pair<qsizetype, QString>> separated;
+    // Then the repairs that change the length, from the end so that earlier positions hold:
+    // separators lost ("30032018", "2804/2017") or misread ("28/08, 2017").
+    QList<std::tuple<qsizetype, qsizetype, QString>> separated;
     Rx::Matcher run(glued, mended);
     while (run.find()) {
         const QStringList g = run.groups();
         if (g.size() >= 4 && validEitherWay(g[1], g[2], g[3]))
-            separated.prepend({run.start(), g[1] + u'/' + g[2] + u'/' + g[3]});
+            separated.append({run.start(), run.end() - run.start(), g[1] + u'/' + g[2] + u'/' + g[3]});
     }
-    for (const auto &[start, date] : separated)
-        mended.replace(start, 8, date);
+    Rx::Matcher comma(commaBeforeYear, mended);
+    while (comma.find()) {
+        const QStringList g = comma.groups();
+        if (g.size() >= 5 && validEitherWay(g[1], g[3], g[4]))
+            separated.append({comma.start(), comma.end() - comma.start(), g[1] + g[2] + g[3] + g[2] + g[4]});
+    }
+    std::sort(separated.begin(), separated.end(),
+              [](const auto &a, const auto &b) { return std::get<0>(a) > std::get<0>(b); });
+    for (const auto &[start, length, date] : separated)
+        mended.replace(start, length, date);
     return mended;
 }
 

@@ -16,7 +16,9 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <atomic>
+#include <cmath>
 
 #include <functional>
 #include <map>
@@ -123,6 +125,9 @@ constexpr int smallPrint = 28;
 // A first reading shorter than this may have lost faint print to the page's threshold.
 constexpr qsizetype faintText = 8;
 constexpr qsizetype sampleLines = 2;
+// A darkened reading of faded print that finds many more lines is taken from this mean
+// confidence on: below it, the lines found are mostly the paper's grain.
+constexpr int fadedConfidence = 45;
 
 bool isCjk(char32_t c)
 {
@@ -162,6 +167,54 @@ QImage greyscale(const QImage &image)
         return flat.convertToFormat(QImage::Format_Grayscale8);
     }
     return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Whether the page's print is faded: on light paper, hardly a pixel of its middle is
+// near black (a till's thermal print gone pale, a light scan). A single threshold for the
+// page then keeps only what is dark (a stamped number, a torn edge) and loses the rest.
+bool isFadedPrint(const QImage &grey)
+{
+    const int left = grey.width() / 10, right = grey.width() - left;
+    const int top = grey.height() / 10, bottom = grey.height() - top;
+    // Every pixel of a small page, every few of a large one: a histogram needs no more.
+    const int step = std::max(1, int(std::sqrt(double(grey.width()) * grey.height() / 2e6)));
+    std::array<qint64, 256> histogram{};
+    qint64 count = 0;
+    for (int y = top; y < bottom; y += step) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = left; x < right; x += step) {
+            ++histogram[line[x]];
+            ++count;
+        }
+    }
+    if (count == 0)
+        return false;
+    qint64 seen = 0;
+    int paper = 0;
+    while (paper < 255 && (seen += histogram[paper]) < count / 2)
+        ++paper;
+    if (paper < 180)
+        return false; // dark paper or a photograph: not a faded page
+    const int inkBelow = paper - 100, greyBelow = paper - 30;
+    qint64 dark = 0, pale = 0;
+    for (int level = 0; level < greyBelow; ++level)
+        (level < inkBelow ? dark : pale) += histogram[level];
+    return dark * 100 < count && pale * 100 >= count; // little near-black ink, some pale
+}
+
+// The page with its pale greys pulled towards black and its paper left white.
+QImage darkened(const QImage &grey)
+{
+    std::array<uchar, 256> levels;
+    for (int level = 0; level < 256; ++level)
+        levels[level] = uchar(std::lround(255.0 * std::pow(level / 255.0, 3.0)));
+    QImage result = grey.copy();
+    for (int y = 0; y < result.height(); ++y) {
+        uchar *line = result.scanLine(y);
+        for (int x = 0; x < result.width(); ++x)
+            line[x] = levels[line[x]];
+    }
+    return result;
 }
 
 struct PassResult
@@ -527,6 +580,19 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
                                        Threshold::adaptive);
             if (faint.outcome == PassResult::Done && faint.text.size() > best.text.size())
                 best = faint;
+        }
+        if (isFadedPrint(grey) && remaining().count() > 0 && !stopped()) {
+            // Read darkened, the pale lines are print too; the reading that finds clearly
+            // more lines wins, or the more confident one of as many.
+            QImage dark = darkened(grey);
+            PassResult deeper = runPass(dark, dpi, order[next - 1], remaining());
+            const qsizetype before = best.lines.size(), after = deeper.lines.size();
+            if (deeper.outcome == PassResult::Done
+                && ((after >= 2 * before + 2 && deeper.confidence >= fadedConfidence)
+                    || (deeper.confidence > best.confidence && 5 * after >= 4 * before))) {
+                best = std::move(deeper);
+                grey = std::move(dark);
+            }
         }
         if (best.confidence < uprightConfidence && !best.text.isEmpty())
             readTurned(grey, dpi, order[next - 1], best, remaining);

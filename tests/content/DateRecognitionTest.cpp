@@ -187,11 +187,15 @@ TEST(DateRecognition, MisreadDatesAreMended)
         {"12-02-2618 11:34:45 AM", "12-02-2018 11:34:45 AM"},
         {"Date: 14/08/7017", "Date: 14/08/2017"},
         {"____ 30032018 WN. . CS- 20322", "____ 30/03/2018 WN. . CS- 20322"},
+        {"REGEIFT # CS00039800 DATE: 2804/2017", "REGEIFT # CS00039800 DATE: 28/04/2017"},
+        {"DD: 28/08, 2017   12:26", "DD: 28/08/2017   12:26"},
+        {"Date 28-08,2017 and 3003-2018", "Date 28-08-2017 and 30/03/2018"},
         // Already right, or no date whatever is mended.
         {"Date: 09/01/2019", "Date: 09/01/2019"},
         {"Order 30/03/2031 delivery", "Order 30/03/2031 delivery"},
         {"Tel 03-7859 9863, GST ID 002139201536", "Tel 03-7859 9863, GST ID 002139201536"},
         {"Invoice CS-30032018 and 45132018", "Invoice CS-30032018 and 45132018"},
+        {"Ref 4513/2018 and 3/4, 1999", "Ref 4513/2018 and 3/4, 1999"},
         {"Version 1.2.10, DO-OD-OOOO, 12~05~18", "Version 1.2.10, DO-OD-OOOO, 12~05~18"},
         {"SR 12.00 15.50 3.21", "SR 12.00 15.50 3.21"},
     };

@@ -412,6 +412,15 @@ TEST(KindRecognition, ATillReceiptWithoutATitle)
          "11/02/18 19:21 Slip No.: 6030098553\nTape 12mm 1.90 T\nA4 paper 9.90 T\n"
          "Total RM Incl. of GST 11.80\nCash 11.80\nItem Count 2\nGST Summary Amount (RM) Tax (RM)",
          ScenarioKind::invoice, {"POPULAR_BOOK", "MYR11.80"}, {"001492992000", "¥", "$"}},
+        // Read with the columns' gaps kept, as recognition in Chinese leaves them.
+        {"a bookshop's slip read with its columns", "scan.jpg", "image-ocr",
+         "POPULAR BOOK\nCO. (M) SDN BHD\n56000 Kuala Lumpur, Malaysia\n"
+         "11/02/18 19:21 Stip No.: 6030098553\n"
+         "Description                   Amount\nPB D/S Tape 12mm               1.90 T\n"
+         "H/C A4 400°S                   9.90\nTotal RM Incl. of GST         11.80\n"
+         "Cash                         -11, 80\nItem Count                        2\n"
+         "GST Summary Amount (RM)   Tax (RM)",
+         ScenarioKind::invoice, {"POPULAR_BOOK", "MYR11.80"}, {"¥", "$"}},
         {"a till that names its customer", "scan.jpg", "image-ocr",
          "DIGI TELECOMMUNICATIONS SDN BHD\nStore Name: D5001\nDate: 13/10/2017\n"
          "Customer Name: LIM RUEY CHYI\nReload 1 234.40\nSub Total 234.40\nTotal 234.40\n"

@@ -314,6 +314,36 @@ TEST(TextRecognition, FaintPrintIsRead)
     EXPECT_TRUE(text.contains(QStringLiteral("SPEED MART"))) << text.toStdString();
 }
 
+// A faded till receipt whose only dark print is a number stamped on it: the first
+// reading finds that number and nothing of the pale lines, which are read darkened.
+TEST(TextRecognition, FadedPrintBesideDarkPrintIsRead)
+{
+    QImage receipt(600, 700, QImage::Format_RGB32);
+    receipt.fill(QColor(250, 250, 250));
+    QPainter painter(&receipt);
+    painter.fillRect(QRect(0, 0, 600, 14), QColor(10, 10, 10)); // a dark torn edge
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(44);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 30));
+    painter.drawText(90, 90, QStringLiteral("31705509"));
+    font.setPixelSize(20);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.setPen(QColor(196, 196, 196));
+    const QStringList lines{"99 SPEED MART S/B", "LOT P.T. 2811, JALAN ANGSA", "41150 KLANG, SELANGOR",
+                            "INVOICE NO : 18028/103/T0269", "02:31PM   565497   10-05-17",
+                            "Total Sales (Inclusive GST) RM 11.50", "CASH RM 52.00",
+                            "CHANGE RM 40.50", "Thank You. Please come again"};
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(40, 200 + 48 * i, lines[i]);
+    painter.end();
+    const QString text = TextRecognition::recognize(receipt, QStringLiteral("en"));
+    EXPECT_TRUE(text.contains(QStringLiteral("10-05-17"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("11.50"))) << text.toStdString();
+}
+
 TEST(TextRecognition, JapaneseTextIsReadByTheJapanesePass)
 {
     // The simplified Chinese pass is not confident on kana; the Japanese pass wins.
