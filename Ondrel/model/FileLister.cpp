@@ -2,6 +2,7 @@
 
 #include "DisplayHelpers.h"
 #include "FileTags.h"
+#include "FileTimes.h"
 #include "Localization.h"
 #include "OnlineFiles.h"
 
@@ -179,11 +180,6 @@ private:
     std::unordered_map<QStringView, QString, ViewHash> m_texts;
 };
 
-QDateTime dateOf(const struct statx_timestamp &t)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
-}
-
 // A large listing's array is written once from end to end; on systems that give huge
 // pages only on request, one fault per 2 MiB instead of per 4 KiB is a good part of the
 // cost of a folder of 100,000 entries. Only whole pages inside the block are advised.
@@ -244,11 +240,12 @@ void readFacts(const EntryReader &reader, qsizetype index, std::vector<dev_t> &n
         const qint64 fileSize = (info.stx_mask & STATX_SIZE) ? qint64(info.stx_size) : 0;
         const qint64 allocated = (info.stx_mask & STATX_BLOCKS) ? qint64(info.stx_blocks) * 512 : 0;
         item.size = !item.isDir && fileSize > 0 ? fileSize : allocated;
-        if (info.stx_mask & STATX_MTIME)
-            item.modified = dateOf(info.stx_mtime);
-        // A file system that keeps no birth time may still report one of zero (1970-01-01).
-        const bool born = (info.stx_mask & STATX_BTIME) && (info.stx_btime.tv_sec != 0 || info.stx_btime.tv_nsec != 0);
-        item.created = born ? dateOf(info.stx_btime) : item.modified;
+        // Times not recorded stay unknown (shown as none, sorted first).
+        const QDateTime modified = (info.stx_mask & STATX_MTIME) ? recordedTime(info.stx_mtime) : QDateTime();
+        if (modified.isValid())
+            item.modified = modified;
+        const QDateTime born = (info.stx_mask & STATX_BTIME) ? recordedTime(info.stx_btime) : QDateTime();
+        item.created = born.isValid() ? born : item.modified;
     }
     const dev_t device = known ? makedev(info.stx_dev_major, info.stx_dev_minor) : dev_t(0);
     if (!known || std::find(noTags.begin(), noTags.end(), device) == noTags.end()) {

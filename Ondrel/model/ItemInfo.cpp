@@ -2,6 +2,7 @@
 
 #include "DisplayHelpers.h"
 #include "FileTags.h"
+#include "FileTimes.h"
 #include "Localization.h"
 #include "WorkerPools.h"
 
@@ -18,11 +19,6 @@
 namespace ItemInfo {
 
 namespace {
-
-QDateTime dateOf(const struct statx_timestamp &t)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
-}
 
 // The target written in the symbolic link `name`; empty for anything else.
 QString linkTarget(const QByteArray &name)
@@ -56,11 +52,10 @@ Facts read(const QString &path)
     facts.isDir = S_ISDIR(info.stx_mode);
     if (info.stx_mask & STATX_SIZE)
         facts.size = qint64(info.stx_size);
-    // A file system that keeps no birth time may still report one of zero (1970-01-01).
-    if ((info.stx_mask & STATX_BTIME) && (info.stx_btime.tv_sec != 0 || info.stx_btime.tv_nsec != 0))
-        facts.created = dateOf(info.stx_btime);
+    if (info.stx_mask & STATX_BTIME)
+        facts.created = recordedTime(info.stx_btime);
     if (info.stx_mask & STATX_MTIME)
-        facts.modified = dateOf(info.stx_mtime);
+        facts.modified = recordedTime(info.stx_mtime);
     if (info.stx_mask & STATX_MODE)
         facts.permissions = info.stx_mode & 0777;
     facts.tags = FileTags::read(path).value_or(QStringList());

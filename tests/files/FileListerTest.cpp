@@ -1,4 +1,5 @@
 #include "FileLister.h"
+#include "DisplayHelpers.h"
 #include "FilesTestSupport.h"
 #include "ScopedLanguage.h"
 #include "OnlineFiles.h"
@@ -115,6 +116,20 @@ TEST(FileLister, ItemsCarryTheFactsOfTheirFiles)
     const FileItem &dangling = items["dangling"];
     EXPECT_TRUE(dangling.isAlias);
     EXPECT_FALSE(dangling.isDir);
+}
+
+// A time of zero is one never recorded (lost+found carries it, file systems without birth
+// times report it): the list shows no date rather than 1970-01-01.
+TEST(FileLister, ATimeOfZeroIsNoDate)
+{
+    const QString root = TestSupport::makeFolder("zero time");
+    QDir().mkpath(root + "/lost+found");
+    setTimes(root + "/lost+found", 0);
+    const FileItem found = byName(FileLister::list(root, false))["lost+found"];
+    EXPECT_EQ(found.modified, FileItem::distantPast());
+    EXPECT_TRUE(dateStr(found.modified).isEmpty());
+    EXPECT_NE(found.created.toSecsSinceEpoch(), 0) << dateStr(found.created).toStdString();
+    EXPECT_TRUE(dateStr(found.created).isEmpty() || found.created.date().year() > 1970);
 }
 
 TEST(FileLister, AStoppedListingEndsWithNothingAndSaysSo)
