@@ -40,7 +40,8 @@ QIcon dot(const QColor &colour, bool checked)
     painter.setBrush(colour);
     painter.drawEllipse(QRectF(4, 4, 24, 24));
     if (checked) {
-        painter.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // White on the dark dots, darkened on the light ones (yellow) so the mark shows.
+        painter.setPen(QPen(Kit::readable(Qt::white, colour, 3.0), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(QPolygonF({QPointF(10, 16.5), QPointF(14.5, 21), QPointF(22, 11.5)}));
     }
