@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,6 +359,26 @@ TEST_F(FolderJourney, LinksShowWhatTheyAreAndWhereTheyPoint)
     click(rowCentre(QStringLiteral("Real")));
     EXPECT_TRUE(waitUntil([&] { return infoValue("infoKind") == L("文件夹"); }, 5000));
     EXPECT_EQ(infoValue("infoLinkTarget"), QString());
+}
+
+// A folder whose times were never recorded (lost+found carries a time of zero) shows no
+// date in the list and a dash in Get Info, never 1970-01-01.
+TEST_F(FolderJourney, ATimeNeverRecordedShowsNoDate)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QString found = folder(QStringLiteral("Documents/lost+found"));
+    const struct timespec zero[2] = {{0, 0}, {0, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(found).constData(), zero, 0), 0);
+    launch({docs});
+    settle();
+
+    EXPECT_EQ(cell(QStringLiteral("lost+found"), L("创建日期")).contains(QStringLiteral("1970")), false)
+        << cell(QStringLiteral("lost+found"), L("创建日期")).toStdString();
+    click(rowCentre(QStringLiteral("lost+found")));
+    press(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return infoValue("infoKind") == L("文件夹"); }, 5000));
+    EXPECT_EQ(infoValue("infoModified"), QStringLiteral("—"));
+    EXPECT_FALSE(infoValue("infoCreated").contains(QStringLiteral("1970"))) << infoValue("infoCreated").toStdString();
 }
 
 } // namespace
