@@ -162,6 +162,22 @@ TEST_F(Popover, TheIdleStateNamesTheFoldersReallyWatched)
     ASSERT_TRUE(waitUntil([&] { return popover.findChild<QLabel *>("watchingLabel")->text() == "正盯着 Inbox"; }));
 }
 
+// Off, the popover says which folders switching on would watch, by the names they have
+// here, and its switch says what it does.
+TEST_F(Popover, TheDisabledStateNamesTheFoldersItWouldWatch)
+{
+    const QString scans = TestSupport::makeFolder("扫描件");
+    watchOnly({m_folder, scans});
+    auto agent = makeAgent();
+    Defaults::shared().setValue(enabledKey, false);
+    AgentPopover popover(*agent);
+    popover.show();
+    ASSERT_TRUE(waitUntil([&] { return popover.branch() == AgentPopover::Branch::disabled; }));
+    const QString text = popover.findChild<QLabel *>("disabledText")->text();
+    EXPECT_TRUE(text.contains("Inbox、扫描件")) << text.toStdString();
+    EXPECT_EQ(popover.findChild<QCheckBox *>("agentSwitch")->text(), "开启");
+}
+
 TEST_F(Popover, AcceptAllTakesTheListInOrderAndEndsIdle)
 {
     QStringList moved;
