@@ -335,6 +335,9 @@ TEST_F(General, DuringAScanRebuildAndClearWaitWhileFoldersStayEditable)
         QMessageBox *box = boxes.first();
         EXPECT_EQ(box->text(), "清除本地索引数据？");
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        // What cannot be undone does not look like the way out.
+        EXPECT_NE(child<QPushButton>(box, "clearIndexButton")->palette().color(QPalette::ButtonText),
+                  box->button(QMessageBox::Cancel)->palette().color(QPalette::ButtonText));
         if (confirm) {
             click(child<QPushButton>(box, "clearIndexButton"));
             ASSERT_TRUE(waitUntil([&] { return index.indexedCount() == 0; }));
