@@ -133,10 +133,11 @@ constexpr Fixed fixedTable[] = {
     {Id::orgWebAddress, "org.webAddress", uR"(^(?:https?://|www\.))", NoOptions},
     {Id::orgDigitStart, "org.digitStart", uR"(^[0-9])", NoOptions},
     {Id::orgTwoLetters, "org.twoLetters", uR"([A-Za-z\u4e00-\u9fa5]{2})", NoOptions},
-    // One to five capitalised words and a legal-form suffix; group 1 is the name. Searched
-    // with capitalisedMatches().
+    // One to five capitalised words and a legal-form suffix, on one line (the end of one
+    // line and a form opening the next, "Sdn. Bhd." over "Co. Reg. No.", are no name);
+    // group 1 is the name. Searched with capitalisedMatches().
     {Id::enOrgs, "org.englishCompany",
-     u"\\b([A-Z][" NAME_WORD_CHARS u"]*(?:\\s+[A-Z][" NAME_WORD_CHARS u"]*){0,4}[,\\s]\\s*" LEGAL_FORM
+     u"\\b([A-Z][" NAME_WORD_CHARS u"]*(?:[ \\t]+[A-Z][" NAME_WORD_CHARS u"]*){0,4}[, \\t][ \\t]*" LEGAL_FORM
      u")",
      NoOptions},
     {Id::nameBeforeTaxNumber, "party.nameBeforeTaxNumber",

@@ -255,7 +255,7 @@ TEST(PatternCatalogue, EnglishNamePatternsMatchTheirPlainForms)
                              "Co.", "Ltd", "\n", "é", "_", "3", "中", "x", "Pty Ltd", "  "};
     expectSameMatches(
         {"company",
-         QStringLiteral(R"(\b([A-Z]%1*(?:\s+[A-Z]%1*){0,4}[,\s]\s*(?:Inc\.?|LLC|L\.L\.C\.?|Ltd\.?|Limited|Corp\.?|Corporation|Co\.|GmbH|PLC|LLP|Pty\s+Ltd|AG|N\.V\.|B\.V\.)))")
+         QStringLiteral(R"(\b([A-Z]%1*(?:[ \t]+[A-Z]%1*){0,4}[, \t][ \t]*(?:Inc\.?|LLC|L\.L\.C\.?|Ltd\.?|Limited|Corp\.?|Corporation|Co\.|GmbH|PLC|LLP|Pty\s+Ltd|AG|N\.V\.|B\.V\.)))")
              .arg(w),
          fixedSource(Id::enOrgs), Rx::NoOptions, {1}, tokens,
          {"Acme Corp, Inc.", "Foo Bar LLC", "J.P. Morgan Co.", "x.Acme Ltd"},
@@ -263,7 +263,7 @@ TEST(PatternCatalogue, EnglishNamePatternsMatchTheirPlainForms)
     // The same search, trying only starts that reach a legal form.
     expectSameMatches(
         {"company before its legal form",
-         QStringLiteral(R"(\b([A-Z]%1*(?:\s+[A-Z]%1*){0,4}[,\s]\s*(?:Inc\.?|LLC|L\.L\.C\.?|Ltd\.?|Limited|Corp\.?|Corporation|Co\.|GmbH|PLC|LLP|Pty\s+Ltd|AG|N\.V\.|B\.V\.)))")
+         QStringLiteral(R"(\b([A-Z]%1*(?:[ \t]+[A-Z]%1*){0,4}[, \t][ \t]*(?:Inc\.?|LLC|L\.L\.C\.?|Ltd\.?|Limited|Corp\.?|Corporation|Co\.|GmbH|PLC|LLP|Pty\s+Ltd|AG|N\.V\.|B\.V\.)))")
              .arg(w),
          fixedSource(Id::enOrgs), Rx::NoOptions, {1}, tokens,
          {"Acme Corp, Inc.", "Foo Bar LLC", "J.P. Morgan Co.", "x.Acme Ltd", "A B C D E F G Inc"},

@@ -426,6 +426,12 @@ TEST(KindRecognition, ATillReceiptWithoutATitle)
          "Customer Name: LIM RUEY CHYI\nReload 1 234.40\nSub Total 234.40\nTotal 234.40\n"
          "Cash 250.00\nChange 15.60\nCashier: 07",
          ScenarioKind::invoice, {"DIGI_TELECOMMUNICATIONS", "234.40"}, {"LIM", "CHYI"}},
+        // A legal form opening the next line ("Co. Reg. No.") is no company's name.
+        {"a hardware shop's slip", "scan.jpg", "image-ocr",
+         "ENW Hardware Centre (M) Sdn. Bhd.\nCo. Reg. No.: 795225-A\nGST Reg. No. : 000155453440\n"
+         "Petaling Jaya, Selangor Darul Ehsan.\n14/04/2018 Tax Invoice\nNo. CS00233521\n"
+         "Cash Sale (Ara D'sara)\nSub Total 156.00\nTotal 156.00\nCash 200.00\nChange 44.00",
+         ScenarioKind::invoice, {"ENW_Hardware_Centre", "156"}, {"Sdn._Bhd._Co", "¥", "$"}},
         // A note about a shopping trip is no receipt.
         {"a diary entry", "notes.txt", "text",
          "Saturday\nWent to the market with Anna. The total came to 31.00 and we used cash; "
