@@ -142,8 +142,7 @@ void refuseUnsafeNames(const MarovelOperation &operation)
 {
     refuseBrokenText(operation.to);
     if (FileNameRules::hasDisguisingCharacter(operation.to))
-        throw CoreError(L("目标名称含有控制字符、文字方向控制字符或不可见字符：%@",
-                          FileNameRules::shownEscaped(operation.to)));
+        throw CoreError(FileNameRules::problemText({operation.to, FileNameRules::Problem::Disguised}));
     if (operation.from)
         refuseBrokenText(*operation.from);
 }

@@ -460,11 +460,12 @@ QList<std::pair<qsizetype, qsizetype>> settledLabels(const QString &figures)
         Rx::CaseInsensitive);
     static const Rx::Pattern rounding(QStringLiteral(R"(\bRound(?:ing|ed)?\b|\bAdj(?:ustment)?\b)"),
                                       Rx::CaseInsensitive);
+    const qsizetype firstRounding = Rx::indexIn(rounding, figures);
     QList<std::pair<qsizetype, qsizetype>> labels;
     Rx::Matcher match(settled, figures);
     while (labels.size() < 16 && match.find()) {
         const bool net = !match.group(1).value_or(QString()).isEmpty();
-        if (net && !Rx::matches(rounding, figures.left(match.start())))
+        if (net && (firstRounding < 0 || firstRounding >= match.start()))
             continue;
         labels << std::pair{match.start(), match.end()};
     }
@@ -549,10 +550,8 @@ QString confirmedTotal(const QString &figures)
     }
     for (const LabelledFigure &candidate : labelled) {
         const qint64 cents = centsOfValue(candidate.figure.value);
-        // A settled total differs from the total before rounding by design.
         const bool disputed = std::any_of(all.begin(), all.end(), [&](const LabelledFigure &other) {
-            const qint64 theirs = centsOfValue(other.figure.value);
-            return theirs != cents && !(candidate.settled && withinRounding(theirs, cents));
+            return centsOfValue(other.figure.value) != cents;
         });
         if (candidate.totalsOnly && !disputed)
             return candidate.figure.value;

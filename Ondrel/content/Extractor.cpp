@@ -223,11 +223,7 @@ QThreadPool &Extractor::pool()
         {
             threads.setExpiryTimeout(-1); // keep each thread's recognition engines loaded
         }
-        ~Pool()
-        {
-            stopAll();
-            threads.waitForDone();
-        }
+        ~Pool() { stopAll(); } // the owned pool then waits for its threads
         WorkerPools::OwnedPool threads{QStringLiteral("Text extraction"),
                                        std::clamp(QThread::idealThreadCount(), 1, 3)};
     };

@@ -175,20 +175,10 @@ QStringList ActionPaneModel::selectedURLs() const
     return active ? QStringList(active->selection().cbegin(), active->selection().cend()) : QStringList();
 }
 
-ActionPaneModel::SelectedFiles ActionPaneModel::selectedFiles() const
+PaneState::SelectedFiles ActionPaneModel::selectedFiles() const
 {
-    SelectedFiles files;
     const PaneState *active = pane();
-    if (!active)
-        return files;
-    const QSet<QString> &selection = active->selection();
-    for (const FileItem &item : active->items()) {
-        if (!item.isDir && selection.contains(item.path)) {
-            files.paths << item.path;
-            files.total += item.size;
-        }
-    }
-    return files;
+    return active ? active->selectedFiles() : PaneState::SelectedFiles();
 }
 
 // --- Following the active pane -----------------------------------------------------------------

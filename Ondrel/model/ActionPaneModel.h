@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileItem.h"
+#include "PaneState.h"
 #include "Proposal.h"
 #include "ScenarioMatch.h"
 
@@ -14,7 +15,6 @@
 #include <optional>
 
 class BrowserState;
-class PaneState;
 
 // An application able to open the selected file: its desktop-file id, display name and
 // GIO's text of its icon.
@@ -107,14 +107,8 @@ public:
     std::optional<FileItem> item() const;
     // Every selected path, in the selection set's own order.
     QStringList selectedURLs() const;
-    // The selected listed items that are not folders, and their total size: one pass over
-    // the listing, as a selection of 100,000 items is counted at every change.
-    struct SelectedFiles
-    {
-        QStringList paths;
-        qint64 total = 0;
-    };
-    SelectedFiles selectedFiles() const;
+    // The selected listed items that are not folders, and their total size.
+    PaneState::SelectedFiles selectedFiles() const;
 
     // --- Actions -------------------------------------------------------------------------
     // Makes `path` the active pane's selection unless the selection holds it already.

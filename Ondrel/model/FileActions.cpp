@@ -80,7 +80,7 @@ void FileActions::duplicateSel()
         m_host.showMade(done.pairs);
         m_host.undoHistory().push(L("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
         if (done.error.isEmpty())
-            m_host.tellStatus([=] { return L("已重复 %lld 项", Count(done.pairs.size())); });
+            m_host.tellStatus([n = Count(done.pairs.size())] { return L("已重复 %lld 项", n); });
         else
             setStatus(L("重复了 %lld 项后失败：%@", Count(done.pairs.size()), done.error));
     });
@@ -116,7 +116,7 @@ void FileActions::trash(const QStringList &pathsIn)
         if (!done.pairs.isEmpty())
             m_host.undoHistory().push(L("移到废纸篓"), OpKind::Move, done.pairs, Reversal::RestoreFromTrash);
         if (done.failed == 0)
-            m_host.tellStatus([=] { return L("已移到废纸篓 %lld 项", Count(done.pairs.size())); });
+            m_host.tellStatus([n = Count(done.pairs.size())] { return L("已移到废纸篓 %lld 项", n); });
         else
             setStatus(L("已移到废纸篓 %lld 项，%lld 项失败：%@", Count(done.pairs.size()), done.failed, done.error));
     });
@@ -153,7 +153,7 @@ void FileActions::deleteForever(const QStringList &paths)
         m_host.refreshFolders(parentFolders(paths));
         m_host.undoHistory().forget(deleted.gone);
         if (deleted.failed == 0)
-            m_host.tellStatus([=] { return L("已永久删除 %lld 项", Count(deleted.gone.size())); });
+            m_host.tellStatus([n = Count(deleted.gone.size())] { return L("已永久删除 %lld 项", n); });
         else
             setStatus(L("已永久删除 %lld 项，%lld 项失败：%@", Count(deleted.gone.size()), deleted.failed,
                         deleted.error));
@@ -183,11 +183,11 @@ void FileActions::emptyTrash()
         m_host.refreshFolders({FileItem::identityPath(Trash::filesFolder())});
         const bool undoLost = m_host.undoHistory().forget(emptied.gone) > 0;
         if (emptied.failed > 0)
-            m_host.tellStatus([=] { return L("清空废纸篓失败：%@", L("%lld 项无法删除", Count(emptied.failed))); });
+            m_host.tellStatus([n = Count(emptied.failed)] { return L("清空废纸篓失败：%@", L("%lld 项无法删除", n)); });
         else if (undoLost)
-            m_host.tellStatus([=] { return L("已清空废纸篓，其中的项目无法再恢复"); });
+            m_host.tellStatus([] { return L("已清空废纸篓，其中的项目无法再恢复"); });
         else
-            m_host.tellStatus([=] { return L("已清空废纸篓"); });
+            m_host.tellStatus([] { return L("已清空废纸篓"); });
     });
 }
 
@@ -209,10 +209,10 @@ void FileActions::compress(const QStringList &paths)
             setStatus(L("压缩失败：%@", done.error));
             return;
         }
-        const QString archive = done.pairs.first().second;
-        m_host.refreshFolders(OperationHost::foldersOf(done.pairs));
-        m_host.activePane()->setSelection({archive});
-        m_host.tellStatus([=] { return L("已压缩为 %@", QFileInfo(archive).fileName()); });
+        m_host.showMade(done.pairs);
+        m_host.tellStatus([name = QFileInfo(done.pairs.first().second).fileName()] {
+            return L("已压缩为 %@", name);
+        });
     });
 }
 
@@ -231,10 +231,10 @@ void FileActions::extract(const QString &archive)
             setStatus(L("解压失败：%@", done.error));
             return;
         }
-        const QString folder = done.pairs.first().second;
-        m_host.refreshFolders(OperationHost::foldersOf(done.pairs));
-        m_host.activePane()->setSelection({folder});
-        m_host.tellStatus([=] { return L("已解压到 %@", QFileInfo(folder).fileName()); });
+        m_host.showMade(done.pairs);
+        m_host.tellStatus([name = QFileInfo(done.pairs.first().second).fileName()] {
+            return L("已解压到 %@", name);
+        });
     });
 }
 

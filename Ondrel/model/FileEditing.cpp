@@ -151,7 +151,7 @@ void FileEditing::copySel()
         return;
     setCutSet({});
     putFiles(paths, false);
-    m_host.tellStatus([=] { return L("已复制 %lld 项", Count(paths.size())); });
+    m_host.tellStatus([n = Count(paths.size())] { return L("已复制 %lld 项", n); });
 }
 
 void FileEditing::cutSel()
@@ -161,7 +161,7 @@ void FileEditing::cutSel()
         return;
     setCutSet(QSet<QString>(paths.cbegin(), paths.cend()));
     putFiles(paths, true);
-    m_host.tellStatus([=] { return L("已剪切 %lld 项", Count(paths.size())); });
+    m_host.tellStatus([n = Count(paths.size())] { return L("已剪切 %lld 项", n); });
 }
 
 void FileEditing::copyPath()
@@ -218,21 +218,18 @@ void FileEditing::paste(bool forceMove)
 
 void FileEditing::rename(const QString &path, const QString &name)
 {
-    renameItem(path, name, NameOrigin::Typed, true);
+    renameItem(path, FileNameRules::check(name), true);
 }
 
 void FileEditing::renameToProposal(const QString &path, const QString &name)
 {
-    renameItem(path, name, NameOrigin::Proposed, true);
+    renameItem(path, FileNameRules::checkProposal(name, QFileInfo(path).fileName()), true);
 }
 
-void FileEditing::renameItem(const QString &path, const QString &name, NameOrigin origin,
+void FileEditing::renameItem(const QString &path, const FileNameRules::Verdict &verdict,
                              bool announceSuccess)
 {
     const QString current = QFileInfo(path).fileName();
-    const FileNameRules::Verdict verdict = origin == NameOrigin::Proposed
-                                               ? FileNameRules::checkProposal(name, current)
-                                               : FileNameRules::check(name);
     if (!verdict.ok()) {
         m_host.tellStatus([verdict] { return FileNameRules::problemText(verdict); });
         emit renameFinished(FileItem::identityPath(path), {});
@@ -259,7 +256,7 @@ void FileEditing::commitRename()
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }
-    renameItem(path, trimmed, NameOrigin::Typed, false);
+    renameItem(path, FileNameRules::check(trimmed), false);
 }
 
 void FileEditing::renameInPlace(const QString &path, const QString &name, bool announce)
@@ -291,8 +288,7 @@ void FileEditing::renameInPlace(const QString &path, const QString &name, bool a
             return;
         }
         const QList<Pair> pairs{{source, outcome.renamed}};
-        m_host.refreshFolders(OperationHost::foldersOf(pairs));
-        m_host.activePane()->setSelection({outcome.renamed});
+        m_host.showMade(pairs);
         // The inline editor reports nothing on success; an earlier report goes all the same.
         setStatus(announce ? L("已重命名为 %@", name) : QString());
         m_host.undoHistory().push(L("重命名"), OpKind::Rename, pairs, Reversal::MoveBack);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileNameRules.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -55,12 +57,10 @@ signals:
     void renameFinished(const QString &from, const QString &to);
 
 private:
-    enum class NameOrigin { Typed, Proposed };
-
     void setCutSet(const QSet<QString> &paths);
-    // Checks the name and renames one item within its folder; a failure is always in
-    // `status`, a success only when `announceSuccess` says so.
-    void renameItem(const QString &path, const QString &name, NameOrigin origin, bool announceSuccess);
+    // Renames one item within its folder to the name `verdict` checked (as typed or as a
+    // proposal); a failure is always in `status`, a success only when `announceSuccess` says so.
+    void renameItem(const QString &path, const FileNameRules::Verdict &verdict, bool announceSuccess);
     // Renames one item within its folder as a file job, never over an existing name;
     // `announce` says the new name in the status line.
     void renameInPlace(const QString &path, const QString &name, bool announce);

@@ -409,10 +409,17 @@ QList<FileItem> PaneState::selectedItems() const
 
 QStringList PaneState::selectedFileURLs() const
 {
-    QStringList paths;
+    return selectedFiles().paths;
+}
+
+PaneState::SelectedFiles PaneState::selectedFiles() const
+{
+    SelectedFiles files;
     for (const FileItem &item : m_items) {
-        if (!item.isDir && m_selection.contains(item.path))
-            paths << item.path;
+        if (!item.isDir && m_selection.contains(item.path)) {
+            files.paths << item.path;
+            files.total += item.size;
+        }
     }
-    return paths;
+    return files;
 }

@@ -100,6 +100,14 @@ public:
     QList<FileItem> selectedItems() const;
     // The paths of the selected items that are not folders, in listing order.
     QStringList selectedFileURLs() const;
+    // The same paths and their total size, in one pass over the listing (a selection of
+    // 100,000 items is counted at every change).
+    struct SelectedFiles
+    {
+        QStringList paths;
+        qint64 total = 0;
+    };
+    SelectedFiles selectedFiles() const;
 
 signals:
     void currentChanged();

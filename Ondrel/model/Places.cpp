@@ -126,13 +126,13 @@ void Places::connectToServer(const QString &address, const QString &user, const 
             self->refreshVolumes();
             if (result.path.isEmpty()) {
                 if (result.serviceMissing)
-                    self->m_state.tellStatus([=] { return L("无法连接：系统缺少网络挂载服务（GVfs）"); });
+                    self->m_state.tellStatus([] { return L("无法连接：系统缺少网络挂载服务（GVfs）"); });
                 else // with the cause, when the system told it
                     self->m_state.setStatus(result.error ? L("连接失败：%@", result.error->advice()) : L("连接失败"));
                 return;
             }
             self->m_state.activePane()->go(result.path, true);
-            self->m_state.tellStatus([=] { return L("已连接 %@", QFileInfo(result.path).fileName()); });
+            self->m_state.tellStatus([name = QFileInfo(result.path).fileName()] { return L("已连接 %@", name); });
         });
 }
 

@@ -581,7 +581,7 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
             if (faint.outcome == PassResult::Done && faint.text.size() > best.text.size())
                 best = faint;
         }
-        if (isFadedPrint(grey) && remaining().count() > 0 && !stopped()) {
+        if (remaining().count() > 0 && !stopped() && isFadedPrint(grey)) {
             // Read darkened, the pale lines are print too; the reading that finds clearly
             // more lines wins, or the more confident one of as many.
             QImage dark = darkened(grey);

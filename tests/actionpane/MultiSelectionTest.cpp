@@ -26,7 +26,7 @@ protected:
         for (const QString &name : names)
             selection << path(name);
         m_host->state.activePane()->setSelection(selection);
-        const ActionPaneModel::SelectedFiles files = m_host->model.selectedFiles();
+        const PaneState::SelectedFiles files = m_host->model.selectedFiles();
         m_host->view->setValues(m_host->model.selectedURLs(), files.total, files.paths);
     }
     void open(const QStringList &entries)

@@ -122,7 +122,7 @@ void ActionPane::apply()
 {
     const int count = m_model->selectionCount();
     if (count >= 2) {
-        const ActionPaneModel::SelectedFiles files = m_model->selectedFiles();
+        const PaneState::SelectedFiles files = m_model->selectedFiles();
         m_multi->setValues(m_model->selectedURLs(), files.total, files.paths);
         m_pages->setCurrentWidget(m_multiScroll);
         return;
