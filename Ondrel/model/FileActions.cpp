@@ -80,7 +80,7 @@ void FileActions::duplicateSel()
         m_host.showMade(done.pairs);
         m_host.undoHistory().push(L("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
         if (done.error.isEmpty())
-            m_host.tellStatus([n = Count(done.pairs.size())] { return L("已重复 %lld 项", n); });
+            m_host.tellStatus([n = done.pairs.size()] { return L("已重复 %lld 项", Count(n)); });
         else
             setStatus(L("重复了 %lld 项后失败：%@", Count(done.pairs.size()), done.error));
     });
@@ -116,7 +116,7 @@ void FileActions::trash(const QStringList &pathsIn)
         if (!done.pairs.isEmpty())
             m_host.undoHistory().push(L("移到废纸篓"), OpKind::Move, done.pairs, Reversal::RestoreFromTrash);
         if (done.failed == 0)
-            m_host.tellStatus([n = Count(done.pairs.size())] { return L("已移到废纸篓 %lld 项", n); });
+            m_host.tellStatus([n = done.pairs.size()] { return L("已移到废纸篓 %lld 项", Count(n)); });
         else
             setStatus(L("已移到废纸篓 %lld 项，%lld 项失败：%@", Count(done.pairs.size()), done.failed, done.error));
     });
@@ -153,7 +153,7 @@ void FileActions::deleteForever(const QStringList &paths)
         m_host.refreshFolders(parentFolders(paths));
         m_host.undoHistory().forget(deleted.gone);
         if (deleted.failed == 0)
-            m_host.tellStatus([n = Count(deleted.gone.size())] { return L("已永久删除 %lld 项", n); });
+            m_host.tellStatus([n = deleted.gone.size()] { return L("已永久删除 %lld 项", Count(n)); });
         else
             setStatus(L("已永久删除 %lld 项，%lld 项失败：%@", Count(deleted.gone.size()), deleted.failed,
                         deleted.error));
@@ -183,7 +183,7 @@ void FileActions::emptyTrash()
         m_host.refreshFolders({FileItem::identityPath(Trash::filesFolder())});
         const bool undoLost = m_host.undoHistory().forget(emptied.gone) > 0;
         if (emptied.failed > 0)
-            m_host.tellStatus([n = Count(emptied.failed)] { return L("清空废纸篓失败：%@", L("%lld 项无法删除", n)); });
+            m_host.tellStatus([n = emptied.failed] { return L("清空废纸篓失败：%@", L("%lld 项无法删除", Count(n))); });
         else if (undoLost)
             m_host.tellStatus([] { return L("已清空废纸篓，其中的项目无法再恢复"); });
         else

@@ -151,7 +151,7 @@ void FileEditing::copySel()
         return;
     setCutSet({});
     putFiles(paths, false);
-    m_host.tellStatus([n = Count(paths.size())] { return L("已复制 %lld 项", n); });
+    m_host.tellStatus([n = paths.size()] { return L("已复制 %lld 项", Count(n)); });
 }
 
 void FileEditing::cutSel()
@@ -161,7 +161,7 @@ void FileEditing::cutSel()
         return;
     setCutSet(QSet<QString>(paths.cbegin(), paths.cend()));
     putFiles(paths, true);
-    m_host.tellStatus([n = Count(paths.size())] { return L("已剪切 %lld 项", n); });
+    m_host.tellStatus([n = paths.size()] { return L("已剪切 %lld 项", Count(n)); });
 }
 
 void FileEditing::copyPath()
