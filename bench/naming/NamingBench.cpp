@@ -4,7 +4,9 @@
 // writes every document of the never-worse corpus into <folder>, proposes a name for each
 // with no language model (read, detect, decide) and prints one tab-separated line per document:
 //   <kind ok> <date ok> <name ok> <losses> <milliseconds> <label> <old name> → <proposed name>
-// with 1 or 0 for the checks and the number of things the proposal lost against the old name.
+//   <wrong date>
+// with 1 or 0 for the checks, the number of things the proposal lost against the old name,
+// and 1 when the name states another date than the document's.
 //
 //   naming_bench --receipts <source folder> <folder> <language>
 // copies every receipt_NNN.jpg of the source folder (each beside receipt_NNN.json, what a
@@ -12,7 +14,11 @@
 // folder of its own under <folder> as "scan.jpg", proposes a name with the interface in
 // <language> (the text read is written beside it as "scan.txt") and prints one line per receipt:
 //   <read> <date ok> <amount paid> <wrong amount or sign> <milliseconds> <receipt> <proposed name>
+//   <wrong date>
+// A date is wrong when it is neither the printed one nor the file's own (the date a name
+// carries when the page shows none).
 #include "Localization.h"
+#include "NamingCore.h"
 #include "NeverWorseCorpus.h"
 
 #include <QDate>
@@ -40,9 +46,11 @@ int neverWorse(const QString &folder)
         for (const QString &part : document.parts)
             nameOk = nameOk && p.newName.contains(part);
         const int lost = int(NeverWorse::losses(p.oldName, p.newName, outcome.match.base, outcome.read.text).size());
-        std::printf("%d\t%d\t%d\t%d\t%.1f\t%s\t%s → %s\n", outcome.match.kind == document.kind,
-                    NeverWorse::dateOf(p.newName) == document.date, nameOk, lost, outcome.milliseconds,
-                    document.label, qPrintable(p.oldName), qPrintable(p.newName));
+        const QString date = NeverWorse::dateOf(p.newName);
+        const bool wrongDate = !date.isEmpty() && !document.date.isEmpty() && date != document.date;
+        std::printf("%d\t%d\t%d\t%d\t%.1f\t%s\t%s → %s\t%d\n", outcome.match.kind == document.kind,
+                    date == document.date, nameOk, lost, outcome.milliseconds, document.label,
+                    qPrintable(p.oldName), qPrintable(p.newName), wrongDate);
     }
     return 0;
 }
@@ -128,7 +136,10 @@ int receipts(const QString &source, const QString &folder, const QString &langua
         const QString paid = nameAmount(total);
         const QString date = printedDate(key.value(QStringLiteral("date")).toString());
         const bool read = outcome.read.text.trimmed().size() >= 8;
-        const bool dateOk = !date.isEmpty() && NeverWorse::dateOf(name) == date;
+        const QString named = NeverWorse::dateOf(name);
+        const bool dateOk = !date.isEmpty() && named == date;
+        const bool wrongDate = !date.isEmpty() && !named.isEmpty() && named != date
+            && named != Core::documentDate(path);
         const QStringList figures = figuresIn(name);
         const bool paidOk = figures.contains(paid);
         bool wrong = false;
@@ -137,8 +148,8 @@ int receipts(const QString &source, const QString &folder, const QString &langua
         // A ringgit receipt's name carries "RM", "MYR" or no sign; "$" only where it is printed.
         static const QRegularExpression sign(QStringLiteral("[¥€£]"));
         wrong = wrong || name.contains(sign) || (name.contains(u'$') && !total.contains(u'$'));
-        std::printf("%d\t%d\t%d\t%d\t%.0f\t%s\t%s\n", read, dateOk, paidOk, wrong, outcome.milliseconds,
-                    qPrintable(stem), qPrintable(name));
+        std::printf("%d\t%d\t%d\t%d\t%.0f\t%s\t%s\t%d\n", read, dateOk, paidOk, wrong, outcome.milliseconds,
+                    qPrintable(stem), qPrintable(name), wrongDate);
         std::fflush(stdout);
     }
     return 0;
