@@ -10,8 +10,8 @@
 // A newcomer adds a clue by adding a row in NameClues.cpp.
 namespace NameClues {
 
-// The start of a name that a device or a tool wrote. Its date is a capture time and its
-// numbers are counters; nothing of it is a person's.
+// The start of a name that a device or a tool wrote. The date after it is a capture time
+// and the numbers after it are counters; none of them is a person's.
 struct Maker
 {
     const char *label;

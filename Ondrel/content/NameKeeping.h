@@ -27,7 +27,8 @@ QStringList unsaidWords(const QString &fileName, const QString &otherName);
 // keeps its capture time and app; identifiers and periods of the name stay in the base; a
 // word or two of the name that the base does not say go after it, and with more than that
 // the name is kept as it is. The match's date already falls back to the name's
-// (Core::documentDate). A name a device or a tool gave says nothing but its capture time.
+// (Core::documentDate). The capture time of a name a device or a tool gave is no person's
+// date: the document's own date may replace it.
 ScenarioMatch keepWhatTheNameSays(ScenarioMatch match, const QString &fileName);
 
 } // namespace NameKeeping

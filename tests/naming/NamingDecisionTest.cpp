@@ -315,7 +315,7 @@ const QByteArray annualReport = "Annual Report\nDate: 2024-03-15\n"
 TEST_F(NamingDecision, AGoodNameKeepsWhatItSaysAndAMakersNameGivesWay)
 {
     const NamingTest::FakeEngines rulesOnly;
-    const QString kept = Core::nameKeptReason();
+    const QString kept = L("现有名字已经说明内容，保留原名");
     struct Case
     {
         const char *name;
@@ -382,7 +382,7 @@ TEST_F(NamingDecision, AnEngineNameKeepsWhatTheCurrentNameSays)
     Proposal p = Core::fromEngine(QStringLiteral("/tmp/x/Harrow board minutes 2024-03-05.txt"), answer,
                                   longText, QStringLiteral("2024-03-09"));
     EXPECT_FALSE(p.changed) << p.newName.toStdString();
-    EXPECT_EQ(p.reason, Core::nameKeptReason());
+    EXPECT_EQ(p.reason, L("现有名字已经说明内容，保留原名"));
 
     // Failed before: the party was dropped.
     p = Core::fromEngine(QStringLiteral("/tmp/x/Harrow minutes.txt"), answer, longText,
