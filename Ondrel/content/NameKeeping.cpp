@@ -280,6 +280,12 @@ QList<Unsaid> unsaidIn(const NameReading::Reading &old, const Said &said)
     return unsaid;
 }
 
+// One date is the other, or the month or year of it; a name without a date says none.
+bool datesAgree(const QString &named, const QString &proposed)
+{
+    return proposed.isEmpty() ? named.isEmpty() : named.startsWith(proposed) || proposed.startsWith(named);
+}
+
 // The match with the file's name kept as it stands.
 ScenarioMatch nameKept(ScenarioMatch m)
 {
@@ -312,6 +318,10 @@ ScenarioMatch keepWhatTheNameSays(ScenarioMatch m, const QString &fileName)
     if (m.kind == ScenarioKind::unknown || !m.renameReady || m.base.isEmpty())
         return m;
     const NameReading::Reading old = NameReading::read(fileName);
+    // A date a person wrote is not replaced by another one: the day, or the month a pay
+    // slip or an invoice is for, is theirs.
+    if (old.personDated() && !datesAgree(old.date, m.datePrefix))
+        return nameKept(m);
     if (isGenericBase(m.base)) {
         if (!old.words.isEmpty()) {
             // The name has words the rules could not find: with its date already there,
@@ -328,6 +338,10 @@ ScenarioMatch keepWhatTheNameSays(ScenarioMatch m, const QString &fileName)
     for (const QString &identifier : old.identifiers) {
         if (!NameReading::holdsIdentifier(m.base, identifier))
             identifiers << identifier;
+    }
+    for (const QString &period : old.periods) {
+        if (!NameReading::holdsIdentifier(m.datePrefix + u'_' + m.base, period))
+            identifiers << period;
     }
     // Words the base does not say: a word or two go after it; more, or part of a phrase,
     // and the name says more than the rules can build.

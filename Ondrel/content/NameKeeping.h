@@ -21,11 +21,14 @@ bool isGenericBase(const QString &base);
 // other checks.
 QStringList unsaidWords(const QString &fileName, const QString &otherName);
 
-// The match with what the current name says kept: a generic base takes the name's own
+// The match with what the current name says kept: a date a person wrote that the match's
+// date does not agree with keeps the name as it is; a generic base takes the name's own
 // words (or, when the name already has its date, the name is kept as it is); a screenshot
-// keeps its capture time and app; identifiers of the name stay in the base; a word or two
-// of the name that the base does not say go after it, and with more than that the name is
-// kept as it is. The match's date already falls back to the name's (Core::documentDate).
+// keeps its capture time and app; identifiers and periods of the name stay in the base; a
+// word or two of the name that the base does not say go after it, and with more than that
+// the name is kept as it is. The match's date already falls back to the name's
+// (Core::documentDate). The capture time of a name a device or a tool gave is no person's
+// date: the document's own date may replace it.
 ScenarioMatch keepWhatTheNameSays(ScenarioMatch match, const QString &fileName);
 
 } // namespace NameKeeping

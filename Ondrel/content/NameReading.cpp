@@ -1,5 +1,6 @@
 #include "NameReading.h"
 
+#include "NameClues.h"
 #include "ScenarioDetector.h"
 
 #include <QRegularExpression>
@@ -49,7 +50,7 @@ struct TimeHit
 TimeHit timeAfter(const QString &stem, qsizetype from)
 {
     static const QRegularExpression pattern(
-        QStringLiteral(R"(^(?:\s*at\s*|[\s_\-T]?)(\d{1,2})[.\-:_]?(\d{2})[.\-:_]?(\d{2})(?:[.\-_]\d{3})?(?:\s*([AaPp][Mm]))?(?!\d))"));
+        QStringLiteral(R"(^(?:\s*at\s*|[\s_\-T]?)(\d{1,2})[.\-:_]?(\d{2})[.\-:_]?(\d{2})(?:[.\-_]?\d{3})?(?:\s*([AaPp][Mm]))?(?!\d))"));
     const Match m = pattern.match(stem.mid(from));
     if (!m.hasMatch())
         return {};
@@ -188,6 +189,21 @@ QString squeezed(const QString &text)
     return out;
 }
 
+// A run holding a digit that identifies something: five characters or more, or a
+// labelled number of three digits or more ("INV-0042"). After another generic word the
+// number alone counts ("document-0003" is a counter).
+bool isIdentifier(const QString &found)
+{
+    const qsizetype dash = found.indexOf(u'-');
+    const QString lead = dash > 0 ? found.left(dash) : QString();
+    const qsizetype rest = found.size() - dash - 1;
+    if (!lead.isEmpty() && NameClues::isNumberLabel(lead))
+        return rest >= 3;
+    if (!lead.isEmpty() && isGenericWord(lead))
+        return rest >= 5;
+    return found.size() >= 5;
+}
+
 } // namespace
 
 bool isGenericWord(const QString &word)
@@ -199,6 +215,9 @@ Reading read(const QString &fileName)
 {
     Reading reading;
     QString rest = stemOf(fileName.trimmed());
+    const NameClues::MadeBy maker = NameClues::madeBy(rest);
+    reading.madeBy = maker.label;
+    rest.remove(0, maker.length);
 
     const DateHit date = dateIn(rest);
     if (!date.date.isEmpty()) {
@@ -217,6 +236,14 @@ Reading read(const QString &fileName)
     if (const Match m = appPattern.match(rest); m.hasMatch())
         reading.app = m.captured(1);
 
+    // A person's periods; in a maker's name a year is part of its stamp.
+    if (reading.madeBy.isEmpty()) {
+        for (const NameClues::PeriodHit &period : NameClues::periodsIn(rest)) {
+            reading.periods << period.text;
+            rest.replace(period.start, period.text.size(), QString(period.text.size(), u' '));
+        }
+    }
+
     static const QRegularExpression identifierPattern(
         QStringLiteral(R"((?<![A-Za-z0-9])(?:[A-Za-z]{1,4}-)?[A-Za-z]*\d[A-Za-z0-9]*(?:[-.][A-Za-z]*\d[A-Za-z0-9]*)*)"));
     static const QRegularExpression separators(QStringLiteral(R"([\s_]+)"));
@@ -228,14 +255,14 @@ Reading read(const QString &fileName)
             reading.kept << token;
             continue;
         }
+        // A maker numbers its files: "DSC01234", "WA0001", "0003" are no identifiers.
+        if (!reading.madeBy.isEmpty() && NameClues::isCounter(token))
+            continue;
         bool identifier = false;
         auto it = identifierPattern.globalMatch(token);
         while (it.hasNext()) {
             const QString found = it.next().captured(0);
-            // "scan-0610" and "INV-0042" are a generic word and a short counter.
-            const qsizetype dash = found.indexOf(u'-');
-            const bool genericLead = dash > 0 && isGenericWord(found.left(dash));
-            if ((genericLead ? found.size() - dash - 1 : found.size()) >= 5) {
+            if (isIdentifier(found)) {
                 reading.identifiers << found;
                 identifier = true;
             }
@@ -250,6 +277,7 @@ Reading read(const QString &fileName)
         if (word || identifier)
             reading.kept << token;
     }
+    reading.kept << reading.periods;
     return reading;
 }
 

@@ -12,16 +12,26 @@ struct Reading
 {
     QString date;            // "yyyy-MM-dd", or "yyyy-MM" for a month ("statement_Sep2022")
     QString time;            // "HH-mm-ss" of a capture time after the date, else empty
-    QStringList identifiers; // runs of at least 5 characters holding a digit: "INV-20417"
+    QStringList identifiers; // runs of at least 5 characters holding a digit ("INV-20417"), labelled numbers ("INV-0042")
     QString app;             // an app's package ("com.example.app"), else empty
+    QStringList periods;     // periods as written: "Q3 2023", "FY2024", "2023-24", "2023"
+    QString madeBy;          // the maker of a name a device or a tool gave ("camera"), else empty
     QStringList words;       // the name's own words, without dates, times and generic words
     QStringList kept;        // the name's parts as they stand, dates, times and generic words left out
 
-    // The name says something of its own: words, an identifier or an app.
-    bool informative() const { return !words.isEmpty() || !identifiers.isEmpty() || !app.isEmpty(); }
+    // The name says something of its own: words, an identifier, a period or an app.
+    bool informative() const
+    {
+        return !words.isEmpty() || !identifiers.isEmpty() || !periods.isEmpty() || !app.isEmpty();
+    }
+    // A person wrote the name's date: it is no camera's, scanner's or screenshot tool's
+    // capture time.
+    bool personDated() const { return !date.isEmpty() && madeBy.isEmpty(); }
 };
 
-// Reads a file name (with or without its extension).
+// Reads a file name (with or without its extension). In a name a device or a tool gave
+// (NameClues::makers) the date and time are a capture time, and its counters and stamps
+// are neither identifiers nor periods.
 Reading read(const QString &fileName);
 
 // True when `name` still holds the identifier: compared without separators and case, a

@@ -2,6 +2,7 @@
 
 #include "FileNames.h"
 #include "Localization.h"
+#include "NameKeeping.h"
 #include "NamingCore.h"
 #include "NamingTemplate.h"
 #include "ScenarioDetection.h"
@@ -46,6 +47,11 @@ Proposal named(const QString &path, const QString &newName, const QString &confi
 
 } // namespace
 
+QString nameKeptReason()
+{
+    return L("现有名字已经说明内容，保留原名");
+}
+
 std::optional<Proposal> keptBeforeDetection(const QString &path, const Extraction &extraction)
 {
     if (extraction.source == ContentSource::online)
@@ -57,11 +63,12 @@ std::optional<Proposal> keptBeforeDetection(const QString &path, const Extractio
     return std::nullopt;
 }
 
-Proposal fromScenario(const QString &path, const ScenarioMatch &match)
+Proposal fromScenario(const QString &path, const ScenarioMatch &found)
 {
+    const ScenarioMatch match = NameKeeping::keepWhatTheNameSays(found, fileName(path));
     const QString confidence = ScenarioMatch::rawValue(match.conf);
     if (match.nameKept)
-        return kept(path, confidence, L("现有名字已经说明内容，保留原名"));
+        return kept(path, confidence, nameKeptReason());
     if (match.renameReady && !match.base.isEmpty()) {
         const QString newName = NamingStore::shared().currentTemplate().render(
             match.base, match.datePrefix, FileNames::extension(fileName(path)));
@@ -120,8 +127,17 @@ Proposal fromEngine(const QString &path, const std::optional<Named> &answer,
     const bool ascii = std::all_of(given.begin(), given.end(), [](QChar c) { return c.unicode() < 128; });
     const QString date = ascii && isoDate.match(given).hasMatch() ? given : fileDate;
 
+    // The engine's name keeps what the current name says, as a rule's name does.
+    ScenarioMatch match;
+    match.kind = ScenarioKind::document;
+    match.base = base;
+    match.datePrefix = date;
+    match.renameReady = true;
+    match = NameKeeping::keepWhatTheNameSays(match, fileName(path));
+    if (match.nameKept)
+        return kept(path, confidence, nameKeptReason());
     const QString newName = NamingStore::shared().currentTemplate().render(
-        base, date, FileNames::extension(fileName(path)));
+        match.base, match.datePrefix, FileNames::extension(fileName(path)));
     if (newName != fileName(path))
         return named(path, newName, confidence, answer->reason.value_or(QString()));
     return kept(path, confidence, answer->reason ? *answer->reason : L("已是合适的名字"));

@@ -32,10 +32,17 @@ Proposal proposeRead(const QString &path, const Extraction &extraction, const Sc
 // A kept name for the reasons that come before detection (placeholder, too little text,
 // garbled text); none when the text may go on to detection.
 std::optional<Proposal> keptBeforeDetection(const QString &path, const Extraction &extraction);
-// The proposal for a recognised document (kind not unknown).
+// Why a name is kept that already says what the proposal could, in the interface
+// language: a proposal never loses a date, an identifier, a period, a person or a party
+// the current name holds (NameKeeping::keepWhatTheNameSays).
+QString nameKeptReason();
+// The proposal for a recognised document (kind not unknown). Organise, the watch agent
+// and the demo all decide through it: a match that would lose what the current name says
+// keeps the name, with nameKeptReason().
 Proposal fromScenario(const QString &path, const ScenarioMatch &match);
 // The proposal from an engine's answer (none: the engines gave no answer). `fileDate` is
-// the file's own date, used when the answer has no well-formed date.
+// the file's own date, used when the answer has no well-formed date. The answer keeps
+// what the current name says, as a recognised document's name does.
 Proposal fromEngine(const QString &path, const std::optional<Named> &answer,
                     const Extraction &extraction, const QString &fileDate);
 // An engine's name body made safe for a file name: path and shell characters become

@@ -17,7 +17,6 @@
 #include "Localization.h"
 #include "Namer.h"
 #include "NamingDecision.h"
-#include "NamingTemplate.h"
 #include "NamingWork.h"
 #include "Onboarding.h"
 #include "OwnChanges.h"
@@ -537,12 +536,12 @@ void demoStep(ScenarioCache *scenarios, const std::shared_ptr<DemoWalk> &walk, i
     }
     const QString path = walk->paths.at(index);
     whenReady(scenarios->scenario(path), scenarios, [scenarios, walk, path, index](const ScenarioMatch &match) {
-        if (match.kind != ScenarioKind::unknown && match.renameReady && !match.base.isEmpty()) {
-            const QString name = nameOf(path);
-            const QString rendered = NamingStore::shared().currentTemplate().render(
-                match.base, match.datePrefix, FileNames::extension(name));
-            if (rendered != name)
-                walk->rows.append(DemoItem{QUuid::createUuid(), path, name, rendered, match.recognized, true});
+        // Decided as organising decides; the demo shows only the names it would change.
+        if (match.kind != ScenarioKind::unknown) {
+            const Proposal proposal = Core::fromScenario(path, match);
+            if (proposal.changed)
+                walk->rows.append(DemoItem{QUuid::createUuid(), path, proposal.oldName, proposal.newName,
+                                           proposal.reason, true});
         }
         demoStep(scenarios, walk, index + 1);
     }, [scenarios, walk, index](const std::exception_ptr &) { demoStep(scenarios, walk, index + 1); });

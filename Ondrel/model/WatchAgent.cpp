@@ -5,12 +5,11 @@
 #include "FileFilter.h"
 #include "FileJobs.h"
 #include "FileNameRules.h"
-#include "FileNames.h"
 #include "FileOps.h"
 #include "FileSystem.h"
 #include "Localization.h"
 #include "Namer.h"
-#include "NamingTemplate.h"
+#include "NamingDecision.h"
 #include "OwnChanges.h"
 #include "Resettable.h"
 #include "ScenarioDetection.h"
@@ -300,15 +299,14 @@ void WatchAgent::process(const QString &path)
 
 void WatchAgent::propose(const QString &path, const ScenarioMatch &match)
 {
-    if (match.kind == ScenarioKind::unknown || !match.renameReady)
+    if (match.kind == ScenarioKind::unknown || match.conf == ScenarioMatch::Conf::low)
         return;
-    if (match.base.isEmpty() || match.conf == ScenarioMatch::Conf::low)
+    // Decided as organising decides: a name that already says more is kept, not proposed.
+    const Proposal proposal = Core::fromScenario(path, match);
+    if (!proposal.changed)
         return;
     const QString oldName = nameOf(path);
-    const FileNameRules::Verdict verdict = FileNameRules::checkProposal(
-        NamingStore::shared().currentTemplate().render(match.base, match.datePrefix,
-                                                       FileNames::extension(oldName)),
-        oldName);
+    const FileNameRules::Verdict verdict = FileNameRules::checkProposal(proposal.newName, oldName);
     // The file will be renamed to exactly this text: never offer one that would leave the
     // folder, hide the file or fail.
     const QString &newName = verdict.name;

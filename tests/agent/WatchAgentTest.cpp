@@ -274,6 +274,23 @@ TEST_F(AgentEndToEnd, NamesTheAgentGaveAreNotProposedBack)
     EXPECT_EQ(agent.pending().size(), 1);
 }
 
+// The agent decides as organising does: a name a person wrote well, which the rules'
+// name would lose a date of (the pay month), is never proposed.
+TEST_F(AgentEndToEnd, AGoodNameIsNotProposed)
+{
+    WatchAgent agent(fastOptions(m_log));
+    startWatching(agent);
+    const QString payslip = m_folder + "/Payslip March 2024 Northwind.txt";
+    TestSupport::writeFile(payslip, "Northwind Traders Ltd\nPAYSLIP\nEmployee Name: Jane Doe\nPay Date: 2024-04-05\n"
+                                    "Basic Salary 3,200.00\nGross Pay 3,350.00\nIncome Tax 420.00\nNet Pay 2,930.00\n");
+    const QString sentinel = m_folder + "/sentinel.txt";
+    TestSupport::writeFile(sentinel, invoiceText("Initech LLC"));
+    ASSERT_TRUE(waitForProposalOf(agent, sentinel));
+    ASSERT_TRUE(waitUntil([&] { return m_log->paths().contains(payslip) && agent.filesInAnalysis() == 0; }));
+    ASSERT_EQ(agent.pending().size(), 1);
+    EXPECT_EQ(agent.pending().first().path, sentinel);
+}
+
 TEST_F(AgentEndToEnd, AStoppedAgentSeesNothingNewAndKeepsItsProposals)
 {
     WatchAgent agent(fastOptions(m_log));

@@ -34,6 +34,7 @@ TEST(NameReading, DatesTimesIdentifiersAndWordsOfUsualNames)
         QStringList identifiers;
         QString app;
         QStringList words;
+        QStringList periods = {};
     };
     const Case cases[] = {
         {"scan_20220917.pdf", "2022-09-17", "", {}, "", {}},
@@ -62,6 +63,23 @@ TEST(NameReading, DatesTimesIdentifiersAndWordsOfUsualNames)
         {"report_20221345.txt", "", "", {"20221345"}, "", {"report"}},
         {"IMG_2201.jpg", "", "", {}, "", {}},
         {"Scan (3).pdf", "", "", {}, "", {}},
+        // Failed before: the counters and stamps of cameras, messengers and scanners read as
+        // identifiers or words.
+        {"PXL_20240305_101112345.jpg", "2024-03-05", "10-11-12", {}, "", {}},
+        {"DSC01234.JPG", "", "", {}, "", {}},
+        {"IMG-20190101-WA0001.jpg", "2019-01-01", "", {}, "", {}},
+        {"Scan_00031.pdf", "", "", {}, "", {}},
+        {"CamScanner 03-05-2024 10.11.pdf", "", "", {}, "", {}},
+        {"CCF000123.pdf", "", "", {}, "", {}},
+        // A person's words stay in a scanner's name.
+        {"Scan Harrow INV-2024-0117.pdf", "", "", {"INV-2024-0117"}, "", {"Harrow"}},
+        // Failed before: a labelled short number and the periods people write.
+        {"Invoice INV-0042 Harrow.pdf", "", "", {"INV-0042"}, "", {"Harrow"}},
+        {"Northwind report Q3 2023.pdf", "", "", {}, "", {"Northwind", "report"}, {"Q3 2023"}},
+        {"Tax return 2023-24.pdf", "", "", {}, "", {"Tax", "return"}, {"2023-24"}},
+        {"Budget FY2024.xlsx", "", "", {}, "", {"Budget"}, {"FY2024"}},
+        {"Annual report 2023.pdf", "", "", {}, "", {"Annual", "report"}, {"2023"}},
+        {"Payslip March 2024 Northwind.pdf", "2024-03", "", {}, "", {"Payslip", "Northwind"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +89,7 @@ TEST(NameReading, DatesTimesIdentifiersAndWordsOfUsualNames)
         EXPECT_EQ(r.identifiers, c.identifiers);
         EXPECT_EQ(r.app, c.app);
         EXPECT_EQ(r.words, c.words);
+        EXPECT_EQ(r.periods, c.periods);
     }
 }
 

@@ -239,6 +239,28 @@ QList<Document> corpus()
                           "Make sure you state your payment terms, such as Net 30."}),
                      day(2024, 3, 12), ScenarioKind::document, "", {}, kept};
 
+    // Good names of the kinds people keep: the pay month, a short invoice number, a quarter
+    // and a year they wrote stay, or the name does.
+    rows << Document{"a payslip named by its pay month, paid the month after", "Payslip March 2024 Northwind.pdf",
+                     pdf({"Northwind Traders Ltd", "PAYSLIP", "Employee Name: Jane Doe", "Pay Date: 2024-04-05",
+                          "Basic Salary 3,200.00", "Gross Pay 3,350.00", "Income Tax 420.00",
+                          "Net Pay 2,930.00"}),
+                     day(2024, 4, 6), ScenarioKind::document, "2024-03", {}, kept};
+    rows << Document{"an invoice named by its short number and issuer", "Invoice INV-0042 Harrow Ltd.pdf",
+                     pdf({"Harrow Ltd", "INVOICE", "Invoice Number: INV-0042", "Invoice Date: 2024-01-17",
+                          "Bill To: Contoso Pharmacy Ltd", "Consulting services GBP 120.00", "Total GBP 120.00"}),
+                     day(2024, 1, 20), ScenarioKind::invoice, "2024-01-17", {"INV-0042", "Harrow"}};
+    rows << Document{"a report named by its quarter", "Northwind report Q3 2023.txt",
+                     text("Quarterly Sales Report\nDate: 2023-10-02\n"
+                          "Sales grew in every region over the quarter, led by the north.\n"
+                          "The new price list starts next month."),
+                     {}, ScenarioKind::document, "2023-10-02", {"Northwind", "Q3_2023"}};
+    rows << Document{"a report named by the year it covers", "Annual report 2023.txt",
+                     text("Annual Report\nDate: 2024-03-15\n"
+                          "The company grew its revenue and opened two new offices.\n"
+                          "The board proposes a dividend for the year."),
+                     {}, ScenarioKind::document, "2024-03-15", {"Annual_Report", "2023"}};
+
     // Photos that messengers and scanners saved without their metadata: no screenshots.
     rows << Document{"a messenger's photo of a note", "IMG-20190101-WA0001.jpg",
                      photo({"Lin Wei", "Are we still on for Friday?", "Yes, 7 pm at the usual place"}),
@@ -322,12 +344,17 @@ QStringList losses(const QString &oldName, const QString &newName, const QString
     const NameReading::Reading before = NameReading::read(oldName);
     QStringList lost;
     const QString after = dateOf(newName);
+    const bool agree = after.startsWith(before.date) || before.date.startsWith(after);
     if (!before.date.isEmpty() && after.isEmpty())
         lost << QStringLiteral("the date %1").arg(before.date);
-    // Another day than the name's is the content's own only when the text has its year.
-    else if (!before.date.isEmpty() && !after.startsWith(before.date) && !before.date.startsWith(after)
-             && !text.contains(after.left(4)))
+    // A date a person wrote stays; another day than a capture time's is the content's own
+    // only when the text has its year.
+    else if (!before.date.isEmpty() && !agree && (before.personDated() || !text.contains(after.left(4))))
         lost << QStringLiteral("the date %1, for %2").arg(before.date, after);
+    for (const QString &period : before.periods) {
+        if (!NameReading::holdsIdentifier(stemOf(newName), period))
+            lost << QStringLiteral("the period %1").arg(period);
+    }
     for (const QString &identifier : before.identifiers + QStringList{before.app}) {
         if (!identifier.isEmpty() && !NameReading::holdsIdentifier(stemOf(newName), identifier))
             lost << QStringLiteral("the identifier %1").arg(identifier);

@@ -98,9 +98,15 @@ TEST(NeverWorse, TheJudgementSeesEveryLoss)
     EXPECT_EQ(losses("IMG_2201.jpg", "2024-03-05_发票_$6.40.jpg", "发票_$6.40", ""), QStringList{});
     EXPECT_EQ(losses("download.pdf", "2021-02-03_paper.pdf", "paper", ""), QStringList{});
     EXPECT_EQ(losses("Keltrow_graph_search.pdf", "Keltrow_graph_search.pdf", "paper", ""), QStringList{});
-    // The content's own date may replace the name's.
+    // The content's own date may replace a scanner's, but not a date a person wrote; a
+    // period a person wrote stays.
     EXPECT_EQ(losses("scan_20220917.pdf", "2024-03-05_报销单.pdf", "报销单", "报销日期 2024-03-05"),
               QStringList{});
+    EXPECT_FALSE(losses("Payslip March 2024 Northwind.pdf", "2024-04-05_Northwind_工资条.pdf", "Northwind_工资条",
+                        "Pay Date: 2024-04-05")
+                     .isEmpty());
+    EXPECT_FALSE(losses("Northwind report Q3 2023.txt", "2023-10-02_Northwind_Report.txt", "Northwind_Report", "")
+                     .isEmpty());
 }
 
 } // namespace

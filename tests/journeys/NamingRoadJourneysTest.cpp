@@ -462,6 +462,44 @@ TEST_F(NamingRoadJourney, KeptReasonsShowAndAppliedItemsStaySelectedInView)
     EXPECT_TRUE(rowInView(QStringLiteral("zz-scan1.txt"))) << "the restored file is out of view";
 }
 
+// Organising a folder that holds a name a person wrote well: the payslip named by its pay
+// month and employer is shown kept, with the reason, and is not counted to apply; the
+// scanner's name beside it is the one change offered.
+TEST_F(NamingRoadJourney, AGoodNameIsShownKeptWithItsReasonAndNotTicked)
+{
+    const QString docs = folder(QStringLiteral("Payroll"));
+    const QString payslip = QStringLiteral("Payslip March 2024 Northwind.txt");
+    TestSupport::writeFile(docs + u'/' + payslip,
+                           "Northwind Traders Ltd\nPAYSLIP\nEmployee Name: Jane Doe\nPay Date: 2024-04-05\n"
+                           "Basic Salary 3,200.00\nGross Pay 3,350.00\nIncome Tax 420.00\nNet Pay 2,930.00\n");
+    TestSupport::writeFile(docs + QStringLiteral("/scan_0003.txt"), invoice(1042));
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    ASSERT_TRUE(waitUntil([&] { return list()->model()->rowCount() == 2; }));
+
+    auto *organise = qobject_cast<QAbstractButton *>(find(QStringLiteral("organizeFolder")));
+    ASSERT_TRUE(organise && organise->isVisible());
+    click(centre(organise));
+    auto *apply = qobject_cast<QAbstractButton *>(find(QStringLiteral("applyRenames")));
+    ASSERT_TRUE(waitUntil([&] { return apply && apply->isVisible() && apply->isEnabled(); }, 20000))
+        << "nothing to apply after organising";
+    ASSERT_TRUE(waitUntil([&] { return !state().scan().scanning(); }, 20000));
+    settle();
+    EXPECT_EQ(apply->text(), L("应用改名(%lld)", qint64(1)));
+
+    // The payslip's proposal cell shows no new name, and says why.
+    const QModelIndexList row = list()->model()->match(list()->model()->index(0, 0), Qt::DisplayRole, payslip, 1,
+                                                       Qt::MatchExactly);
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_EQ(row.first().siblingAtColumn(FileListModel::SuggestionColumn).data().toString(), QStringLiteral("\u2014"));
+    EXPECT_EQ(toolTipAt(cellCentre(payslip, FileListModel::SuggestionColumn)), L("现有名字已经说明内容，保留原名"));
+
+    // Applying renames the scan only.
+    click(centre(apply));
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(docs + QStringLiteral("/scan_0003.txt")); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(docs + u'/' + payslip));
+}
+
 // The picker that grants a workspace says what the grant means.
 TEST_F(NamingRoadJourney, TheWorkspacePickerExplainsTheGrant)
 {

@@ -634,6 +634,39 @@ TEST_F(BrowserNaming, DemoProposesAtMostTwelveAndApplies)
     EXPECT_FALSE(QFileInfo::exists(folder + "/s1.txt"));
 }
 
+// Organising and the demo decide alike: a name a person wrote that the rules' name would
+// lose the pay month of is kept, unticked, with the reason; a scanner's name gives way.
+TEST_F(BrowserNaming, OrganiseAndTheDemoKeepAGoodNameAlike)
+{
+    const FakeEngines rulesOnly;
+    const QString folder = makeTree("good-names", {});
+    const QString payslip = folder + "/Payslip March 2024 Northwind.txt";
+    const QString scan = folder + "/scan_0003.txt";
+    writeText(payslip, "Northwind Traders Ltd\nPAYSLIP\nEmployee Name: Jane Doe\nPay Date: 2024-04-05\n"
+                       "Basic Salary 3,200.00\nGross Pay 3,350.00\nIncome Tax 420.00\nNet Pay 2,930.00\n");
+    writeText(scan, "Harrow Ltd\nINVOICE\nInvoice Number: 1042\nInvoice Date: 2024-01-17\n"
+                    "Bill To: Contoso Pharmacy Ltd\nTotal GBP 120.00\n");
+    BrowserState browser;
+    open(browser, folder);
+
+    organizeAndWait(browser);
+    const FileItem kept = itemNamed(browser, "Payslip March 2024 Northwind.txt");
+    EXPECT_FALSE(kept.accept);
+    EXPECT_FALSE(kept.suggestion.has_value());
+    EXPECT_EQ(kept.reason, L("现有名字已经说明内容，保留原名"));
+    const FileItem renamed = itemNamed(browser, "scan_0003.txt");
+    EXPECT_TRUE(renamed.accept);
+    ASSERT_TRUE(renamed.suggestion.has_value());
+    EXPECT_TRUE(renamed.suggestion->startsWith("2024-01-17_Harrow")) << renamed.suggestion->toStdString();
+
+    QFuture<QList<DemoItem>> demo = browser.naming().demoProposals({payslip, scan});
+    ASSERT_TRUE(waitUntil([&] { return demo.isFinished(); }, 60000));
+    const QList<DemoItem> rows = demo.result();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().path, scan);
+    EXPECT_EQ(rows.first().newName, *renamed.suggestion);
+}
+
 TEST_F(BrowserNaming, OrganiseKeepsThreeProposalsInFlightBatchByBatch)
 {
     HeldModel model;

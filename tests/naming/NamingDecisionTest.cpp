@@ -1,4 +1,5 @@
 #include "Defaults.h"
+#include "FakeEngines.h"
 #include "Localization.h"
 #include "LoopbackHttp.h"
 #include "NamingCore.h"
@@ -285,6 +286,109 @@ TEST_F(NamingDecision, ProposesFromRealFilesEndToEnd)
     EXPECT_EQ(p.newName, Core::fileDate(notes) + QStringLiteral("_Garden_Plans_notes.txt"));
     EXPECT_EQ(p.confidence, QStringLiteral("medium"));
     EXPECT_TRUE(p.changed);
+}
+
+// Texts the rules recognise: an invoice, a payslip and a titled report.
+QByteArray harrowInvoice(const char *number = "INV-2024-0117")
+{
+    return QStringLiteral("Harrow Ltd\nINVOICE\nInvoice Number: %1\nInvoice Date: 2024-01-17\n"
+                          "Bill To: Contoso Pharmacy Ltd\nConsulting services  GBP 120.00\nTotal GBP 120.00\n")
+        .arg(QLatin1String(number))
+        .toUtf8();
+}
+
+const QByteArray northwindPayslip = "Northwind Traders Ltd\nPAYSLIP\nEmployee Name: Jane Doe\n"
+                                    "Pay Date: 2024-04-05\nBasic Salary 3,200.00\nGross Pay 3,350.00\n"
+                                    "Income Tax 420.00\nNet Pay 2,930.00\n";
+
+const QByteArray salesReport = "Quarterly Sales Report\nDate: 2023-10-02\n"
+                               "Sales grew in every region over the quarter, led by the north.\n"
+                               "The new price list starts next month.\n";
+
+const QByteArray annualReport = "Annual Report\nDate: 2024-03-15\n"
+                                "The company grew its revenue and opened two new offices.\n"
+                                "The board proposes a dividend for the year.\n";
+
+// A name a person wrote keeps each date, identifier, period, person and party it holds:
+// in the new name, or the name is kept with its reason. A name a camera, scanner or
+// screenshot tool gave holds none of them; its capture time is no person's date.
+TEST_F(NamingDecision, AGoodNameKeepsWhatItSaysAndAMakersNameGivesWay)
+{
+    const NamingTest::FakeEngines rulesOnly;
+    const QString kept = L("现有名字已经说明内容，保留原名");
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        QStringList holds;     // the proposal holds each; empty with `keptReason`
+        QStringList loses = {}; // and none of these
+        bool keptReason = false;
+    };
+    const Case cases[] = {
+        // Failed before: the pay month the person wrote went for the day it was paid.
+        {"Payslip March 2024 Northwind.txt", northwindPayslip, {}, {}, true},
+        // Failed before: the day the person wrote went for the invoice's.
+        {"Harrow invoice 2024-01-20.txt", harrowInvoice(), {}, {}, true},
+        // Failed before: a labelled short invoice number and a period were no identifiers.
+        {"Invoice INV-0042 Harrow Ltd.txt", harrowInvoice("INV-0042"), {"INV-0042", "Harrow"}},
+        {"Northwind report Q3 2023.txt", salesReport, {"Q3_2023", "Northwind", "2023-10-02"}},
+        {"Annual report 2023.txt", annualReport, {"2024-03-15", "Annual_Report", "_2023"}},
+        // Held already: the identifier stays beside the invoice's own name.
+        {"Invoice INV-2024-0117 Harrow Ltd.txt", harrowInvoice(), {"INV-2024-0117", "Harrow", "2024-01-17"}},
+        // Failed before: a maker's counters went into the name as identifiers.
+        {"DSC01234.txt", harrowInvoice(), {"Harrow", "2024-01-17"}, {"DSC", "01234"}},
+        {"Scan_00031.txt", harrowInvoice(), {"Harrow"}, {"00031"}},
+        {"PXL_20240301_101112345.txt", harrowInvoice(), {"2024-01-17_Harrow"}, {"101112345", "2024-03-01"}},
+        {"IMG-20240301-WA0001.txt", harrowInvoice(), {"2024-01-17_Harrow"}, {"WA0001"}},
+        {"CamScanner 03-05-2024 10.11.txt", harrowInvoice(), {"Harrow"}, {"CamScanner", "03-05-2024"}},
+        // A capture time is no person's date: the invoice's own day wins.
+        {"IMG_20240301_101112.txt", harrowInvoice(), {"2024-01-17_Harrow"}, {"2024-03-01"}},
+        {"Screenshot 2024-03-05 at 10.11.12.txt", harrowInvoice(), {"2024-01-17_Harrow"}},
+        // Names that say nothing give way.
+        {"document (3).txt", harrowInvoice(), {"2024-01-17_Harrow"}},
+        {"download.txt", harrowInvoice(), {"2024-01-17_Harrow"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QString::fromUtf8(c.name), c.content);
+        const Proposal p = std::async(std::launch::async, [&] {
+                               return Core::propose(path, QStringLiteral("m"), false);
+                           }).get();
+        if (c.keptReason) {
+            EXPECT_FALSE(p.changed) << p.newName.toStdString();
+            EXPECT_EQ(p.newName, p.oldName);
+            EXPECT_EQ(p.reason, kept);
+            continue;
+        }
+        EXPECT_TRUE(p.changed) << p.reason.toStdString();
+        for (const QString &part : c.holds)
+            EXPECT_TRUE(p.newName.contains(part)) << p.newName.toStdString() << " lacks " << part.toStdString();
+        for (const QString &part : c.loses)
+            EXPECT_FALSE(p.newName.contains(part)) << p.newName.toStdString() << " holds " << part.toStdString();
+    }
+}
+
+// An engine's name keeps what the current name says, as a rule's name does.
+TEST_F(NamingDecision, AnEngineNameKeepsWhatTheCurrentNameSays)
+{
+    const Extraction longText = text(QString(40, QLatin1Char('w')));
+    Named answer;
+    answer.name = QStringLiteral("Board meeting minutes");
+    answer.date = QStringLiteral("2024-03-07");
+    answer.confidence = QStringLiteral("high");
+    answer.reason = QStringLiteral("minutes");
+
+    // Failed before: the person's day and party went for the engine's.
+    Proposal p = Core::fromEngine(QStringLiteral("/tmp/x/Harrow board minutes 2024-03-05.txt"), answer,
+                                  longText, QStringLiteral("2024-03-09"));
+    EXPECT_FALSE(p.changed) << p.newName.toStdString();
+    EXPECT_EQ(p.reason, L("现有名字已经说明内容，保留原名"));
+
+    // Failed before: the party was dropped.
+    p = Core::fromEngine(QStringLiteral("/tmp/x/Harrow minutes.txt"), answer, longText,
+                         QStringLiteral("2024-03-09"));
+    EXPECT_TRUE(p.changed);
+    EXPECT_EQ(p.newName, QStringLiteral("2024-03-07_Board_meeting_minutes_Harrow.txt"));
 }
 
 } // namespace

@@ -1,0 +1,109 @@
+#include "NameClues.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace NameClues {
+
+namespace {
+
+QRegularExpression pattern(const char *source)
+{
+    return QRegularExpression(QString::fromUtf8(source), QRegularExpression::CaseInsensitiveOption);
+}
+
+// "2023-24": the second year is the one after the first.
+bool yearAfterYear(const QRegularExpressionMatch &m)
+{
+    const int first = m.captured(QStringLiteral("first")).toInt();
+    const QString second = m.captured(QStringLiteral("second"));
+    const int next = second.size() == 2 ? (first + 1) % 100 : first + 1;
+    return second.toInt() == next;
+}
+
+} // namespace
+
+const QList<Maker> &makers()
+{
+    static const QList<Maker> rows{
+        // "IMG_20240305_101112", "IMG_E2201", "DSC01234", "_DSC1234", "PXL_20240305_…", "VID_…"
+        {"camera", pattern(R"(^_?(?:IMG|VID|DSC[NF]?|PXL|MVIMG|PANO|BURST|DJI|GOPR|CIMG|IMAG|SAM|MVI|MG)[_-]?(?=E?\d))")},
+        // Panasonic's and Olympus's "P1010001"
+        {"camera counter", pattern(R"(^P(?=\d{7}$))")},
+        // A camera app's date and time: "20240305_101112"
+        {"camera date and time", pattern(R"(^(?=\d{8}_\d{6}))")},
+        // "WhatsApp Image 2024-03-05 at 10.11.12", 微信图片_20240305101112, "mmexport1709633472000"
+        {"messenger", pattern(R"(^(?:WhatsApp (?:Image|Video)|微信图片|mmexport(?=\d)))")},
+        // "Scan_0003", "scan-0610", "Scanned Document 2", 扫描件, Canon's "CCF000123", "SCN_0001"
+        {"scanner", pattern(R"(^(?:scan(?:ned)?(?:[ _-]?doc(?:ument)?)?(?![a-z])|扫描(?:件|文档)?|CCF(?=\d)|SCN[_-]?(?=\d)))")},
+        {"scanning app", pattern(R"(^(?:CamScanner|Adobe Scan|Genius Scan|Microsoft Lens|Office Lens|Scanner Pro|Scanbot))")},
+        // "Screenshot 2024-03-05 at 10.11.12", "Screenshot from …", "Screen Shot …", 截屏…
+        {"screenshot tool", pattern(R"(^(?:Screenshot|Screen[ _-]?Shot|截屏|截图|屏幕截图|微信截图|Snipaste|CleanShot|Bildschirmfoto|Capture d.écran|スクリーンショット)(?:[ _-]*(?:from|at|von|du)(?![a-z]))?)")},
+    };
+    return rows;
+}
+
+MadeBy madeBy(const QString &stem)
+{
+    for (const Maker &maker : makers()) {
+        const QRegularExpressionMatch m = maker.start.match(stem);
+        if (m.hasMatch())
+            return {QString::fromUtf8(maker.label), m.capturedLength(0)};
+    }
+    return {};
+}
+
+bool isCounter(const QString &token)
+{
+    static const QRegularExpression stamp(QStringLiteral(R"(^\d+(?:[-_.]\d+)*$)"));
+    static const QRegularExpression counter(QStringLiteral(R"(^([A-Za-z]{1,4})[-_]?\d+$)"));
+    if (stamp.match(token).hasMatch())
+        return true;
+    const QRegularExpressionMatch m = counter.match(token);
+    return m.hasMatch() && !isNumberLabel(m.captured(1));
+}
+
+bool isNumberLabel(const QString &word)
+{
+    static const QSet<QString> labels{"inv", "invoice", "order", "po", "ref", "no", "nr", "receipt",
+                                      "quote", "bill", "ticket", "booking", "policy", "claim", "case"};
+    return labels.contains(word.toLower());
+}
+
+const QList<Period> &periods()
+{
+    static const QList<Period> rows{
+        {"quarter", pattern(R"((?<![A-Za-z0-9])(?:Q[1-4][-_ ]?(?:19|20)\d{2}|(?:19|20)\d{2}[-_ ]?Q[1-4])(?![A-Za-z0-9]))")},
+        {"half year", pattern(R"((?<![A-Za-z0-9])(?:H[12][-_ ]?(?:19|20)\d{2}|(?:19|20)\d{2}[-_ ]?H[12])(?![A-Za-z0-9]))")},
+        {"fiscal year", pattern(R"((?<![A-Za-z0-9])FY[-_ ]?(?:(?:19|20)\d{2}|\d{2})(?:[-_](?:(?:19|20)\d{2}|\d{2}))?(?![A-Za-z0-9]))")},
+        // "2023-24", "2023_2024": a tax or school year
+        {"tax or school year",
+         pattern(R"((?<![A-Za-z0-9.\-])(?<first>(?:19|20)\d{2})[-_](?<second>(?:19|20)\d{2}|\d{2})(?![A-Za-z0-9]|[-.]\d))"),
+         &yearAfterYear},
+        // "Annual report 2023", "2023年度"
+        {"year", pattern(R"((?<![A-Za-z0-9.\-])(?:19|20)\d{2}(?![A-Za-z0-9]|[-.]\d))")},
+    };
+    return rows;
+}
+
+QList<PeriodHit> periodsIn(const QString &text)
+{
+    QList<PeriodHit> hits;
+    QString rest = text;
+    for (const Period &period : periods()) {
+        auto it = period.pattern.globalMatch(rest);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (period.check && !period.check(m))
+                continue;
+            hits << PeriodHit{m.captured(0), m.capturedStart(0)};
+            // Taken once: a quarter's year is no year of its own.
+            rest.replace(m.capturedStart(0), m.capturedLength(0), QString(m.capturedLength(0), u' '));
+        }
+    }
+    std::sort(hits.begin(), hits.end(), [](const PeriodHit &a, const PeriodHit &b) { return a.start < b.start; });
+    return hits;
+}
+
+} // namespace NameClues
