@@ -218,7 +218,7 @@ TEST_F(Loading, NamingAfterTheCardReadsTheFileOncePerVersion)
     ASSERT_EQ(reader.reads(notes), 1);
     nameSelected(model);
     EXPECT_EQ(reader.reads(notes), 1) << "the name read the file again";
-    EXPECT_EQ(model.proposal()->newName, "Invoice_5531.txt");
+    EXPECT_EQ(model.proposal()->newName, "Invoice_5531_notes.txt");
 
     QFile file(notes);
     const struct
