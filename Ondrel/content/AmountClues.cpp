@@ -19,7 +19,6 @@ struct Clue
 constexpr Clue clues[] = {
     {Meaning::paid, uR"(\b(?:Rounded\s+Total|Total\s+Rounded|Final\s+Total)\b)"},
     {Meaning::paid, uR"(\bTotal\s+After\s+(?:Round\w*|Adj\w*))"},
-    {Meaning::paid, uR"(\bAmount\s+Paid\b|\bTotal\s+Paid\b|实付)"},
 
     {Meaning::subtotal, uR"(\bSub[- ]?\s?total\b|小计)"},
     {Meaning::subtotal, uR"(\b(?:excl\w*|exclusive|ex\.?\s+(?:gst|vat|tax)|before\s+(?:tax|gst|vat|sst)|w/o\s+(?:gst|vat|tax))\b)"},
@@ -71,6 +70,11 @@ QString patternOf(Meaning meaning)
             rows << QStringLiteral("(?:") + QString::fromUtf16(clue.label) + u')';
     }
     return rows.join(u'|');
+}
+
+const Rx::Pattern &pattern(Meaning meaning)
+{
+    return compiledOf(meaning);
 }
 
 bool says(const QString &text, Meaning meaning)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Rx.h"
+
 #include <QString>
 
 // What the words on a receipt's or an invoice's line say about the figures on it. The
@@ -22,6 +24,9 @@ enum class Meaning {
 
 // Whether the text (a line, or a part of one) holds a clue of that meaning.
 bool says(const QString &text, Meaning meaning);
+
+// The clues of one meaning as one compiled pattern, for a search of where they stand.
+const Rx::Pattern &pattern(Meaning meaning);
 
 // The pattern all clues of one meaning make, for tests that compile every row.
 QString patternOf(Meaning meaning);

@@ -579,20 +579,15 @@ struct LabelledFigure
 // amount before tax.
 QList<std::pair<qsizetype, qsizetype>> settledLabels(const QString &figures)
 {
-    static const Rx::Pattern settled(
-        QStringLiteral(R"(\b(?:Rounded\s+Total|Total\s+Rounded|Total\s+After\s+(?:Round\w*|Adj\w*)|Final\s+Total|)"
-                       R"((Nett?\s+(?:Total|Amount)))\b)"),
-        Rx::CaseInsensitive);
-    static const Rx::Pattern rounding(QStringLiteral(R"(\bRound(?:ing|ed)?\b|\bAdj(?:ustment)?\b)"),
-                                      Rx::CaseInsensitive);
-    const qsizetype firstRounding = Rx::indexIn(rounding, figures);
-    QList<std::pair<qsizetype, qsizetype>> labels;
-    Rx::Matcher match(settled, figures);
-    while (labels.size() < 16 && match.find()) {
-        const bool net = !match.group(1).value_or(QString()).isEmpty();
-        if (net && (firstRounding < 0 || firstRounding >= match.start()))
-            continue;
-        labels << std::pair{match.start(), match.end()};
+    auto labels = labelsOfTier(AmountClues::pattern(Meaning::paid), figures, false);
+    const qsizetype firstRounding = Rx::indexIn(AmountClues::pattern(Meaning::rounding), figures);
+    if (firstRounding >= 0) {
+        static const Rx::Pattern net(QStringLiteral(R"(\bNett?\s+(?:Total|Amount)\b)"), Rx::CaseInsensitive);
+        for (const auto &label : labelsOfTier(net, figures, false)) {
+            if (label.first > firstRounding)
+                labels << label;
+        }
+        std::sort(labels.begin(), labels.end());
     }
     return labels;
 }
