@@ -26,6 +26,8 @@ constexpr Clue clues[] = {
 
     {Meaning::tax, uR"(\b(?:gst|sst|vat|tax|mwst|ust)\b|税额)"},
 
+    {Meaning::taxLine, uR"(^\W*(?:[a-z]+[ \t]+)?(?:gst|sst|vat|tax|mwst|ust)\b|^\W*税额)"},
+
     {Meaning::taxIncluded, uR"(\b(?:incl\w*|inclusive|inc\.|includes|with\s+(?:gst|vat|tax))|价税合计|含税)"},
 
     {Meaning::discount, uR"(\b(?:discount|disc\.?|savings?|saved|voucher|coupon|promo\w*|rebate|markdown)\b)"},

@@ -13,6 +13,7 @@ enum class Meaning {
     paid,        // the total after tax and the till's rounding: what was paid
     subtotal,    // an amount before tax
     tax,         // a tax: GST, SST, VAT
+    taxLine,     // a line for the tax itself: opens with its word ("GST 6%", "Total VAT")
     taxIncluded, // says the tax is in the figure ("incl. VAT"), which makes it no tax line
     discount,    // a discount, a saving, a voucher
     owed,        // an amount still owed: outstanding, overdue, unpaid

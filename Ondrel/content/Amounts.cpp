@@ -425,7 +425,7 @@ struct Page
 {
     QList<PageFigure> figures;
     QList<qint64> tendered, change, net, withTax, taxes;
-    QList<qint64> subtotalLines, taxLines;
+    QList<PageFigure> subtotalLines, taxLines;
     bool discounted = false;
     bool rounded = false;
 };
@@ -445,11 +445,11 @@ void sortFigure(Page &page, const PageFigure &figure, bool alone)
         if (included)
             page.withTax << figure.cents;
         if (alone && !paid)
-            page.subtotalLines << figure.cents;
+            page.subtotalLines << figure;
     } else if (says(Meaning::tax)) {
         page.taxes << figure.cents;
-        if (alone && !paid && !included)
-            page.taxLines << figure.cents;
+        if (alone && !paid && !included && says(Meaning::taxLine))
+            page.taxLines << figure;
     }
 }
 
@@ -458,15 +458,15 @@ Page readPage(const QString &text)
     Page page;
     page.discounted = AmountClues::says(text, Meaning::discount);
     page.rounded = AmountClues::says(text, Meaning::rounding);
-    QHash<qsizetype, int> figuresOnLine; // by where the line starts
+    QHash<qsizetype, int> figuresOnLine; // by where the line starts, zeros counted
     Rx::Matcher match(ContentPatterns::get(Id::amountDecimals), text);
     while (page.figures.size() < 256 && match.find()) {
         const QString number = tidyNumber(text.mid(match.start(), match.end() - match.start()), false);
         const qint64 cents = centsOf(number);
+        ++figuresOnLine[lineStartOf(text, match.start())];
         if (cents <= 0)
             continue;
         page.figures << PageFigure{cents, match.start(), lineAround(text, match.start())};
-        ++figuresOnLine[lineStartOf(text, match.start())];
         page.discounted = page.discounted || (match.start() > 0 && text[match.start() - 1] == u'-');
     }
     for (const PageFigure &figure : std::as_const(page.figures))
@@ -475,17 +475,27 @@ Page readPage(const QString &text)
 }
 
 // Whether the page contradicts a total: a tax printed above it, or an amount before tax
-// above it where no discount or rounding explains the difference.
-bool contradicted(qint64 cents, const Page &page)
+// above it where no discount or rounding explains the difference. On a recognised page a
+// bound counts only where its figure stands twice: recognition misreads a subtotal as
+// often as a total.
+bool contradicted(qint64 cents, const Page &page, bool recognised)
 {
-    const auto above = [cents](qint64 other) { return other > cents; };
-    if (std::any_of(page.taxLines.begin(), page.taxLines.end(), above))
+    const auto standsTwice = [&](const PageFigure &bound) {
+        return std::any_of(page.figures.begin(), page.figures.end(), [&](const PageFigure &f) {
+            return f.cents == bound.cents && f.start != bound.start;
+        });
+    };
+    const auto above = [&](qint64 slack) {
+        return [&, slack](const PageFigure &bound) {
+            return bound.cents > cents + slack && (!recognised || standsTwice(bound));
+        };
+    };
+    if (std::any_of(page.taxLines.begin(), page.taxLines.end(), above(0)))
         return true;
     if (page.discounted)
         return false;
     const qint64 slack = page.rounded ? 50 : 0;
-    return std::any_of(page.subtotalLines.begin(), page.subtotalLines.end(),
-                       [&](qint64 subtotal) { return subtotal > cents + slack; });
+    return std::any_of(page.subtotalLines.begin(), page.subtotalLines.end(), above(slack));
 }
 
 // The total the cash handed over less the change says, when the page prints one of each.
@@ -641,7 +651,7 @@ QString confirmedTotal(const QString &figures)
     // A till prints its total with decimals: a whole number beside a "Total" is a count.
     QList<LabelledFigure> labelled = labelledFigures(figures);
     labelled.removeIf([](const LabelledFigure &l) { return !l.figure.decimals; });
-    labelled.removeIf([&](const LabelledFigure &l) { return contradicted(centsOfValue(l.figure.value), page); });
+    labelled.removeIf([&](const LabelledFigure &l) { return contradicted(centsOfValue(l.figure.value), page, true); });
     // The total after the till's rounding, where the page prints it again or prints the
     // total it was rounded from, is what was paid: it stands even where the cash less the
     // change disagrees, as recognition misreads those lines as often as the total.
@@ -708,7 +718,7 @@ std::optional<QString> labelledDocumentTotal(const QString &text)
     // Where a telling label disagrees with itself, the plainer labels are no better evidence.
     candidates.removeIf([&](const Candidate &c) {
         return disputed.contains(c.label) || (!disputed.isEmpty() && c.tier > Candidate::totalsOnly)
-               || contradicted(cents(c), page);
+               || contradicted(cents(c), page, false);
     });
     for (const Candidate &c : std::as_const(candidates)) {
         if (c.tier != Candidate::amountColumn && arithmeticGives(cents(c), page))

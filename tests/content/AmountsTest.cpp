@@ -230,14 +230,23 @@ TEST(Amounts, WhichTotalIsPaid)
 }
 
 // The same on recognised receipts: a tax total after the total and a total below the
-// subtotal, both "confirmed" by a second copy, are not what was paid.
+// subtotal, both "confirmed" by a second copy, are not what was paid. As recognition
+// misreads a subtotal or a tax as often as a total, only one printed twice is a bound;
+// and a line that opens with other words ("Total Sales Inc] GST", recognition's "Incl")
+// is no tax line. Cases marked "guard" held before.
 TEST(Amounts, RecognisedTotalsThePageContradicts)
 {
     const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
     const std::pair<const char *, const char *> cases[] = {
         {"Total 12.00\nTAX TOTAL 0.72\nTAX TOTAL 0.72\nCash 12.00", "12"},
-        {"Sub Total 120.00\nTotal 14.40\nTotal 14.40", ""},
-        {"TOTAL 9.50\nVAT 19.00\nTOTAL 9.50", ""},
+        {"Sub Total 120.00\nTotal 14.40\nTotal 14.40\nCash 120.00", ""},
+        {"TOTAL 9.50\nVAT 19.00\nTOTAL 9.50\nVAT TOTAL 19.00", ""},
+        // Guards.
+        {"Subtotal: 75.90\nTotal Incl. of GST 15.90\nItem 15.90", "15.90"},
+        {"Sub-total 31.00\nTotal Sales Inc] GST 31.60\nTotal After Adj Incl GST 31.00\nCASH 50.00\nChange 19.00",
+         "31"},
+        {"Total Incl. GST RM 7.16\nROUNDING ADJUSTMENT -RM 0,01\nTOTAL ROUNDED RM 7,15\nGST SR@0% 7,16 0.00",
+         "MYR7.15"},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(recognisedTotal(text), expected) << text;
