@@ -82,11 +82,15 @@ qsizetype lineStartOf(const QString &text, qsizetype position)
     return position > 0 ? text.lastIndexOf(u'\n', position - 1) + 1 : 0;
 }
 
+// The line a position stands on, at most 160 characters either side of it: a line's clues
+// stand near its figures, and a text of one endless line is not read again for each.
 QString lineAround(const QString &text, qsizetype position)
 {
-    const qsizetype start = lineStartOf(text, position);
-    const qsizetype end = text.indexOf(u'\n', position);
-    return text.mid(start, end < 0 ? -1 : end - start);
+    constexpr qsizetype reach = 160;
+    const qsizetype start = std::max(lineStartOf(text, position), position - reach);
+    const qsizetype newline = text.indexOf(u'\n', position);
+    const qsizetype end = std::min(newline < 0 ? text.size() : newline, position + reach);
+    return text.mid(start, end - start);
 }
 
 bool withDecimals(const QString &figure)
