@@ -1,3 +1,4 @@
+#include "AmountClues.h"
 #include "ContentPatterns.h"
 #include "ScenarioDetector.h"
 #include "TextLayout.h"
@@ -12,6 +13,7 @@ namespace ScenarioDetector {
 
 namespace {
 
+using AmountClues::Meaning;
 using ContentPatterns::Id;
 
 // A figure as it goes into a name: thousands separators gone, a decimal comma made a
@@ -75,34 +77,90 @@ int significantDigits(const QString &written)
     return digits;
 }
 
-// How often a currency is named: its codes and words anywhere, its sign beside an amount
-// or standing alone ("Prices in € "), never glued to other characters (a "$" in
-// "Jalan $821/39", "€§00093091", "001188€7" or "€.&.@.€." is recognition's reading of a
-// letter or a digit).
+qsizetype lineStartOf(const QString &text, qsizetype position)
+{
+    return position > 0 ? text.lastIndexOf(u'\n', position - 1) + 1 : 0;
+}
+
+// The line a position stands on, at most 160 characters either side of it: a line's clues
+// stand near its figures, and a text of one endless line is not read again for each.
+QString lineAround(const QString &text, qsizetype position)
+{
+    constexpr qsizetype reach = 160;
+    const qsizetype start = std::max(lineStartOf(text, position), position - reach);
+    const qsizetype newline = text.indexOf(u'\n', position);
+    const qsizetype end = std::min(newline < 0 ? text.size() : newline, position + reach);
+    return text.mid(start, end - start);
+}
+
+bool withDecimals(const QString &figure)
+{
+    static const Rx::Pattern decimals(QStringLiteral(R"([.,][0-9]{1,2}$)"), Rx::NoOptions);
+    return Rx::matches(decimals, figure);
+}
+
+// Whether a figure reads as money: written with decimals or thousands groups, or a short
+// whole number on a line that numbers nothing. A long run of digits ("E987654321" read
+// as "£987654321") or a number on a phone, order or reference line is no amount.
+bool moneyShaped(const QString &figure, const QString &line)
+{
+    if (withDecimals(figure))
+        return true;
+    if (AmountClues::says(line, AmountClues::Meaning::identifier))
+        return false;
+    static const Rx::Pattern grouped(QStringLiteral(R"([0-9][,. ][0-9]{3}$)"), Rx::NoOptions);
+    return Rx::matches(grouped, figure) || significantDigits(figure) <= 6;
+}
+
+// The figure a currency sign stands beside: after it ("$ 12.50") or before it ("12,50 €");
+// "" when none does.
+QString figureBesideSign(const QString &text, qsizetype signStart, qsizetype signEnd)
+{
+    static const Rx::Pattern after(
+        QStringLiteral(R"(^[ \t]?-?([0-9]{1,3}(?:[,. ][0-9]{3})+(?:[.,][0-9]{1,2})?|[0-9]+(?:[.,][0-9]{1,2})?)(?![0-9/-]|[.,][0-9]))"),
+        Rx::NoOptions);
+    static const Rx::Pattern before(QStringLiteral(R"((?<![0-9,./])([0-9][0-9,.]*[0-9]|[0-9])[ \t]?\z)"),
+                                    Rx::NoOptions);
+    if (const auto g = Rx::groups(after, text.mid(signEnd, 24)))
+        return g->value(1);
+    const qsizetype from = std::max<qsizetype>(0, signStart - 24);
+    if (const auto g = Rx::groups(before, text.mid(from, signStart - from)))
+        return g->value(1);
+    return QString();
+}
+
+// Whether a currency sign at [start, end) names the document's currency: written beside
+// an amount on a line that is no discount and no number, or declaring the currency
+// ("Amount (€)", "prices in £"). A sign glued between digits ("001188€7", "03-$123") or
+// standing alone among other characters is recognition's reading of something else.
+bool signCounts(const QString &text, qsizetype start, qsizetype end)
+{
+    const QString before = text.mid(std::max<qsizetype>(0, start - 8), std::min<qsizetype>(start, 8));
+    const QString after = text.mid(end, 8);
+    static const Rx::Pattern declared(QStringLiteral(R"((?:\(|\bin[ \t]+)\z)"), Rx::CaseInsensitive);
+    if (Rx::matches(declared, before) && (!before.endsWith(u'(') || after.startsWith(u')')))
+        return true;
+    static const Rx::Pattern gluedToDigits(QStringLiteral(R"([0-9][-/]?\z)"), Rx::NoOptions);
+    if (Rx::matches(gluedToDigits, before) && !after.isEmpty() && after[0].isDigit())
+        return false;
+    const QString figure = figureBesideSign(text, start, end);
+    if (figure.isEmpty())
+        return false;
+    const QString line = lineAround(text, start);
+    const bool negative = before.endsWith(u'-') || after.trimmed().startsWith(u'-');
+    return !negative && !AmountClues::says(line, AmountClues::Meaning::discount) && moneyShaped(figure, line);
+}
+
+// How often a currency is named: its codes and words anywhere, its sign where it counts
+// (see signCounts()).
 int countCurrencyMarks(const Rx::Pattern &pattern, const QString &text)
 {
-    static const Rx::Pattern amountAfter(QStringLiteral(R"(^[ \t]?[0-9][0-9,]*(?:\.[0-9]{2})?(?![0-9/.-]))"),
-                                         Rx::NoOptions);
-    static const Rx::Pattern amountBefore(QStringLiteral(R"([0-9][ \t]?\z)"), Rx::NoOptions);
-    static const Rx::Pattern alone(QStringLiteral(R"(^(?:\s|$))"), Rx::NoOptions);
     int count = 0;
     Rx::Matcher match(pattern, text);
     for (int tries = 0; tries < 64 && match.find(); ++tries) {
         const QString found = match.group(0).value_or(QString());
         const bool sign = found.size() == 1 && !found[0].isLetter();
-        if (!sign) {
-            ++count;
-            continue;
-        }
-        const QString after = text.mid(match.end(), 16);
-        const QString before = text.mid(std::max<qsizetype>(0, match.start() - 4),
-                                        std::min<qsizetype>(match.start(), 4));
-        // Between two digits ("001188€7") a sign is a digit recognition misread.
-        if (!before.isEmpty() && before.back().isDigit() && !after.isEmpty() && after[0].isDigit())
-            continue;
-        const bool spaceBefore = before.isEmpty() || before.back().isSpace() || before.back() == u'(';
-        if (Rx::matches(amountAfter, after) || Rx::matches(amountBefore, before)
-            || (spaceBefore && Rx::matches(alone, after)))
+        if (!sign || signCounts(text, match.start(), match.end()))
             ++count;
     }
     return count;
@@ -136,12 +194,18 @@ Figure valueAt(const QString &cell, const QString &text)
     const QString number = tidyNumber((*g)[3], isEuro(code));
     if (number.isEmpty() || !isPositive(number))
         return {};
-    static const Rx::Pattern decimals(QStringLiteral(R"([.,][0-9]{1,2}$)"), Rx::NoOptions);
-    const bool withDecimals = Rx::matches(decimals, (*g)[3]);
+    const bool decimals = withDecimals((*g)[3]);
     // A bare year beside a label ("金额 2024", "Total 2019 …") is a date's piece, not money.
-    if (code.isEmpty() && !withDecimals && looksLikeYear(number))
+    if (code.isEmpty() && !decimals && looksLikeYear(number))
         return {};
-    return {figureCurrency(code, text) + number, significantDigits((*g)[3]), withDecimals};
+    if (!decimals && !moneyShaped((*g)[3], QString()))
+        return {};
+    // A whole number glued to a letter ("order E987654321") is an identifier.
+    const QString &match = (*g)[0];
+    const qsizetype firstDigit = std::find_if(match.begin(), match.end(), [](QChar c) { return c.isDigit(); }) - match.begin();
+    if (!decimals && (*g)[1].isEmpty() && (*g)[2].isEmpty() && firstDigit > 0 && match[firstDigit - 1].isLetter())
+        return {};
+    return {figureCurrency(code, text) + number, significantDigits((*g)[3]), decimals};
 }
 
 // The money figures of a stretch of text: signed amounts and figures with two decimals.
@@ -178,14 +242,33 @@ Figure unlessSuspect(const Figure &value, const QString &text, qsizetype labelEn
     return best;
 }
 
+// Whether the words before a label on its line make it a part: "TAX TOTAL", "GST Total",
+// "Discount Total", "Subtotal" (but not "Total incl. VAT").
+bool partByWordsBefore(const QString &text, qsizetype labelStart)
+{
+    const qsizetype lineStart = lineStartOf(text, labelStart);
+    QString before = text.mid(lineStart, labelStart - lineStart);
+    // Only the label's own cell: a table's header "Subtotal   VAT   Total" has three.
+    static const Rx::Pattern cellBreak(QStringLiteral(R"(^.*(?:\t|\||[ ]{2}))"), Rx::NoOptions);
+    if (const auto g = Rx::groups(cellBreak, before))
+        before = before.mid(g->at(0).size());
+    before = before.right(24);
+    if (AmountClues::says(before, Meaning::taxIncluded))
+        return false;
+    return AmountClues::says(before, Meaning::tax) || AmountClues::says(before, Meaning::discount)
+           || AmountClues::says(before, Meaning::subtotal);
+}
+
 // Whether a "Total" stands for a part of the total (a subtotal, a net or tax line, a
-// count) rather than the total itself.
+// count, an amount still owed) rather than the total itself.
 bool partOfTotal(const QString &text, qsizetype start, qsizetype end)
 {
     const Rx::Pattern &excluded = ContentPatterns::get(Id::totalLabelExcluded);
     const QString before = text.mid(std::max<qsizetype>(0, start - 5), std::min<qsizetype>(start, 5));
     const QString after = text.mid(end, 16);
     if (Rx::matches(excluded, before) || Rx::matches(excluded, after))
+        return true;
+    if (partByWordsBefore(text, start) || AmountClues::says(lineAround(text, start), Meaning::owed))
         return true;
     // The rest of the label up to its figure: "Total Sales (Excluding GST)", "Total GST",
     // "TOTAL INCLUDES 6% GST 0.48" label the amount before tax or the tax itself.
@@ -232,26 +315,51 @@ QList<std::pair<qsizetype, qsizetype>> labelsOfTier(const Rx::Pattern &tier, con
     return labels;
 }
 
-QString labelledTotal(const QString &text, std::initializer_list<Id> tiers, const QString &document)
+// The figure a label at [start, end) labels: on its line, in the next cell, or below it in
+// its column; none when no value stands there.
+Figure labelledValue(const QString &text, qsizetype start, qsizetype end, const QString &document)
 {
+    const qsizetype newline = text.indexOf(u'\n', end);
+    const qsizetype lineEnd = newline < 0 ? text.size() : newline;
+    for (const TextLayout::Span &span : TextLayout::valueSpans(text, start, end)) {
+        const Figure value = valueAt(text.mid(span.start, span.end - span.start), document);
+        if (value.value.isEmpty())
+            continue;
+        return span.start < lineEnd ? unlessSuspect(value, text, end, document) : value;
+    }
+    return {};
+}
+
+// A total a document's label gives, with the label as written and how telling it is.
+struct Candidate
+{
+    enum Tier { settled, totalsOnly, plain, amountColumn };
+    Figure figure;
+    QString label; // folded: "amount due"
+    Tier tier = plain;
+};
+
+// The figures of the labels of several tiers, the most telling first: labels only a total
+// carries in text order, the others from the last. At most `limit` of them.
+QList<Candidate> labelledCandidates(const QString &text, std::initializer_list<Id> tiers,
+                                    const QString &document, qsizetype limit)
+{
+    QList<Candidate> found;
     for (Id id : tiers) {
-        const auto labels = labelsOfTier(ContentPatterns::get(id), text, id != Id::totalLabelDue);
-        for (const auto &[start, end] : labels) {
-            if (id != Id::totalLabelDue && partOfTotal(text, start, end))
+        const Candidate::Tier tier = id == Id::totalLabelDue      ? Candidate::totalsOnly
+                                     : id == Id::totalLabelAmount ? Candidate::amountColumn
+                                                                  : Candidate::plain;
+        for (const auto &[start, end] : labelsOfTier(ContentPatterns::get(id), text, tier != Candidate::totalsOnly)) {
+            if (found.size() >= limit)
+                return found;
+            if (tier != Candidate::totalsOnly && partOfTotal(text, start, end))
                 continue;
-            const qsizetype newline = text.indexOf(u'\n', end);
-            const qsizetype lineEnd = newline < 0 ? text.size() : newline;
-            for (const TextLayout::Span &span : TextLayout::valueSpans(text, start, end)) {
-                Figure value = valueAt(text.mid(span.start, span.end - span.start), document);
-                if (value.value.isEmpty())
-                    continue;
-                if (span.start < lineEnd)
-                    value = unlessSuspect(value, text, end, document);
-                return value.value;
-            }
+            const Figure value = labelledValue(text, start, end, document);
+            if (!value.value.isEmpty())
+                found << Candidate{value, text.mid(start, end - start).simplified().toLower(), tier};
         }
     }
-    return QString();
+    return found;
 }
 
 // The text as the amount readers search it: dates blanked out, so that a date after a
@@ -275,11 +383,6 @@ QString figuresText(const QString &text)
         figures.replace(it->first, it->second - it->first, joined);
     }
     return figures;
-}
-
-QString labelledDocumentTotal(const QString &text)
-{
-    return labelledTotal(text, {Id::totalLabelDue, Id::totalLabelPlain, Id::totalLabelAmount}, text);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -318,54 +421,85 @@ struct PageFigure
     QString line; // the line it stands on
 };
 
-QString lineAround(const QString &text, qsizetype position)
-{
-    const qsizetype start = text.lastIndexOf(u'\n', position - 1) + 1;
-    const qsizetype end = text.indexOf(u'\n', position);
-    return text.mid(start, end < 0 ? -1 : end - start);
-}
-
-const Rx::Pattern &changeLine()
-{
-    static const Rx::Pattern change(QStringLiteral(R"(\bchange\b)"), Rx::CaseInsensitive);
-    return change;
-}
-
-// A page's money figures, and what its till lines say, sorted once: the cash and card
-// payments, the change given, the amounts before tax and the taxes.
+// A page's money figures, and what its lines say, sorted once: the cash and card payments,
+// the change given, the amounts before tax (and those with the tax in) and the taxes. A
+// line of one figure that says it is an amount before tax or a tax bounds the total from
+// below, unless the page prints a discount, or a rounding that may take a few cents off.
 struct Page
 {
     QList<PageFigure> figures;
-    QList<qint64> tendered, change, net, taxes;
+    QList<qint64> tendered, change, net, withTax, taxes;
+    QList<PageFigure> subtotalLines, taxLines;
+    bool discounted = false;
+    bool rounded = false;
 };
+
+// What the figures on a line are, by the clues on it.
+void sortFigure(Page &page, const PageFigure &figure, bool alone)
+{
+    const auto says = [&](Meaning meaning) { return AmountClues::says(figure.line, meaning); };
+    if (says(Meaning::change))
+        page.change << figure.cents;
+    else if (says(Meaning::tendered))
+        page.tendered << figure.cents;
+    const bool paid = says(Meaning::paid);
+    const bool included = says(Meaning::taxIncluded);
+    if (says(Meaning::subtotal)) {
+        page.net << figure.cents;
+        if (included)
+            page.withTax << figure.cents;
+        if (alone && !paid)
+            page.subtotalLines << figure;
+    } else if (says(Meaning::tax)) {
+        page.taxes << figure.cents;
+        if (alone && !paid && !included && says(Meaning::taxLine))
+            page.taxLines << figure;
+    }
+}
 
 Page readPage(const QString &text)
 {
-    static const Rx::Pattern tender(
-        QStringLiteral(R"(\b(?:cash|tender(?:ed)?|paid|payment|received|card|visa|master)\b)"),
-        Rx::CaseInsensitive);
-    static const Rx::Pattern beforeTax(QStringLiteral(R"(\b(?:excl\w*|exclusive|before|sub-?\s?total)\b)"),
-                                       Rx::CaseInsensitive);
-    static const Rx::Pattern tax(QStringLiteral(R"(\b(?:gst|vat|sst|tax)\b)"), Rx::CaseInsensitive);
     Page page;
+    page.discounted = AmountClues::says(text, Meaning::discount);
+    page.rounded = AmountClues::says(text, Meaning::rounding);
+    QHash<qsizetype, int> figuresOnLine; // by where the line starts, zeros counted
     Rx::Matcher match(ContentPatterns::get(Id::amountDecimals), text);
     while (page.figures.size() < 256 && match.find()) {
         const QString number = tidyNumber(text.mid(match.start(), match.end() - match.start()), false);
         const qint64 cents = centsOf(number);
+        ++figuresOnLine[lineStartOf(text, match.start())];
         if (cents <= 0)
             continue;
-        const PageFigure figure{cents, match.start(), lineAround(text, match.start())};
-        page.figures << figure;
-        if (Rx::matches(changeLine(), figure.line))
-            page.change << cents;
-        else if (Rx::matches(tender, figure.line))
-            page.tendered << cents;
-        if (Rx::matches(beforeTax, figure.line))
-            page.net << cents;
-        else if (Rx::matches(tax, figure.line))
-            page.taxes << cents;
+        page.figures << PageFigure{cents, match.start(), lineAround(text, match.start())};
+        page.discounted = page.discounted || (match.start() > 0 && text[match.start() - 1] == u'-');
     }
+    for (const PageFigure &figure : std::as_const(page.figures))
+        sortFigure(page, figure, figuresOnLine.value(lineStartOf(text, figure.start)) == 1);
     return page;
+}
+
+// Whether the page contradicts a total: a tax printed above it, or an amount before tax
+// above it where no discount or rounding explains the difference. On a recognised page a
+// bound counts only where its figure stands twice: recognition misreads a subtotal as
+// often as a total.
+bool contradicted(qint64 cents, const Page &page, bool recognised)
+{
+    const auto standsTwice = [&](const PageFigure &bound) {
+        return std::any_of(page.figures.begin(), page.figures.end(), [&](const PageFigure &f) {
+            return f.cents == bound.cents && f.start != bound.start;
+        });
+    };
+    const auto above = [&](qint64 slack) {
+        return [&, slack](const PageFigure &bound) {
+            return bound.cents > cents + slack && (!recognised || standsTwice(bound));
+        };
+    };
+    if (std::any_of(page.taxLines.begin(), page.taxLines.end(), above(0)))
+        return true;
+    if (page.discounted)
+        return false;
+    const qint64 slack = page.rounded ? 50 : 0;
+    return std::any_of(page.subtotalLines.begin(), page.subtotalLines.end(), above(slack));
 }
 
 // The total the cash handed over less the change says, when the page prints one of each.
@@ -374,7 +508,7 @@ std::optional<qint64> cashLessChange(const Page &page)
     static const Rx::Pattern tender(QStringLiteral(R"(^[ \t]*(?:cash|tender(?:ed)?|paid)\b)"), Rx::CaseInsensitive);
     QList<qint64> tendered, changeGiven;
     for (const PageFigure &figure : page.figures) {
-        if (Rx::matches(changeLine(), figure.line))
+        if (AmountClues::says(figure.line, Meaning::change))
             changeGiven << figure.cents;
         else if (Rx::matches(tender, figure.line))
             tendered << figure.cents;
@@ -384,13 +518,10 @@ std::optional<qint64> cashLessChange(const Page &page)
     return tendered[0] - changeGiven[0];
 }
 
-// Whether the figure at [from, to) stands elsewhere on the page, or follows from the cash
-// less the change or from an amount before tax plus a tax.
-bool confirmedByPage(qint64 cents, qsizetype from, qsizetype to, const Page &page)
+// Whether the page's own arithmetic gives a total: the cash less the change, an amount
+// before tax plus a tax, or an amount before tax that says the tax is in it.
+bool arithmeticGives(qint64 cents, const Page &page)
 {
-    const auto elsewhere = [&](const PageFigure &f) { return f.cents == cents && (f.start < from || f.start >= to); };
-    if (std::any_of(page.figures.begin(), page.figures.end(), elsewhere))
-        return true;
     for (qint64 paid : page.tendered) {
         for (qint64 back : page.change) {
             if (paid - back == cents)
@@ -403,7 +534,15 @@ bool confirmedByPage(qint64 cents, qsizetype from, qsizetype to, const Page &pag
                 return true;
         }
     }
-    return false;
+    return page.withTax.contains(cents);
+}
+
+// Whether the figure at [from, to) stands elsewhere on the page, or the page's arithmetic
+// gives it.
+bool confirmedByPage(qint64 cents, qsizetype from, qsizetype to, const Page &page)
+{
+    const auto elsewhere = [&](const PageFigure &f) { return f.cents == cents && (f.start < from || f.start >= to); };
+    return std::any_of(page.figures.begin(), page.figures.end(), elsewhere) || arithmeticGives(cents, page);
 }
 
 // The labels of a recognised total: the plain "Total" also as recognition spells it
@@ -454,20 +593,15 @@ struct LabelledFigure
 // amount before tax.
 QList<std::pair<qsizetype, qsizetype>> settledLabels(const QString &figures)
 {
-    static const Rx::Pattern settled(
-        QStringLiteral(R"(\b(?:Rounded\s+Total|Total\s+Rounded|Total\s+After\s+(?:Round\w*|Adj\w*)|Final\s+Total|)"
-                       R"((Nett?\s+(?:Total|Amount)))\b)"),
-        Rx::CaseInsensitive);
-    static const Rx::Pattern rounding(QStringLiteral(R"(\bRound(?:ing|ed)?\b|\bAdj(?:ustment)?\b)"),
-                                      Rx::CaseInsensitive);
-    const qsizetype firstRounding = Rx::indexIn(rounding, figures);
-    QList<std::pair<qsizetype, qsizetype>> labels;
-    Rx::Matcher match(settled, figures);
-    while (labels.size() < 16 && match.find()) {
-        const bool net = !match.group(1).value_or(QString()).isEmpty();
-        if (net && (firstRounding < 0 || firstRounding >= match.start()))
-            continue;
-        labels << std::pair{match.start(), match.end()};
+    auto labels = labelsOfTier(AmountClues::pattern(Meaning::paid), figures, false);
+    const qsizetype firstRounding = Rx::indexIn(AmountClues::pattern(Meaning::rounding), figures);
+    if (firstRounding >= 0) {
+        static const Rx::Pattern net(QStringLiteral(R"(\bNett?\s+(?:Total|Amount)\b)"), Rx::CaseInsensitive);
+        for (const auto &label : labelsOfTier(net, figures, false)) {
+            if (label.first > firstRounding)
+                labels << label;
+        }
+        std::sort(labels.begin(), labels.end());
     }
     return labels;
 }
@@ -521,6 +655,7 @@ QString confirmedTotal(const QString &figures)
     // A till prints its total with decimals: a whole number beside a "Total" is a count.
     QList<LabelledFigure> labelled = labelledFigures(figures);
     labelled.removeIf([](const LabelledFigure &l) { return !l.figure.decimals; });
+    labelled.removeIf([&](const LabelledFigure &l) { return contradicted(centsOfValue(l.figure.value), page, true); });
     // The total after the till's rounding, where the page prints it again or prints the
     // total it was rounded from, is what was paid: it stands even where the cash less the
     // change disagrees, as recognition misreads those lines as often as the total.
@@ -559,6 +694,43 @@ QString confirmedTotal(const QString &figures)
     return QString();
 }
 
+// The total a document's text gives by its labels (see Candidate), unless the page says
+// otherwise: a total below a tax or an amount before tax is no total, nor are the figures
+// of a label printed twice with different figures. Of the rest, one the page's arithmetic
+// gives goes first. Absent when no label gives a figure; "" when the page contradicts
+// every labelled figure.
+std::optional<QString> labelledDocumentTotal(const QString &text)
+{
+    QList<Candidate> candidates;
+    for (const auto &[start, end] : settledLabels(text)) {
+        const Figure value = labelledValue(text, start, end, text);
+        if (!value.value.isEmpty())
+            candidates << Candidate{value, text.mid(start, end - start).simplified().toLower(), Candidate::settled};
+    }
+    candidates << labelledCandidates(text, {Id::totalLabelDue, Id::totalLabelPlain, Id::totalLabelAmount}, text, 12);
+    if (candidates.isEmpty())
+        return std::nullopt;
+    const Page page = readPage(text);
+    const auto cents = [](const Candidate &c) { return centsOfValue(c.figure.value); };
+    QSet<QString> disputed;
+    for (const Candidate &c : std::as_const(candidates)) {
+        for (const Candidate &other : std::as_const(candidates)) {
+            if (c.tier <= Candidate::totalsOnly && other.label == c.label && cents(other) != cents(c))
+                disputed << c.label;
+        }
+    }
+    // Where a telling label disagrees with itself, the plainer labels are no better evidence.
+    candidates.removeIf([&](const Candidate &c) {
+        return disputed.contains(c.label) || (!disputed.isEmpty() && c.tier > Candidate::totalsOnly)
+               || contradicted(cents(c), page, false);
+    });
+    for (const Candidate &c : std::as_const(candidates)) {
+        if (c.tier != Candidate::amountColumn && arithmeticGives(cents(c), page))
+            return c.figure.value;
+    }
+    return candidates.isEmpty() ? QString() : candidates.first().figure.value;
+}
+
 // The totals a Chinese invoice prints by its own labels: the figures after 小写, the
 // total with tax, a total by its own label.
 QString chineseTotal(const QString &folded)
@@ -568,7 +740,7 @@ QString chineseTotal(const QString &folded)
         if (g && g->size() >= 2)
             return inferCurrency(folded) + tidyNumber((*g)[1], false);
     }
-    return labelledTotal(folded, {Id::totalLabelChinese}, folded);
+    return labelledCandidates(folded, {Id::totalLabelChinese}, folded, 1).value(0).figure.value;
 }
 
 // The ISO 4217 code of a currency other than the four with signs of their own, as a
@@ -626,10 +798,16 @@ QString amount(const QString &text, const QString &pagesRead)
     const QString figures = figuresText(text);
     // The document's total, by its label, in all of the pages read: the excerpt may have
     // cut it off and kept a column's "Amount" above the first item's price.
-    const QString total = labelledDocumentTotal(pagesRead.isEmpty() ? figures : figuresText(pagesRead));
-    if (!total.isEmpty())
-        return total;
-    // Else the first signed amount, then the first figure with a currency code.
+    if (const auto total = labelledDocumentTotal(pagesRead.isEmpty() ? figures : figuresText(pagesRead)))
+        return *total;
+    // Else the first signed amount, then the first figure with a currency code, that is
+    // money and no discount or amount still owed.
+    const auto paidAmount = [&](const QString &written, qsizetype start) {
+        const QString line = lineAround(figures, start);
+        const bool negative = start > 0 && figures[start - 1] == u'-';
+        return !negative && moneyShaped(written, line) && !AmountClues::says(line, Meaning::discount)
+               && !AmountClues::says(line, Meaning::owed);
+    };
     const struct
     {
         Id pattern;
@@ -640,8 +818,9 @@ QString amount(const QString &text, const QString &pagesRead)
         Rx::Matcher match(ContentPatterns::get(row.pattern), figures);
         for (int tries = 0; tries < 16 && match.find(); ++tries) {
             const QString code = match.group(row.sign).value_or(QString());
-            const QString number = tidyNumber(match.group(row.number).value_or(QString()), isEuro(code));
-            if (!number.isEmpty() && isPositive(number))
+            const QString written = match.group(row.number).value_or(QString());
+            const QString number = tidyNumber(written, isEuro(code));
+            if (!number.isEmpty() && isPositive(number) && paidAmount(written, match.start()))
                 return sym(code, figures) + number;
         }
     }

@@ -115,8 +115,12 @@ QString mendRecognisedDates(const QString &text);
 // Amounts and currencies
 
 // The labelled total, else the first signed amount, as its currency followed by the number
-// ("$1234.50", "¥99", "INR1939"); "" when there is none. Dates are never amounts, and
-// figures split by text recognition ("12, 000. 00") are joined. `pagesRead`, when given,
+// ("$1234.50", "¥99", "INR1939"); "" when there is none. Of several totals the one paid
+// (after tax and rounding; one the page's arithmetic gives first), never a tax, discount
+// or owed line, nor one the page contradicts (below a subtotal or a tax, a label printed
+// with two figures); "" when the page contradicts every labelled total. An order or
+// reference number is no amount. Dates are never amounts, and figures split by text
+// recognition ("12, 000. 00") are joined. `pagesRead`, when given,
 // is the text read for the excerpt's pages (the excerpt and what follows it, see
 // Extraction::pagesRead): the labelled total is looked for in all of it.
 QString amount(const QString &text, const QString &pagesRead = QString());
@@ -130,7 +134,9 @@ QString invoiceTotal(const QString &text, const QString &pagesRead = QString());
 QString recognisedTotal(const QString &text, const QString &pagesRead = QString());
 // The currency of a figure without a sign of its own, as the text suggests: the one it
 // names most often ("¥", "$", "€", "£", or the ISO 4217 code of another, "INR", "MYR"), "¥"
-// for a Chinese text, else "" (a name carries no sign the document does not show).
+// for a Chinese text, else "" (a name carries no sign the document does not show). Codes
+// count anywhere; a sign only beside an amount on a line that is no discount, phone or
+// order number, or declaring the currency ("Amount (€)", "prices in £").
 QString inferCurrency(const QString &text);
 // The currency of a sign or code found next to a number ("¥", "$", "€", "£" or another
 // currency's ISO code; "" for a sign several currencies share, such as "kr"), else

@@ -1,5 +1,7 @@
 // Amounts with their currency, invoice totals, currency signs.
+#include "AmountClues.h"
 #include "ContentTestSupport.h"
+#include "Rx.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +93,7 @@ TEST(Amounts, SymAndInferCurrency)
     EXPECT_EQ(inferCurrency("USD and EUR"), "");
     EXPECT_EQ(inferCurrency("RMB 5, RMB 6 and USD 1"), "¥");
     EXPECT_EQ(inferCurrency("cost 5€"), "€");
-    EXPECT_EQ(inferCurrency("USDT €"), "€");    // not the word USD
+    EXPECT_EQ(inferCurrency("USDT, prices in €"), "€"); // not the word USD
     EXPECT_EQ(inferCurrency("中文说明"), "¥"); // an ideograph
 }
 
@@ -152,6 +154,112 @@ TEST(Amounts, YearsAndStraySigns)
     EXPECT_EQ(amount("交易金额\n2024\n¥12,000.00"), "¥12000");
     EXPECT_EQ(amount("Total 2019\nAmount Due $120.00"), "$120");
     EXPECT_EQ(amount("Receipt #: €§00093091\nTotal : RM 99.00\nCash RM 100.00"), "MYR99");
+}
+
+// A sign or code names the currency only where it is written with an amount, or where the
+// document declares its currency. Every case without a currency named one before.
+TEST(Amounts, CurrencyOnlyWithAnAmountOrDeclared)
+{
+    const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
+    const std::pair<const char *, const char *> cases[] = {
+        // Look-alikes: a sign in a phone number, an order number, a discount, noise.
+        {"Tel: 03-$123 4567\nTotal 12.50", ""},
+        {"Call 0800-£123 456\nTotal 12.50", ""},
+        {"Order €987654321\nTotal 12.50", ""},
+        {"Order No: £987654321\nTotal 12.50", ""},
+        {"Discount -€5.00\nTotal 12.50", ""},
+        {"Voucher € 5.00\nTotal 12.50", ""},
+        {"Total 12.50\n$ ~ $ .", ""},
+        {"合计 128.00\n电话 010-$5555", "¥"},
+        // Written with an amount, or declared.
+        {"Total 12.50\nCash $20.00", "$"},
+        {"Total 1.234,56 €", "€"},
+        {"Amount (€)   12.50", "€"},
+        {"All prices in £\nTotal 12.50", "£"},
+        {"Total (EUR) 12.50", "€"},
+        {"Amount(RM) 12.50", "MYR"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(inferCurrency(text), expected) << text;
+}
+
+// An order or reference number is never an amount, whatever sign recognition gave it.
+TEST(Amounts, NumbersAreNoAmounts)
+{
+    const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
+    const std::pair<const char *, const char *> cases[] = {
+        {"Prices in £\nAmount for order E987654321 paid", ""},
+        {"Your order £987654321 has shipped", ""},
+        {"Order E987654321\nTotal 45.00\nCall 0800-£123 456", "45"},
+        {"Reference €98765432\nPaid by card", ""},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(amount(text), expected) << text;
+}
+
+// Of several totals, the one paid: after tax and rounding, never a tax, a discount or an
+// amount still owed; and never one the page contradicts. Cases marked "guard" held
+// before; every other case failed before.
+TEST(Amounts, WhichTotalIsPaid)
+{
+    const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
+    const std::pair<const char *, const char *> cases[] = {
+        {"TOTAL 6.40\nTAX TOTAL 0.42", "6.40"},
+        {"Total 24.00\nGST Total 1.20", "24"},
+        {"Total £12.00\nDiscount Total £2.00", "£12"},
+        {"Total Due 10.02\nRounding Adj -0.02\nTotal Rounded 10.00", "10"},
+        {"Reminder\nAmount outstanding: £164.00", ""},
+        {"Your payment of £164.00 is overdue", ""},
+        // Smaller than the amount before tax or than the tax: contradicted.
+        {"Subtotal £120.00\nVAT £24.00\nTotal £14.40", ""},
+        {"Total 5.00\nVAT 20.00", ""},
+        {"Subtotal 100.00\nTax 20.00\nTotal 120.00\nTotal 12.00", "120"},
+        // One label, two figures.
+        {"Amount Due: £45.00\nPlease pay by 1 July\nAmount Due: £54.00", ""},
+        // The page's arithmetic picks among candidates.
+        {"Total 30.30\nTotal 3.03\nCash 50.00\nChange 19.70", "30.30"},
+        // Guards: a discount or a rounding explains a total below the subtotal, and an
+        // arithmetic that fits nothing does not drop a labelled total.
+        {"Subtotal 50.00\nDiscount -10.00\nTotal 40.00", "40"},
+        {"Subtotal 10.02\nRounding -0.02\nTotal 10.00", "10"},
+        {"Subtotal 10.00\nTax 1.00\nTotal 11.50", "11.50"},
+        {"Total Due: £45.00\nAmount Due: £45.00", "£45"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(amount(text), expected) << text;
+}
+
+// The same on recognised receipts: a tax total after the total and a total below the
+// subtotal, both "confirmed" by a second copy, are not what was paid. As recognition
+// misreads a subtotal or a tax as often as a total, only one printed twice is a bound;
+// and a line that opens with other words ("Total Sales Inc] GST", recognition's "Incl")
+// is no tax line. Cases marked "guard" held before.
+TEST(Amounts, RecognisedTotalsThePageContradicts)
+{
+    const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
+    const std::pair<const char *, const char *> cases[] = {
+        {"Total 12.00\nTAX TOTAL 0.72\nTAX TOTAL 0.72\nCash 12.00", "12"},
+        {"Sub Total 120.00\nTotal 14.40\nTotal 14.40\nCash 120.00", ""},
+        {"TOTAL 9.50\nVAT 19.00\nTOTAL 9.50\nVAT TOTAL 19.00", ""},
+        // Guards.
+        {"Subtotal: 75.90\nTotal Incl. of GST 15.90\nItem 15.90", "15.90"},
+        {"Sub-total 31.00\nTotal Sales Inc] GST 31.60\nTotal After Adj Incl GST 31.00\nCASH 50.00\nChange 19.00",
+         "31"},
+        {"Total Incl. GST RM 7.16\nROUNDING ADJUSTMENT -RM 0,01\nTOTAL ROUNDED RM 7,15\nGST SR@0% 7,16 0.00",
+         "MYR7.15"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(recognisedTotal(text), expected) << text;
+}
+
+// Every clue of the table compiles.
+TEST(Amounts, ClueTableCompiles)
+{
+    using AmountClues::Meaning;
+    for (int m = 0; m <= int(Meaning::identifier); ++m) {
+        const Rx::Pattern pattern(AmountClues::patternOf(Meaning(m)), Rx::CaseInsensitive);
+        EXPECT_TRUE(pattern.isValid()) << m << qPrintable(pattern.errorText());
+    }
 }
 
 } // namespace

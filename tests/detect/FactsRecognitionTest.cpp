@@ -6,6 +6,7 @@
 #include "Extractor.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,25 @@ TEST(FactsRecognition, FiguresSplitByRecognitionAreJoined)
                    "合计：¥12, 000. 00\n收款单位：杭州绿园物业管理有限公司",
                    "image-ocr");
     EXPECT_TRUE(receipt.base.contains("¥12000")) << ::testing::PrintToString(receipt);
+}
+
+// An order number is no amount, in the name or in the reason shown for it: neither as
+// printed ("E987654321") nor as recognition reads it ("£987654321").
+TEST(FactsRecognition, AnOrderNumberIsNoAmount)
+{
+    const Pinned pinned(QStringLiteral("en"));
+    const QRegularExpression signedNumber(QStringLiteral("[£€$¥][ ]?987654321"));
+    for (const char *order : {"E987654321", "£987654321"}) {
+        const QString text = QStringLiteral("Northwind Books Ltd\nOrder confirmation\nOrder number %1\n"
+                                            "All prices in £\nAmount for order %1 paid by card\n"
+                                            "Delivery within 3 days")
+                                 .arg(QLatin1String(order));
+        for (const char *source : {"text", "image-ocr"}) {
+            const ScenarioMatch m = detectText("order.pdf", text, source);
+            EXPECT_FALSE(m.base.contains(signedNumber)) << order << ::testing::PrintToString(m);
+            EXPECT_FALSE(m.recognized.contains(signedNumber)) << order << ::testing::PrintToString(m);
+        }
+    }
 }
 
 TEST(FactsRecognition, ADateAfterATotalLabelIsNoAmount)

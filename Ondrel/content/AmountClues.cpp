@@ -1,0 +1,87 @@
+#include "AmountClues.h"
+
+#include "Rx.h"
+
+#include <array>
+#include <memory>
+
+namespace AmountClues {
+
+namespace {
+
+struct Clue
+{
+    Meaning meaning;
+    const char16_t *label; // a pattern, matched case-insensitively
+};
+
+// One row per clue. Rows of one meaning are tried together, as alternatives.
+constexpr Clue clues[] = {
+    {Meaning::paid, uR"(\b(?:Rounded\s+Total|Total\s+Rounded|Final\s+Total)\b)"},
+    {Meaning::paid, uR"(\bTotal\s+After\s+(?:Round\w*|Adj\w*))"},
+
+    {Meaning::subtotal, uR"(\bSub[- ]?\s?total\b|小计)"},
+    {Meaning::subtotal, uR"(\b(?:excl\w*|exclusive|ex\.?\s+(?:gst|vat|tax)|before\s+(?:tax|gst|vat|sst)|w/o\s+(?:gst|vat|tax))\b)"},
+    {Meaning::subtotal, uR"(\bNet\s+(?:Amount|Value|Sales)\b|不含税)"},
+
+    {Meaning::tax, uR"(\b(?:gst|sst|vat|tax|mwst|ust)\b|税额)"},
+
+    {Meaning::taxLine, uR"(^\W*(?:[a-z]+[ \t]+)?(?:gst|sst|vat|tax|mwst|ust)\b|^\W*税额)"},
+
+    {Meaning::taxIncluded, uR"(\b(?:incl\w*|inclusive|inc\.|includes|with\s+(?:gst|vat|tax))|价税合计|含税)"},
+
+    {Meaning::discount, uR"(\b(?:discount|disc\.?|savings?|saved|voucher|coupon|promo\w*|rebate|markdown)\b)"},
+    {Meaning::discount, uR"(折扣|优惠|减免)"},
+
+    {Meaning::owed, uR"(\b(?:outstanding|overdue|unpaid|arrears?|not\s+(?:yet\s+)?(?:been\s+)?paid|still\s+(?:owe[ds]?|due))\b)"},
+    {Meaning::owed, uR"(欠款|未付|逾期)"},
+
+    {Meaning::tendered, uR"(\b(?:cash|tender(?:ed)?|paid|payment|received|card|visa|master)\b)"},
+
+    {Meaning::change, uR"(\bchange\b|找零|找赎)"},
+
+    {Meaning::rounding, uR"(\bRound(?:ing|ed)?\b|\bAdj(?:ustment)?\b)"},
+
+    {Meaning::identifier, uR"(\b(?:tel|phone|telephone|fax|mobile|hp|whatsapp)\b|电话|手机)"},
+    {Meaning::identifier, uR"(\border\s*(?:no\b|number|#|id\b|ref\b|:)|\border\s+[a-z]{0,3}[0-9])"},
+    {Meaning::identifier, uR"(\b(?:ref(?:erence)?|account|a/c)\b)"},
+    {Meaning::identifier, uR"(\b(?:invoice|receipt|bill|transaction|customer|member)\s*(?:no\b|number|#|id\b))"},
+    {Meaning::identifier, uR"(\bno\.|#|\b(?:reg|registration|vat\s+reg)\b)"},
+};
+
+constexpr int meaningCount = int(Meaning::identifier) + 1;
+
+const Rx::Pattern &compiledOf(Meaning meaning)
+{
+    static const auto table = [] {
+        std::array<std::unique_ptr<Rx::Pattern>, meaningCount> patterns;
+        for (int m = 0; m < meaningCount; ++m)
+            patterns[m] = std::make_unique<Rx::Pattern>(patternOf(Meaning(m)), Rx::CaseInsensitive);
+        return patterns;
+    }();
+    return *table[int(meaning)];
+}
+
+} // namespace
+
+QString patternOf(Meaning meaning)
+{
+    QStringList rows;
+    for (const Clue &clue : clues) {
+        if (clue.meaning == meaning)
+            rows << QStringLiteral("(?:") + QString::fromUtf16(clue.label) + u')';
+    }
+    return rows.join(u'|');
+}
+
+const Rx::Pattern &pattern(Meaning meaning)
+{
+    return compiledOf(meaning);
+}
+
+bool says(const QString &text, Meaning meaning)
+{
+    return Rx::matches(compiledOf(meaning), text);
+}
+
+} // namespace AmountClues
