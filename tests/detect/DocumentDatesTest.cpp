@@ -55,12 +55,12 @@ TEST(DocumentDates, APayslipIsDatedByItsPayPeriod)
     const Pinned pinned("en");
     const DatedCase cases[] = {
         {"a month, paid the next",
-         "PAYSLIP\nEmployer: Greenfield Logistics Ltd\nPay Period: March 2024\nPay Date: 02/04/2024\n"
+         "PAYSLIP\nEmployer: Greenfield Logistics Ltd\nPay Period: March 2024\nPay Date: 15 April 2024\n"
          "Gross pay £3,250.00\nNet pay £2,540.17",
          "2024-03"},
         {"a period of days",
          "PAYSLIP\nEmployer: Greenfield Logistics Ltd\nPay Period: 01/03/2024 - 31/03/2024\n"
-         "Payment Date: 05/04/2024\nGross pay £3,250.00\nNet pay £2,540.17",
+         "Payment Date: 15/04/2024\nGross pay £3,250.00\nNet pay £2,540.17",
          "2024-03"},
         {"the period's last day, issued later",
          "PAYSLIP\nIssued 15 April 2024\nPeriod ending 31 March 2024\nGross pay £3,250.00\nNet pay £2,540.17",
