@@ -133,7 +133,7 @@ QString contractTermLabels()
     return QStringLiteral(
         R"(\b(?:Term|Commencement\s+Date|Commenc(?:e|es|ing)(?:\s+on)?|Start(?:s|ing)?(?:\s+on)?|)"
         R"(End\s+Date|End(?:s|ing)?(?:\s+on)?|Expir(?:e|es|y|ation)(?:\s+(?:Date|on))?|)"
-        R"(Terminat(?:e|es|ion)(?:\s+(?:Date|on))?|Renewal\s+Date|from|until|till|through|to)\b|)"
+        R"(Terminat(?:e|es|ion)(?:\s+(?:Date|on))?|Renewal\s+Date|from|until|till|through)\b|)"
         R"(期限|自|至|到期|终止)");
 }
 

@@ -178,17 +178,25 @@ void blank(QString &text, qsizetype start, qsizetype end)
     }
 }
 
-// The text with every run labelled as a number ("Receipt No: 10052017", "Invoice:
-// 2024-03-1187", "Tel 03-7859 9863") blanked out; positions and line breaks stay.
+// Where the runs labelled as numbers stand ("Receipt No: 10052017", "Invoice:
+// 2024-03-1187", "Tel 03-7859 9863"): none is ever read, nor mended, into a date.
+QList<Found> labelledNumbers(const QString &text)
+{
+    QList<Found> numbers;
+    Rx::Matcher number(DateClues::labelledNumber(), text);
+    while (number.find()) {
+        const qsizetype length = number.group(1).value_or(QString()).size();
+        numbers << Found{number.end() - length, number.end()};
+    }
+    return numbers;
+}
+
+// The text with every run labelled as a number blanked out; positions and line breaks stay.
 QString withoutNumbers(const QString &text)
 {
     QString blanked = text;
-    Rx::Matcher number(DateClues::labelledNumber(), text);
-    while (number.find()) {
-        const QStringList g = number.groups();
-        const qsizetype runStart = number.end() - (g.size() > 1 ? g[1].size() : 0);
-        blank(blanked, runStart, number.end());
-    }
+    for (const Found &number : labelledNumbers(text))
+        blank(blanked, number.start, number.end);
     return blanked;
 }
 
@@ -597,16 +605,6 @@ bool validEitherWay(const QString &first, const QString &second, const QString &
 int digitCount(QStringView text)
 {
     return int(std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }));
-}
-
-// Where the runs labelled as numbers stand ("Receipt No: 10052017"): none is ever mended.
-QList<Found> labelledNumbers(const QString &text)
-{
-    QList<Found> numbers;
-    Rx::Matcher number(DateClues::labelledNumber(), text);
-    while (number.find())
-        numbers << Found{number.start(), number.end()};
-    return numbers;
 }
 
 bool overlapsAny(const QList<Found> &spans, qsizetype start, qsizetype end)
