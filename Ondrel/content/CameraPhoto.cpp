@@ -1,4 +1,6 @@
 #include "ContentPatterns.h"
+#include "Extractor.h"
+#include "NameReading.h"
 #include "NamingCore.h"
 #include "RegularFile.h"
 #include "ScenarioDetector.h"
@@ -83,6 +85,17 @@ bool isCameraName(const QString &fileName)
     if (ext == u"png" || ext == u"gif" || ext == u"bmp")
         return false;
     return Rx::matches(ContentPatterns::get(Id::cameraName), stem);
+}
+
+QDate captureDay(const QString &path)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    QString day;
+    if (Extractor::imageExt().contains(Extractor::pathExtension(path)))
+        day = Core::captureDate(path);
+    if (day.isEmpty() && isCameraName(fileName))
+        day = NameReading::read(fileName).date;
+    return QDate::fromString(day, Qt::ISODate);
 }
 
 } // namespace ScenarioDetector

@@ -515,7 +515,8 @@ QString anchorPrefix(const QString &anchor)
 
 QString isoDate(const QString &prefix)
 {
-    return prefix + QStringLiteral(R"((20\d{2})[-/.年](\d{1,2})[-/.月](\d{1,2}))");
+    // Never cut out of a longer run of digits: "2024-03-1187" is a number, not a date.
+    return prefix + QStringLiteral(R"((?<![0-9])(20\d{2})[-/.年](\d{1,2})[-/.月](\d{1,2})(?![0-9]))");
 }
 
 QString monthNameDate(const QString &prefix)
@@ -572,7 +573,8 @@ QString yearMonth(const QString &anchor)
     // a non-digit or a letter of the weekday's tail never lets the year begin, so a run of
     // non-digits is read once from each start instead of once per length. The weekday is
     // only tried where a run of signs ends at one of its first letters.
-    const QString yearAndMonth = QStringLiteral(R"((20\d{2})[-/.年](\d{1,2})[-/.月])");
+    // Nor is a month cut out of a longer run: "2024-03-1187" holds none.
+    const QString yearAndMonth = QStringLiteral(R"((?<![0-9])(20\d{2})[-/.年](\d{1,2})[-/.月](?![0-9]{3}))");
     // Without an anchor, what stands before the year changes only where a match begins:
     // each match's year is the first digit the prefix reaches, so the year and month of
     // every match are those of the bare form, which is not tried from ten places per year.

@@ -1,4 +1,5 @@
 #include "ContentPatterns.h"
+#include "DateClues.h"
 #include "ScenarioDetector.h"
 #include "TextLayout.h"
 
@@ -137,6 +138,9 @@ std::optional<DateHit> matchNumericDate(const QString &prefix, const QString &te
 
 namespace {
 
+// Whether numeric dates are read month first; none when the document does not tell.
+using ReadingOrder = std::optional<bool>;
+
 struct Found
 {
     qsizetype start;
@@ -172,6 +176,28 @@ void blank(QString &text, qsizetype start, qsizetype end)
         if (text[i] != u'\n')
             text[i] = u' ';
     }
+}
+
+// Where the runs labelled as numbers stand ("Receipt No: 10052017", "Invoice:
+// 2024-03-1187", "Tel 03-7859 9863"): none is ever read, nor mended, into a date.
+QList<Found> labelledNumbers(const QString &text)
+{
+    QList<Found> numbers;
+    Rx::Matcher number(DateClues::labelledNumber(), text);
+    while (number.find()) {
+        const qsizetype length = number.group(1).value_or(QString()).size();
+        numbers << Found{number.end() - length, number.end()};
+    }
+    return numbers;
+}
+
+// The text with every run labelled as a number blanked out; positions and line breaks stay.
+QString withoutNumbers(const QString &text)
+{
+    QString blanked = text;
+    for (const Found &number : labelledNumbers(text))
+        blank(blanked, number.start, number.end);
+    return blanked;
 }
 
 bool isRangeSeparator(QStringView between)
@@ -242,15 +268,15 @@ void blankQuoted(QString &masked, const QString &text, const QList<Found> &runs)
 }
 
 // The text with the dates that are never the document's own date blanked out, together
-// with their labels: the start of a period, and dates labelled as due, booked, printed,
-// received, valid-until or expiry dates, or dates of birth, and those of `moreLabels`.
-// Positions stay as they were.
+// with their labels: runs labelled as numbers, the start of a period, and dates labelled
+// as due, booked, printed, received, valid-until or expiry dates, or dates of birth, and
+// those of `moreLabels`. Positions stay as they were.
 QString documentDateText(const QString &text, const QString &moreLabels = QString())
 {
     const QList<Found> runs = dateRuns(text);
     if (runs.isEmpty())
         return text;
-    QString masked = text;
+    QString masked = withoutNumbers(text);
     for (qsizetype i = 0; i + 1 < runs.size(); ++i) {
         if (isRangeSeparator(QStringView(text).mid(runs[i].end, runs[i + 1].start - runs[i].end)))
             blank(masked, runs[i].start, runs[i].end);
@@ -262,13 +288,19 @@ QString documentDateText(const QString &text, const QString &moreLabels = QStrin
     return masked;
 }
 
-// Whether the document writes numeric dates month first: its unambiguous numeric dates
-// say so, else where it comes from (its currency, country or company forms), else its
-// language; a text with none of these follows the interface language.
-bool documentReadsMonthFirst(const QString &text)
+// A day of the calendar, in any year: the order an impossible date ("05/88/2017") would
+// tell is no evidence.
+bool calendarDay(const QString &year, qint64 month, qint64 day)
 {
-    int monthFirst = 0;
-    int dayFirst = 0;
+    const auto y = parseInteger(withCentury(year));
+    return y && QDate::isValid(int(*y), int(month), int(day));
+}
+
+// How the page's numeric dates that can be read one way only are written: more month first
+// than day first gives a positive count.
+int numericOrderVotes(const QString &text)
+{
+    int votes = 0;
     for (const QStringList &g : Rx::allMatches(*Rx::compiled(ContentPatterns::numericDate(QString()),
                                                              Rx::CaseInsensitive), text)) {
         if (g.size() < 5)
@@ -280,39 +312,73 @@ bool documentReadsMonthFirst(const QString &text)
         // With a two-digit year the first number could be the year ("17-12-28"); a day
         // over 12 before a month still tells the order when it cannot be a year's end.
         const bool longYear = g[4].size() == 4;
-        if (*a > 12 && *a <= 31 && *b <= 12 && (longYear || *a > *b))
-            ++dayFirst;
-        else if (longYear && *a <= 12 && *b > 12)
-            ++monthFirst;
+        if (*a > 12 && *b <= 12 && (longYear || *a > *b) && calendarDay(g[4], *b, *a))
+            --votes;
+        else if (longYear && *a <= 12 && *b > 12 && calendarDay(g[4], *a, *b))
+            ++votes;
     }
-    if (monthFirst != dayFirst)
-        return monthFirst > dayFirst;
-    // Where the document comes from: most of the world writes the day first, and so do the
-    // countries of a goods and services tax (GST, SST). The dollar
-    // alone is no sign of the United States (Singapore, Australia, Hong Kong and shops in
-    // Malaysia print it), so a day-first country or currency outweighs it.
-    static const Rx::Pattern dayFirstOrigin(
-        QStringLiteral(R"([€£₹]|\b(?:EUR|GBP|INR|MYR|SGD|AUD|NZD|HKD|ZAR|Rs\.?(?=\s?\d)|Ringgit|Malaysia|)"
-                       R"(Singapore|India|United\s+Kingdom|Australia|New\s+Zealand|Ireland|Sdn\.?\s*Bhd|Bhd|)"
-                       R"(Pty\.?\s+Ltd|GmbH|S\.?A\.?R\.?L|Johor|Selangor|Kuala\s+Lumpur|Penang|Sabah|Sarawak|)"
-                       R"(GST|SST)\b|(?-i:\bRM(?=\s?\d|\))|\b[ASN]Z?\$))"),
-        Rx::CaseInsensitive);
-    static const Rx::Pattern monthFirstOrigin(
-        QStringLiteral(R"(\b(?:USD|U\.S\.A?|United\s+States|LLC)\b|US\$)"), Rx::CaseInsensitive);
-    static const Rx::Pattern dollar(QStringLiteral(R"(\$)"), Rx::NoOptions);
-    if (Rx::matches(dayFirstOrigin, text))
-        return false;
-    if (Rx::matches(monthFirstOrigin, text) || Rx::matches(dollar, text))
-        return true;
-    if (Rx::matches(ContentPatterns::get(ContentPatterns::Id::cjkIdeograph), text))
-        return false;
-    static const Rx::Pattern word(QStringLiteral(R"([A-Za-z]{3,})"), Rx::NoOptions);
-    if (Rx::matches(word, text))
-        return true;
-    return uiLanguage() == u"en";
+    return votes;
 }
 
-std::optional<DateHit> dateAfter(const QString &prefix, const QString &text, bool monthFirst)
+// How the page writes the dates whose month it spells: "March 5, 2024" month first,
+// "5 March 2024" day first. The airline form "12MAR24" is a convention of its own.
+int writtenMonthVotes(const QString &text)
+{
+    int votes = 0;
+    const auto pattern = Rx::compiled(ContentPatterns::monthNameDate(QString()), Rx::CaseInsensitive);
+    for (const QStringList &g : Rx::allMatches(*pattern, text)) {
+        if (g.size() < 7 || (g[1].isEmpty() && g[5].isEmpty()))
+            continue;
+        const bool monthFirst = !g[1].isEmpty();
+        const int month = monthIndexTable().value((monthFirst ? g[1] : g[5]).toLower().left(3));
+        const auto day = parseInteger(monthFirst ? g[2] : g[4]);
+        if (month > 0 && day && calendarDay(monthFirst ? g[3] : g[6], month, *day))
+            votes += monthFirst ? 1 : -1;
+    }
+    return votes;
+}
+
+// The order the page's class clues (its currency, tax, postcode, company form, script)
+// agree on; none when they disagree or there are none.
+ReadingOrder clueOrder(const QString &text)
+{
+    bool dayFirst = false;
+    bool monthFirst = false;
+    for (const DateClues::OrderClue &clue : DateClues::orderClues()) {
+        if (Rx::matches(*Rx::compiled(clue.pattern, Rx::CaseInsensitive), text))
+            (clue.order == DateClues::Order::monthFirst ? monthFirst : dayFirst) = true;
+    }
+    if (dayFirst == monthFirst)
+        return std::nullopt;
+    return monthFirst;
+}
+
+// Whether the document writes numeric dates month first: as its dates that can be read one
+// way only do, else as it writes its spelt months, else as the clues of its class agree.
+// None when the page does not tell: neither the interface language nor a Latin word is
+// evidence of how a document writes its dates.
+ReadingOrder readsMonthFirst(const QString &text)
+{
+    const QString numbersOut = withoutNumbers(text);
+    if (const int votes = numericOrderVotes(numbersOut))
+        return votes > 0;
+    if (const int votes = writtenMonthVotes(numbersOut))
+        return votes > 0;
+    return clueOrder(text);
+}
+
+// The first numeric date after `prefix` when the document does not tell its order: one
+// whose both numbers could be the month has two readings, and no date.
+std::optional<DateHit> numericDateEitherWay(const QString &prefix, const QString &text)
+{
+    const auto dayFirst = matchNumericDate(prefix, text, false);
+    const auto monthFirst = matchNumericDate(prefix, text, true);
+    if (!dayFirst || !monthFirst || dayFirst->date == monthFirst->date)
+        return dayFirst;
+    return DateHit{QString(), true, {dayFirst->date, monthFirst->date}};
+}
+
+std::optional<DateHit> dateAfter(const QString &prefix, const QString &text, ReadingOrder monthFirst)
 {
     // Only the first year-first match after the anchor is tried.
     const auto iso = Rx::groups(ContentPatterns::isoDate(prefix), text, Rx::CaseInsensitive);
@@ -322,11 +388,11 @@ std::optional<DateHit> dateAfter(const QString &prefix, const QString &text, boo
     }
     if (auto hit = matchMonthNameDate(prefix, text))
         return hit;
-    return matchNumericDate(prefix, text, monthFirst);
+    return monthFirst ? matchNumericDate(prefix, text, *monthFirst) : numericDateEitherWay(prefix, text);
 }
 
 // The date at the start of a cell, after at most three signs and a weekday.
-std::optional<DateHit> dateAtStart(const QString &cell, bool monthFirst)
+std::optional<DateHit> dateAtStart(const QString &cell, ReadingOrder monthFirst)
 {
     return dateAfter(cellLead(), cell, monthFirst);
 }
@@ -341,7 +407,7 @@ std::shared_ptr<const Rx::Pattern> anchorPattern(const QString &anchor)
 
 // The date an anchor labels in a table: in the next cell of its line or in its column of
 // the next row.
-std::optional<DateHit> dateInLayout(const QString &text, const QString &anchor, bool monthFirst)
+std::optional<DateHit> dateInLayout(const QString &text, const QString &anchor, ReadingOrder monthFirst)
 {
     Rx::Matcher match(*anchorPattern(anchor), text);
     for (int occurrence = 0; occurrence < 8 && match.find(); ++occurrence) {
@@ -355,7 +421,7 @@ std::optional<DateHit> dateInLayout(const QString &text, const QString &anchor, 
 
 // The end of a period that an anchor labels ("Statement Period: 02/01/2024 - 02/29/2024"),
 // as "yyyy-MM"; "" when the anchor labels no period.
-QString periodEndMonth(const QString &text, const QString &anchor, bool monthFirst)
+QString periodEndMonth(const QString &text, const QString &anchor, ReadingOrder monthFirst)
 {
     Rx::Matcher match(*anchorPattern(anchor), text);
     for (int occurrence = 0; occurrence < 4 && match.find(); ++occurrence) {
@@ -375,7 +441,7 @@ QString periodEndMonth(const QString &text, const QString &anchor, bool monthFir
 }
 
 // The date after the first anchor that labels one in `masked`, else none.
-std::optional<DateHit> anchoredDate(const QString &masked, const QStringList &near, bool monthFirst)
+std::optional<DateHit> anchoredDate(const QString &masked, const QStringList &near, ReadingOrder monthFirst)
 {
     for (const QString &anchor : near) {
         if (auto hit = dateAfter(ContentPatterns::anchorPrefix(anchor), masked, monthFirst))
@@ -388,7 +454,7 @@ std::optional<DateHit> anchoredDate(const QString &masked, const QStringList &ne
 
 // The date after the first of `near` that labels one in `masked`, else the first date
 // anywhere in it.
-std::optional<DateHit> anchoredOrFirstDate(const QString &masked, const QStringList &near, bool monthFirst)
+std::optional<DateHit> anchoredOrFirstDate(const QString &masked, const QStringList &near, ReadingOrder monthFirst)
 {
     if (auto hit = anchoredDate(masked, near, monthFirst))
         return hit;
@@ -399,8 +465,8 @@ std::optional<DateHit> anchoredOrFirstDate(const QString &masked, const QStringL
 
 DateHit contentDateHit(const QString &text, const QStringList &near, std::optional<bool> monthFirst)
 {
-    const bool firstIsMonth = monthFirst.value_or(documentReadsMonthFirst(text));
-    return anchoredOrFirstDate(documentDateText(text), near, firstIsMonth).value_or(DateHit{});
+    const ReadingOrder order = monthFirst ? monthFirst : readsMonthFirst(text);
+    return anchoredOrFirstDate(documentDateText(text), near, order).value_or(DateHit{});
 }
 
 DateHit paperDateHit(const QString &text)
@@ -411,12 +477,87 @@ DateHit paperDateHit(const QString &text)
     static const QStringList accepted{"Accepted", "录用日期", "接受日期"};
     static const QString history = QStringLiteral(
         R"((?:\b(?:Received|Revised|Accepted)\b|收稿日期|修回日期|录用日期|接受日期))");
-    const bool firstIsMonth = documentReadsMonthFirst(text);
+    const ReadingOrder order = readsMonthFirst(text);
     // Its publication date, else a date that is not one of its history (received, revised,
     // accepted), else its accepted date, else any date.
-    if (auto hit = anchoredOrFirstDate(documentDateText(text, history), published, firstIsMonth))
+    if (auto hit = anchoredOrFirstDate(documentDateText(text, history), published, order))
         return *hit;
-    return anchoredOrFirstDate(documentDateText(text), accepted, firstIsMonth).value_or(DateHit{});
+    return anchoredOrFirstDate(documentDateText(text), accepted, order).value_or(DateHit{});
+}
+
+namespace {
+
+// "the 3rd day of March, 2024", as agreements write a date, as "3 March, 2024".
+QString withDaysOfMonthsPlain(const QString &text)
+{
+    static const Rx::Pattern dayOf(QStringLiteral(R"(\b([0-9]{1,2})(?:st|nd|rd|th)?[ \t]+day[ \t]+of[ \t]+)"),
+                                   Rx::CaseInsensitive);
+    QString plain;
+    qsizetype from = 0;
+    Rx::Matcher match(dayOf, text);
+    while (match.find()) {
+        plain += text.mid(from, match.start() - from) + match.group(1).value_or(QString()) + u' ';
+        from = match.end();
+    }
+    return plain + text.mid(from);
+}
+
+// The first date after the last mark of a signature block, within the block's reach.
+std::optional<DateHit> signatureBlockDate(const QString &masked, ReadingOrder order)
+{
+    qsizetype last = -1;
+    Rx::Matcher mark(DateClues::signatureBlock(), masked);
+    while (mark.find())
+        last = mark.end();
+    if (last < 0)
+        return std::nullopt;
+    return dateAfter(QString(), masked.mid(last, 400), order);
+}
+
+// `masked` with the dates of a contract's term blanked out too: both ends of a period, and
+// the dates after the labels of its start, its end and how long it runs.
+QString withoutTermDates(const QString &masked, const QString &text)
+{
+    const QList<Found> runs = dateRuns(text);
+    QString kept = masked;
+    for (qsizetype i = 0; i + 1 < runs.size(); ++i) {
+        if (isRangeSeparator(QStringView(text).mid(runs[i].end, runs[i + 1].start - runs[i].end)))
+            blank(kept, runs[i + 1].start, runs[i + 1].end);
+    }
+    blankLabelled(kept, text, runs, DateClues::contractTermLabels());
+    return kept;
+}
+
+} // namespace
+
+DateHit contractDateHit(const QString &text)
+{
+    const QString plain = withDaysOfMonthsPlain(text);
+    const ReadingOrder order = readsMonthFirst(plain);
+    const QString masked = documentDateText(plain);
+    const QString madeOnly = withoutTermDates(masked, plain);
+    // The day it was made or signed: after its label, in the signature block, after a
+    // date's label; else any date not of its term; else the dates of its term.
+    if (auto hit = anchoredDate(madeOnly, DateClues::contractMadeLabels(), order))
+        return *hit;
+    if (auto hit = signatureBlockDate(madeOnly, order))
+        return *hit;
+    static const QStringList dated{"Effective Date", "日期", "Date"};
+    if (auto hit = anchoredOrFirstDate(madeOnly, dated, order))
+        return *hit;
+    return anchoredOrFirstDate(masked, dated, order).value_or(DateHit{});
+}
+
+QString readDate(const DateHit &hit, const QDate &capturedOn)
+{
+    if (!hit.date.isEmpty() || !capturedOn.isValid())
+        return hit.date;
+    QStringList possible;
+    for (const QString &reading : hit.readings) {
+        if (QDate::fromString(reading, Qt::ISODate) <= capturedOn)
+            possible << reading;
+    }
+    return possible.size() == 1 ? possible.first() : QString();
 }
 
 QString withoutDates(const QString &text)
@@ -466,6 +607,30 @@ int digitCount(QStringView text)
     return int(std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }));
 }
 
+bool overlapsAny(const QList<Found> &spans, qsizetype start, qsizetype end)
+{
+    return std::any_of(spans.begin(), spans.end(),
+                       [&](const Found &span) { return span.start < end && start < span.end; });
+}
+
+// Whether [start, end) stands where a date does: after a date's label on its line, below a
+// line that is a date's label alone, or on a line that gives a time of day.
+bool standsAsDate(const QString &text, qsizetype start, qsizetype end)
+{
+    const qsizetype lineStart = start > 0 ? text.lastIndexOf(u'\n', start - 1) + 1 : 0;
+    qsizetype lineEnd = text.indexOf(u'\n', end);
+    if (lineEnd < 0)
+        lineEnd = text.size();
+    if (Rx::matches(DateClues::dateLabel(), text.mid(lineStart, start - lineStart))
+        || Rx::matches(DateClues::timeOfDay(), text.mid(lineStart, lineEnd - lineStart)))
+        return true;
+    if (lineStart == 0)
+        return false;
+    const qsizetype aboveStart = lineStart > 1 ? text.lastIndexOf(u'\n', lineStart - 2) + 1 : 0;
+    const QString above = text.mid(aboveStart, lineStart - 1 - aboveStart);
+    return digitCount(above) == 0 && Rx::matches(DateClues::dateLabel(), above);
+}
+
 } // namespace
 
 QString mendRecognisedDates(const QString &text)
@@ -480,12 +645,14 @@ QString mendRecognisedDates(const QString &text)
     static const Rx::Pattern commaBeforeYear(
         QStringLiteral(R"((?<![0-9A-Za-z.,/-])([0-9]{1,2})([/.-])([0-9]{1,2}), ?(20[0-9]{2})(?![0-9A-Za-z.,/-]))"),
         Rx::NoOptions);
+    // A run labelled as a number is never mended into a date.
+    const QList<Found> numbers = labelledNumbers(text);
     QString mended = text;
     // Same-length repairs first, so that positions hold until the separators are put back.
     Rx::Matcher match(shaped, text);
     while (match.find()) {
         const QStringList g = match.groups();
-        if (g.size() < 6 || (g[2] == u"~" && g[4] == u"~"))
+        if (g.size() < 6 || (g[2] == u"~" && g[4] == u"~") || overlapsAny(numbers, match.start(), match.end()))
             continue;
         if (digitCount(g[1]) + digitCount(g[3]) + digitCount(g[5]) < 4)
             continue;
@@ -499,18 +666,22 @@ QString mendRecognisedDates(const QString &text)
             mended.replace(match.start(), match.end() - match.start(), date);
     }
     // Then the repairs that change the length, from the end so that earlier positions hold:
-    // separators lost ("30032018", "2804/2017") or misread ("28/08, 2017").
+    // separators lost ("30032018", "2804/2017") or misread ("28/08, 2017"). Eight digits
+    // may be any number, so these apply only where a date stands.
+    const auto mayMend = [&](const Rx::Matcher &at) {
+        return !overlapsAny(numbers, at.start(), at.end()) && standsAsDate(mended, at.start(), at.end());
+    };
     QList<std::tuple<qsizetype, qsizetype, QString>> separated;
     Rx::Matcher run(glued, mended);
     while (run.find()) {
         const QStringList g = run.groups();
-        if (g.size() >= 4 && validEitherWay(g[1], g[2], g[3]))
+        if (g.size() >= 4 && validEitherWay(g[1], g[2], g[3]) && mayMend(run))
             separated.append({run.start(), run.end() - run.start(), g[1] + u'/' + g[2] + u'/' + g[3]});
     }
     Rx::Matcher comma(commaBeforeYear, mended);
     while (comma.find()) {
         const QStringList g = comma.groups();
-        if (g.size() >= 5 && validEitherWay(g[1], g[3], g[4]))
+        if (g.size() >= 5 && validEitherWay(g[1], g[3], g[4]) && mayMend(comma))
             separated.append({comma.start(), comma.end() - comma.start(), g[1] + g[2] + g[3] + g[2] + g[4]});
     }
     std::sort(separated.begin(), separated.end(),
@@ -520,26 +691,78 @@ QString mendRecognisedDates(const QString &text)
     return mended;
 }
 
+namespace {
+
+// "yyyy-MM" of the year and month written after `anchor` ("2024年3月", "Period: 2024-03"),
+// or after nothing when `anchor` is empty; "" when there is none.
+QString yearMonthAfter(const QString &anchor, const QString &text)
+{
+    const auto g = Rx::groups(ContentPatterns::yearMonth(anchor), text, Rx::CaseInsensitive);
+    if (!g || g->size() < 3)
+        return QString();
+    const auto year = parseInteger((*g)[1]);
+    const auto month = parseInteger((*g)[2]);
+    if (!year || !month || *month < 1 || *month > 12 || !yearInWindow(*year))
+        return QString();
+    return QString::number(*year) + u'-' + pad(*month);
+}
+
+// "yyyy-MM" of a month written with its name after `anchor` ("Pay Period: March 2024").
+QString monthNameYearAfter(const QString &anchor, const QString &text)
+{
+    const QString prefix = ContentPatterns::anchorPrefix(anchor);
+    const auto g = Rx::groups(ContentPatterns::monthNameYear(prefix), text, Rx::CaseInsensitive);
+    if (!g || g->size() < 3)
+        return QString();
+    const int month = monthIndexTable().value(g->at(1).left(3).toLower(), 0);
+    const auto day = validISO(g->at(2), QString::number(month), QStringLiteral("1"));
+    return day ? day->left(7) : QString();
+}
+
+} // namespace
+
+QString payPeriodMonth(const QString &text)
+{
+    const QString numbersOut = withoutNumbers(text);
+    const ReadingOrder order = readsMonthFirst(text);
+    const QString masked = documentDateText(text);
+    for (const QString &anchor : DateClues::payPeriodLabels()) {
+        QString month = periodEndMonth(numbersOut, anchor, order);
+        if (month.isEmpty())
+            month = monthNameYearAfter(anchor, numbersOut);
+        if (month.isEmpty())
+            month = yearMonthAfter(anchor, numbersOut);
+        if (month.isEmpty()) {
+            // A period given by its last day ("Period ending 31/03/2024").
+            const auto hit = anchoredDate(masked, {anchor}, order);
+            month = hit ? hit->date.left(7) : QString();
+        }
+        if (!month.isEmpty())
+            return month;
+    }
+    // A Chinese title that names the month it pays for: "2024年3月工资条".
+    static const Rx::Pattern titled(QStringLiteral(R"((?<![0-9])(20[0-9]{2})年([0-9]{1,2})月份?(?:工资|薪资|薪酬))"),
+                                    Rx::NoOptions);
+    if (const auto g = Rx::groups(titled, numbersOut); g && g->size() >= 3)
+        return yearMonthAfter(QString(), g->at(1) + u'-' + g->at(2) + u'-');
+    return QString();
+}
+
 QString contentMonth(const QString &text, const QStringList &near)
 {
     // A statement's month is the month its period ends in.
-    const bool firstIsMonth = documentReadsMonthFirst(text);
+    const QString numbersOut = withoutNumbers(text);
+    const ReadingOrder order = readsMonthFirst(text);
     for (const QString &anchor : near) {
-        const QString end = periodEndMonth(text, anchor, firstIsMonth);
+        const QString end = periodEndMonth(numbersOut, anchor, order);
         if (!end.isEmpty())
             return end;
     }
     QStringList anchors = near;
     anchors << QString();
     for (const QString &anchor : anchors) {
-        const auto g = Rx::groups(ContentPatterns::yearMonth(anchor), text, Rx::CaseInsensitive);
-        if (!g || g->size() < 3)
-            continue;
-        const auto year = parseInteger((*g)[1]);
-        const auto month = parseInteger((*g)[2]);
-        if (!year || !month || *month < 1 || *month > 12 || !yearInWindow(*year))
-            continue;
-        return QString::number(*year) + u'-' + pad(*month);
+        if (const QString month = yearMonthAfter(anchor, numbersOut); !month.isEmpty())
+            return month;
     }
     const DateHit hit = contentDateHit(text, near);
     if (!hit.ambiguous && hit.date.size() >= 7)

@@ -1,6 +1,7 @@
 #include "ScenarioDetection.h"
 
 #include "ContentPatterns.h"
+#include "DateClues.h"
 #include "DocumentStructure.h"
 #include "Extractor.h"
 #include "Keywords.h"
@@ -323,6 +324,7 @@ struct Context
     QString page;     // the reading text without a PDF's information lines: what titles are read from
     QString info;     // the PDF's information lines (title, subject, keywords), as read
     QString fileDate;
+    QDate capturedOn; // when a photo or a scan was taken: no date it shows lies after it
     int quality = 3;
     bool readable = false;
     QString path;
@@ -668,7 +670,8 @@ Conf textConfidence(const Context &c)
 
 QString dateOr(const DateHit &hit, const Context &c)
 {
-    return hit.date.isEmpty() ? c.fileDate : hit.date;
+    const QString date = readDate(hit, c.capturedOn);
+    return date.isEmpty() ? c.fileDate : date;
 }
 
 ScenarioMatch installer()
@@ -953,8 +956,7 @@ ScenarioMatch contract(const Context &c)
         m.signalStrength = 2;
         m.groundedSlot = answer.given && answer.grounded;
     }
-    const DateHit hit = contentDateHit(c.text, {"签署日期", "签订日期", "签署于", "落款", "日期",
-                                                "Effective Date", "Dated", "Date"});
+    const DateHit hit = contractDateHit(c.text);
     m.conf = finalConfidence(c.quality, m.signalStrength, m.groundedSlot);
     m.base = slug(title);
     if (m.base.isEmpty() || !isNameable(m.base))
@@ -1166,26 +1168,16 @@ QString payslipEmployer(const Context &c)
     return chinese.isEmpty() ? QString() : chinese.first();
 }
 
-// A payslip's date: the day it was paid, else the month it pays for ("Pay Period: March
-// 2024", "2024年3月工资条"); "" when it gives neither.
+// A payslip's date: the month it pays for ("Pay Period: March 2024", "2024年3月工资条"),
+// else the day it was paid; "" when it gives neither.
 QString payslipDate(const Context &c)
 {
-    const DateHit paid = contentDateHit(
-        c.text, {"Pay Date", "Payment Date", "Paid on", "发放日期", "发薪日", "日期", "Date"});
+    if (const QString month = payPeriodMonth(c.text); !month.isEmpty())
+        return month;
+    const DateHit paid = contentDateHit(c.text, DateClues::payDateLabels());
     if (!paid.date.isEmpty() && !paid.ambiguous)
         return paid.date;
-    static const QStringList anchors{"Pay Period", "Period", "Month", "工资月份", "所属月份",
-                                     "发放月份", "月份"};
-    for (const QString &anchor : anchors) {
-        const QString prefix = ContentPatterns::anchorPrefix(anchor);
-        const auto g = Rx::groups(ContentPatterns::monthNameYear(prefix), c.text, Rx::CaseInsensitive);
-        if (!g || g->size() < 3)
-            continue;
-        const int month = monthIndexTable().value(g->at(1).left(3).toLower(), 0);
-        if (const auto day = validISO(g->at(2), QString::number(month), QStringLiteral("1")))
-            return day->left(7);
-    }
-    return contentMonth(c.text, anchors);
+    return contentMonth(c.text, {});
 }
 
 // A payslip is named as one: by its title when that says so ("市场部工资条明细"), else by its
@@ -1515,6 +1507,7 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
         }
     }
     c.fileDate = Core::documentDate(path);
+    c.capturedOn = captureDay(path);
     // Text from a font without a usable character map is as good as none: no name is
     // built from it.
     c.readable = TextUtil::graphemeCount(text.trimmed()) >= 8 && !Core::garbled(text)

@@ -75,8 +75,11 @@ bool isGenericName(const QString &name);
 
 struct DateHit
 {
-    QString date;           // "yyyy-MM-dd", empty when nothing was found
+    QString date;           // "yyyy-MM-dd", empty when nothing was found or it cannot be read
     bool ambiguous = false; // a numeric date that could be read another way
+    // Of a date whose day and month could change places on a page that does not tell its
+    // order: both readings, day first then month first; `date` is then empty.
+    QStringList readings = {};
     bool operator==(const DateHit &other) const = default;
 };
 
@@ -93,10 +96,23 @@ std::optional<DateHit> matchMonthNameDate(const QString &prefix, const QString &
 std::optional<DateHit> matchNumericDate(const QString &prefix, const QString &text,
                                         bool monthFirst);
 // The date after the first anchor that has one within ten non-digits, else the first date
-// anywhere; an empty date when there is none. Without `monthFirst`, month-first reading
-// is used when the interface language is English.
+// anywhere; an empty date when there is none. Runs labelled as numbers ("Receipt No",
+// "Invoice:", "Tel") are never dates. Without `monthFirst`, the page tells how its numeric
+// dates are written (its unambiguous dates, its spelt months, the clues of its class in
+// DateClues); where it does not, a date whose day and month could change places gives its
+// two readings and no date.
 DateHit contentDateHit(const QString &text, const QStringList &near,
                        std::optional<bool> monthFirst = std::nullopt);
+// The hit's date; of one with two readings, the only reading that does not lie after
+// `capturedOn` (the day a photo or a scan was taken), else "".
+QString readDate(const DateHit &hit, const QDate &capturedOn = {});
+// The day a contract was made or signed (after "Dated", "made on", "as of", "signed on",
+// 签署日期, in its signature block, after a date's label); a date of its term ("from … to",
+// "until", "expires") only when it prints no other.
+DateHit contractDateHit(const QString &text);
+// "yyyy-MM" of the period a payslip pays for ("Pay Period: March 2024", "Pay Period
+// 01/03/2024 - 31/03/2024", "2024年3月工资条"); "" when it prints none.
+QString payPeriodMonth(const QString &text);
 // The date of a paper: after a publication label ("Published", "Available online",
 // "Submitted", 网络出版), else any date that is not one of its history (received, revised,
 // accepted), else its accepted date, else any date; an empty date when there is none.
@@ -107,8 +123,9 @@ QString contentMonth(const QString &text, const QStringList &near);
 QString withoutDates(const QString &text);
 // Recognised text with the dates recognition misread written as printed: letters read for
 // digits ("O1-06-2O18", "Q5-05~18"), a year's 0 read as 6, 8 or 9 ("2618"), its 2 as 7
-// ("7017"), and a date whose separators were lost ("30032018"). Only runs that become a
-// valid date change.
+// ("7017"), and, where a date stands (after a date's label, on a line with a time), a
+// date whose separators were lost ("30032018"). Only runs that become a valid date change,
+// and never a run labelled as a number ("RECEIPT NO: 10052017").
 QString mendRecognisedDates(const QString &text);
 
 // ---------------------------------------------------------------------------------------
@@ -183,6 +200,10 @@ bool isCameraPhoto(const QUrl &url);
 // whatever its metadata kept. A PNG named by a camera's numbering is left out: phones give
 // their screenshots those names ("IMG_0001.PNG").
 bool isCameraName(const QString &fileName);
+// The day a photo or a scan was taken: its Exif (or PNG creation) time, else the date a
+// camera's or a scanner's file name carries; invalid for other files, whose times say
+// nothing of what the page shows.
+QDate captureDay(const QString &path);
 // The instruction that asks a language model for a screenshot's topic.
 QString screenshotTopicInstruction(const QString &language = uiLanguage());
 

@@ -115,38 +115,87 @@ TEST(DateRecognition, NumericDatesWithBothReadings)
 }
 
 // 05/03/2024 reads as the document writes its dates: as its unambiguous dates do, else as
-// its currency and its language suggest; a text of figures alone follows the interface
-// language, and an explicit order always wins.
-TEST(DateRecognition, ReadingOrderFollowsTheDocumentThenTheInterfaceLanguage)
+// its spelt months and the clues of its class do. The interface language is no evidence,
+// and a page that does not tell gives both readings and no date; an explicit order wins.
+TEST(DateRecognition, ReadingOrderFollowsTheDocument)
 {
-    {
-        const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
-        EXPECT_EQ(contentDateHit("05/03/2024", {}), (DateHit{"2024-05-03", true}));
+    for (const char *language : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        const PinnedEnvironment pinned(QDate(2025, 6, 15), language);
+        EXPECT_EQ(contentDateHit("05/03/2024", {}), (DateHit{"", true, {"2024-03-05", "2024-05-03"}}));
         EXPECT_EQ(contentDateHit("05/03/2024", {}, false), (DateHit{"2024-03-05", true}));
+        EXPECT_EQ(contentDateHit("05/03/2024", {}, true), (DateHit{"2024-05-03", true}));
         EXPECT_EQ(contentDateHit("Date 05/03/2024\nTotal €12.00", {}).date, "2024-03-05");
-        EXPECT_EQ(contentDateHit("Date 05/03/2024 Total £12.00", {}).date, "2024-03-05");
         EXPECT_EQ(contentDateHit("日期 05/03/2024", {}).date, "2024-03-05");
+        // An unambiguous date of the same document decides over its currency.
+        EXPECT_EQ(contentDateHit("Date 05/03/2024, due 25/03/2024, $12.00", {}).date, "2024-03-05");
+        EXPECT_EQ(contentDateHit("Date 05/03/2024, due 03/25/2024, €12.00", {}).date, "2024-05-03");
     }
-    const PinnedEnvironment pinned(QDate(2025, 6, 15), "zh-Hans");
-    EXPECT_EQ(contentDateHit("05/03/2024", {}), (DateHit{"2024-03-05", true}));
-    EXPECT_EQ(contentDateHit("05/03/2024", {}, true), (DateHit{"2024-05-03", true}));
-    EXPECT_EQ(contentDateHit("Date 05/03/2024\nTotal $12.00", {}).date, "2024-05-03");
-    EXPECT_EQ(contentDateHit("Invoice date 05/03/2024", {}).date, "2024-05-03");
-    // An unambiguous date of the same document decides over its currency.
-    EXPECT_EQ(contentDateHit("Date 05/03/2024, due 25/03/2024, $12.00", {}).date, "2024-03-05");
-    EXPECT_EQ(contentDateHit("Date 05/03/2024, due 03/25/2024, €12.00", {}).date, "2024-05-03");
 }
 
-// Where a document comes from tells its order when its dates do not: a ringgit till, a
-// Malaysian company, a day over 12 in a date with a two-digit year. The dollar alone is no
-// sign of the United States when a day-first country stands beside it.
+// What tells the order, and what does not: each text failed before (a Latin word, a place
+// of one country, a lone dollar or an impossible date was taken for evidence), apart from
+// the look-alikes marked, which must stay.
+TEST(DateRecognition, OrderEvidenceComesFromThePage)
+{
+    struct Case
+    {
+        const char *label;
+        const char *text;
+        const char *date; // "" when the page does not tell the order
+    };
+    const Case cases[] = {
+        {"Latin words alone", "Receipt\nDate: 05/03/2024\nThank you for shopping", ""},
+        {"an impossible date tells nothing", "Date: 05/03/2024\nDelivered 05/88/2017", ""},
+        {"a lone dollar", "Date 05/03/2024\nTotal $12.00", ""},
+        {"a place of one country", "Kuala Lumpur\nDate 05/03/2024", ""},
+        {"clues that disagree", "Total EUR 12.00 (USD 13.10)\nDate 05/03/2024", ""},
+        {"a written month, day first", "Date: 05/03/2024\nNext visit: 12 April 2024", "2024-03-05"},
+        {"a VAT number", "Corner Shop\nVAT No: GB 123 4567 89\nDate 11/06/2024\nTotal 4.20", "2024-06-11"},
+        {"a British postcode", "Corner Shop\n12 High Street\nLondon SW1A 1AA\nDate 11/06/2024", "2024-06-11"},
+        {"MwSt", "Baeckerei Sonne\nMwSt 7% 0,21\nDatum 05.03.2024", "2024-03-05"},
+        {"a postcode before its town", "Baeckerei Sonne\nHauptstr. 5\n10115 Berlin\nDatum 05.03.2024", "2024-03-05"},
+        // Look-alikes that stay.
+        {"look-alike: a written month, month first", "Date: 05/03/2024\nNext visit: April 12, 2024",
+         "2024-05-03"},
+        {"look-alike: a state and its ZIP code", "Acme Hardware\nSpringfield, IL 62701\nDate 05/03/2024",
+         "2024-05-03"},
+        {"look-alike: a street number is no postcode", "12345 Main Street\nSpringfield, IL 62701\nDate 05/03/2024",
+         "2024-05-03"},
+        {"look-alike: a ringgit till", "Cash Bill\nDate : 09/01/2019 8:01 PM\nTotal RM 31.00", "2019-01-09"},
+    };
+    for (const char *language : {"en", "zh-Hans"}) {
+        const PinnedEnvironment pinned(QDate(2025, 6, 15), language);
+        for (const Case &c : cases)
+            EXPECT_EQ(contentDateHit(c.text, {"Date"}).date, c.date) << c.label << " (" << language << ")";
+    }
+}
+
+// A photo's or a scan's capture day leaves the reading that does not lie after it; when
+// both lie before it, the date stays unread.
+TEST(DateRecognition, CaptureDayDecidesAnAmbiguousDate)
+{
+    const PinnedEnvironment pinned;
+    const DateHit hit = contentDateHit("Corner Shop\nDate 11/06/2024\nTotal 4.20", {"Date"});
+    EXPECT_EQ(hit.readings, (QStringList{"2024-06-11", "2024-11-06"}));
+    EXPECT_EQ(readDate(hit, QDate(2024, 6, 12)), "2024-06-11");
+    EXPECT_EQ(readDate(hit, QDate(2024, 6, 11)), "2024-06-11");
+    EXPECT_EQ(readDate(hit, QDate(2024, 12, 1)), "");
+    EXPECT_EQ(readDate(hit, QDate(2024, 6, 1)), "");
+    EXPECT_EQ(readDate(hit), "");
+    EXPECT_EQ(readDate(DateHit{"2024-11-06", true}, QDate(2024, 6, 12)), "2024-11-06");
+}
+
+// Where a document comes from tells its order when its dates do not: the currency, tax,
+// company form or postcode of a day-first country, a day over 12 in a date with a two-digit
+// year.
 TEST(DateRecognition, DayFirstCountriesAndTheirReceipts)
 {
     const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
     const std::pair<const char *, const char *> cases[] = {
         {"ACME TRADING SDN BHD\nDate: 12/03/2018\nTotal 31.00", "2018-03-12"},
         {"Cash Bill\nDate ; 09/01/2019 8:01 PM\nTotal RM 31.00", "2019-01-09"},
-        {"UNIHAKKA\nJohor Bahru\nDate 10/01/2018\nTotal Amount: $8.20", "2018-01-10"},
+        {"UNIHAKKA\n12 Jalan Mawar\n81100 Johor Bahru\nDate 10/01/2018\nTotal Amount: $8.20", "2018-01-10"},
         {"Receipt\nDate: 05/04/2018\nPrinted 28-12-17", "2018-04-05"},
         {"Popular Book Co\n56000 Kuala Lumpur, Malaysia\n07/01/2018 14:41", "2018-01-07"},
         {"Cash Sale\nCAMERON HIGHLANDS\nDate : 06/02/2018 07:09 PM\nRounded Total(RM): 109.70", "2018-02-06"},
@@ -158,6 +207,32 @@ TEST(DateRecognition, DayFirstCountriesAndTheirReceipts)
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(contentDateHit(text, {"Date"}).date, expected) << text;
+}
+
+// A date is never cut out of a longer run of digits, and a run labelled as a number is
+// never read as a date. Each failed before, apart from the look-alikes marked.
+TEST(DateRecognition, NumbersAreNoDates)
+{
+    const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
+    const std::pair<const char *, const char *> cases[] = {
+        {"Hotel Aurora\nInvoice 2024-03-1187\nThank you for your stay", ""},
+        {"Hotel Aurora\nInvoice No: 2024-03-1187\nArrival 2024-03-08", "2024-03-08"},
+        {"Order No 12/03/2024\nThank you", ""},
+        {"Ref: 2024-03-05\nIssued 12 April 2024", "2024-04-12"},
+        {"发票号码：2024-03-1187\n开票日期：2024年03月05日", "2024-03-05"},
+        // Look-alikes that stay.
+        {"look-alike\nDate: 2024-03-11\nInvoice No. 1187", "2024-03-11"},
+        {"look-alike\nInvoice No: 1187   Invoice Date: 2024-03-11", "2024-03-11"},
+        {"look-alike\n2024-03-11T10:15", "2024-03-11"},
+        {"look-alike\n开票日期：2024年3月11日", "2024-03-11"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(contentDateHit(text, {"Invoice Date", "Date"}).date, expected) << text;
+    EXPECT_EQ(contentMonth("Invoice: 2024-03-1187", {}), "");
+    EXPECT_EQ(contentMonth("Ref 2024-03-05\nStatement Date: 2024-04-01", {}), "2024-04");
+    // The till receipt whose number recognition would glue into a date.
+    const QString receipt = mendRecognisedDates(QStringLiteral("RECEIPT NO: 10052017\n23/03/2018 14:02\nTOTAL RM 9.00"));
+    EXPECT_EQ(contentDateHit(receipt, {"Date"}).date, "2018-03-23");
 }
 
 // A date the document quotes is not its own: an example, a reference list's entry, a date
@@ -177,7 +252,9 @@ TEST(DateRecognition, QuotedDatesAreNotTheDocumentsOwn)
 }
 
 // Dates as recognition misreads them on scans: letters for digits, a year's 0 or 2
-// misread, separators lost. What does not become a valid date stays as it was.
+// misread, separators lost. Eight digits become a date only where a date stands (after a
+// date's label, on a line with a time), and a run labelled as a number is never mended.
+// What does not become a valid date stays as it was.
 TEST(DateRecognition, MisreadDatesAreMended)
 {
     const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
@@ -186,10 +263,17 @@ TEST(DateRecognition, MisreadDatesAreMended)
         {"Date : O1-O6-2O18 10:15", "Date : 01-06-2018 10:15"},
         {"12-02-2618 11:34:45 AM", "12-02-2018 11:34:45 AM"},
         {"Date: 14/08/7017", "Date: 14/08/2017"},
-        {"____ 30032018 WN. . CS- 20322", "____ 30/03/2018 WN. . CS- 20322"},
         {"REGEIFT # CS00039800 DATE: 2804/2017", "REGEIFT # CS00039800 DATE: 28/04/2017"},
         {"DD: 28/08, 2017   12:26", "DD: 28/08/2017   12:26"},
         {"Date 28-08,2017 and 3003-2018", "Date 28-08-2017 and 30/03/2018"},
+        {"____ 30032018 14:02 CS- 20322", "____ 30/03/2018 14:02 CS- 20322"},
+        {"Date:\n30032018", "Date:\n30/03/2018"},
+        // Eight digits where no date stands, or labelled as a number (these failed before).
+        {"____ 30032018 WN. . CS- 20322", "____ 30032018 WN. . CS- 20322"},
+        {"RECEIPT NO: 10052017 23/03/2018 14:02", "RECEIPT NO: 10052017 23/03/2018 14:02"},
+        {"Member 30032018 points 120", "Member 30032018 points 120"},
+        {"Invoice No: O1-O6-2O18", "Invoice No: O1-O6-2O18"},
+        {"Tel: 28/08, 2017 12:26", "Tel: 28/08, 2017 12:26"},
         // Already right, or no date whatever is mended.
         {"Date: 09/01/2019", "Date: 09/01/2019"},
         {"Order 30/03/2031 delivery", "Order 30/03/2031 delivery"},

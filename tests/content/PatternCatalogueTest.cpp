@@ -62,6 +62,9 @@ TEST(PatternCatalogue, EveryReaderStaysFastOnLongHostileText)
         {"enInstitution travel", [](const QString &t) { enInstitution(t, ContentPatterns::travelTail()); }},
         {"contentDateHit", [&](const QString &t) { contentDateHit(t, dateAnchors); }},
         {"contentMonth", [&](const QString &t) { contentMonth(t, dateAnchors); }},
+        {"contractDateHit", [](const QString &t) { contractDateHit(t); }},
+        {"payPeriodMonth", [](const QString &t) { payPeriodMonth(t); }},
+        {"mendRecognisedDates", [](const QString &t) { mendRecognisedDates(t); }},
         {"isGenericName", [](const QString &t) { isGenericName(t); }},
         {"cleanOrgName", [](const QString &t) { cleanOrgName(t); }},
         {"slug", [](const QString &t) { slug(t); }},
@@ -372,7 +375,7 @@ TEST(PatternCatalogue, DateLabelPatternsMatchTheirPlainForms)
                              "Period Start", "Birth", "到期日", "有效期", "  ", "1", "Statement"};
     for (const QString &anchor : {QString(), QStringLiteral("Statement Period")}) {
         const QString plain =
-            ContentPatterns::anchorPrefix(anchor) + R"((20\d{2})[-/.年](\d{1,2})[-/.月])";
+            ContentPatterns::anchorPrefix(anchor) + R"((?<![0-9])(20\d{2})[-/.年](\d{1,2})[-/.月](?![0-9]{3}))";
         // Without an anchor the readers take the year and month, not where a match begins.
         const QList<int> groups = anchor.isEmpty() ? QList<int>{1, 2} : QList<int>{0, 1, 2};
         expectSameMatches({"year and month", plain, ContentPatterns::yearMonth(anchor),
