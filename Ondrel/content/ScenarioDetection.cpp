@@ -1355,21 +1355,6 @@ ScenarioMatch withoutPrivateNumbers(ScenarioMatch m, const Context &c)
 // ---------------------------------------------------------------------------------------
 // The decision.
 
-ScenarioMatch decideKind(const Context &c);
-
-// A kind the page's clues doubt (an invoice that reads as a reminder of it) is never sure
-// and offers no move.
-ScenarioMatch decide(const Context &c)
-{
-    ScenarioMatch m = decideKind(c);
-    if (c.readable && KindClues::verdict(m.kind, c.keys) == KindClues::Verdict::doubted) {
-        if (m.conf == Conf::high)
-            m.conf = Conf::medium;
-        m.filingReady = false;
-    }
-    return m;
-}
-
 ScenarioMatch decideKind(const Context &c)
 {
     // Installers, by extension; by name unless the file's own text was read.
@@ -1493,6 +1478,19 @@ ScenarioMatch decideKind(const Context &c)
     if (!c.readable || TextUtil::graphemeCount(c.original.trimmed()) < 40)
         return emptyUnknown();
     return document(c);
+}
+
+// A kind the page's clues speak against (an invoice that reads as a reminder of it) is
+// never sure and offers no move.
+ScenarioMatch decide(const Context &c)
+{
+    ScenarioMatch m = decideKind(c);
+    if (c.readable && KindClues::verdict(m.kind, c.keys) != KindClues::Verdict::agrees) {
+        if (m.conf == Conf::high)
+            m.conf = Conf::medium;
+        m.filingReady = false;
+    }
+    return m;
 }
 
 } // namespace
