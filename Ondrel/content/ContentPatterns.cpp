@@ -391,14 +391,14 @@ static_assert(tableInIdOrder(), "one table row per pattern id, in id order");
 constexpr char16_t monthName[] =
     uR"((?:J(?:an(?:uary)?|une?|uly?)|Feb(?:ruary)?|Ma(?:r(?:ch)?|y)|A(?:pr(?:il)?|ug(?:ust)?)|Sept?(?:ember)?|Oct(?:ober)?|Nov(?:ember)?|Dec(?:ember)?))";
 
-// The name of an institution: up to five capitalised words (with "of", "the", "and"
-// between them), the tail word, up to two capitalised words after it. Group 1. The runs of
-// blanks around an optional comma after the tail are taken whole (capitals or a comma
-// follow them), which spares a search from trying every split of a long run.
+// The name of an institution: up to five capitalised words (with "of", "the", "and", "&"
+// or "+" between them), the tail word, up to two capitalised words after it. Group 1. The
+// runs of blanks around an optional comma after the tail are taken whole (capitals or a
+// comma follow them), which spares a search from trying every split of a long run.
 QString institutionCore(const QString &tail)
 {
     const QString word = QString::fromUtf16(u"[A-Z][" NAME_WORD_CHARS u"]*");
-    return QStringLiteral("(") + word + QStringLiteral(R"((?:[ \t]+(?:of|the|and|)") + word
+    return QStringLiteral("(") + word + QStringLiteral(R"((?:[ \t]+(?:of|the|and|&|\+|)") + word
            + QStringLiteral(R"()){0,4}(?:[ \t]*,)?[ \t]+(?i:)") + tail
            + QStringLiteral(R"()\b(?:(?>[ \t]*),?(?>[ \t]*))") + word + QStringLiteral(R"(){0,2}\.?))");
 }

@@ -189,6 +189,10 @@ TEST(Parties, InstitutionsLetterheadFirst)
     const QString travel = ContentPatterns::travelTail();
     EXPECT_EQ(enInstitution("Booking at Hilton Garden Inn, Boston", travel), "Hilton Garden Inn, Boston");
     EXPECT_EQ(enInstitution("Delta Air Lines\nFlight 12", travel), "Delta Air Lines");
+    // A name whose words a joiner links is taken whole.
+    EXPECT_EQ(enInstitution("Harrow & Finch Hotel\nCheck-in 5 March", travel), "Harrow & Finch Hotel");
+    EXPECT_EQ(enInstitution("Stay at Harrow & Finch Hotel tonight", travel), "Harrow & Finch Hotel");
+    EXPECT_EQ(enInstitution("Statement\nSavings and Loan Bank", bank), "Savings and Loan Bank");
 }
 
 TEST(Parties, IsTrainAndScreenshotInstruction)
