@@ -135,10 +135,11 @@ constexpr Fixed fixedTable[] = {
     {Id::orgTwoLetters, "org.twoLetters", uR"([A-Za-z\u4e00-\u9fa5]{2})", NoOptions},
     // One to five capitalised words and a legal-form suffix, on one line (the end of one
     // line and a form opening the next, "Sdn. Bhd." over "Co. Reg. No.", are no name);
-    // group 1 is the name. Searched with capitalisedMatches().
+    // "&", "+" or "and" may join two of the words ("Harrow & Finch Consulting Ltd").
+    // Group 1 is the name. Searched with capitalisedMatches().
     {Id::enOrgs, "org.englishCompany",
-     u"\\b([A-Z][" NAME_WORD_CHARS u"]*(?:[ \\t]+[A-Z][" NAME_WORD_CHARS u"]*){0,4}[, \\t][ \\t]*" LEGAL_FORM
-     u")",
+     u"\\b([A-Z][" NAME_WORD_CHARS u"]*(?:[ \\t]+(?:(?:&|\\+|and)[ \\t]+)?[A-Z][" NAME_WORD_CHARS
+     u"]*){0,4}[, \\t][ \\t]*" LEGAL_FORM u")",
      NoOptions},
     {Id::nameBeforeTaxNumber, "party.nameBeforeTaxNumber",
      uR"(([\u4e00-\u9fa5][\u4e00-\u9fa5A-Za-z0-9（）()·&]{3,39})\s*(?:统一社会信用代码|纳税人识别号))",
@@ -390,14 +391,14 @@ static_assert(tableInIdOrder(), "one table row per pattern id, in id order");
 constexpr char16_t monthName[] =
     uR"((?:J(?:an(?:uary)?|une?|uly?)|Feb(?:ruary)?|Ma(?:r(?:ch)?|y)|A(?:pr(?:il)?|ug(?:ust)?)|Sept?(?:ember)?|Oct(?:ober)?|Nov(?:ember)?|Dec(?:ember)?))";
 
-// The name of an institution: up to five capitalised words (with "of", "the", "and"
-// between them), the tail word, up to two capitalised words after it. Group 1. The runs of
-// blanks around an optional comma after the tail are taken whole (capitals or a comma
-// follow them), which spares a search from trying every split of a long run.
+// The name of an institution: up to five capitalised words (with "of", "the", "and", "&"
+// or "+" between them), the tail word, up to two capitalised words after it. Group 1. The
+// runs of blanks around an optional comma after the tail are taken whole (capitals or a
+// comma follow them), which spares a search from trying every split of a long run.
 QString institutionCore(const QString &tail)
 {
     const QString word = QString::fromUtf16(u"[A-Z][" NAME_WORD_CHARS u"]*");
-    return QStringLiteral("(") + word + QStringLiteral(R"((?:[ \t]+(?:of|the|and|)") + word
+    return QStringLiteral("(") + word + QStringLiteral(R"((?:[ \t]+(?:of|the|and|&|\+|)") + word
            + QStringLiteral(R"()){0,4}(?:[ \t]*,)?[ \t]+(?i:)") + tail
            + QStringLiteral(R"()\b(?:(?>[ \t]*),?(?>[ \t]*))") + word + QStringLiteral(R"(){0,2}\.?))");
 }
@@ -691,7 +692,7 @@ QStringList capitalisedMatches(const Rx::Pattern &pattern, const QString &text, 
             qsizetype reach = start;
             while (reach < tailAt
                    && (isNameWordChar(text[reach]) || text[reach].isSpace()
-                       || QStringView(u",ſ\u212A").contains(text[reach])))
+                       || QStringView(u",+ſ\u212A").contains(text[reach])))
                 ++reach;
             if (reach < tailAt) {
                 from = reach + 1; // every start before `reach` is cut off from the tail too

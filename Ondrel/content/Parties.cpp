@@ -213,15 +213,45 @@ QString lineAfterAnchor(const QStringList &anchors, const QString &text)
     return QString();
 }
 
+namespace {
+
+// A match that joins two companies ("Acme Inc. and Foo LLC", "Alpha Ltd & Beta Ltd") in
+// its names: a joiner after a legal form ends one name and starts the next. A joiner
+// inside one name ("Harrow & Finch Consulting Ltd") stays.
+QStringList companiesIn(const QString &match)
+{
+    static const Rx::Pattern joinerAfterForm(
+        QStringLiteral(R"((?<=[A-Za-z.])[ \t]+(?:&|\+|and)[ \t]+(?=[A-Z]))"), Rx::NoOptions);
+    static const Rx::Pattern endsInForm(QStringLiteral(R"(\b)") + ContentPatterns::legalForm()
+                                            + QStringLiteral("$"),
+                                        Rx::NoOptions);
+    QStringList names;
+    qsizetype from = 0;
+    Rx::Matcher joiner(joinerAfterForm, match);
+    while (joiner.find()) {
+        const QString before = match.mid(from, joiner.start() - from);
+        if (!Rx::matches(endsInForm, before))
+            continue;
+        names << before;
+        from = joiner.end();
+    }
+    names << match.mid(from);
+    return names;
+}
+
+} // namespace
+
 QStringList enOrgs(const QString &text)
 {
     QStringList names;
-    for (const QString &candidate :
+    for (const QString &match :
          ContentPatterns::capitalisedMatches(ContentPatterns::get(Id::enOrgs), text, 1,
                                              ContentPatterns::legalForm())) {
-        const QString name = cleanOrgName(candidate);
-        if (!name.isEmpty())
-            names << name;
+        for (const QString &candidate : companiesIn(match)) {
+            const QString name = cleanOrgName(candidate);
+            if (!name.isEmpty())
+                names << name;
+        }
     }
     return names;
 }

@@ -4,6 +4,8 @@
 #include "DateClues.h"
 #include "DocumentStructure.h"
 #include "Extractor.h"
+#include "ImprintLines.h"
+#include "KindClues.h"
 #include "Keywords.h"
 #include "Localization.h"
 #include "NameKeeping.h"
@@ -546,6 +548,29 @@ bool invoiceLabelsInProseOnly(const QString &page)
     return labelled > 0;
 }
 
+// A kind the page's clues refute is not taken, however many of its words the page prints:
+// a till receipt's loyalty block is no statement, a reminder no payment, a thesis that
+// quotes an invoice no invoice.
+void withKindClues(Signals &s, const QString &keys)
+{
+    using KindClues::Verdict;
+    if (KindClues::verdict(ScenarioKind::bankStatement, keys) == Verdict::refuted) {
+        s.statement = false;
+        s.statementStrong = false;
+    }
+    if (KindClues::verdict(ScenarioKind::payment, keys) == Verdict::refuted) {
+        s.payment = false;
+        s.paymentStrong = false;
+    }
+    if (KindClues::verdict(ScenarioKind::invoice, keys) == Verdict::refuted) {
+        s.invoiceSignal = false;
+        s.invoiceChinese = false;
+        s.invoiceStrong = false;
+        s.tillReceipt = false;
+        s.invoiceLabels = 0;
+    }
+}
+
 Signals readSignals(const Context &c)
 {
     const QString &k = c.keys;
@@ -632,6 +657,8 @@ Signals readSignals(const Context &c)
     const bool payslipTitle =
         hasWord(Words::payslipTitle, k) || Keywords::any(payslipTitlesChinese(), k);
     s.payslip = (payslipTitle && payslipFields >= 2) || payslipFields >= 4;
+
+    withKindClues(s, k);
 
     s.genre = DocumentStructure::genre(c.page, DocumentStructure::title(c.page));
     // Instructions without a title that says so: a help article printed from a browser.
@@ -1320,7 +1347,7 @@ ScenarioMatch withoutPrivateNumbers(ScenarioMatch m, const Context &c)
 // ---------------------------------------------------------------------------------------
 // The decision.
 
-ScenarioMatch decide(const Context &c)
+ScenarioMatch decideKind(const Context &c)
 {
     // Installers, by extension; by name unless the file's own text was read.
     const bool contentRead = c.readable && contentSources().contains(c.source);
@@ -1445,6 +1472,19 @@ ScenarioMatch decide(const Context &c)
     return document(c);
 }
 
+// A kind the page's clues speak against (an invoice that reads as a reminder of it) is
+// never sure and offers no move.
+ScenarioMatch decide(const Context &c)
+{
+    ScenarioMatch m = decideKind(c);
+    if (c.readable && KindClues::verdict(m.kind, c.keys) != KindClues::Verdict::agrees) {
+        if (m.conf == Conf::high)
+            m.conf = Conf::medium;
+        m.filingReady = false;
+    }
+    return m;
+}
+
 } // namespace
 
 namespace Instruction {
@@ -1490,20 +1530,23 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
     c.source = source;
     c.original = text;
     c.quality = static_cast<int>(Extractor::quality(source));
+    // Copyright, imprint and style-sheet lines name the maker of a template or a rendering
+    // and date its release: no field, kind word or title is read from them.
+    const QString shown = ImprintLines::blanked(text);
     // Fields are read from recognised text with the dates recognition misread mended.
     const bool recognised = c.quality == int(Extractor::ExtractionQuality::ocr);
     const auto reading = [recognised](const QString &from) {
         return recognised ? mendRecognisedDates(readingText(from)) : readingText(from);
     };
-    c.text = reading(text);
-    c.keys = keywordText(text);
-    c.pages = reading(pagesRead);
+    c.text = reading(shown);
+    c.keys = keywordText(shown);
+    c.pages = reading(ImprintLines::blanked(pagesRead));
     c.page = c.text;
     if (c.ext == u"pdf" && (source == ContentSource::pdfText || source == ContentSource::pdfOcr)) {
         const QString information = Extractor::pdfInformation(path);
         if (!information.isEmpty() && text.startsWith(information)) {
-            c.info = readingText(information);
-            c.page = reading(text.mid(information.size()));
+            c.info = readingText(ImprintLines::blanked(information));
+            c.page = reading(ImprintLines::blanked(text.mid(information.size())));
         }
     }
     c.fileDate = Core::documentDate(path);

@@ -80,6 +80,24 @@ TEST(Parties, EnglishCompaniesInTextOrder)
     EXPECT_EQ(enOrgs("发票Globex Corp"), QStringList{"Globex Corp"});
 }
 
+// A name whose words "&", "+" or "and" join is one name; a joiner after a legal form
+// starts the next company.
+TEST(Parties, CompanyNamesAreTakenWhole)
+{
+    const std::pair<const char *, QStringList> cases[] = {
+        {"Harrow & Finch Consulting Ltd", {"Harrow & Finch Consulting Ltd"}},
+        {"Invoice from Harrow and Finch Ltd", {"Harrow and Finch Ltd"}},
+        {"Marks + Lane Design Ltd\n14 Mill Lane", {"Marks + Lane Design Ltd"}},
+        {"Paid to A & B Ltd", {"A & B Ltd"}},
+        {"Alpha Ltd & Beta Ltd", {"Alpha Ltd", "Beta Ltd"}},
+        {"Harrow & Finch Consulting Ltd, Bravo Logistics Ltd", {"Harrow & Finch Consulting Ltd", "Bravo Logistics Ltd"}},
+        {"Harrow & Finch Ltd and Bravo Logistics Inc.", {"Harrow & Finch Ltd", "Bravo Logistics Inc."}},
+        {"Salt & pepper Ltd", {}}, // a lower-case word ends the name: none is left before the form
+    };
+    for (const auto &[text, names] : cases)
+        EXPECT_EQ(enOrgs(QString::fromUtf8(text)), names) << text;
+}
+
 TEST(Parties, EnglishParties)
 {
     EXPECT_EQ(enParties("Bill To: Acme Corp\n\nFrom: Widget Co. Ltd"),
@@ -171,6 +189,10 @@ TEST(Parties, InstitutionsLetterheadFirst)
     const QString travel = ContentPatterns::travelTail();
     EXPECT_EQ(enInstitution("Booking at Hilton Garden Inn, Boston", travel), "Hilton Garden Inn, Boston");
     EXPECT_EQ(enInstitution("Delta Air Lines\nFlight 12", travel), "Delta Air Lines");
+    // A name whose words a joiner links is taken whole.
+    EXPECT_EQ(enInstitution("Harrow & Finch Hotel\nCheck-in 5 March", travel), "Harrow & Finch Hotel");
+    EXPECT_EQ(enInstitution("Stay at Harrow & Finch Hotel tonight", travel), "Harrow & Finch Hotel");
+    EXPECT_EQ(enInstitution("Statement\nSavings and Loan Bank", bank), "Savings and Loan Bank");
 }
 
 TEST(Parties, IsTrainAndScreenshotInstruction)
