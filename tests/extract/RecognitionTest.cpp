@@ -2,6 +2,8 @@
 #include "Extractor.h"
 #include "Fixtures.h"
 #include "Localization.h"
+#include "ScenarioDetection.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "TextRecognition.h"
 #include "WorkLimit.h"
@@ -495,4 +497,71 @@ TEST(TextRecognitionDeathTest, StopAllEndsRecognitionsInProgress)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // _Exit: the child ends without the application torn down, which is no leak to report.
     EXPECT_EXIT(std::_Exit(stopWhileRecognising() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+// A till receipt whose shop name is worn away in stripes: recognition misreads it and is
+// unsure of the misread.
+QImage wornReceipt()
+{
+    QImage page = Fixtures::paintedText({"Bramwell Hardware Ltd", "12 Mill Lane, Leeds", "RECEIPT",
+                                         "Date: 23/03/2018", "Total 15.50"},
+                                        QStringLiteral("DejaVu Sans"), 30, QSize(700, 420));
+    for (int x = 0; x < 190; ++x) {
+        if (x % 3 == 0)
+            continue;
+        for (int y = 0; y < 70; ++y)
+            page.setPixelColor(x, y, Qt::white);
+    }
+    return page;
+}
+
+// The words between the marks of the unsure lines.
+QStringList unsureWords(const QStringList &lines)
+{
+    QStringList words;
+    for (const QString &line : lines) {
+        qsizetype open = -1;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == QChar(TextRecognition::unsureOpen))
+                open = i + 1;
+            else if (line[i] == QChar(TextRecognition::unsureClose) && open >= 0)
+                words << line.mid(open, i - open);
+        }
+    }
+    return words;
+}
+
+bool hasMarks(const QString &text)
+{
+    return text.contains(QChar(TextRecognition::unsureOpen)) || text.contains(QChar(TextRecognition::unsureClose));
+}
+
+TEST(TextRecognition, AWordReadUnsureStaysInTheTextAndOutOfTheName)
+{
+    const ScopedLanguage language(QStringLiteral("en"));
+    const QString path = savePng("IMG_20180323_101500.png", wornReceipt());
+
+    const Extraction read = Extractor::extract(path, false);
+    const QStringList unsure = unsureWords(read.unsure);
+    ASSERT_FALSE(unsure.isEmpty()) << read.text.toStdString();
+    EXPECT_FALSE(hasMarks(read.text));
+    // The index, search and previews get the text as read, the unsure words in it.
+    const Extraction indexed = Extractor::extractForIndex(path);
+    EXPECT_TRUE(indexed.unsure.isEmpty());
+    EXPECT_FALSE(hasMarks(indexed.text));
+    for (const QString &word : unsure) {
+        EXPECT_TRUE(read.text.contains(word)) << word.toStdString();
+        EXPECT_TRUE(indexed.text.contains(word)) << word.toStdString();
+    }
+
+    // Naming without the marks would take the misread into the name; with them it does not.
+    const ScenarioMatch trusting = ScenarioDetector::detect(path, read.text, read.source, QString(), {});
+    const ScenarioMatch m = ScenarioDetector::detect(path, read.text, read.source, QString(), {},
+                                                     read.pagesRead, read.unsure);
+    EXPECT_TRUE(std::any_of(unsure.begin(), unsure.end(), [&](const QString &word) {
+        return trusting.base.contains(word);
+    })) << trusting.base.toStdString();
+    for (const QString &word : unsure)
+        EXPECT_FALSE(m.base.contains(word)) << word.toStdString() << " in " << m.base.toStdString();
+    EXPECT_FALSE(m.base.isEmpty());
 }
