@@ -96,16 +96,45 @@ std::optional<Span> findBefore(const QString &line, const QString &word, qsizety
     return Span{at, end};
 }
 
+// The figure of an amount as a name writes it ("7.80" of "MYR7.80", "4.11" of "$4.11"); the
+// line may print another sign or code before it. Empty for a word that is no such amount.
+QString figureOf(const QString &word)
+{
+    qsizetype start = 0;
+    while (start < word.size() && !word[start].isDigit())
+        ++start;
+    if (start == 0 || start == word.size())
+        return {};
+    const QString figure = word.mid(start);
+    const bool number = std::all_of(figure.begin(), figure.end(), [](QChar c) {
+        return c.isDigit() || c == u'.' || c == u',';
+    });
+    return number ? figure : QString();
+}
+
+// Where the word stands on the line over an unsure word, if it does.
+std::optional<Span> unsureAt(const MarkedLine &line, const QString &word)
+{
+    for (const QString &written : {word, figureOf(word)}) {
+        if (written.isEmpty())
+            continue;
+        std::optional<Span> found;
+        for (qsizetype from = 0;; from = found->first + 1) {
+            found = find(line.text, written, from, false);
+            if (!found)
+                break;
+            if (overlapsUnsure(line, *found))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
 // Marks the words of the base that are unsure on this line, with the words next to them.
 void markUnsure(const QStringList &words, const MarkedLine &line, QList<bool> &dropped)
 {
     for (qsizetype i = 0; i < words.size(); ++i) {
-        std::optional<Span> found;
-        for (qsizetype from = 0;; from = found->first + 1) {
-            found = find(line.text, words[i], from, false);
-            if (!found || overlapsUnsure(line, *found))
-                break;
-        }
+        const std::optional<Span> found = unsureAt(line, words[i]);
         if (!found)
             continue;
         dropped[i] = true;

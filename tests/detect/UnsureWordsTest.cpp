@@ -32,6 +32,8 @@ TEST(UnsureWords, APartHoldingAnUnsureWordIsLeftOut)
         {"Harrow_&_Flnch_Consulting_Ltd_Invoice", {"Harrow & [Flnch] Consulting Ltd"}, "Invoice"},
         // A figure read with little confidence is no amount for the name.
         {"Corner_Deli_31.08", {"Total [31.08]"}, "Corner_Deli"},
+        {"Corner_Deli_MYR31.08", {"Total RM [31.08]"}, "Corner_Deli"},
+        {"Corner_Deli_MYR31.08", {"Total RM 31.08", "[Tota1] 31.08"}, "Corner_Deli_MYR31.08"},
         // Chinese sets no spaces: a misread character takes its part with it.
         {"星巳克咖啡_收据", {"星[巳]克咖啡 南京路店"}, "收据"},
         // A word of the name that only looks like the unsure one stays.
