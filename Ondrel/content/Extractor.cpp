@@ -124,8 +124,13 @@ Extraction dispatch(const QString &path, bool forIndex)
         return forIndex ? Extraction{text, source} : Extractor::excerpt(text, source);
     };
     const qsizetype keep = forIndex ? Extractor::indexCut : Extractor::pagesCut;
-    if (Extractor::imageExt().contains(ext))
-        return read(Extractor::cut(Extractor::ocrImage(path), keep), ContentSource::imageOcr);
+    if (Extractor::imageExt().contains(ext)) {
+        const TextRecognition::Reading image = Extractor::readImage(path);
+        Extraction extraction = read(Extractor::cut(image.text, keep), ContentSource::imageOcr);
+        if (!forIndex)
+            extraction.unsure = image.unsure;
+        return extraction;
+    }
     if (Extractor::officeExt().contains(ext))
         return read(readOffice(path, keep), ContentSource::office);
     if (Extractor::textExt().contains(ext)) {
@@ -269,26 +274,44 @@ namespace {
 // One of PdfReader's readers on a readable file; empty text labelled "pdf" when the file
 // cannot be read, the work is stopped or the reader fails.
 Extraction readPdf(const QString &path,
-                   Extraction (*read)(const QString &, const PdfReader::Recognizer &))
+                   Extraction (*read)(const QString &, const PdfReader::Recognizer &),
+                   const PdfReader::Recognizer &recognize)
 {
     try {
         if (readableFile(QFileInfo(path)) && !Extractor::stopped())
-            return read(path, &Extractor::ocrBitmap);
+            return read(path, recognize);
     } catch (...) {
     }
     return {QString(), ContentSource::pdf};
+}
+
+QStringList foldedRadicals(const QStringList &lines)
+{
+    QStringList folded;
+    for (const QString &line : lines)
+        folded << Extractor::foldRadicals(line);
+    return folded;
 }
 
 } // namespace
 
 Extraction Extractor::extractPDF(const QString &path)
 {
-    return readPdf(path, &PdfReader::forNaming);
+    // The pages' unsure lines are gathered as they are recognised, for naming.
+    QStringList unsure;
+    Extraction read = readPdf(path, &PdfReader::forNaming, [&unsure](const QImage &page) {
+        TextRecognition::Reading reading = TextRecognition::read(page);
+        unsure << reading.unsure;
+        return reading.text;
+    });
+    if (read.source == ContentSource::pdfOcr)
+        read.unsure = foldedRadicals(unsure);
+    return read;
 }
 
 Extraction Extractor::extractPDFForIndex(const QString &path)
 {
-    return readPdf(path, &PdfReader::forIndex);
+    return readPdf(path, &PdfReader::forIndex, &Extractor::ocrBitmap);
 }
 
 QImage Extractor::imageForRecognition(const QString &path)
@@ -320,13 +343,19 @@ QImage Extractor::imageForRecognition(const QString &path)
 
 QString Extractor::ocrImage(const QString &path)
 {
+    return readImage(path).text;
+}
+
+TextRecognition::Reading Extractor::readImage(const QString &path)
+{
     try {
         if (!readableFile(QFileInfo(path)))
             return {};
         const QImage image = imageForRecognition(path);
         if (image.isNull())
             return {};
-        return foldRadicals(ocrBitmap(image));
+        const TextRecognition::Reading reading = TextRecognition::read(image);
+        return {foldRadicals(reading.text), foldedRadicals(reading.unsure)};
     } catch (...) {
         return {};
     }

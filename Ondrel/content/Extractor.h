@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include "TextRecognition.h"
 
 #include <chrono>
 
@@ -19,6 +22,10 @@ struct Extraction
     // up to pagesCut characters (the excerpt and what follows it); else empty. Naming looks
     // there for a total the excerpt cut off; the model is only ever given the excerpt.
     QString pagesRead = QString();
+    // Naming only: the recognised lines that hold words read with little confidence, each
+    // such word between TextRecognition::unsureOpen and unsureClose. The text itself stays
+    // clean; naming leaves out a name part that holds one of these words.
+    QStringList unsure = QStringList();
     bool operator==(const Extraction &other) const = default;
 };
 
@@ -41,8 +48,8 @@ inline const QString metadata = QStringLiteral("metadata");  // not read (index)
 // nothing throws: every failure becomes empty text with the label of the branch taken.
 //
 // The readers block the calling thread (file reads, PDF rendering, recognition of up to
-// 10 s per bitmap): call them on a worker thread, or use the ...Async forms, which run on
-// the extractor's own pool (its threads keep their recognition engines loaded).
+// 10 s of CPU time per bitmap): call them on a worker thread, or use the ...Async forms,
+// which run on the extractor's own pool (its threads keep their recognition engines loaded).
 //
 // Text comes back as read, apart from the cut and one repair: characters of the Kangxi
 // and CJK radical blocks (U+2E80–U+2FDF) are folded to the unified ideographs they stand
@@ -97,11 +104,13 @@ public:
     static constexpr qint64 recognitionPixels = 16'000'000;
     // Recognised text of an image file (no size limit), empty when it cannot be decoded.
     static QString ocrImage(const QString &path);
+    // The same with the recognised lines that hold unsure words (TextRecognition::Reading).
+    static TextRecognition::Reading readImage(const QString &path);
     // An image file as recognition reads it: upright (EXIF orientation, HEIF's own
     // transformations) and reduced to recognitionPixels while it is decoded, aspect kept;
     // a reduced image states no resolution. Null when it cannot be decoded.
     static QImage imageForRecognition(const QString &path);
-    // Recognised text of one bitmap (time limit 10 s), empty on failure.
+    // Recognised text of one bitmap (time limit 10 s of CPU time), empty on failure.
     static QString ocrBitmap(const QImage &image);
     // At least half of the text's Unicode scalars are tab, line feed, space, letters,
     // marks, digits, or lie in U+2E80–U+FAFF.

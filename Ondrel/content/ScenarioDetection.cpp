@@ -13,6 +13,7 @@
 #include "NamingCore.h"
 #include "PdfReader.h"
 #include "TextUtil.h"
+#include "UnsureWords.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -1519,7 +1520,8 @@ QString documentSummary()
 } // namespace Instruction
 
 ScenarioMatch detect(const QString &path, const QString &text, const QString &source,
-                     const QString &model, const Describe &describe, const QString &pagesRead)
+                     const QString &model, const Describe &describe, const QString &pagesRead,
+                     const QStringList &unsure)
 {
     Context c(describe);
     c.model = model;
@@ -1555,7 +1557,9 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
     // built from it.
     c.readable = TextUtil::graphemeCount(text.trimmed()) >= 8 && !Core::garbled(text)
                  && !Extractor::isBrokenText(text);
-    return finish(NameKeeping::keepWhatTheNameSays(withoutPrivateNumbers(decide(c), c), c.name));
+    ScenarioMatch m = withoutPrivateNumbers(decide(c), c);
+    m.base = UnsureWords::withoutUnsure(m.base, unsure);
+    return finish(NameKeeping::keepWhatTheNameSays(m, c.name));
 }
 
 ScenarioMatch detect(const QString &path, const QString &text, const QString &source,
@@ -1566,7 +1570,7 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
 
 ScenarioMatch detect(const QString &path, const Extraction &read, const QString &model)
 {
-    return detect(path, read.text, read.source, model, &Namer::describe, read.pagesRead);
+    return detect(path, read.text, read.source, model, &Namer::describe, read.pagesRead, read.unsure);
 }
 
 } // namespace ScenarioDetector

@@ -4,6 +4,7 @@
 #include "ScenarioMatch.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,10 +36,12 @@ using Describe = std::function<std::optional<QString>(
 // It never fails: an unrecognised file is kind `unknown`.
 //
 // `pagesRead` is the text read for the excerpt's pages (Extraction::pagesRead): a total
-// the excerpt cut off is looked for there; nothing else is read from it.
+// the excerpt cut off is looked for there; nothing else is read from it. `unsure` are the
+// recognised lines with the words read with little confidence marked (Extraction::unsure):
+// no name part holding one of those words goes into the name.
 ScenarioMatch detect(const QString &path, const QString &text, const QString &source,
                      const QString &model, const Describe &describe,
-                     const QString &pagesRead = QString());
+                     const QString &pagesRead = QString(), const QStringList &unsure = {});
 
 // The same with the naming engines (Namer::describe) answering the model questions: the
 // form the browser, the proposal builder and the watch agent call, on worker threads.

@@ -1,9 +1,9 @@
 #include "TextRecognition.h"
 
 #include "Localization.h"
+#include "WorkLimit.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QPainter>
 #include <QSet>
@@ -31,9 +31,20 @@ namespace {
 
 std::atomic<bool> stopFlag{false};
 
-bool cancelWhenStopped(void *, int)
+// What tesseract's cancel callback looks at before each line it reads.
+struct Watch
 {
-    return stopFlag.load(std::memory_order_relaxed);
+    const WorkLimit &limit;
+    bool overran = false;
+};
+
+bool cancelWhenStoppedOrOver(void *data, int)
+{
+    auto *watch = static_cast<Watch *>(data);
+    if (stopFlag.load(std::memory_order_relaxed))
+        return true;
+    watch->overran = watch->overran || watch->limit.exceeded();
+    return watch->overran;
 }
 
 void logLine(const QString &line)
@@ -219,10 +230,12 @@ QImage darkened(const QImage &grey)
 
 struct PassResult
 {
+    // TimedOut: the limit ended the reading; text and lines hold what was read until then.
     enum Outcome { Done, TimedOut, Failed, Unavailable } outcome = Failed;
     QString text;
     int confidence = -1;
     QList<Line> lines;
+    QStringList unsure; // the lines holding words read below unsureConfidence, marked
 };
 
 qsizetype figureLines(const PassResult &pass)
@@ -230,19 +243,21 @@ qsizetype figureLines(const PassResult &pass)
     return std::count_if(pass.lines.begin(), pass.lines.end(), [](const Line &l) { return l.figure; });
 }
 
-// Waits for a recognition with what is left of the time limit.
-bool recognizeWithin(tesseract::TessBaseAPI *api, std::chrono::milliseconds remaining,
+// Runs a recognition until it ends or the limit stops it (tesseract asks before each line
+// it reads).
+bool recognizeWithin(tesseract::TessBaseAPI *api, const WorkLimit &limit,
                      PassResult::Outcome *outcome)
 {
+    Watch watch{limit};
     tesseract::ETEXT_DESC monitor;
-    monitor.set_deadline_msecs(static_cast<int32_t>(std::max<qint64>(1, remaining.count())));
-    monitor.cancel = &cancelWhenStopped;
+    monitor.cancel = &cancelWhenStoppedOrOver;
+    monitor.cancel_this = &watch;
     const int status = api->Recognize(&monitor);
     if (stopped()) {
         *outcome = PassResult::Unavailable;
         return false;
     }
-    if (monitor.deadline_exceeded()) {
+    if (watch.overran) {
         *outcome = PassResult::TimedOut;
         return false;
     }
@@ -266,8 +281,87 @@ bool isTrueResolution(int dpi)
 // which finds faint print (a dot-matrix till's) that the single threshold loses.
 enum class Threshold { page, adaptive };
 
-PassResult runPass(const QImage &grey, int dpi, const QString &languages,
-                   std::chrono::milliseconds remaining,
+// One recognised line as it is being gathered word by word.
+struct LineReading
+{
+    QString text;
+    Line line;
+    QList<std::pair<qsizetype, qsizetype>> unsure; // where its unsure words stand: start, length
+    qsizetype searched = 0;                        // where the next word is looked for
+};
+
+QString utf8Text(tesseract::ResultIterator &it, tesseract::PageIteratorLevel level)
+{
+    const std::unique_ptr<char[]> text(it.GetUTF8Text(level));
+    return text ? QString::fromUtf8(text.get()).trimmed() : QString();
+}
+
+// Finds the iterator's word in its line and notes it when it was read with little
+// confidence.
+void noteWord(tesseract::ResultIterator &it, LineReading &reading)
+{
+    const QString word = utf8Text(it, tesseract::RIL_WORD);
+    if (word.isEmpty())
+        return;
+    const qsizetype at = reading.text.indexOf(word, reading.searched);
+    if (at < 0)
+        return;
+    reading.searched = at + word.size();
+    if (it.Confidence(tesseract::RIL_WORD) < unsureConfidence)
+        reading.unsure.append({at, word.size()});
+}
+
+// The line with its unsure words between unsureOpen and unsureClose.
+QString markedLine(const LineReading &reading)
+{
+    QString marked = reading.text;
+    for (auto span = reading.unsure.crbegin(); span != reading.unsure.crend(); ++span) {
+        marked.insert(span->first + span->second, QChar(unsureClose));
+        marked.insert(span->first, QChar(unsureOpen));
+    }
+    return marked;
+}
+
+// The lines of a page read (or of the part read before the limit stopped it), with their
+// layout and the words read with little confidence.
+void collectLines(tesseract::ResultIterator &it, PassResult &result, QStringList &texts)
+{
+    int block = -1;
+    std::optional<LineReading> reading;
+    do {
+        if (it.IsAtBeginningOf(tesseract::RIL_BLOCK))
+            ++block;
+        if (it.IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            reading.reset();
+            const QString text = joinCjk(utf8Text(it, tesseract::RIL_TEXTLINE));
+            if (!text.isEmpty()) {
+                int left = 0, top = 0, right = 0, bottom = 0;
+                const bool boxed = it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+                reading = LineReading{
+                    text,
+                    Line{QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                         qRound(it.Confidence(tesseract::RIL_TEXTLINE)), block,
+                         int(text.split(u' ', Qt::SkipEmptyParts).size()),
+                         std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }),
+                         text.endsWith(u':') || text.endsWith(u'：')},
+                    {}, 0};
+                texts << text;
+                if (boxed)
+                    result.lines << reading->line;
+            }
+        }
+        if (!reading)
+            continue;
+        noteWord(it, *reading);
+        if (it.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD)) {
+            if (!reading->unsure.isEmpty())
+                result.unsure << markedLine(*reading);
+            reading.reset();
+        }
+    } while (it.Next(tesseract::RIL_WORD));
+}
+
+PassResult runPass(const QImage &grey, int dpi, const QString &languages, const WorkLimit &limit,
                    tesseract::PageSegMode layout = tesseract::PSM_AUTO,
                    Threshold threshold = Threshold::page)
 {
@@ -283,37 +377,19 @@ PassResult runPass(const QImage &grey, int dpi, const QString &languages,
                   static_cast<int>(grey.bytesPerLine()));
     if (isTrueResolution(dpi))
         api->SetSourceResolution(dpi);
-    if (!recognizeWithin(api, remaining, &result.outcome)) {
-        if (result.outcome == PassResult::Failed)
+    PassResult::Outcome outcome = PassResult::Done;
+    if (!recognizeWithin(api, limit, &outcome) && outcome != PassResult::TimedOut) {
+        result.outcome = outcome;
+        if (outcome == PassResult::Failed)
             logFailure(QStringLiteral("recognition failed (") + languages + QLatin1Char(')'));
         api->Clear();
         return result;
     }
 
     QStringList texts;
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (it) {
-        int block = -1;
-        do {
-            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK))
-                ++block;
-            std::unique_ptr<char[]> line(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!line)
-                continue;
-            const QString text = joinCjk(QString::fromUtf8(line.get()).trimmed());
-            if (text.isEmpty())
-                continue;
-            texts << text;
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-                result.lines << Line{QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
-                                     qRound(it->Confidence(tesseract::RIL_TEXTLINE)), block,
-                                     int(text.split(u' ', Qt::SkipEmptyParts).size()),
-                                     std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }),
-                                     text.endsWith(u':') || text.endsWith(u'：')};
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-    }
-    result.outcome = PassResult::Done;
+    if (std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator()); it)
+        collectLines(*it, result, texts);
+    result.outcome = outcome;
     result.text = texts.join(QLatin1Char('\n'));
     result.confidence = result.text.isEmpty() ? 0 : api->MeanTextConf();
     api->Clear();
@@ -324,7 +400,7 @@ PassResult runPass(const QImage &grey, int dpi, const QString &languages,
 // line: a quick test of whether that pass would read the image better.
 std::optional<int> sampleConfidence(const QImage &grey, const QString &languages,
                                     const QList<Line> &sample,
-                                    const std::function<std::chrono::milliseconds()> &remaining)
+                                    const WorkLimit &limit)
 {
     tesseract::TessBaseAPI *api = threadEngines().engine(languages);
     if (!api || sample.isEmpty())
@@ -338,7 +414,7 @@ std::optional<int> sampleConfidence(const QImage &grey, const QString &languages
         const QRect box = line.box.adjusted(-margin, -margin, margin, margin) & grey.rect();
         api->SetRectangle(box.left(), box.top(), box.width(), box.height());
         PassResult::Outcome outcome;
-        if (!recognizeWithin(api, remaining(), &outcome)) {
+        if (!recognizeWithin(api, limit, &outcome)) {
             api->Clear();
             api->SetPageSegMode(tesseract::PSM_AUTO);
             return std::nullopt;
@@ -393,13 +469,13 @@ QList<int> turnsToTry(const QImage &grey)
 // suggests, with the same pass; a turned reading that is clearly more confident, and
 // not much shorter, takes the place of the first, with its image.
 void readTurned(QImage &grey, int dpi, const QString &languages, PassResult &best,
-                const std::function<std::chrono::milliseconds()> &remaining)
+                const WorkLimit &limit)
 {
     for (const int turn : turnsToTry(grey)) {
-        if (remaining().count() <= 0 || stopped())
+        if (limit.exceeded() || stopped())
             return;
         QImage turned = grey.transformed(QTransform().rotate(turn));
-        PassResult reading = runPass(turned, dpi, languages, remaining());
+        PassResult reading = runPass(turned, dpi, languages, limit);
         if (reading.outcome == PassResult::Done &&
             reading.confidence >= best.confidence + turnMargin &&
             2 * reading.text.size() >= best.text.size()) {
@@ -541,6 +617,22 @@ QString recognize(const QImage &image, std::chrono::milliseconds limit)
 QString recognize(const QImage &image, const QString &interfaceLanguage,
                   std::chrono::milliseconds limit)
 {
+    return read(image, interfaceLanguage, limit).text;
+}
+
+Reading read(const QImage &image, std::chrono::milliseconds limit)
+{
+    return read(image, Loc::shared().language(), limit);
+}
+
+Reading read(const QImage &image, const QString &interfaceLanguage, std::chrono::milliseconds limit)
+{
+    const WorkLimit work(limit);
+    return read(image, interfaceLanguage, work);
+}
+
+Reading read(const QImage &image, const QString &interfaceLanguage, const WorkLimit &limit)
+{
     if (image.isNull() || image.width() < 4 || image.height() < 4 || stopped())
         return {};
     try {
@@ -549,9 +641,8 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
         if (grey.isNull())
             return {};
         const int dpi = qRound(image.dotsPerMeterX() * 0.0254);
-        QElapsedTimer clock;
-        clock.start();
-        const auto remaining = [&] { return limit - std::chrono::milliseconds(clock.elapsed()); };
+        const auto timeLeft = [&] { return !limit.exceeded() && !stopped(); };
+        const auto reading = [](const PassResult &pass) { return Reading{pass.text, pass.unsure}; };
         const auto isChinese = [](const QString &pass) {
             return pass.contains(QLatin1String("chi_"));
         };
@@ -561,31 +652,36 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
         PassResult best;
         qsizetype next = 0;
         while (next < order.size() && best.outcome != PassResult::Done && !stopped()) {
-            if (remaining().count() <= 0) {
+            if (limit.exceeded()) {
                 best.outcome = PassResult::TimedOut;
                 break;
             }
-            best = runPass(grey, dpi, order[next++], remaining());
+            best = runPass(grey, dpi, order[next++], limit);
             if (best.outcome == PassResult::TimedOut)
                 break;
         }
         if (best.outcome == PassResult::TimedOut) {
-            logLine(QStringLiteral("Marovel: OCR 超时(>10s)，跳过内容读取"));
-            return {};
+            // What the first pass read before the limit is kept: most of a page is better
+            // than none.
+            logLine(QStringLiteral("Marovel: OCR 超时(CPU >%1s 或总时长 >%2s)，保留已读的 %3 行")
+                        .arg(limit.cpuLimit().count() / 1000.0)
+                        .arg(limit.cpuLimit().count() * WorkLimit::wallFactor / 1000.0)
+                        .arg(best.lines.size()));
+            return reading(best);
         }
         if (best.outcome != PassResult::Done)
             return {};
-        if (best.text.size() < faintText && remaining().count() > 0 && !stopped()) {
-            PassResult faint = runPass(grey, dpi, order[next - 1], remaining(), tesseract::PSM_AUTO,
+        if (best.text.size() < faintText && timeLeft()) {
+            PassResult faint = runPass(grey, dpi, order[next - 1], limit, tesseract::PSM_AUTO,
                                        Threshold::adaptive);
             if (faint.outcome == PassResult::Done && faint.text.size() > best.text.size())
                 best = faint;
         }
-        if (remaining().count() > 0 && !stopped() && isFadedPrint(grey)) {
+        if (timeLeft() && isFadedPrint(grey)) {
             // Read darkened, the pale lines are print too; the reading that finds clearly
             // more lines wins, or the more confident one of as many.
             QImage dark = darkened(grey);
-            PassResult deeper = runPass(dark, dpi, order[next - 1], remaining());
+            PassResult deeper = runPass(dark, dpi, order[next - 1], limit);
             const qsizetype before = best.lines.size(), after = deeper.lines.size();
             if (deeper.outcome == PassResult::Done
                 && ((after >= 2 * before + 2 && deeper.confidence >= fadedConfidence)
@@ -595,28 +691,28 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
             }
         }
         if (best.confidence < uprightConfidence && !best.text.isEmpty())
-            readTurned(grey, dpi, order[next - 1], best, remaining);
-        if (readingScale(grey.size(), best.lines) > 1 && remaining().count() > 0 && !stopped()) {
+            readTurned(grey, dpi, order[next - 1], best, limit);
+        if (readingScale(grey.size(), best.lines) > 1 && timeLeft()) {
             // Read at twice the size, small print keeps its figures.
             QImage enlarged = grey.scaled(grey.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            PassResult larger = runPass(enlarged, isTrueResolution(dpi) ? dpi * 2 : dpi, order[next - 1], remaining());
+            PassResult larger = runPass(enlarged, isTrueResolution(dpi) ? dpi * 2 : dpi, order[next - 1], limit);
             if (larger.outcome == PassResult::Done && figureLines(larger) >= figureLines(best)
                 && larger.confidence + tableMargin >= best.confidence) {
                 best = larger;
                 grey = std::move(enlarged);
             }
         }
-        if (rowsCutInTwo(best.lines) && remaining().count() > 0 && !stopped()) {
+        if (rowsCutInTwo(best.lines) && timeLeft()) {
             // Read as one block, the rows keep their figures; more text read means a lower
             // mean confidence, so the reading with more figures wins unless it is much less
             // sure.
-            PassResult rows = runPass(grey, dpi, order[next - 1], remaining(), tesseract::PSM_SINGLE_BLOCK);
+            PassResult rows = runPass(grey, dpi, order[next - 1], limit, tesseract::PSM_SINGLE_BLOCK);
             if (rows.outcome == PassResult::Done && figureLines(rows) > figureLines(best)
                 && rows.confidence + tableMargin >= best.confidence)
                 best = rows;
         }
         if (best.confidence >= confidentPass || best.text.isEmpty())
-            return best.text;
+            return reading(best);
 
         // Not confident: try the later languages on the weakest lines, and read the whole
         // image with the first one that does clearly better there. Chinese is read once.
@@ -624,21 +720,21 @@ QString recognize(const QImage &image, const QString &interfaceLanguage,
         // languages are compared on equal terms.
         const bool chineseRead = isChinese(order[next - 1]);
         const QList<Line> sample = weakestLines(best.lines, sampleLines);
-        const auto sampleBase = sampleConfidence(grey, order[next - 1], sample, remaining);
+        const auto sampleBase = sampleConfidence(grey, order[next - 1], sample, limit);
         if (!sampleBase)
-            return best.text;
-        for (; next < order.size() && remaining().count() > 0 && !stopped(); ++next) {
+            return reading(best);
+        for (; next < order.size() && timeLeft(); ++next) {
             if (chineseRead && isChinese(order[next]))
                 continue;
-            const auto confidence = sampleConfidence(grey, order[next], sample, remaining);
+            const auto confidence = sampleConfidence(grey, order[next], sample, limit);
             if (!confidence || *confidence <= *sampleBase + sampleMargin)
                 continue;
-            PassResult other = runPass(grey, dpi, order[next], remaining());
+            PassResult other = runPass(grey, dpi, order[next], limit);
             if (other.outcome == PassResult::Done && other.confidence > best.confidence)
                 best = other;
             break;
         }
-        return best.text;
+        return reading(best);
     } catch (const std::exception &error) {
         logFailure(QString::fromLocal8Bit(error.what()));
     } catch (...) {

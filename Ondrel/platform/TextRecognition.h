@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+class WorkLimit;
+
 // Optical character recognition of one bitmap through tesseract's LSTM engine.
 //
 // The recognition languages follow the interface language: English first when it is
@@ -29,12 +31,28 @@
 // read as they lie (the missing data is logged once).
 //
 // Each thread keeps its own engines and reuses them; a recognition runs on the calling
-// thread and stops at its deadline (tesseract checks the deadline as it goes, nothing
-// is left running). Call it from a worker thread, never the GUI thread.
+// thread and stops at its limit (a WorkLimit: CPU time of that thread, with a wall-clock
+// ceiling; tesseract asks before each line it reads, nothing is left running). Call it
+// from a worker thread, never the GUI thread.
 namespace TextRecognition {
 
 inline constexpr std::chrono::milliseconds timeLimit{10000};
 inline constexpr int confidentPass = 90;
+// Words tesseract reads with a confidence below this are unsure: mostly misreads (a
+// receipt's "HARMONI" read "HARMON", "Invoice" read "Involee"), rarely a word read right.
+inline constexpr int unsureConfidence = 30;
+// The marks around an unsure word in Reading::unsure (private-use characters, which no
+// recognised text holds).
+inline constexpr char16_t unsureOpen = 0xE000;
+inline constexpr char16_t unsureClose = 0xE001;
+
+// A page as recognition read it: the text, and every line of it that holds unsure words,
+// with those words between unsureOpen and unsureClose.
+struct Reading
+{
+    QString text;
+    QStringList unsure;
+};
 
 // The recognition languages in order of preference, as language identifiers
 // ("en-US", "zh-Hans", "zh-Hant", "ja-JP", "ru-RU").
@@ -48,12 +66,19 @@ QStringList passes(const QString &interfaceLanguage);
 
 // The recognised text lines joined by line breaks, each line trimmed, empty lines left
 // out, spaces between CJK characters (and between a digit and a CJK character) removed. Empty text
-// for a null or tiny image, a failure (logged as "Marovel: OCR 失败 ...") or when the first pass
-// runs past the limit (logged as "Marovel: OCR 超时(>10s)，跳过内容读取"). Uses the interface
-// language that Loc reports.
+// for a null or tiny image or a failure (logged as "Marovel: OCR 失败 ..."). When the first
+// pass runs past the limit, the lines it read until then (logged as "Marovel: OCR 超时...").
+// `limit` is CPU time of the calling thread (see WorkLimit). Uses the interface language that
+// Loc reports.
 QString recognize(const QImage &image, std::chrono::milliseconds limit = timeLimit);
 QString recognize(const QImage &image, const QString &interfaceLanguage,
                   std::chrono::milliseconds limit = timeLimit);
+// The same, with the lines that hold unsure words.
+Reading read(const QImage &image, std::chrono::milliseconds limit = timeLimit);
+Reading read(const QImage &image, const QString &interfaceLanguage,
+             std::chrono::milliseconds limit = timeLimit);
+// The same within a limit made on the calling thread (a test's own clocks).
+Reading read(const QImage &image, const QString &interfaceLanguage, const WorkLimit &limit);
 
 // Stops recognitions in progress and refuses new ones (application shutdown): they end
 // at their next word and give empty text, without a log line.

@@ -2,8 +2,11 @@
 #include "Extractor.h"
 #include "Fixtures.h"
 #include "Localization.h"
+#include "ScenarioDetection.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 #include "TextRecognition.h"
+#include "WorkLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -374,19 +377,95 @@ TEST(TextRecognition, FailuresGiveEmptyText)
     EXPECT_EQ(Extractor::ocrBitmap(blank), "");
 }
 
-TEST(TextRecognition, DeadlineStopsRecognitionAndIsLogged)
+// Clocks that advance by a fixed step each time the limit looks at them (tesseract asks
+// before each line it reads), as a thread sharing its cores with many others sees them.
+struct SteppedClocks
 {
-    const QImage image = Fixtures::paintedText(
-        QStringList(12, QStringLiteral("Invoice number 12345678 issued on 2024-03-15 发票")),
-        QStringLiteral("Noto Sans CJK SC"), 30, QSize(1400, 700));
+    std::chrono::nanoseconds cpuStep;
+    std::chrono::nanoseconds wallStep;
+    // After this many looks the CPU clock jumps past any limit (a run that overran).
+    int cpuJumpAt = -1;
+    int looks = 0;
+
+    WorkLimit::Clocks clocks()
+    {
+        return {[this] {
+                    ++looks;
+                    if (cpuJumpAt >= 0 && looks > cpuJumpAt)
+                        return std::chrono::nanoseconds(std::chrono::hours(1));
+                    return cpuStep * looks;
+                },
+                [this] { return wallStep * looks; }};
+    }
+};
+
+TEST(WorkLimit, CountsCpuTimeUpToAWallCeiling)
+{
+    using namespace std::chrono_literals;
+    struct Case
+    {
+        std::chrono::milliseconds cpu, wall;
+        bool exceeded;
+    };
+    for (const Case &c : {Case{9s, 50s, false}, Case{10s, 10s, true}, Case{1s, 59s, false},
+                          Case{1s, 60s, true}, Case{0s, 0s, false}}) {
+        std::chrono::nanoseconds cpu{0}, wall{0};
+        const WorkLimit limit(10s, {[&] { return cpu; }, [&] { return wall; }});
+        cpu = c.cpu;
+        wall = c.wall;
+        EXPECT_EQ(limit.exceeded(), c.exceeded) << c.cpu.count() << " ms CPU, " << c.wall.count() << " ms";
+    }
+}
+
+// Recognition under a limit whose clocks the test drives: a run starved of CPU (its wall
+// time twenty times its CPU time) is read whole; a run past its CPU limit, or past the
+// wall ceiling, keeps the lines it read until then and says so in the log.
+TEST(TextRecognition, TheLimitCountsCpuTimeAndARunOverItKeepsWhatItRead)
+{
+    using namespace std::chrono_literals;
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("Invoice line %1 shipped on 2024-03-15 quantity %2").arg(i).arg(i * 7);
+    const QImage page = Fixtures::paintedText(lines, QStringLiteral("DejaVu Sans"), 28, QSize(1300, 760));
+    const QString whole = TextRecognition::recognize(page, QStringLiteral("en"), std::chrono::minutes(2));
+    ASSERT_TRUE(whole.contains(QStringLiteral("Invoice line 12"))) << whole.toStdString();
+
+    struct Case
+    {
+        const char *what;
+        SteppedClocks clocks;
+        bool whole;
+    };
+    Case cases[] = {
+        // Twelve lines take some sixteen looks: 32 s of wall time, 1.6 s of CPU time.
+        {"starved: 20 s of wall time for each CPU second", {100ms, 2s}, true},
+        {"past the CPU limit after 6 looks", {10ms, 10ms, 6}, false},
+        {"past the wall ceiling with little CPU", {1ms, 10s}, false},
+    };
+    for (Case &c : cases) {
+        captured.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capture);
+        const WorkLimit limit(TextRecognition::timeLimit, c.clocks.clocks());
+        const QString text = TextRecognition::read(page, QStringLiteral("en"), limit).text;
+        qInstallMessageHandler(previous);
+        const bool logged = captured.join('\n').contains(QStringLiteral("Marovel: OCR 超时"));
+        if (c.whole) {
+            EXPECT_EQ(text, whole) << c.what << " (" << c.clocks.looks << " looks at the clocks)";
+            EXPECT_FALSE(logged) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Invoice line 1 "))) << c.what << "\n" << text.toStdString();
+        EXPECT_LT(text.size(), whole.size()) << c.what;
+        EXPECT_TRUE(logged) << c.what << "\n" << captured.join('\n').toStdString();
+    }
+
+    // A limit too short for a single word gives nothing, and says so.
     captured.clear();
     const QtMessageHandler previous = qInstallMessageHandler(capture);
-    const QString text =
-        TextRecognition::recognize(image, QStringLiteral("zh-Hans"), std::chrono::milliseconds(1));
+    const QString none = TextRecognition::recognize(page, QStringLiteral("en"), std::chrono::milliseconds(1));
     qInstallMessageHandler(previous);
-    EXPECT_EQ(text, "");
-    EXPECT_TRUE(captured.contains(QStringLiteral("Marovel: OCR 超时(>10s)，跳过内容读取")))
-        << captured.join('\n').toStdString();
+    EXPECT_EQ(none, "");
+    EXPECT_TRUE(captured.join('\n').contains(QStringLiteral("Marovel: OCR 超时"))) << captured.join('\n').toStdString();
 }
 
 // A long recognition on another thread, stopped half a second in; then a later read.
@@ -418,4 +497,71 @@ TEST(TextRecognitionDeathTest, StopAllEndsRecognitionsInProgress)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // _Exit: the child ends without the application torn down, which is no leak to report.
     EXPECT_EXIT(std::_Exit(stopWhileRecognising() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+// A till receipt whose shop name is worn away in stripes: recognition misreads it and is
+// unsure of the misread.
+QImage wornReceipt()
+{
+    QImage page = Fixtures::paintedText({"Bramwell Hardware Ltd", "12 Mill Lane, Leeds", "RECEIPT",
+                                         "Date: 23/03/2018", "Total 15.50"},
+                                        QStringLiteral("DejaVu Sans"), 30, QSize(700, 420));
+    for (int x = 0; x < 190; ++x) {
+        if (x % 3 == 0)
+            continue;
+        for (int y = 0; y < 70; ++y)
+            page.setPixelColor(x, y, Qt::white);
+    }
+    return page;
+}
+
+// The words between the marks of the unsure lines.
+QStringList unsureWords(const QStringList &lines)
+{
+    QStringList words;
+    for (const QString &line : lines) {
+        qsizetype open = -1;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == QChar(TextRecognition::unsureOpen))
+                open = i + 1;
+            else if (line[i] == QChar(TextRecognition::unsureClose) && open >= 0)
+                words << line.mid(open, i - open);
+        }
+    }
+    return words;
+}
+
+bool hasMarks(const QString &text)
+{
+    return text.contains(QChar(TextRecognition::unsureOpen)) || text.contains(QChar(TextRecognition::unsureClose));
+}
+
+TEST(TextRecognition, AWordReadUnsureStaysInTheTextAndOutOfTheName)
+{
+    const ScopedLanguage language(QStringLiteral("en"));
+    const QString path = savePng("IMG_20180323_101500.png", wornReceipt());
+
+    const Extraction read = Extractor::extract(path, false);
+    const QStringList unsure = unsureWords(read.unsure);
+    ASSERT_FALSE(unsure.isEmpty()) << read.text.toStdString();
+    EXPECT_FALSE(hasMarks(read.text));
+    // The index, search and previews get the text as read, the unsure words in it.
+    const Extraction indexed = Extractor::extractForIndex(path);
+    EXPECT_TRUE(indexed.unsure.isEmpty());
+    EXPECT_FALSE(hasMarks(indexed.text));
+    for (const QString &word : unsure) {
+        EXPECT_TRUE(read.text.contains(word)) << word.toStdString();
+        EXPECT_TRUE(indexed.text.contains(word)) << word.toStdString();
+    }
+
+    // Naming without the marks would take the misread into the name; with them it does not.
+    const ScenarioMatch trusting = ScenarioDetector::detect(path, read.text, read.source, QString(), {});
+    const ScenarioMatch m = ScenarioDetector::detect(path, read.text, read.source, QString(), {},
+                                                     read.pagesRead, read.unsure);
+    EXPECT_TRUE(std::any_of(unsure.begin(), unsure.end(), [&](const QString &word) {
+        return trusting.base.contains(word);
+    })) << trusting.base.toStdString();
+    for (const QString &word : unsure)
+        EXPECT_FALSE(m.base.contains(word)) << word.toStdString() << " in " << m.base.toStdString();
+    EXPECT_FALSE(m.base.isEmpty());
 }
