@@ -267,6 +267,8 @@ void blankQuoted(QString &masked, const QString &text, const QList<Found> &runs)
     }
 }
 
+void blankRuledOut(QString &masked, const QString &text, const QList<Found> &runs);
+
 // The text with the dates that are never the document's own date blanked out, together
 // with their labels: runs labelled as numbers, the start of a period, and dates labelled
 // as due, booked, printed, received, valid-until or expiry dates, or dates of birth, and
@@ -285,6 +287,7 @@ QString documentDateText(const QString &text, const QString &moreLabels = QStrin
     if (!moreLabels.isEmpty())
         blankLabelled(masked, text, runs, moreLabels);
     blankQuoted(masked, text, runs);
+    blankRuledOut(masked, text, runs);
     return masked;
 }
 
@@ -339,18 +342,43 @@ int writtenMonthVotes(const QString &text)
 }
 
 // The order the page's class clues (its currency, tax, postcode, company form, script)
-// agree on; none when they disagree or there are none.
-ReadingOrder clueOrder(const QString &text)
+// agree on; none when they disagree, or when fewer than `atLeast` different clues say it.
+ReadingOrder clueOrder(const QString &text, int atLeast = 1)
 {
-    bool dayFirst = false;
-    bool monthFirst = false;
+    int dayFirst = 0;
+    int monthFirst = 0;
     for (const DateClues::OrderClue &clue : DateClues::orderClues()) {
         if (Rx::matches(*Rx::compiled(clue.pattern, Rx::CaseInsensitive), text))
-            (clue.order == DateClues::Order::monthFirst ? monthFirst : dayFirst) = true;
+            ++(clue.order == DateClues::Order::monthFirst ? monthFirst : dayFirst);
     }
-    if (dayFirst == monthFirst)
+    if ((dayFirst > 0) == (monthFirst > 0) || std::max(dayFirst, monthFirst) < atLeast)
         return std::nullopt;
-    return monthFirst;
+    return monthFirst > 0;
+}
+
+// Blanks the numeric dates that the order several clues of the page's class agree on rules
+// out: "01/14/2017" on a page priced in ringgit by a Sdn Bhd is recognition's misreading of
+// a digit, not a date written month first. The page contradicts such a date, so it is
+// neither read nor counted as evidence of the order.
+void blankRuledOut(QString &masked, const QString &text, const QList<Found> &runs)
+{
+    const ReadingOrder order = clueOrder(text, 2);
+    if (!order)
+        return;
+    const auto numeric = Rx::compiled(ContentPatterns::numericDate(QString()), Rx::CaseInsensitive);
+    for (const Found &run : runs) {
+        const auto g = Rx::groups(*numeric, text.mid(run.start, run.end - run.start));
+        if (!g || g->size() < 5 || (*g)[4].size() != 4)
+            continue;
+        const auto a = parseInteger((*g)[1]);
+        const auto b = parseInteger((*g)[3]);
+        if (!a || !b)
+            continue;
+        const qint64 month = *order ? *a : *b;
+        const qint64 day = *order ? *b : *a;
+        if (month > 12 && day <= 12 && calendarDay((*g)[4], day, month))
+            blank(masked, run.start, run.end);
+    }
 }
 
 // Whether the document writes numeric dates month first: as its dates that can be read one
@@ -359,7 +387,8 @@ ReadingOrder clueOrder(const QString &text)
 // evidence of how a document writes its dates.
 ReadingOrder readsMonthFirst(const QString &text)
 {
-    const QString numbersOut = withoutNumbers(text);
+    QString numbersOut = withoutNumbers(text);
+    blankRuledOut(numbersOut, text, dateRuns(text));
     if (const int votes = numericOrderVotes(numbersOut))
         return votes > 0;
     if (const int votes = writtenMonthVotes(numbersOut))

@@ -163,6 +163,14 @@ TEST(DateRecognition, OrderEvidenceComesFromThePage)
         {"look-alike: a street number is no postcode", "12345 Main Street\nSpringfield, IL 62701\nDate 05/03/2024",
          "2024-05-03"},
         {"look-alike: a ringgit till", "Cash Bill\nDate : 09/01/2019 8:01 PM\nTotal RM 31.00", "2019-01-09"},
+        // A date that several clues of the page's class rule out is a misread: left out.
+        {"a misread date on a page of a day-first class",
+         "MAKMUR BAKERIES SDN BHD\nGST ID: 000381399040\nInv Date: 01/14/2017\nDD: 01/10/2017 11:07\n"
+         "Total Payable RM 31.32", "2017-10-01"},
+        {"the page's only date, ruled out by its class",
+         "MAKMUR BAKERIES SDN BHD\nGST ID: 000381399040\nDate: 01/14/2017\nTotal Payable RM 31.32", ""},
+        {"look-alike: one clue does not outweigh the page's date", "Date: 01/14/2017\nNext: 02/03/2017\nTotal RM 31.32",
+         "2017-01-14"},
     };
     for (const char *language : {"en", "zh-Hans"}) {
         const PinnedEnvironment pinned(QDate(2025, 6, 15), language);
