@@ -1,10 +1,7 @@
 #include "ImprintLines.h"
 
 #include "DocumentStructure.h"
-#include "Rx.h"
-
-#include <memory>
-#include <vector>
+#include "RowPatterns.h"
 
 namespace ImprintLines {
 
@@ -34,21 +31,9 @@ const QList<Row> &table()
 
 namespace {
 
-const Rx::Pattern &pattern(const Row &row)
-{
-    // One compiled pattern per row, in the table's order.
-    static const auto compiled = [] {
-        std::vector<std::unique_ptr<const Rx::Pattern>> list;
-        for (const Row &each : table())
-            list.push_back(std::make_unique<const Rx::Pattern>(each.words, Rx::CaseInsensitive));
-        return list;
-    }();
-    return *compiled[&row - table().data()];
-}
-
 bool matchesRow(const Row &row, const QString &line)
 {
-    return Rx::matches(pattern(row), line) && !(row.notProse && DocumentStructure::isProse(line));
+    return Rx::matches(Rx::rowPattern(table(), row), line) && !(row.notProse && DocumentStructure::isProse(line));
 }
 
 bool isImprint(const QString &line, Reach reach)

@@ -1,8 +1,6 @@
 #include "KindClues.h"
 
-#include "Rx.h"
-
-#include <memory>
+#include "RowPatterns.h"
 
 namespace KindClues {
 
@@ -69,29 +67,13 @@ const QList<Clue> &table()
     return rows;
 }
 
-namespace {
-
-const Rx::Pattern &pattern(const Clue &clue)
-{
-    // One compiled pattern per row, in the table's order.
-    static const auto compiled = [] {
-        std::vector<std::unique_ptr<const Rx::Pattern>> list;
-        for (const Clue &row : table())
-            list.push_back(std::make_unique<const Rx::Pattern>(row.words, Rx::CaseInsensitive));
-        return list;
-    }();
-    return *compiled[&clue - table().data()];
-}
-
-} // namespace
-
 Verdict verdict(ScenarioKind kind, const QString &keys)
 {
     int confirms = 0;
     int refutes = 0;
     int doubts = 0;
     for (const Clue &clue : table()) {
-        if (!clue.kinds.contains(kind) || !Rx::matches(pattern(clue), keys))
+        if (!clue.kinds.contains(kind) || !Rx::matches(Rx::rowPattern(table(), clue), keys))
             continue;
         switch (clue.stance) {
         case Stance::confirms:
