@@ -327,7 +327,6 @@ struct Context
     QString page;     // the reading text without a PDF's information lines: what titles are read from
     QString info;     // the PDF's information lines (title, subject, keywords), as read
     QString fileDate;
-    QDate capturedOn; // when a photo or a scan was taken: no date it shows lies after it
     int quality = 3;
     bool readable = false;
     QString path;
@@ -698,7 +697,9 @@ Conf textConfidence(const Context &c)
 
 QString dateOr(const DateHit &hit, const Context &c)
 {
-    const QString date = readDate(hit, c.capturedOn);
+    // Only a date with two readings asks when a photo or a scan was taken: no date it shows
+    // lies after that day.
+    const QString date = readDate(hit, hit.readings.isEmpty() ? QDate() : captureDay(c.path));
     return date.isEmpty() ? c.fileDate : date;
 }
 
@@ -1552,7 +1553,6 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
         }
     }
     c.fileDate = Core::documentDate(path);
-    c.capturedOn = captureDay(path);
     // Text from a font without a usable character map is as good as none: no name is
     // built from it.
     c.readable = TextUtil::graphemeCount(text.trimmed()) >= 8 && !Core::garbled(text)

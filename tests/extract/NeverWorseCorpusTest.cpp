@@ -1,7 +1,7 @@
 // Rules-only proposals on documents as they arrive in a Downloads folder, read by the real
 // extractor and recogniser: each must find the kind and the date the row states, hold the
 // parts its name must hold, and lose nothing its current name says.
-#include "ScopedLanguage.h"
+#include "NamingPin.h"
 #include "NeverWorseCorpus.h"
 #include "ScenarioDetector.h"
 #include "TestSupport.h"
@@ -12,20 +12,9 @@
 
 namespace {
 
-struct Pin
-{
-    Pin()
-        : environment(ScenarioDetector::Environment{[] { return QDate(2025, 6, 15); },
-                                                    [] { return QStringLiteral("zh-Hans"); }})
-    {
-    }
-    ScenarioDetector::ScopedEnvironment environment;
-    ScopedLanguage interfaceLanguage{"zh-Hans"};
-};
-
 TEST(NeverWorse, EveryDocumentKeepsWhatItsNameSays)
 {
-    const Pin pin;
+    const NamingPin pin;
     const QDir folder(TestSupport::root());
     ASSERT_TRUE(folder.mkpath(QStringLiteral("downloads")));
     for (const NeverWorse::Document &document : NeverWorse::corpus()) {
@@ -58,7 +47,7 @@ TEST(NeverWorse, EveryDocumentKeepsWhatItsNameSays)
 
 TEST(NeverWorse, TheJudgementSeesEveryLoss)
 {
-    const Pin pin;
+    const NamingPin pin;
     using NeverWorse::losses;
     EXPECT_FALSE(losses("scan_20220917.pdf", "报销单.pdf", "报销单", "").isEmpty());
     EXPECT_FALSE(losses("INV-20417.txt", "2024-03-05_Northwind_发票.txt", "Northwind_发票", "").isEmpty());

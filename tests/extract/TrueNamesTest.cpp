@@ -4,9 +4,9 @@
 // loyalty block read as a bank statement, a style sheet's copyright line. Every name holds
 // what the page confirms and nothing it contradicts; read, detected and proposed end to
 // end, as a user meets them in organise.
+#include "NamingPin.h"
 #include "NeverWorseCorpus.h"
 #include "ScenarioDetector.h"
-#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -15,17 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Pin
-{
-    Pin()
-        : environment(ScenarioDetector::Environment{[] { return QDate(2025, 6, 15); },
-                                                    [] { return QStringLiteral("zh-Hans"); }})
-    {
-    }
-    ScenarioDetector::ScopedEnvironment environment;
-    ScopedLanguage interfaceLanguage{"zh-Hans"};
-};
 
 struct Trap
 {
@@ -111,7 +100,7 @@ QList<Trap> traps()
 
 TEST(TrueNames, NoNameStatesWhatThePageDoesNotConfirm)
 {
-    const Pin pin;
+    const NamingPin pin;
     const QDir folder(TestSupport::root());
     ASSERT_TRUE(folder.mkpath(QStringLiteral("true-names")));
     for (const Trap &trap : traps()) {
