@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -361,14 +362,50 @@ int copyIntoPlace(const QByteArray &from, const QByteArray &to,
     return EEXIST;
 }
 
-// Removes the entry `name` of the open folder `dirFd` without following links.
-int removeAt(int dirFd, const char *name)
+// The mount a folder lies on: its device and, where the kernel tells it, its mount id (a
+// bind mount of a folder of the same file system shares the device, not the mount).
+struct Mount
 {
-    struct stat info;
-    if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    dev_t device = 0;
+    quint64 id = 0;
+    bool hasId = false;
+
+    bool operator==(const Mount &) const = default;
+};
+
+// Looks up `name` below `dirFd` (the folder itself for an empty name) without following a
+// link: its mode and, for a folder, its mount. Returns 0 or an errno.
+int lookUp(int dirFd, const char *name, mode_t *mode, Mount *mount)
+{
+    struct statx info;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_MNT_ID, &info) != 0)
         return errno;
-    if (!S_ISDIR(info.st_mode))
+    *mode = info.stx_mode;
+    mount->device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    mount->hasId = info.stx_mask & STATX_MNT_ID;
+    mount->id = mount->hasId ? info.stx_mnt_id : 0;
+    return 0;
+}
+
+// Removes the entry `name` of the open folder `dirFd` without following links. A folder on
+// another mount than `top` (a mount point) is left as it is, with everything in it: the
+// result is EXDEV and `mountPoint` gets its path, `path` being the path of `name`.
+int removeAt(int dirFd, const char *name, const Mount &top, const QByteArray &path,
+             QByteArray *mountPoint)
+{
+    mode_t mode = 0;
+    Mount mount;
+    if (const int error = lookUp(dirFd, name, &mode, &mount))
+        return error;
+    if (!S_ISDIR(mode))
         return ::unlinkat(dirFd, name, 0) == 0 ? 0 : errno;
+    // Folders only: on some file systems (overlays) a file reports the device below.
+    if (mount.device != top.device || (mount.hasId && top.hasId && mount.id != top.id)) {
+        if (mountPoint->isEmpty())
+            *mountPoint = path;
+        return EXDEV;
+    }
     const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -382,13 +419,29 @@ int removeAt(int dirFd, const char *name)
     while (dirent *entry = ::readdir(dir)) {
         if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, ".."))
             continue;
-        if (int e = removeAt(fd, entry->d_name); e && !result)
+        const QByteArray inner = path + '/' + entry->d_name;
+        if (int e = removeAt(fd, entry->d_name, top, inner, mountPoint); e && !result)
             result = e;
     }
     ::closedir(dir);
     if (result)
         return result;
     return ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+// removeAt() for the entry `name` of `dirFd`, staying on the mount of `dirFd` itself.
+int removeOnOneMount(int dirFd, const QByteArray &name, const QByteArray &path,
+                     QString *mountPoint)
+{
+    mode_t mode = 0;
+    Mount top;
+    if (const int error = lookUp(dirFd, "", &mode, &top))
+        return error;
+    QByteArray stoppedAt;
+    const int result = removeAt(dirFd, name.constData(), top, path, &stoppedAt);
+    if (mountPoint)
+        *mountPoint = QFile::decodeName(stoppedAt);
+    return result;
 }
 
 } // namespace
@@ -561,7 +614,7 @@ int copyNoReplace(const QString &fromPath, const QString &toPath, const CancelCh
     return copyIntoPlace(from, to, cancelled, nullptr);
 }
 
-int removeTree(const QString &path)
+int removeTree(const QString &path, QString *mountPoint)
 {
     const QString clean = QDir::cleanPath(path);
     const qsizetype slash = clean.lastIndexOf(u'/');
@@ -576,16 +629,16 @@ int removeTree(const QString &path)
     const int parentFd = ::open(encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0)
         return errno;
-    const int result = removeAt(parentFd, name.constData());
+    const int result = removeOnOneMount(parentFd, name, encodeName(clean), mountPoint);
     ::close(parentFd);
     return result;
 }
 
-int removeTreeAt(int dirFd, const QByteArray &name)
+int removeTreeAt(int dirFd, const QByteArray &name, QString *mountPoint)
 {
     if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
         return EINVAL;
-    return removeAt(dirFd, name.constData());
+    return removeOnOneMount(dirFd, name, name, mountPoint);
 }
 
 void failWritesPastTheSizeLimit()

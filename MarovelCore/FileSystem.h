@@ -74,11 +74,15 @@ int copyNoReplace(const QString &from, const QString &to, const CancelCheck &can
 
 // Removes `path` and, for a folder, everything in it. Symbolic links are removed, never
 // followed, at every level (folders are opened with O_NOFOLLOW relative to their parent),
-// so nothing outside `path` is touched. Removal goes on past failures; the result is 0
-// or the errno of the first failure.
-int removeTree(const QString &path);
-// The same for the entry `name` of the open folder `dirFd`.
-int removeTreeAt(int dirFd, const QByteArray &name);
+// so nothing outside `path` is touched. Removal stays on the file system of the folder
+// holding `path`: a folder where another file system (or a bind mount) is mounted is left
+// whole, with the folders holding it, and `mountPoint` gets the path of the first such
+// folder (else it is cleared). Removal goes on past failures; the result is 0 or the errno
+// of the first failure (EXDEV for a mount point).
+int removeTree(const QString &path, QString *mountPoint = nullptr);
+// The same for the entry `name` of the open folder `dirFd`; `mountPoint` is then relative
+// to that folder ("name/…").
+int removeTreeAt(int dirFd, const QByteArray &name, QString *mountPoint = nullptr);
 
 QByteArray encodeName(const QString &path);
 

@@ -39,6 +39,12 @@ QStringList sortedSelection(const PaneState *pane)
     return paths;
 }
 
+// Why a folder was left when deleting: another file system is mounted there.
+QString mountedText(const QString &mountPoint)
+{
+    return L("“%@”处挂载着另一个文件系统，其中的内容未删除", mountPoint);
+}
+
 QSet<QString> parentFolders(const QStringList &paths)
 {
     QSet<QString> folders;
@@ -138,12 +144,18 @@ void FileActions::deleteForever(const QStringList &paths)
             if (job.isCancelled())
                 break;
             const QString item = FileItem::identityPath(path);
-            if (const int error = Trash::removeForever(item)) {
+            QString mountPoint;
+            if (const int error = Trash::removeForever(item, &mountPoint)) {
                 ++deleted.failed;
-                if (deleted.error.isEmpty())
-                    deleted.error = error == ELOOP
-                                        ? L("“%@”经由链接打开，不在废纸篓里，未删除", QFileInfo(item).fileName())
-                                        : L("无法删除“%@”：%@", QFileInfo(item).fileName(), systemReason(error));
+                const QString name = QFileInfo(item).fileName();
+                if (!deleted.error.isEmpty())
+                    continue;
+                if (!mountPoint.isEmpty())
+                    deleted.error = L("无法删除“%@”：%@", name, mountedText(mountPoint));
+                else if (error == ELOOP)
+                    deleted.error = L("“%@”经由链接打开，不在废纸篓里，未删除", name);
+                else
+                    deleted.error = L("无法删除“%@”：%@", name, systemReason(error));
             } else {
                 deleted.gone << item;
             }
@@ -165,6 +177,7 @@ void FileActions::emptyTrash()
     struct Emptied
     {
         int failed = 0;
+        QString mountPoint; // the first folder left as another file system is mounted there
         QSet<QString> gone; // items of undo steps that emptying deleted
     };
     QStringList trashedByUndo;
@@ -174,7 +187,9 @@ void FileActions::emptyTrash()
                 trashedByUndo << pair.second;
     runFileJob(this, [trashedByUndo](const FileJob &) {
         Emptied emptied;
-        emptied.failed = Trash::empty();
+        QStringList mountPoints;
+        emptied.failed = Trash::empty(Trash::volumeRoots(), &mountPoints);
+        emptied.mountPoint = mountPoints.value(0);
         for (const QString &path : trashedByUndo)
             if (!FileSystem::exists(path))
                 emptied.gone << path;
@@ -182,7 +197,12 @@ void FileActions::emptyTrash()
     }, [this](const Emptied &emptied) {
         m_host.refreshFolders({FileItem::identityPath(Trash::filesFolder())});
         const bool undoLost = m_host.undoHistory().forget(emptied.gone) > 0;
-        if (emptied.failed > 0)
+        if (emptied.failed > 0 && !emptied.mountPoint.isEmpty())
+            m_host.tellStatus([n = emptied.failed, mountPoint = emptied.mountPoint] {
+                return L("清空废纸篓失败：%@",
+                         L("%@。%@", L("%lld 项无法删除", Count(n)), mountedText(mountPoint)));
+            });
+        else if (emptied.failed > 0)
             m_host.tellStatus([n = emptied.failed] { return L("清空废纸篓失败：%@", L("%lld 项无法删除", Count(n))); });
         else if (undoLost)
             m_host.tellStatus([] { return L("已清空废纸篓，其中的项目无法再恢复"); });

@@ -6,6 +6,8 @@
 #include "OwnChanges.h"
 #include "Trash.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 
 namespace {
@@ -25,7 +27,11 @@ QString reversePair(Reversal reversal, const UndoStep::Pair &pair, const FileJob
         // Back in the trash (a move out of it undone): trashed again from where it was.
         // Without its record the item would lie unseen in the Trash, so it stays out.
         if (const int noRecord = Trash::writeInfo(from, to)) {
-            FileSystem::moveNoReplace(from, to); // a move back within one volume: a rename
+            // A move back within one volume: a rename. Should even that fail, the item is
+            // in the Trash without its record, and the reason says where.
+            if (const int stuck = FileSystem::moveNoReplace(from, to))
+                return L("“%@”回到了废纸篓，但记录无法写入（%@），也未能再移出（%@）：它在“%@”，没有记录",
+                         QFileInfo(to).fileName(), systemReason(noRecord), systemReason(stuck), from);
             return systemReason(noRecord);
         }
         return {};

@@ -13,6 +13,7 @@
 #include <QStorageInfo>
 #include <QUrl>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -54,18 +55,11 @@ bool usableVolumeTrash(const QString &root, QString *found)
     return false;
 }
 
-QStringList defaultVolumeRoots()
-{
-    QStringList roots;
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid() && volume.isReady() && !volume.isReadOnly())
-            roots << volume.rootPath();
-    return roots;
-}
-
 // Removes every entry of the folder `name` below `trashFd`; returns the number of entries
-// that could not be removed. A missing folder holds nothing.
-int emptyFolder(int trashFd, const char *name)
+// that could not be removed. A missing folder holds nothing. What lies on another file
+// system is left; the paths of its mount points, below `trashPath`, go to `mountPoints`.
+int emptyFolder(int trashFd, const char *name, const QString &trashPath,
+                QStringList *mountPoints)
 {
     const int fd = openFolderAt(trashFd, name);
     if (fd < 0)
@@ -80,9 +74,13 @@ int emptyFolder(int trashFd, const char *name)
         if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
             names << QByteArray(entry->d_name);
     int failed = 0;
-    for (const QByteArray &entry : names)
-        if (FileSystem::removeTreeAt(::dirfd(dir), entry) != 0)
+    for (const QByteArray &entry : names) {
+        QString mountPoint;
+        if (FileSystem::removeTreeAt(::dirfd(dir), entry, &mountPoint) != 0)
             ++failed;
+        if (!mountPoint.isEmpty() && mountPoints)
+            *mountPoints << trashPath + u'/' + QFile::decodeName(name) + u'/' + mountPoint;
+    }
     ::closedir(dir);
     return failed;
 }
@@ -189,9 +187,59 @@ QString infoFile(const QString &trashFolder, const QString &itemName)
     return trashFolder + QStringLiteral("/info/") + itemName + QStringLiteral(".trashinfo");
 }
 
+// The text of the record of an item of `trashFolder` that came from `originalPath`. The
+// path is percent-encoded as in a file URI ("/" kept), as other file managers read it, and
+// relative to the volume's top folder in a per-volume trash.
+QByteArray recordText(const QString &trashFolder, const QString &originalPath,
+                      const QByteArray &deletionDate)
+{
+    QString recorded = QDir::cleanPath(originalPath);
+    if (trashFolder != QDir::cleanPath(Trash::homeTrash())) {
+        QString top = QFileInfo(trashFolder).path();
+        if (QFileInfo(top).fileName() == u".Trash")
+            top = QFileInfo(top).path();
+        if (recorded.startsWith(top + u'/'))
+            recorded = recorded.mid(top.size() + 1);
+    }
+    return "[Trash Info]\nPath=" + QUrl::toPercentEncoding(recorded, "/") + "\nDeletionDate="
+           + deletionDate + "\n";
+}
+
+// Whether a recorded path can be percent-encoded: one that holds what encoding never
+// leaves (a space, a control or non-ASCII character, a character a URI must escape, a "%"
+// without two hex digits) or that does not decode to UTF-8 was written unescaped, as
+// earlier versions did. A path such as "100%41" fits both forms and is read as encoded.
+bool isEscapedPath(const QByteArray &value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const uchar c = uchar(value[i]);
+        if (c <= ' ' || c >= 0x7f || std::strchr("\"#<>?\\^`{|}", c))
+            return false;
+        if (c == '%' && (i + 2 >= value.size() || !std::isxdigit(uchar(value[i + 1]))
+                         || !std::isxdigit(uchar(value[i + 2]))))
+            return false;
+    }
+    return QByteArray::fromPercentEncoding(value).isValidUtf8();
+}
+
+// The path a record's Path= value names, escaped or as earlier versions wrote it.
+QString recordedPath(const QByteArray &value)
+{
+    return QString::fromUtf8(isEscapedPath(value) ? QByteArray::fromPercentEncoding(value) : value);
+}
+
 } // namespace
 
 namespace Trash {
+
+QStringList volumeRoots()
+{
+    QStringList roots;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady() && !volume.isReadOnly())
+            roots << volume.rootPath();
+    return roots;
+}
 
 QString homeTrash()
 {
@@ -214,6 +262,21 @@ std::optional<QString> moveToTrash(const QString &path, QString *error)
         return std::nullopt;
     }
     OwnChanges::note(inTrash);
+    // The system's trash call may record the path unescaped: the record is written again,
+    // escaped, with its deletion date. Should that fail, the record stays as it was, which
+    // originalPath() still reads.
+    const QString folder = trashFolderHolding(inTrash);
+    const QString info = infoFile(folder, QFileInfo(QDir::cleanPath(inTrash)).fileName());
+    QFile written(info);
+    if (!folder.isEmpty() && written.open(QIODevice::ReadOnly)) {
+        QByteArray date;
+        for (const QByteArray &line : written.readAll().split('\n'))
+            if (line.startsWith("DeletionDate="))
+                date = line.mid(13).trimmed();
+        written.close();
+        const QString original = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        FileSystem::writeAtomically(info, recordText(folder, original, date));
+    }
     return QDir::cleanPath(inTrash);
 }
 
@@ -260,24 +323,13 @@ int writeInfo(const QString &trashedPath, const QString &originalPath)
     // A record never points into a trash: such an item could never be put back.
     if (folder.isEmpty() || isInsideTrash(originalPath))
         return 0;
-    QString recorded = QDir::cleanPath(originalPath);
-    // Per-volume trash folders record paths relative to the volume's top folder.
-    if (folder != QDir::cleanPath(homeTrash())) {
-        QString top = QFileInfo(folder).path();
-        if (QFileInfo(top).fileName() == u".Trash")
-            top = QFileInfo(top).path();
-        if (recorded.startsWith(top + u'/'))
-            recorded = recorded.mid(top.size() + 1);
-    }
     ::mkdir(QFile::encodeName(folder + QStringLiteral("/info")).constData(), 0700);
     const QByteArray path = QFile::encodeName(infoFile(folder, QFileInfo(QDir::cleanPath(trashedPath)).fileName()));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return errno == EEXIST ? 0 : errno;
-    const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(recorded, "/") +
-                            "\nDeletionDate=" +
-                            QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() +
-                            "\n";
+    const QByteArray text = recordText(
+        folder, originalPath, QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1());
     const ssize_t written = ::write(fd, text.constData(), size_t(text.size()));
     const int error = written < 0 ? errno : written != text.size() ? ENOSPC : 0;
     if (::close(fd) != 0 && error == 0 && errno != EINTR) {
@@ -290,7 +342,7 @@ int writeInfo(const QString &trashedPath, const QString &originalPath)
     return error;
 }
 
-int removeForever(const QString &path)
+int removeForever(const QString &path, QString *mountPoint)
 {
     const QString clean = QDir::cleanPath(path);
     const std::optional<TrashPlace> place = placeInTrash(clean);
@@ -300,7 +352,11 @@ int removeForever(const QString &path)
     if (const int error = openHoldingFolder(*place, &parent))
         return error;
     OwnChanges::note(clean);
-    const int error = FileSystem::removeTreeAt(parent.get(), QFile::encodeName(place->below.last()));
+    QString stoppedAt;
+    const int error = FileSystem::removeTreeAt(parent.get(), QFile::encodeName(place->below.last()),
+                                               &stoppedAt);
+    if (mountPoint)
+        *mountPoint = stoppedAt.isEmpty() ? QString() : QFileInfo(clean).path() + u'/' + stoppedAt;
     if (error == 0)
         forgetInfo(clean);
     return error;
@@ -317,7 +373,7 @@ std::optional<QString> originalPath(const QString &trashedPath)
     for (const QByteArray &line : file.readAll().split('\n')) {
         if (!line.startsWith("Path="))
             continue;
-        const QString path = QUrl::fromPercentEncoding(line.mid(5).trimmed());
+        const QString path = recordedPath(line.mid(5).trimmed());
         if (path.isEmpty())
             return std::nullopt;
         if (QDir::isAbsolutePath(path))
@@ -333,7 +389,7 @@ std::optional<QString> originalPath(const QString &trashedPath)
 
 QStringList trashFolders()
 {
-    return trashFolders(defaultVolumeRoots());
+    return trashFolders(volumeRoots());
 }
 
 QStringList trashFolders(const QStringList &volumeRoots)
@@ -354,7 +410,7 @@ QStringList trashFolders(const QStringList &volumeRoots)
 
 int itemCount()
 {
-    return itemCount(defaultVolumeRoots());
+    return itemCount(volumeRoots());
 }
 
 int itemCount(const QStringList &volumeRoots)
@@ -367,10 +423,10 @@ int itemCount(const QStringList &volumeRoots)
 
 int empty()
 {
-    return empty(defaultVolumeRoots());
+    return empty(volumeRoots());
 }
 
-int empty(const QStringList &volumeRoots)
+int empty(const QStringList &volumeRoots, QStringList *mountPoints)
 {
     int failed = 0;
     for (const QString &folder : trashFolders(volumeRoots)) {
@@ -381,8 +437,8 @@ int empty(const QStringList &volumeRoots)
             continue;
         }
         OwnChanges::note(folder);
-        failed += emptyFolder(fd, "files");
-        emptyFolder(fd, "info"); // leftovers of items already gone count for nothing
+        failed += emptyFolder(fd, "files", folder, mountPoints);
+        emptyFolder(fd, "info", folder, mountPoints); // leftovers of items gone count for nothing
         ::unlinkat(fd, "directorysizes", 0);
         ::close(fd);
     }

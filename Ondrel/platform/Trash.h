@@ -12,6 +12,9 @@
 namespace Trash {
 
 QString homeTrash();   // $XDG_DATA_HOME/Trash
+
+// The top folders of the writable mounted volumes, where trash folders of their own may be.
+QStringList volumeRoots();
 QString filesFolder(); // homeTrash() + "/files": what the sidebar shows as the Trash
 
 // Moves `path` to the trash of its volume (or the home trash), writing its .trashinfo.
@@ -45,9 +48,11 @@ int writeInfo(const QString &trashedPath, const QString &originalPath);
 // Deletes an item inside a trash for good, never following a symbolic link (a link is
 // removed as a link), together with its .trashinfo. Only what really lies in the trash is
 // deleted: the folders on the way are opened one by one without following links, so an
-// item reached through a link in the trash gives ELOOP and nothing is deleted. Returns 0
-// or an errno (EPERM for a path that is not inside a trash).
-int removeForever(const QString &path);
+// item reached through a link in the trash gives ELOOP and nothing is deleted. Nothing on
+// another file system is deleted either: a folder where one is mounted stays whole (EXDEV),
+// its path in `mountPoint`. Returns 0 or an errno (EPERM for a path that is not inside a
+// trash).
+int removeForever(const QString &path, QString *mountPoint = nullptr);
 
 // The trash folders that exist: the home trash first, then those of `volumeRoots` (by
 // default every writable mounted volume). Folders that are symbolic links are left out.
@@ -59,9 +64,10 @@ int itemCount();
 int itemCount(const QStringList &volumeRoots);
 
 // Removes everything in the "files" and "info" folders of every trash folder, never
-// following a symbolic link (a link in the trash is removed as a link). Returns how many
-// items could not be removed.
+// following a symbolic link (a link in the trash is removed as a link) nor entering
+// another file system: a folder where one is mounted stays with everything in it, its path
+// added to `mountPoints`. Returns how many items could not be removed.
 int empty();
-int empty(const QStringList &volumeRoots);
+int empty(const QStringList &volumeRoots, QStringList *mountPoints = nullptr);
 
 } // namespace Trash

@@ -1,10 +1,15 @@
 // File systems this machine cannot mount, imitated by replacing libc calls inside this test
-// executable alone: a volume that ignores letter case, and one without RENAME_NOREPLACE.
+// executable alone: a volume that ignores letter case, one without RENAME_NOREPLACE, and an
+// item that cannot be moved (an I/O error).
 #include "FileOps.h"
 #include "FileOpsError.h"
 #include "FileSystem.h"
 #include "FilesTestSupport.h"
+#include "Localization.h"
+#include "SystemError.h"
 #include "TestSupport.h"
+#include "Trash.h"
+#include "UndoEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +33,7 @@ int foldersMadeOnVolume = 0;
 std::string volumeWithoutNoReplace;
 std::string savedMeanwhile; // another program writes this file during a plain rename
 bool renamedOverAFile = false;
+std::string unmovable; // renaming it fails with EIO
 
 } // namespace
 
@@ -57,6 +63,10 @@ extern "C" int mkdir(const char *path, mode_t mode)
 
 extern "C" int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned flags)
 {
+    if (!unmovable.empty() && unmovable == from) {
+        errno = EIO;
+        return -1;
+    }
     if (flags && !volumeWithoutNoReplace.empty()
         && std::string(to).rfind(volumeWithoutNoReplace, 0) == 0) {
         errno = EINVAL;
@@ -128,6 +138,37 @@ TEST(FileSystemFaults, FallbackMoveNeverRenamesOverAFile)
     EXPECT_EQ(TestSupport::readFile(dir + "/taken.txt"), "theirs");
     EXPECT_EQ(folderMoved, 0);
     EXPECT_TRUE(FileSystem::isDirectory(dir + "/folder2"));
+}
+
+// Undoing a move out of the Trash puts the item back; when its record cannot be written
+// and moving it out again fails too, it lies in the Trash without a record: the reason
+// says so, and where it lies.
+TEST(FileSystemFaults, AnUndoLeftInTheTrashWithoutItsRecordSaysWhere)
+{
+    const QString dir = TestSupport::makeFolder("undo-stuck");
+    const QString original = dir + "/stuck.txt";
+    const QString trashed = Trash::filesFolder() + "/stuck.txt";
+    ASSERT_TRUE(QDir().mkpath(Trash::filesFolder()));
+    TestSupport::writeFile(original, "stuck");
+    const QString info = Trash::homeTrash() + "/info";
+    QDir(info).removeRecursively();
+    TestSupport::writeFile(info, ""); // a file where the record folder should be
+    UndoStep step;
+    step.name = QStringLiteral("移动");
+    step.reversal = Reversal::MoveBack;
+    step.pairs = {{trashed, original}};
+
+    unmovable = QFile::encodeName(trashed).toStdString();
+    const UndoOutcome outcome = UndoEngine::reverse(step, FileJob());
+    unmovable.clear();
+    QFile::remove(info);
+
+    EXPECT_EQ(outcome.left.size(), 1);
+    EXPECT_EQ(TestSupport::readFile(trashed), "stuck");
+    const QString reason = L("“%@”回到了废纸篓，但记录无法写入（%@），也未能再移出（%@）：它在“%@”，没有记录",
+                             QStringLiteral("stuck.txt"), systemReason(ENOTDIR), systemReason(EIO),
+                             trashed);
+    EXPECT_EQ(UndoEngine::outcomeText(step, outcome), L("%lld 项无法移回原处：%@", Count(1), reason));
 }
 
 } // namespace

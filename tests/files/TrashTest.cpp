@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,55 @@ TEST(Trash, AnItemComingBackIntoTheTrashGetsARecord)
     TestSupport::writeFile(Trash::filesFolder() + "/c.txt", "c");
     EXPECT_EQ(0, Trash::writeInfo(Trash::filesFolder() + "/c.txt", Trash::filesFolder() + "/d.txt"));
     EXPECT_FALSE(Trash::originalPath(Trash::filesFolder() + "/c.txt"));
+}
+
+
+// Records name the original path percent-encoded, as other file managers read it; records
+// written unescaped by earlier versions still read back. A path that fits both forms (only
+// URI-safe characters and "%" with two hex digits) is read as encoded.
+TEST(Trash, RecordsNameTheOriginalPathEscaped)
+{
+    const QString dir = TestSupport::makeFolder("escaped");
+    const QByteArray escapedDir = QUrl::toPercentEncoding(dir, "/");
+    const struct
+    {
+        QString name;
+        QByteArray escaped;
+        QString readFromOldRecord;
+    } cases[] = {
+        {"page 2.html", "page%202.html", "page 2.html"},
+        {"100%.txt", "100%25.txt", "100%.txt"},
+        {"report 100%41.txt", "report%20100%2541.txt", "report 100%41.txt"},
+        {"résumé.pdf", "r%C3%A9sum%C3%A9.pdf", "résumé.pdf"},
+        {"会议 记录.txt", "%E4%BC%9A%E8%AE%AE%20%E8%AE%B0%E5%BD%95.txt", "会议 记录.txt"},
+        {"#1.txt", "%231.txt", "#1.txt"},
+        {"why?.txt", "why%3F.txt", "why?.txt"},
+        {"a%41b.txt", "a%2541b.txt", "aAb.txt"}, // the ambiguous old record
+    };
+    const QString info = Trash::homeTrash() + "/info/";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString original = dir + '/' + c.name;
+        TestSupport::writeFile(original, "content");
+        const std::optional<QString> trashed = Trash::moveToTrash(original);
+        ASSERT_TRUE(trashed);
+        const QString record = info + QFileInfo(*trashed).fileName() + ".trashinfo";
+        const QByteArray pathLine = "\nPath=" + escapedDir + '/' + c.escaped + '\n';
+        EXPECT_TRUE(TestSupport::readFile(record).contains(pathLine)) << TestSupport::readFile(record).toStdString();
+        EXPECT_EQ(Trash::originalPath(*trashed), original);
+
+        // Written again when an undo puts the item back.
+        Trash::forgetInfo(*trashed);
+        ASSERT_EQ(Trash::writeInfo(*trashed, original), 0);
+        EXPECT_TRUE(TestSupport::readFile(record).contains(pathLine));
+        EXPECT_EQ(Trash::originalPath(*trashed), original);
+
+        // A record of an earlier version, the path as it is.
+        TestSupport::writeFile(record, "[Trash Info]\nPath=" + original.toUtf8() +
+                                           "\nDeletionDate=2024-05-01T10:00:00\n");
+        EXPECT_EQ(Trash::originalPath(*trashed), dir + '/' + c.readFromOldRecord);
+        EXPECT_EQ(Trash::removeForever(*trashed), 0);
+    }
 }
 
 } // namespace
