@@ -222,6 +222,26 @@ bool isEscapedPath(const QByteArray &value)
     return QByteArray::fromPercentEncoding(value).isValidUtf8();
 }
 
+// The system's trash call may record the path unescaped: the record of `trashedPath` is
+// written again, escaped, keeping its deletion date. Should that fail, the record stays as
+// it was, which Trash::originalPath() still reads.
+void rewriteRecordEscaped(const QString &trashedPath, const QString &originalPath)
+{
+    const QString folder = trashFolderHolding(trashedPath);
+    if (folder.isEmpty())
+        return;
+    const QString info = infoFile(folder, QFileInfo(QDir::cleanPath(trashedPath)).fileName());
+    QFile record(info);
+    if (!record.open(QIODevice::ReadOnly))
+        return;
+    QByteArray date;
+    for (const QByteArray &line : record.readAll().split('\n'))
+        if (line.startsWith("DeletionDate="))
+            date = line.mid(13).trimmed();
+    record.close();
+    FileSystem::writeAtomically(info, recordText(folder, originalPath, date));
+}
+
 // The path a record's Path= value names, escaped or as earlier versions wrote it.
 QString recordedPath(const QByteArray &value)
 {
@@ -262,21 +282,7 @@ std::optional<QString> moveToTrash(const QString &path, QString *error)
         return std::nullopt;
     }
     OwnChanges::note(inTrash);
-    // The system's trash call may record the path unescaped: the record is written again,
-    // escaped, with its deletion date. Should that fail, the record stays as it was, which
-    // originalPath() still reads.
-    const QString folder = trashFolderHolding(inTrash);
-    const QString info = infoFile(folder, QFileInfo(QDir::cleanPath(inTrash)).fileName());
-    QFile written(info);
-    if (!folder.isEmpty() && written.open(QIODevice::ReadOnly)) {
-        QByteArray date;
-        for (const QByteArray &line : written.readAll().split('\n'))
-            if (line.startsWith("DeletionDate="))
-                date = line.mid(13).trimmed();
-        written.close();
-        const QString original = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        FileSystem::writeAtomically(info, recordText(folder, original, date));
-    }
+    rewriteRecordEscaped(inTrash, QFileInfo(path).absoluteFilePath());
     return QDir::cleanPath(inTrash);
 }
 
