@@ -16,6 +16,9 @@
 
 #include <unicode/ucnv.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace {
 
 QString save(const QString &name, const QByteArray &bytes)
@@ -194,6 +197,7 @@ TEST(OfficeReader, WebPages)
 // is all there: the nesting goes, not the words.
 TEST(OfficeReader, ADeeplyNestedPageIsReadInLinearTime)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case
     {
         const char *shape;
@@ -211,10 +215,19 @@ TEST(OfficeReader, ADeeplyNestedPageIsReadInLinearTime)
                                 c.open.repeated(depth) + "Deep words" + c.close.repeated(depth) +
                                 "<p>End</p></body></html>";
         ASSERT_GE(page.size(), 1100 * 1000);
-        QElapsedTimer clock;
-        clock.start();
+        // Read first in a child process that an alarm ends after a few seconds: a reading
+        // that grows with the square of the depth would take minutes here.
+        EXPECT_EXIT(
+            {
+                ::alarm(5);
+                OfficeReader::htmlText(page);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(0), "")
+            << c.shape << ": not read within 5 s";
+        if (HasFailure())
+            continue;
         const QString text = OfficeReader::htmlText(page);
-        EXPECT_LT(clock.elapsed(), 5000) << c.shape;
         for (const char *words : {"Start", "Deep words", "End"})
             EXPECT_TRUE(text.contains(QLatin1String(words))) << c.shape << ": " << words;
         EXPECT_FALSE(text.contains(QLatin1String("var a"))) << c.shape;
