@@ -11,7 +11,8 @@
 #include <QtConcurrent>
 
 TrashPrompts::TrashPrompts(BrowserState &state, QWidget *window, QObject *parent)
-    : QObject(parent), m_state(state), m_window(window), m_countTrash([] { return Trash::itemCount(); })
+    : QObject(parent), m_state(state), m_window(window),
+      m_countTrash([] { return Trash::itemCount(); })
 {
     connect(&m_state.files(), &FileActions::deleteForeverRequested, this,
             &TrashPrompts::confirmDeleteForever);

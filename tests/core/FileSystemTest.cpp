@@ -210,8 +210,10 @@ std::optional<Opened> openedWithinSeconds(const QString &path, RegularFile::Link
     if (opened.wait_for(std::chrono::seconds(3)) == std::future_status::ready)
         return opened.get();
     const QByteArray name = QFile::encodeName(path);
-    for (int tries = 0; tries < 100 && opened.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready;
-         ++tries) {
+    const auto stillWaiting = [&opened] {
+        return opened.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready;
+    };
+    for (int tries = 0; tries < 100 && stillWaiting(); ++tries) {
         const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (writer >= 0)
             ::close(writer);

@@ -372,7 +372,8 @@ TEST_F(FolderJourney, ATimeNeverRecordedShowsNoDate)
     const QString docs = folder(QStringLiteral("Documents"));
     const QByteArray found = QFile::encodeName(folder(QStringLiteral("Documents/lost+found")));
     if (::mount("ramfs", found.constData(), "ramfs", 0, nullptr) != 0)
-        GTEST_SKIP() << "cannot mount a ramfs (the tests run as root in CI): " << std::strerror(errno);
+        GTEST_SKIP() << "cannot mount a ramfs (the tests run as root in CI): "
+                     << std::strerror(errno);
     const auto unmount = qScopeGuard([&] { ::umount2(found.constData(), MNT_DETACH); });
     const struct timespec zero[2] = {{0, 0}, {0, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, found.constData(), zero, 0), 0);

@@ -359,7 +359,8 @@ TEST_F(TrashJourney, EmptyTrashAsksOnceTheCountArrives)
     clock.start();
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(item));
     EXPECT_LT(clock.elapsed(), 1000) << "the click waited for the count";
-    ASSERT_TRUE(waitUntil([&] { return count->thread.load() != nullptr; })) << "the Trash was not counted";
+    ASSERT_TRUE(waitUntil([&] { return count->thread.load() != nullptr; }))
+        << "the Trash was not counted";
     EXPECT_NE(count->thread.load(), QThread::currentThread()) << "counted on the GUI thread";
     QTest::qWait(300);
     const bool askedBeforeCounted = window().findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm"));
