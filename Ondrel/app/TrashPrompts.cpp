@@ -11,7 +11,8 @@
 #include <QtConcurrent>
 
 TrashPrompts::TrashPrompts(BrowserState &state, QWidget *window, QObject *parent)
-    : QObject(parent), m_state(state), m_window(window)
+    : QObject(parent), m_state(state), m_window(window),
+      m_countTrash([] { return Trash::itemCount(); })
 {
     connect(&m_state.files(), &FileActions::deleteForeverRequested, this,
             &TrashPrompts::confirmDeleteForever);
@@ -22,7 +23,7 @@ void TrashPrompts::confirmEmptyTrash()
     if (!m_window || m_counting || asking())
         return;
     m_counting = true;
-    whenReady(QtConcurrent::run(&WorkerPools::general(), [] { return Trash::itemCount(); }), this, [this](int count) {
+    whenReady(QtConcurrent::run(&WorkerPools::general(), m_countTrash), this, [this](int count) {
         m_counting = false;
         if (count == 0) {
             m_state.files().emptyTrash(); // nothing to lose: reports the empty Trash at once

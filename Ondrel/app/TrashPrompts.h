@@ -25,6 +25,10 @@ public:
     void confirmEmptyTrash();
     void confirmDeleteForever(const QStringList &paths);
 
+    // What counts the Trash, on a worker: Trash::itemCount unless a test puts a counter
+    // that shows on which thread and when the count is made.
+    void setTrashCounter(std::function<int()> counter) { m_countTrash = std::move(counter); }
+
 private:
     // Asks unless a question is open already; runs `confirmed` on the destructive button.
     void ask(const QString &name, const QString &title, const QString &text,
@@ -34,5 +38,6 @@ private:
 
     BrowserState &m_state;
     QPointer<QWidget> m_window;
+    std::function<int()> m_countTrash;
     bool m_counting = false;
 };

@@ -9,8 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -176,6 +181,48 @@ TEST(FileSystem, TildeExpandsAsAShellDoes)
         EXPECT_EQ(FileSystem::expandTilde(c.in), c.out) << c.in.toStdString();
 }
 
+namespace {
+
+// What reading and opening one name gave.
+struct Opened
+{
+    std::optional<QByteArray> read;
+    bool valid = false;
+    int error = 0;
+};
+
+// Reads the first bytes of `path` and opens it, on a thread of its own, waiting at most a
+// few seconds. Nothing when that still waits then: a writer is then opened on `path` until
+// the waiting ends, so that a blocked open of a pipe returns and nothing hangs.
+std::optional<Opened> openedWithinSeconds(const QString &path, RegularFile::Links links)
+{
+    auto promise = std::make_shared<std::promise<Opened>>();
+    std::future<Opened> opened = promise->get_future();
+    std::thread([promise, path, links] {
+        Opened result;
+        result.read = RegularFile::read(path, 4, links);
+        errno = 0;
+        const UniqueFd fd = RegularFile::open(path, links);
+        result.valid = fd.valid();
+        result.error = errno;
+        promise->set_value(std::move(result));
+    }).detach();
+    if (opened.wait_for(std::chrono::seconds(3)) == std::future_status::ready)
+        return opened.get();
+    const QByteArray name = QFile::encodeName(path);
+    const auto stillWaiting = [&opened] {
+        return opened.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready;
+    };
+    for (int tries = 0; tries < 100 && stillWaiting(); ++tries) {
+        const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 // Only regular files are read, and opening one never waits: a pipe with no writer, a
 // folder or a device is refused at once, and a link only where links are allowed.
 TEST(RegularFile, OpensOnlyRegularFilesAndNeverWaits)
@@ -201,12 +248,15 @@ TEST(RegularFile, OpensOnlyRegularFilesAndNeverWaits)
         {dir + "/missing", RegularFile::Links::follow, std::nullopt, ENOENT},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(RegularFile::read(c.path, 4, c.links), c.read) << c.path.toStdString();
-        errno = 0;
-        const UniqueFd fd = RegularFile::open(c.path, c.links);
-        EXPECT_EQ(fd.valid(), c.read.has_value()) << c.path.toStdString();
+        const std::optional<Opened> opened = openedWithinSeconds(c.path, c.links);
+        if (!opened) {
+            ADD_FAILURE() << c.path.toStdString() << ": still waiting after 3 s";
+            continue;
+        }
+        EXPECT_EQ(opened->read, c.read) << c.path.toStdString();
+        EXPECT_EQ(opened->valid, c.read.has_value()) << c.path.toStdString();
         if (!c.read)
-            EXPECT_EQ(errno, c.error) << c.path.toStdString();
+            EXPECT_EQ(opened->error, c.error) << c.path.toStdString();
     }
     // The descriptor's name opens the very file it holds, though the name now names another.
     const UniqueFd fd = RegularFile::open(dir + "/text");

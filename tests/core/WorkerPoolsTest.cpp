@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -71,19 +72,31 @@ TEST(WorkerPools, WaitForAllReturnsOnlyWhenEveryPoolIsIdle)
     WorkerPools::remote().start(slowly(200));
     lifelong->start(slowly(250));
     owned.start(slowly(300));
-    // Work handed on from one pool to another as the first finishes: idle pools one after
-    // the other are not all idle at once.
-    WorkerPools::general().start([&owned, &done, slowly] {
-        QThread::msleep(100);
-        owned.start(slowly(400));
-        ++done;
-    });
 
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(WorkerPools::waitForAll(10000));
-    EXPECT_EQ(done, 6);
-    EXPECT_GE(clock.elapsed(), 450);
+    EXPECT_EQ(done, 4);
+    EXPECT_GE(clock.elapsed(), 250);
+
+    // Work handed back and forth between two pools, each idle while the other works: pools
+    // found idle one after the other are not all idle at once.
+    WorkerPools::OwnedPool first(QStringLiteral("Test hand-over 1"), 1);
+    WorkerPools::OwnedPool second(QStringLiteral("Test hand-over 2"), 1);
+    std::atomic_int hops = 0;
+    std::function<void(QThreadPool &, int)> hop = [&](QThreadPool &next, int left) {
+        QThread::msleep(100);
+        if (left > 1) {
+            QThreadPool *after = &next == &first ? &second : &first;
+            next.start([&hop, after, left] { hop(*after, left - 1); });
+        }
+        ++hops;
+    };
+    first.start([&] { hop(second, 6); });
+    clock.restart();
+    ASSERT_TRUE(WorkerPools::waitForAll(10000));
+    EXPECT_EQ(hops, 6) << "returned while work handed over was still running";
+    EXPECT_GE(clock.elapsed(), 550);
 }
 
 TEST(WorkerPools, WaitForAllSaysWhenWorkIsStillRunning)

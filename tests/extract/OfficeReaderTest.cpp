@@ -16,6 +16,10 @@
 
 #include <unicode/ucnv.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace {
 
 QString save(const QString &name, const QByteArray &bytes)
@@ -190,10 +194,35 @@ TEST(OfficeReader, WebPages)
     EXPECT_EQ(OfficeReader::htmlText(QByteArray("\xFF\xFE<\0p\0>\0h\0i\0", 12)), "hi");
 }
 
+namespace {
+
+// Whether the text of `page` has its first, deepest and last words and none of its script,
+// saying on stderr what it lacks. An alarm ends the process after `seconds`.
+bool readWholeWithin(const QByteArray &page, unsigned seconds)
+{
+    ::alarm(seconds);
+    const QString text = OfficeReader::htmlText(page);
+    bool whole = true;
+    for (const char *words : {"Start", "Deep words", "End"}) {
+        if (!text.contains(QLatin1String(words))) {
+            std::fprintf(stderr, "no \"%s\" in the text\n", words);
+            whole = false;
+        }
+    }
+    if (text.contains(QLatin1String("var a"))) {
+        std::fprintf(stderr, "the script is in the text\n");
+        whole = false;
+    }
+    return whole;
+}
+
+} // namespace
+
 // A page nested thousands deep is read in time that grows with its size alone, and its text
 // is all there: the nesting goes, not the words.
 TEST(OfficeReader, ADeeplyNestedPageIsReadInLinearTime)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case
     {
         const char *shape;
@@ -211,13 +240,10 @@ TEST(OfficeReader, ADeeplyNestedPageIsReadInLinearTime)
                                 c.open.repeated(depth) + "Deep words" + c.close.repeated(depth) +
                                 "<p>End</p></body></html>";
         ASSERT_GE(page.size(), 1100 * 1000);
-        QElapsedTimer clock;
-        clock.start();
-        const QString text = OfficeReader::htmlText(page);
-        EXPECT_LT(clock.elapsed(), 5000) << c.shape;
-        for (const char *words : {"Start", "Deep words", "End"})
-            EXPECT_TRUE(text.contains(QLatin1String(words))) << c.shape << ": " << words;
-        EXPECT_FALSE(text.contains(QLatin1String("var a"))) << c.shape;
+        // Read in a child process that an alarm ends after a few seconds: a reading that
+        // grows with the square of the depth would take minutes here.
+        EXPECT_EXIT(std::_Exit(readWholeWithin(page, 5) ? 0 : 1), testing::ExitedWithCode(0), "")
+            << c.shape << ": not read whole within 5 s (signal 14: the time ran out)";
     }
 }
 

@@ -27,7 +27,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -362,23 +364,32 @@ TEST_F(FolderJourney, LinksShowWhatTheyAreAndWhereTheyPoint)
 }
 
 // A folder whose times were never recorded (lost+found carries a time of zero) shows no
-// date in the list and a dash in Get Info, never 1970-01-01.
+// date in the list and a dash in Get Info, never 1970-01-01. The list shows the birth time
+// where the file system records one, else the modification time: the folder is the root of
+// a ramfs, which records no birth time, with its modification time zeroed.
 TEST_F(FolderJourney, ATimeNeverRecordedShowsNoDate)
 {
     const QString docs = folder(QStringLiteral("Documents"));
-    const QString found = folder(QStringLiteral("Documents/lost+found"));
+    const QByteArray found = QFile::encodeName(folder(QStringLiteral("Documents/lost+found")));
+    if (::mount("ramfs", found.constData(), "ramfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount a ramfs (the tests run as root in CI): "
+                     << std::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(found.constData(), MNT_DETACH); });
     const struct timespec zero[2] = {{0, 0}, {0, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(found).constData(), zero, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, found.constData(), zero, 0), 0);
+    struct statx times;
+    ASSERT_EQ(::statx(AT_FDCWD, found.constData(), 0, STATX_MTIME | STATX_BTIME, &times), 0);
+    ASSERT_FALSE(times.stx_mask & STATX_BTIME) << "the fixture records a birth time";
     launch({docs});
     settle();
 
-    EXPECT_EQ(cell(QStringLiteral("lost+found"), L("创建日期")).contains(QStringLiteral("1970")), false)
-        << cell(QStringLiteral("lost+found"), L("创建日期")).toStdString();
+    ASSERT_EQ(cell(QStringLiteral("lost+found"), L("类型")), L("文件夹"));
+    EXPECT_EQ(cell(QStringLiteral("lost+found"), L("创建日期")), QString());
     click(rowCentre(QStringLiteral("lost+found")));
     press(Qt::Key_I, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return infoValue("infoKind") == L("文件夹"); }, 5000));
     EXPECT_EQ(infoValue("infoModified"), QStringLiteral("—"));
-    EXPECT_FALSE(infoValue("infoCreated").contains(QStringLiteral("1970"))) << infoValue("infoCreated").toStdString();
+    EXPECT_EQ(infoValue("infoCreated"), QStringLiteral("—"));
 }
 
 } // namespace

@@ -252,7 +252,8 @@ TEST_F(RunsJourney, TheFilterFieldsMenuTakesTheWindowsColours)
 }
 
 // After "修改后再用" the file has the name the user chose: the card does not offer the
-// proposal the user just edited again.
+// proposal the user just edited again. The user cuts the proposal short, to its date and
+// first word: a name the rules would lengthen to the proposal again.
 TEST_F(RunsJourney, AnEditedNameIsNotOfferedTheProposalAgain)
 {
     const QString inbox = folder(QStringLiteral("Inbox"));
@@ -266,14 +267,12 @@ TEST_F(RunsJourney, AnEditedNameIsNotOfferedTheProposalAgain)
     click(centre(find(QStringLiteral("editSuggestion"))));
     auto *edit = qobject_cast<QLineEdit *>(find(QStringLiteral("suggestedEdit")));
     ASSERT_TRUE(edit && edit->isVisible() && edit->hasFocus());
-    const QString proposed = edit->text();
-    ASSERT_TRUE(proposed.endsWith(QStringLiteral(".txt"))) << proposed.toStdString();
-    press(Qt::Key_End);
-    for (int i = 0; i < 4; ++i)
-        press(Qt::Key_Left);
-    type(QStringLiteral("_paid"));
+    const QStringList pieces = edit->text().split(u'_');
+    ASSERT_GT(pieces.size(), 2) << edit->text().toStdString();
+    const QString chosen = pieces.first() + u'_' + pieces.at(1) + QStringLiteral(".txt");
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(chosen);
     press(Qt::Key_Return);
-    const QString chosen = proposed.chopped(4) + QStringLiteral("_paid.txt");
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(inbox + u'/' + chosen); }));
     settle();
 

@@ -6,7 +6,7 @@
 #include "PaneState.h"
 #include "TestSupport.h"
 #include "Trash.h"
-#include "WorkerPools.h"
+#include "TrashPrompts.h"
 #include "kit/Widgets.h"
 
 #include <QAbstractButton>
@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -24,9 +25,12 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
+#include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
 
 #include <unistd.h>
 
@@ -331,24 +335,37 @@ TEST_F(TrashJourney, EmptyTrashAsksOnceTheCountArrives)
     launch({docs});
     ASSERT_TRUE(arrivedAt(docs));
 
+    // The Trash is counted by a worker, never on the GUI thread: while the count is under
+    // way the window keeps answering, and the question waits for the count.
+    struct Count
+    {
+        std::atomic<QThread *> thread = nullptr;
+        QSemaphore mayFinish;
+    };
+    auto count = std::make_shared<Count>();
+    auto *prompts = window().findChild<TrashPrompts *>();
+    ASSERT_TRUE(prompts);
+    prompts->setTrashCounter([count] {
+        count->thread = QThread::currentThread();
+        count->mayFinish.tryAcquire(1, 3000); // a count on the GUI thread holds it this long
+        return Trash::itemCount();
+    });
     QMenu *file = openMenu(QStringLiteral("文件"));
     ASSERT_TRUE(file);
-    // The Trash is counted by a worker, never on the GUI thread: while every worker of the
-    // background pool is held, the window keeps answering and the question waits for the
-    // count.
     const QPoint item = itemCentre(file, QStringLiteral("清空废纸篓…"));
     QWidget *target = widgetAt(item);
     ASSERT_EQ(target, file);
-    QThreadPool &pool = WorkerPools::general();
-    QSemaphore held;
-    const int workers = pool.maxThreadCount();
-    for (int i = 0; i < workers; ++i)
-        pool.start([&held] { held.acquire(); });
+    QElapsedTimer clock;
+    clock.start();
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(item));
-    QTest::qWait(400);
+    EXPECT_LT(clock.elapsed(), 1000) << "the click waited for the count";
+    ASSERT_TRUE(waitUntil([&] { return count->thread.load() != nullptr; }))
+        << "the Trash was not counted";
+    EXPECT_NE(count->thread.load(), QThread::currentThread()) << "counted on the GUI thread";
+    QTest::qWait(300);
     const bool askedBeforeCounted = window().findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirm"));
-    held.release(workers);
-    EXPECT_FALSE(askedBeforeCounted) << "counted on the GUI thread";
+    count->mayFinish.release();
+    EXPECT_FALSE(askedBeforeCounted) << "asked before the count arrived";
 
     QMessageBox *box = question(QStringLiteral("emptyTrashConfirm"));
     ASSERT_TRUE(box);
