@@ -29,6 +29,18 @@ JournalLock::JournalLock()
         throw FileSystemError(L("无法锁定文件“%@”：%@", path, systemReason(error)));
 }
 
+std::chrono::milliseconds JournalLock::wait()
+{
+    const auto installed = waitOverride().current();
+    return installed ? *installed : defaultWait;
+}
+
+Overridable<std::chrono::milliseconds> &JournalLock::waitOverride()
+{
+    static Overridable<std::chrono::milliseconds> slot;
+    return slot;
+}
+
 void record(const Transaction &transaction)
 {
     const JournalLock lock;
