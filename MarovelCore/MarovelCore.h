@@ -46,7 +46,7 @@ class JournalLock
 public:
     static constexpr std::chrono::milliseconds defaultWait{3000};
 
-    JournalLock();
+    explicit JournalLock(std::chrono::milliseconds longest = wait());
 
     // The longest wait: `defaultWait`, or what a test installs in `waitOverride()`.
     static std::chrono::milliseconds wait();
@@ -56,7 +56,8 @@ private:
     UniqueFd m_file;
 };
 
-// Appends a record made by the caller (the application's own renames and moves).
+// Appends a record made by the caller (the application's own renames and moves), taking
+// the lock as JournalLock does.
 void record(const Transaction &transaction);
 // Appends the records, in order, by one write while the caller holds the lock: all of
 // them are written or none is.

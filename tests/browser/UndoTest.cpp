@@ -384,7 +384,6 @@ TEST_F(Undo, RecordsTheBusyJournalCannotTakeWaitAndLandAfterwards)
     EXPECT_EQ(recorded, steps);
 }
 
-#if 0 // SKELETON
 // At quit, records the busy journal kept back go into a file beside it, added to what a
 // quit before left there; the next start writes them into the journal, or keeps them
 // when the journal is still busy, and its status line says which.
@@ -441,7 +440,6 @@ TEST_F(Undo, RecordsPendingAtQuitAreKeptAndWrittenAtTheNextStart)
     EXPECT_EQ(MarovelCore::history().size(), 2);
 }
 
-#endif // SKELETON
 TEST_F(Undo, OnlyPairsInsideTheFirstSourcesWorkspaceAreJournalled)
 {
     const QString docs = makeTree("Docs", {"sub/"});
