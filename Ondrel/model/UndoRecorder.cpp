@@ -252,6 +252,11 @@ UndoOutcome UndoRecorder::undo(const UndoStep &step, const std::function<UndoOut
 
 void UndoRecorder::writePending(std::chrono::milliseconds wait)
 {
+    {
+        const std::lock_guard guard(m_pendingLock);
+        if (m_pending.isEmpty())
+            return; // written meanwhile (by an undo), or kept at quit
+    }
     QString failure;
     try {
         const MarovelCore::JournalLock lock(wait);
