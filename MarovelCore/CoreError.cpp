@@ -13,6 +13,8 @@ const char *MarovelError::what() const noexcept
     return m_what.constData();
 }
 
+JournalBusyError::JournalBusyError() : CoreError(L("事务记录正被占用，请稍后再试")) {}
+
 QString CollaborationError::description() const
 {
     switch (m_kind) {

@@ -38,6 +38,13 @@ public:
     using CoreError::CoreError;
 };
 
+// The journal's lock stayed held elsewhere for longer than a lock is waited for.
+class JournalBusyError : public CoreError
+{
+public:
+    JournalBusyError();
+};
+
 // A file of the data folder (or a client's request) does not have the expected shape.
 class DecodingError : public CoreError
 {

@@ -11,22 +11,49 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 
 namespace MarovelCore {
 
-JournalLock::JournalLock()
+JournalLock::JournalLock(std::chrono::milliseconds longest)
 {
     MarovelPaths::prepare();
     const QString path = MarovelPaths::journal() + QStringLiteral(".lock");
     m_file.reset(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    int error = m_file.valid() ? 0 : errno;
-    while (!error && ::flock(m_file.get(), LOCK_EX) != 0)
-        error = errno == EINTR ? 0 : errno;
-    if (error)
-        throw FileSystemError(L("无法锁定文件“%@”：%@", path, systemReason(error)));
+    if (!m_file.valid())
+        throw FileSystemError(L("无法锁定文件“%@”：%@", path, systemReason(errno)));
+    // flock() cannot give up after a time: the lock is asked for without blocking, with
+    // growing pauses between the tries, until it is free or the wait is over.
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    std::chrono::milliseconds pause{2};
+    while (::flock(m_file.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK)
+            throw FileSystemError(L("无法锁定文件“%@”：%@", path, systemReason(error)));
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            throw JournalBusyError();
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, left));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+std::chrono::milliseconds JournalLock::wait()
+{
+    const auto installed = waitOverride().current();
+    return installed ? *installed : defaultWait;
+}
+
+Overridable<std::chrono::milliseconds> &JournalLock::waitOverride()
+{
+    static Overridable<std::chrono::milliseconds> slot;
+    return slot;
 }
 
 void record(const Transaction &transaction)

@@ -2,11 +2,13 @@
 
 #include "FileEntry.h"
 #include "Plan.h"
+#include "ScopedOverride.h"
 #include "UniqueFd.h"
 
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // The guarded road from an AI client's wish to a change on disk, the transaction journal,
@@ -17,7 +19,8 @@ namespace MarovelCore {
 // Validates a request against the registry and the disk and stores it as a plan file.
 // Touches no user file.
 Plan plan(const PlanRequest &request);
-// Carries out a stored plan and journals an "applied" record. When an operation fails after
+// Carries out a stored plan and journals an "applied" record. Takes the journal's lock
+// first: when it stays busy, nothing is carried out and JournalBusyError says so. When an operation fails after
 // others were carried out, those are journalled as an "applied" transaction of their own
 // and the error says how many were done. No change stays without a record: when the
 // record cannot be written, what was carried out is reversed again and the error says so,
@@ -27,23 +30,34 @@ Transaction apply(const QString &planID);
 // others were reversed, the transaction is journalled as undone and the operations still
 // carried out as a new "applied" transaction. When that cannot be written, the reversed
 // operations are carried out again, so the journal still says what is on disk. Holds the
-// journal's lock throughout: one undo at a time, whichever process asks.
+// journal's lock throughout: one undo at a time, whichever process asks; when the lock
+// stays busy, nothing is reversed and JournalBusyError says so.
 Transaction undo(const QString &transactionID);
 
 // The journal's advisory lock (flock on a lock file beside it), in every process: each
-// append holds it, and so does each undo from reading the journal to writing its record,
-// so two undos of one transaction never both act on the disk. Blocks until the lock is
-// free (never on the GUI thread); throws FileSystemError when it cannot be taken.
+// append holds it, and so does each apply and undo from before its first change to the
+// writing of its record, so nothing is changed that cannot be recorded at once and two
+// undos of one transaction never both act on the disk. Waits at most `wait()` for a lock
+// held elsewhere (a hung or stopped process may hold it for ever), then throws
+// JournalBusyError; throws FileSystemError when the lock file cannot be opened. Blocks:
+// never on the GUI thread.
 class JournalLock
 {
 public:
-    JournalLock();
+    static constexpr std::chrono::milliseconds defaultWait{3000};
+
+    explicit JournalLock(std::chrono::milliseconds longest = wait());
+
+    // The longest wait: `defaultWait`, or what a test installs in `waitOverride()`.
+    static std::chrono::milliseconds wait();
+    static Overridable<std::chrono::milliseconds> &waitOverride();
 
 private:
     UniqueFd m_file;
 };
 
-// Appends a record made by the caller (the application's own renames and moves).
+// Appends a record made by the caller (the application's own renames and moves), taking
+// the lock as JournalLock does.
 void record(const Transaction &transaction);
 // Appends the records, in order, by one write while the caller holds the lock: all of
 // them are written or none is.

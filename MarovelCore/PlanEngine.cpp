@@ -362,6 +362,9 @@ Transaction apply(const QString &planID)
     for (const MarovelOperation &operation : stored.operations)
         refuseUnsafeNames(operation); // a plan file edited by hand gets no further
 
+    // The lock comes before the first change, so what is carried out is recorded at once;
+    // a journal busy past the wait leaves everything as it was.
+    const JournalLock lock;
     // Every path is checked again now, on the descriptors that the change then uses. What
     // was carried out before a failure is journalled, so that it can be undone.
     QList<MarovelOperation> done;
@@ -383,7 +386,7 @@ Transaction apply(const QString &planID)
     const Transaction applied = transaction(TextUtil::newUuidText(), stored.id,
                                             stored.workspace.id, QStringLiteral("applied"), done);
     try {
-        record(applied);
+        record({applied}, lock);
     } catch (const MarovelError &journal) {
         // Nothing stays moved without a record that can undo it.
         const QString undone = notRecorded(journal, count, putBack(done, root, rootPath),

@@ -13,6 +13,7 @@
 #include "SystemError.h"
 #include "Telemetry.h"
 #include "UndoLog.h"
+#include "UndoRecorder.h"
 #include "WorkerPools.h"
 
 #include <QApplication>
@@ -145,6 +146,8 @@ void OndrelApp::launch(const QStringList &paths)
     if (const std::optional<QString> crash = CrashMarker::consumePendingCrash(CrashMarker::markerPath()))
         Telemetry::track(Telemetry::Event::clientCrash(*crash));
     CrashMarker::install();
+    // Journal records the last run could not write before it quit go first.
+    UndoRecorder::shared().writeKeptRecords();
 
     // Every way out goes through quit(), queued so it never runs inside a handler.
     m_signals = new QuitSignals(this);
@@ -184,6 +187,8 @@ void OndrelApp::quit()
     if (ModelDownload *download = ModelDownload::sharedIfMade())
         download->shutDown();
 
+    // Thumbnail runs end here, before the file jobs are waited for.
+
     FileJobs &jobs = FileJobs::shared();
     jobs.refuseNew();
     if (!jobs.waitForIdle(jobGrace)) {
@@ -195,6 +200,9 @@ void OndrelApp::quit()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 
+    // The journal's records come before the undo log: those it cannot take in time are
+    // kept for the next start.
+    UndoRecorder::shared().flushWithin(journalGrace);
     UndoLog::shared().flush();
     Store::shared().flush();
     Defaults::shared().sync();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppDelegate.h"
+#include "MarovelCore.h"
 
 #include <QObject>
 #include <QStringList>
@@ -20,12 +21,16 @@ class SingleInstance;
 // the event loop.
 //
 // quit(): the one way out, for Ctrl+Q, the last window closing, SIGTERM, SIGINT and
-// SIGHUP alike. The delegate's stopWork(); a running model download cancelled; new file
-// jobs refused, running ones given `jobGrace` to finish, then cancelled (they stop between
-// items or copy chunks, remove their unfinished item and report what they completed) and
-// given `cancelGrace`; the undo log, the Store and the settings written out; the
-// delegate's willTerminate(); then the process ends with status 0 at once, so nothing
-// waits for read-only work (text recognition, the model, thumbnails) still running.
+// SIGHUP alike. The delegate's stopWork(); a running model download cancelled; thumbnail
+// runs ended; new file jobs refused, running ones given `jobGrace` to finish, then
+// cancelled (they stop between items or copy chunks, remove their unfinished item and
+// report what they completed) and given `cancelGrace`; the journal's waiting records
+// given `journalGrace`, those still unwritten kept for the next start; the undo log, the
+// Store and the settings written out; the delegate's willTerminate(); then the process
+// ends with status 0 at once, so nothing waits for read-only work (text recognition, the
+// model, thumbnails) still running.
+//
+// launch() also has the journal records the last run kept written (see UndoRecorder).
 class OndrelApp : public QObject
 {
     Q_OBJECT
@@ -33,6 +38,9 @@ class OndrelApp : public QObject
 public:
     static constexpr std::chrono::milliseconds jobGrace{5000};
     static constexpr std::chrono::milliseconds cancelGrace{2000};
+    // One wait for the journal's lock, and time to write.
+    static constexpr std::chrono::milliseconds journalGrace =
+        MarovelCore::JournalLock::defaultWait + std::chrono::milliseconds(2000);
     // How long a later start waits for the running application to take its paths.
     static constexpr std::chrono::milliseconds forwardWait{2000};
 

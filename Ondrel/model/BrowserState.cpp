@@ -41,6 +41,15 @@ BrowserState::BrowserState(QObject *parent)
     connect(&UndoRecorder::shared(), &UndoRecorder::journalFailed, this, [this](const QString &reason) {
         setStatus(L("未能记入事务记录：%@", reason));
     });
+    // The journal records the last run kept, written at this start or not: told once, by
+    // whichever window is there first.
+    const auto sayKeptRecords = [this] {
+        const QString notice = UndoRecorder::shared().takeKeptRecordsNotice();
+        if (!notice.isEmpty())
+            setStatus(notice);
+    };
+    connect(&UndoRecorder::shared(), &UndoRecorder::keptRecordsTold, this, sayKeptRecords);
+    sayKeptRecords();
     // A damaged file found before this window was made is said by it too.
     const auto sayDamaged = [this] {
         for (const auto &[path, copy] : Store::shared().takeDamaged())

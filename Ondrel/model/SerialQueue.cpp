@@ -17,3 +17,8 @@ void SerialQueue::waitForIdle()
 {
     m_pool.waitForDone();
 }
+
+bool SerialQueue::waitForIdle(std::chrono::milliseconds bound)
+{
+    return m_pool.waitForDone(int(bound.count()));
+}

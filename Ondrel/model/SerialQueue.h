@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 // One background worker that runs posted jobs one at a time, in the order they were
@@ -22,6 +23,8 @@ public:
     // Blocks until every job posted so far has run. For quitting and for tests; never
     // called on the GUI thread during normal work.
     void waitForIdle();
+    // The same for at most `bound`; whether the queue went idle.
+    bool waitForIdle(std::chrono::milliseconds bound);
 
 private:
     WorkerPools::OwnedPool m_pool;

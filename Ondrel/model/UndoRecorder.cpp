@@ -2,13 +2,21 @@
 
 #include "CollaborationStore.h"
 #include "CoreError.h"
+#include "DataFiles.h"
+#include "JsonCoding.h"
+#include "Localization.h"
 #include "MarovelCore.h"
+#include "MarovelPaths.h"
 #include "Resettable.h"
 #include "TextUtil.h"
 #include "Workspace.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -57,6 +65,46 @@ std::optional<Transaction> latestRecord(const QString &id)
     return latest;
 }
 
+// An undo that reverses nothing because the journal could not take its record.
+UndoOutcome nothingUndone(const UndoStep &step, const QString &why)
+{
+    UndoOutcome outcome;
+    outcome.left = step.pairs;
+    outcome.journalID = step.journalID;
+    outcome.failure = why;
+    return outcome;
+}
+
+QByteArray journalLines(const QList<Transaction> &transactions)
+{
+    QByteArray lines;
+    for (const Transaction &transaction : transactions)
+        lines += JsonCoding::compact(transaction.toJson()) + '\n';
+    return lines;
+}
+
+// The records of a kept file, and how many of its lines hold none.
+struct KeptRecords
+{
+    QList<Transaction> transactions;
+    qsizetype unreadable = 0;
+};
+
+KeptRecords readKept(const QByteArray &bytes, const QString &path)
+{
+    KeptRecords kept;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        try {
+            kept.transactions << Transaction::fromJson(JsonCoding::parse(line, path));
+        } catch (const MarovelError &) {
+            ++kept.unreadable;
+        }
+    }
+    return kept;
+}
+
 // The collaboration page reloads on the GUI thread, whether or not a record was written.
 void refreshCollaborationStore()
 {
@@ -74,6 +122,9 @@ UndoRecorder &UndoRecorder::shared()
         Resettable::add(QStringLiteral("UndoRecorder"), [] {
             recorder.flush();
             recorder.m_journalFailing = false; // the worker is idle after the flush
+            const std::lock_guard guard(recorder.m_pendingLock);
+            recorder.m_pending.clear();
+            recorder.m_keptNotice.clear();
         });
         return true;
     }();
@@ -126,8 +177,17 @@ QString UndoRecorder::record(const QString &name, OpKind kind, const QList<Pair>
     const QString id = TextUtil::newUuidText();
     m_queue.post([this, kind, pairs, id] {
         const std::optional<Transaction> transaction = transactionFor(kind, pairs, id);
-        if (transaction)
-            append(*transaction);
+        if (!transaction)
+            return;
+        bool retrying = false;
+        {
+            const std::lock_guard guard(m_pendingLock);
+            m_pending << *transaction;
+            retrying = m_retryPlanned;
+        }
+        // While a try is planned the journal is known to be busy: a record made meanwhile
+        // takes the lock only if it is free now, so the records behind it are not held up.
+        writePending(retrying ? std::chrono::milliseconds(0) : MarovelCore::JournalLock::wait());
     });
     return id;
 }
@@ -136,13 +196,22 @@ UndoOutcome UndoRecorder::undo(const UndoStep &step, const std::function<UndoOut
 {
     if (step.journalID.isEmpty())
         return reverse();
-    m_queue.waitForIdle(); // the step's own record is written first
+    m_queue.waitForIdle(); // the step's own record is written first, or pending
     std::optional<MarovelCore::JournalLock> lock;
     QString lockError;
     try {
         lock.emplace();
+    } catch (const JournalBusyError &busy) {
+        return nothingUndone(step, busy.description()); // nothing moves without its record
     } catch (const std::exception &error) {
         lockError = describe(error); // the reversal still runs: the step is the user's
+    }
+    // Records kept back go first, the step's own among them, so that its "undone" record
+    // follows its "applied" one.
+    if (lock) {
+        const QString pendingError = writePending(*lock);
+        if (!pendingError.isEmpty())
+            return nothingUndone(step, L("未能记入事务记录：%@", pendingError));
     }
     const std::optional<Transaction> latest = latestRecord(step.journalID);
 
@@ -181,22 +250,165 @@ UndoOutcome UndoRecorder::undo(const UndoStep &step, const std::function<UndoOut
     return outcome;
 }
 
-void UndoRecorder::append(const Transaction &transaction)
+void UndoRecorder::writePending(std::chrono::milliseconds wait)
 {
+    {
+        const std::lock_guard guard(m_pendingLock);
+        if (m_pending.isEmpty())
+            return; // written meanwhile (by an undo), or kept at quit
+    }
     QString failure;
     try {
-        MarovelCore::record(transaction);
+        const MarovelCore::JournalLock lock(wait);
+        failure = writePending(lock);
+    } catch (const JournalBusyError &) {
+        failure = L("事务记录正被占用，记录会在其空闲时写入");
     } catch (const std::exception &error) {
         failure = describe(error);
     }
-    if (!failure.isEmpty() && !m_journalFailing)
-        emit journalFailed(failure);
+    if (!failure.isEmpty()) {
+        if (!m_journalFailing)
+            emit journalFailed(failure);
+        retryLater();
+    }
     m_journalFailing = !failure.isEmpty();
     refreshCollaborationStore();
+}
+
+QString UndoRecorder::writePending(const MarovelCore::JournalLock &held)
+{
+    const std::lock_guard guard(m_pendingLock);
+    if (m_pending.isEmpty())
+        return {};
+    try {
+        MarovelCore::record(m_pending, held);
+    } catch (const std::exception &error) {
+        return describe(error);
+    }
+    m_pending.clear();
+    return {};
+}
+
+// One try is planned at a time, by a timer of the GUI thread that posts it to the worker.
+void UndoRecorder::retryLater()
+{
+    {
+        const std::lock_guard guard(m_pendingLock);
+        if (m_retryPlanned || m_pending.isEmpty())
+            return;
+        m_retryPlanned = true;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return; // no event loop: the next record, or the quit, tries again
+    QMetaObject::invokeMethod(app, [this, app] {
+        QTimer::singleShot(retryInterval, app, [this] {
+            {
+                const std::lock_guard guard(m_pendingLock);
+                m_retryPlanned = false;
+            }
+            m_queue.post([this] { writePending(MarovelCore::JournalLock::wait()); });
+        });
+    }, Qt::QueuedConnection);
 }
 
 void UndoRecorder::flush()
 {
     m_queue.waitForIdle();
     UndoLog::shared().flush();
+}
+
+qsizetype UndoRecorder::flushWithin(std::chrono::milliseconds bound)
+{
+    m_queue.post([this] { writePending(MarovelCore::JournalLock::wait()); });
+    m_queue.waitForIdle(bound);
+    return keepPending();
+}
+
+QString UndoRecorder::keptPath()
+{
+    return MarovelPaths::journal() + QStringLiteral(".pending");
+}
+
+// Appends the pending records to the kept file, by replacing it atomically: a quit cut
+// short leaves the file as it was or with all of them.
+qsizetype UndoRecorder::keepPending()
+{
+    const std::lock_guard guard(m_pendingLock);
+    const qsizetype count = m_pending.size();
+    if (count == 0)
+        return 0;
+    const QString path = keptPath();
+    try {
+        const QByteArray before = DataFiles::readIfExists(path).value_or(QByteArray());
+        DataFiles::writeAtomically(path, before + journalLines(m_pending));
+    } catch (const MarovelError &error) {
+        // The window is gone; stderr is all that is left to tell.
+        std::fprintf(stderr, "marovel: %s\n", qPrintable(L("未能记入事务记录：%@", error.description())));
+        return 0;
+    }
+    m_pending.clear();
+    return count;
+}
+
+void UndoRecorder::writeKeptRecords()
+{
+    m_queue.post([this] {
+        std::optional<MarovelCore::JournalLock> lock;
+        QString failure;
+        try {
+            lock.emplace();
+        } catch (const std::exception &error) {
+            failure = describe(error);
+        }
+        {
+            const std::lock_guard guard(m_pendingLock);
+            m_keptNotice = writeKept(lock ? &*lock : nullptr, failure);
+            if (m_keptNotice.isEmpty())
+                return;
+        }
+        refreshCollaborationStore();
+        emit keptRecordsTold();
+    });
+}
+
+QString UndoRecorder::writeKept(const MarovelCore::JournalLock *held, QString failure)
+{
+    const QString path = keptPath();
+    KeptRecords kept;
+    try {
+        const std::optional<QByteArray> bytes = DataFiles::readIfExists(path);
+        if (!bytes)
+            return {};
+        kept = readKept(*bytes, path);
+        if (held) {
+            if (!kept.transactions.isEmpty())
+                MarovelCore::record(kept.transactions, *held);
+            // Written: a file left behind would write them a second time.
+            QFile file(path);
+            if (!file.remove())
+                throw FileSystemError(L("无法删除“%@”：%@", path, file.errorString()));
+        }
+    } catch (const std::exception &error) {
+        if (failure.isEmpty())
+            failure = describe(error);
+    }
+    const qint64 count = kept.transactions.size();
+    QString told;
+    const auto tell = [&told](const QString &sentence) {
+        told = told.isEmpty() ? sentence : L("%@。%@", told, sentence);
+    };
+    if (count > 0)
+        tell(failure.isEmpty()
+                 ? L("上次退出时未写入的 %lld 条事务记录已补记", Count(count))
+                 : L("上次退出时未写入的 %lld 条事务记录未能补记（%@），下次启动时再试", Count(count), failure));
+    if (kept.unreadable > 0)
+        tell(L("上次退出时留下的 %lld 行事务记录无法读取，未能补记", Count(kept.unreadable)));
+    return told;
+}
+
+QString UndoRecorder::takeKeptRecordsNotice()
+{
+    const std::lock_guard guard(m_pendingLock);
+    return std::exchange(m_keptNotice, QString());
 }

@@ -10,8 +10,14 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
+
+namespace MarovelCore {
+class JournalLock;
+}
 
 // How a step is recorded: fully (undo log, and the journal when the files lie in an
 // authorised workspace), in the undo log only (a step that copied: its pairs are not moves,
@@ -28,12 +34,20 @@ enum class Recording { Full, LogOnly, None };
 // order, and the collaboration store reloads afterwards on the GUI thread. A failed undo-log
 // append is signalled by UndoLog::writeFailed, a failed journal append by journalFailed; the
 // step itself is unaffected. A failed registry lookup records nothing.
+//
+// A journal record that cannot be written (its lock busy past JournalLock::wait(), or the
+// write failing) is never dropped: it stays pending, in order, and goes with the next
+// record, or the next try every `retryInterval`. At quit, what is still pending is kept in
+// keptPath() and written into the journal at the next start.
 class UndoRecorder : public QObject
 {
     Q_OBJECT
 
 public:
     using Pair = UndoLog::Pair; // (from, to)
+
+    // How often records a busy or failing journal kept back are tried again.
+    static constexpr std::chrono::milliseconds retryInterval{2000};
 
     static UndoRecorder &shared();
 
@@ -50,13 +64,31 @@ public:
     // check of the record to the write, so an undo of the same transaction elsewhere (the
     // library's, another window's) never runs meanwhile. Nothing is journalled when the
     // step's latest record is not "applied" (undone elsewhere) or it was never journalled.
-    // A journal that cannot be locked or written is said in the outcome's journalError.
-    // Blocks: run it in the undo's file job, never on the GUI thread.
+    // A journal whose lock stays busy, or whose pending records cannot be written first,
+    // reverses nothing: the outcome's failure says why, every pair is left. A journal that
+    // cannot be locked otherwise, or written afterwards, is said in the outcome's
+    // journalError. Blocks: run it in the undo's file job, never on the GUI thread.
     UndoOutcome undo(const UndoStep &step, const std::function<UndoOutcome()> &reverse);
 
-    // Blocks until every record made so far is in the undo log and the journal. For
-    // quitting and for tests.
+    // Blocks until every record made so far is in the undo log and has been tried in the
+    // journal (records the journal kept back stay pending). For tests.
     void flush();
+
+    // For quitting: tries the pending records once more, waits at most `bound` for them,
+    // and keeps those still unwritten in keptPath(), after what it holds already. Returns
+    // how many were kept.
+    qsizetype flushWithin(std::chrono::milliseconds bound);
+
+    // The records a run could not write before it quit, as journal lines: beside the
+    // journal.
+    static QString keptPath();
+    // Writes the kept records into the journal under its lock, on the recorder's worker,
+    // and removes the file; when they cannot be written they stay for the next start.
+    // What happened is told by keptRecordsTold. For the start of the application.
+    void writeKeptRecords();
+    // The sentence for the status line about the kept records written at this start, once:
+    // empty when there is nothing (more) to tell.
+    QString takeKeptRecordsNotice();
 
     // The "applied" record of the pairs: the workspace holding the first source, with one
     // operation per pair whose both sides lie inside it (not the workspace folder itself),
@@ -71,12 +103,26 @@ signals:
     // Emitted on the recorder's worker, once until an append succeeds again: receivers on
     // the GUI thread get it queued.
     void journalFailed(const QString &reason);
+    // takeKeptRecordsNotice() has a sentence. Emitted on the recorder's worker.
+    void keptRecordsTold();
 
 private:
-    // Appends on the recorder's worker and has the collaboration page reload; a failure
-    // is signalled.
-    void append(const Transaction &transaction);
+    // On the recorder's worker: writes the pending records, waiting at most `wait` for the
+    // lock, and has the collaboration page reload. A failure is signalled and tried again.
+    void writePending(std::chrono::milliseconds wait);
+    // Writes the pending records while the caller holds the lock; why not, when they could
+    // not be written (they stay pending).
+    QString writePending(const MarovelCore::JournalLock &held);
+    void retryLater();
+    qsizetype keepPending();
+    // Writes the kept file's records while the caller holds the lock (none: why not, in
+    // `failure`) and removes the file; the sentence that tells what happened.
+    QString writeKept(const MarovelCore::JournalLock *held, QString failure);
 
+    std::mutex m_pendingLock; // guards the three below; taken after the journal's lock
+    QList<Transaction> m_pending; // oldest first
+    bool m_retryPlanned = false;
+    QString m_keptNotice;
     bool m_journalFailing = false; // used by the queue's jobs only
     SerialQueue m_queue{QStringLiteral("Journal")}; // last: destroyed first, waiting for its jobs
 };

@@ -9,6 +9,7 @@
 #include "OndrelApp.h"
 #include "Store.h"
 #include "UndoLog.h"
+#include "UndoRecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,6 +187,13 @@ private:
             slowCopy(qApp);
         } else if (action == u"download") {
             startDownload();
+        } else if (action == u"record") {
+            // A rename the browser made, recorded as it records one.
+            const QString id = UndoRecorder::shared().record(
+                QStringLiteral("重命名"), OpKind::Rename,
+                {{qEnvironmentVariable("MAROVEL_HOST_RECORD_FROM"), qEnvironmentVariable("MAROVEL_HOST_RECORD_TO")}},
+                Recording::Full);
+            log({{"event", "recorded"}, {"id", id}});
         } else if (action == u"window") {
             auto *window = new QWidget;
             window->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,11 @@
 // Quitting in order: signals and the last window go through one path that lets file
 // jobs finish or stop cleanly, writes everything out and leaves a clean crash marker.
 #include "AppTestSupport.h"
+#include "JournalHeldElsewhere.h"
+#include "MarovelCore.h"
+#include "OndrelApp.h"
+#include "UndoRecorder.h"
+#include "Workspace.h"
 #include "LoopbackHttp.h"
 #include "TestSupport.h"
 #include "UndoLogLines.h"
@@ -98,6 +103,48 @@ TEST(Quit, SigtermDuringASlowCopyStopsItCleanlyWithinTheBound)
     // The visit the job's result recorded right before the writers were flushed.
     EXPECT_EQ(recentPaths(), QStringList{to});
     EXPECT_TRUE(TestSupport::readFile(markerPath()).isEmpty());
+}
+
+// A rename recorded while another process holds the journal's lock: the quit waits its
+// bound, keeps the record beside the journal, and the next start writes it.
+TEST(Quit, AJournalRecordTheLockHoldsBackIsKeptAndWrittenAtTheNextStart)
+{
+    const QString docs = TestSupport::makeFolder(QStringLiteral("Kept"));
+    TestSupport::writeFile(docs + "/b.txt", "B");
+    WorkspaceRegistry::shared().add(docs);
+    const auto journalIDs = [] {
+        QStringList ids;
+        for (const Transaction &record : MarovelCore::history())
+            ids << record.id;
+        return ids;
+    };
+    const QStringList before = journalIDs();
+
+    TestSupport::JournalHeldElsewhere held(std::chrono::seconds(30));
+    ASSERT_TRUE(held.holding());
+    auto host = startHost(QStringLiteral("record"), {},
+                          {{"MAROVEL_HOST_RECORD_FROM", docs + "/a.txt"},
+                           {"MAROVEL_HOST_RECORD_TO", docs + "/b.txt"}});
+    const std::optional<QJsonObject> recorded = waitForRecord(QStringLiteral("recorded"), host->pid());
+    ASSERT_TRUE(recorded);
+    const QString id = recorded->value(u"id").toString();
+    ASSERT_FALSE(id.isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    host->signal(SIGTERM);
+    ASSERT_TRUE(host->waitForEnd(20000));
+    EXPECT_TRUE(host->exitedWith(0)) << host->describe().toStdString();
+    EXPECT_LT(clock.elapsed(), (OndrelApp::journalGrace + std::chrono::seconds(2)).count());
+    EXPECT_EQ(journalIDs(), before);
+    EXPECT_TRUE(TestSupport::readFile(UndoRecorder::keptPath()).contains(id.toUtf8()));
+
+    held.release();
+    auto next = startHost();
+    ASSERT_TRUE(waitForRecord(QStringLiteral("ready"), next->pid()));
+    EXPECT_TRUE(waitUntil([&] { return journalIDs() == before + QStringList{id}; }, 10000));
+    EXPECT_FALSE(QFile::exists(UndoRecorder::keptPath()));
+    next->signal(SIGTERM);
+    ASSERT_TRUE(next->waitForEnd(15000));
 }
 
 TEST(Quit, RunningModelDownloadIsCancelledAndItsFileRemoved)

@@ -2,6 +2,7 @@
 #include "BrowserTestSupport.h"
 #include "Localization.h"
 #include "CoreError.h"
+#include "JournalHeldElsewhere.h"
 #include "MarovelCore.h"
 #include "MarovelPaths.h"
 #include "PaneState.h"
@@ -15,6 +16,7 @@
 #include "Workspace.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -307,6 +309,135 @@ TEST_F(Undo, AnUndoWhoseRecordCannotBeWrittenSaysSo)
     EXPECT_EQ(browser.status(), L("%@。%@", L("已撤销：%@", QStringLiteral("重命名")),
                                   L("未能记入事务记录：%@", reason)));
     EXPECT_EQ(TestSupport::readFile(MarovelPaths::journal()), before);
+}
+
+// A lock that another process holds past the wait: the undo moves nothing, says the
+// journal is busy and keeps the step; once the lock is free the same step is undone.
+TEST_F(Undo, ABusyJournalLeavesTheStepAsItWasAndSaysSo)
+{
+    using namespace std::chrono_literals;
+    const ScopedOverride<std::chrono::milliseconds> shortWait(MarovelCore::JournalLock::waitOverride(), 300ms);
+    const QString docs = makeTree("Busy", {"b.txt"});
+    WorkspaceRegistry::shared().add(docs);
+    BrowserState browser;
+    browser.undoHistory().push("重命名", OpKind::Rename, {{docs + "/a.txt", docs + "/b.txt"}},
+                               Reversal::MoveBack);
+    ASSERT_EQ(journal().size(), 1);
+    const QByteArray before = TestSupport::readFile(MarovelPaths::journal());
+
+    TestSupport::JournalHeldElsewhere held;
+    ASSERT_TRUE(held.holding());
+    browser.undoHistory().undo();
+    const bool answered = waitUntil([&] { return !browser.undoHistory().undoing(); }, 3000);
+    held.release(); // an undo still waiting goes on now, so the test ends either way
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
+    EXPECT_TRUE(answered) << "the undo waited for the lock past its bound";
+    EXPECT_TRUE(QFileInfo::exists(docs + "/b.txt"));
+    EXPECT_FALSE(QFileInfo::exists(docs + "/a.txt"));
+    EXPECT_EQ(browser.status(), L("未能撤销“%@”：%@", QStringLiteral("重命名"), JournalBusyError().description()));
+    EXPECT_EQ(browser.undoHistory().steps().size(), 1);
+    EXPECT_EQ(TestSupport::readFile(MarovelPaths::journal()), before);
+
+    browser.undoHistory().undo();
+    ASSERT_TRUE(waitUntil([&] { return !browser.undoHistory().undoing(); }));
+    EXPECT_TRUE(QFileInfo::exists(docs + "/a.txt"));
+    const QList<Transaction> records = journal();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[1].status, "undone");
+}
+
+// Records made while another process holds the lock are not waited for one by one and
+// not dropped: the window says they wait, and they land in order once the lock is free,
+// with no new record to carry them.
+TEST_F(Undo, RecordsTheBusyJournalCannotTakeWaitAndLandAfterwards)
+{
+    using namespace std::chrono_literals;
+    const ScopedOverride<std::chrono::milliseconds> shortWait(MarovelCore::JournalLock::waitOverride(), 300ms);
+    const QString docs = makeTree("Waiting", {"b.txt", "d.txt", "f.txt"});
+    WorkspaceRegistry::shared().add(docs);
+    BrowserState browser;
+    TestSupport::JournalHeldElsewhere held;
+    ASSERT_TRUE(held.holding());
+
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto &[from, to] : {std::pair{"a", "b"}, std::pair{"c", "d"}, std::pair{"e", "f"}})
+        browser.undoHistory().push("重命名", OpKind::Rename,
+                                   {{docs + u'/' + from + ".txt", docs + u'/' + to + ".txt"}},
+                                   Reversal::MoveBack);
+    UndoRecorder::shared().flush();
+    const qint64 tried = clock.elapsed();
+    held.release(); // a record still waiting goes on now, so the test ends either way
+    EXPECT_LT(tried, 2000) << "the records waited for the lock past its bound";
+    EXPECT_TRUE(MarovelCore::history().isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        return browser.status() == L("未能记入事务记录：%@", L("事务记录正被占用，记录会在其空闲时写入"));
+    }, 3000)) << browser.status().toStdString();
+
+    ASSERT_TRUE(waitUntil([] { return MarovelCore::history().size() == 3; }));
+    QStringList recorded;
+    for (const Transaction &record : MarovelCore::history())
+        recorded << record.id;
+    QStringList steps;
+    for (const UndoStep &step : browser.undoHistory().steps())
+        steps << step.journalID;
+    EXPECT_EQ(recorded, steps);
+}
+
+// At quit, records the busy journal kept back go into a file beside it, added to what a
+// quit before left there; the next start writes them into the journal, or keeps them
+// when the journal is still busy, and its status line says which.
+TEST_F(Undo, RecordsPendingAtQuitAreKeptAndWrittenAtTheNextStart)
+{
+    using namespace std::chrono_literals;
+    const ScopedOverride<std::chrono::milliseconds> shortWait(MarovelCore::JournalLock::waitOverride(), 300ms);
+    const QString docs = makeTree("Quitting", {"b.txt", "d.txt"});
+    WorkspaceRegistry::shared().add(docs);
+    UndoRecorder &recorder = UndoRecorder::shared();
+    const auto keptIDs = [&] {
+        QStringList ids;
+        for (const QByteArray &line : TestSupport::readFile(recorder.keptPath()).split('\n'))
+            if (!line.isEmpty())
+                ids << QJsonDocument::fromJson(line).object().value(u"id").toString();
+        return ids;
+    };
+    BrowserState browser;
+    TestSupport::JournalHeldElsewhere held;
+    ASSERT_TRUE(held.holding());
+
+    QStringList ids;
+    for (const auto &[from, to] : {std::pair{"a", "b"}, std::pair{"c", "d"}}) {
+        browser.undoHistory().push("重命名", OpKind::Rename,
+                                   {{docs + u'/' + from + ".txt", docs + u'/' + to + ".txt"}},
+                                   Reversal::MoveBack);
+        ids << browser.undoHistory().steps().last().journalID;
+        EXPECT_EQ(recorder.flushWithin(300ms + 2s), 1);
+        EXPECT_EQ(keptIDs(), ids);
+    }
+    EXPECT_TRUE(MarovelCore::history().isEmpty());
+
+    recorder.writeKeptRecords();
+    EXPECT_TRUE(waitUntil([&] {
+        return browser.status()
+               == L("上次退出时未写入的 %lld 条事务记录未能补记（%@），下次启动时再试", Count(2),
+                    JournalBusyError().description());
+    })) << browser.status().toStdString();
+    EXPECT_EQ(keptIDs(), ids);
+    EXPECT_TRUE(MarovelCore::history().isEmpty());
+
+    held.release();
+    recorder.writeKeptRecords();
+    EXPECT_TRUE(waitUntil([&] {
+        return browser.status() == L("上次退出时未写入的 %lld 条事务记录已补记", Count(2));
+    })) << browser.status().toStdString();
+    QStringList recorded;
+    for (const Transaction &record : MarovelCore::history())
+        recorded << record.id;
+    EXPECT_EQ(recorded, ids);
+    EXPECT_FALSE(QFileInfo::exists(recorder.keptPath()));
+    // Kept records leave the recorder: a try afterwards writes none of them again.
+    recorder.flushWithin(300ms + 2s);
+    EXPECT_EQ(MarovelCore::history().size(), 2);
 }
 
 TEST_F(Undo, OnlyPairsInsideTheFirstSourcesWorkspaceAreJournalled)

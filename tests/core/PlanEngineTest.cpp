@@ -1,4 +1,5 @@
 #include "CoreTestSupport.h"
+#include "JournalHeldElsewhere.h"
 #include "JsonCoding.h"
 #include "Localization.h"
 #include "MarovelCore.h"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -457,6 +460,42 @@ TEST_F(PlanEngine, ChangesWhoseRecordCannotBeWrittenAreReversed)
     EXPECT_EQ(MarovelCore::readJournal().unreadableLines(), 0);
     MarovelCore::undo(earlier.id);
     EXPECT_EQ(TestSupport::readFile(root + "/sub/c.txt"), "C");
+}
+
+// A lock held by a hung process: apply and undo give up after the wait, before changing
+// anything, and say the journal is busy; once it is free the same calls go through.
+TEST_F(PlanEngine, ABusyJournalStopsApplyAndUndoBeforeAnyChange)
+{
+    using namespace std::chrono_literals;
+    const Transaction earlier = MarovelCore::apply(MarovelCore::plan(request({move("a.txt", "a2.txt")})).id);
+    const Plan later = MarovelCore::plan(request({mkdir("box"), move("b.txt", "b2.txt")}));
+    const ScopedOverride<std::chrono::milliseconds> shortWait(MarovelCore::JournalLock::waitOverride(), 300ms);
+    const struct
+    {
+        const char *what;
+        std::function<void()> call;
+    } cases[] = {
+        {"apply", [&] { MarovelCore::apply(later.id); }},
+        {"undo", [&] { MarovelCore::undo(earlier.id); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = snapshot(root);
+        const QByteArray journal = TestSupport::readFile(MarovelPaths::journal());
+        TestSupport::JournalHeldElsewhere held;
+        ASSERT_TRUE(held.holding());
+        std::future<QString> error = std::async(std::launch::async, [&] { return errorOf(c.call); });
+        const bool answered = error.wait_for(300ms + 3s) == std::future_status::ready;
+        held.release(); // a call still waiting goes on now, so the test ends either way
+        EXPECT_TRUE(answered) << "still waiting for the lock";
+        EXPECT_EQ(error.get(), JournalBusyError().description());
+        EXPECT_EQ(snapshot(root), before);
+        EXPECT_EQ(TestSupport::readFile(MarovelPaths::journal()), journal);
+    }
+    EXPECT_EQ(MarovelCore::apply(later.id).status, "applied");
+    EXPECT_EQ(MarovelCore::undo(earlier.id).status, "undone");
+    EXPECT_TRUE(QFileInfo::exists(root + "/b2.txt"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/a.txt"));
 }
 
 TEST_F(PlanEngine, AnApplyThatFailsAtOnceJournalsNothing)

@@ -1,10 +1,12 @@
 // Journeys into folders that refuse the user, through status reports and past links.
 #include "Journey.h"
 
+#include "JournalHeldElsewhere.h"
 #include "BrowserState.h"
 #include "MainWindow.h"
 #include "CoreError.h"
 #include "Localization.h"
+#include "MarovelCore.h"
 #include "MarovelPaths.h"
 #include "PaneState.h"
 #include "TestSupport.h"
@@ -390,6 +392,41 @@ TEST_F(FolderJourney, ATimeNeverRecordedShowsNoDate)
     EXPECT_TRUE(waitUntil([&] { return infoValue("infoKind") == L("文件夹"); }, 5000));
     EXPECT_EQ(infoValue("infoModified"), QStringLiteral("—"));
     EXPECT_EQ(infoValue("infoCreated"), QStringLiteral("—"));
+}
+
+// Ctrl+Z on a journalled rename while another process holds the journal's lock: the
+// name stays, the status line says the journal is busy, and once it is free the same
+// Ctrl+Z undoes the rename.
+TEST_F(FolderJourney, AnUndoWhileTheJournalIsBusySaysSoAndChangesNothing)
+{
+    using namespace std::chrono_literals;
+    const ScopedOverride<std::chrono::milliseconds> shortWait(MarovelCore::JournalLock::waitOverride(), 300ms);
+    const QString shared = folder(QStringLiteral("Busy"));
+    TestSupport::writeFile(shared + QStringLiteral("/a.txt"), "a");
+    const Workspace workspace = WorkspaceRegistry::shared().add(shared);
+    const auto unshare = qScopeGuard([&] { WorkspaceRegistry::shared().remove(workspace.id); });
+    launch({shared}, {2400, 900});
+
+    click(rowCentre(QStringLiteral("a.txt")));
+    press(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "F2 opened no name editor";
+    type(QStringLiteral("b"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(shared + QStringLiteral("/b.txt")); }));
+    ASSERT_TRUE(waitUntil([] { return MarovelCore::history().size() == 1; }));
+
+    TestSupport::JournalHeldElsewhere held;
+    ASSERT_TRUE(held.holding());
+    click(rowCentre(QStringLiteral("b.txt")));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    const QString busy = L("未能撤销“%@”：%@", L("重命名"), JournalBusyError().description());
+    EXPECT_TRUE(statusBecomes(busy)) << status().toStdString();
+    EXPECT_TRUE(QFile::exists(shared + QStringLiteral("/b.txt")));
+    held.release();
+
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(shared + QStringLiteral("/a.txt")); }));
+    EXPECT_TRUE(statusBecomes(L("已撤销：%@", L("重命名")))) << status().toStdString();
 }
 
 } // namespace
