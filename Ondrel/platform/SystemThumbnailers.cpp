@@ -3,6 +3,7 @@
 #include "FileTypeSniff.h"
 #include "ImageScaling.h"
 #include "RegularFile.h"
+#include "Resettable.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -216,12 +217,6 @@ void endRun(pid_t group, const QByteArray &mark)
 class LiveRuns
 {
 public:
-    static LiveRuns &shared()
-    {
-        static LiveRuns runs;
-        return runs;
-    }
-
     // Starts the process as a run writing into `folder`; its number, or 0 without starting
     // it once ending them all has begun. Started under the lock, so that no run escapes
     // an endAll() under way.
@@ -253,6 +248,13 @@ public:
         m_runs.clear();
     }
 
+    // Runs are taken again (a test's next start).
+    void reopen()
+    {
+        const QMutexLocker locker(&m_lock);
+        m_ending = false;
+    }
+
 private:
     struct Run
     {
@@ -267,12 +269,22 @@ private:
     QHash<quint64, Run> m_runs;
 };
 
+LiveRuns &liveRuns()
+{
+    static LiveRuns *runs = [] {
+        auto *made = new LiveRuns;
+        Resettable::add(QStringLiteral("LiveRuns"), [made] { made->reopen(); });
+        return made;
+    }();
+    return *runs;
+}
+
 // A run listed in LiveRuns from its start until its program has ended.
 class LiveRun
 {
 public:
     LiveRun(QProcess &process, const QByteArray &mark, const QString &folder)
-        : m_number(LiveRuns::shared().start(process, mark, folder))
+        : m_number(liveRuns().start(process, mark, folder))
     {
     }
     ~LiveRun() { programEnded(); }
@@ -284,7 +296,7 @@ public:
     void programEnded()
     {
         if (m_number != 0)
-            LiveRuns::shared().ended(m_number);
+            liveRuns().ended(m_number);
         m_number = 0;
     }
 
@@ -501,7 +513,7 @@ QImage SystemThumbnailers::thumbnail(const QString &path, int pixels, const std:
 
 void SystemThumbnailers::endAll()
 {
-    LiveRuns::shared().endAll();
+    liveRuns().endAll();
 }
 
 void SystemThumbnailers::removeFoldersOfEndedInstances()
