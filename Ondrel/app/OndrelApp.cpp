@@ -11,6 +11,7 @@
 #include "SingleInstance.h"
 #include "Store.h"
 #include "SystemError.h"
+#include "SystemThumbnailers.h"
 #include "Telemetry.h"
 #include "UndoLog.h"
 #include "UndoRecorder.h"
@@ -148,6 +149,8 @@ void OndrelApp::launch(const QStringList &paths)
     CrashMarker::install();
     // Journal records the last run could not write before it quit go first.
     UndoRecorder::shared().writeKeptRecords();
+    // What thumbnailer runs of an instance that did not quit (a crash, a kill) left behind.
+    WorkerPools::general().start([] { SystemThumbnailers::removeFoldersOfEndedInstances(); });
 
     // Every way out goes through quit(), queued so it never runs inside a handler.
     m_signals = new QuitSignals(this);
@@ -182,12 +185,12 @@ void OndrelApp::quit()
     // The windows go at once; the process stays only for the steps below.
     for (QWidget *widget : QApplication::topLevelWidgets())
         widget->hide();
+    // The system's thumbnailers go as at their time limit: _exit below would leave them running.
+    SystemThumbnailers::endAll();
 
     m_delegate.stopWork();
     if (ModelDownload *download = ModelDownload::sharedIfMade())
         download->shutDown();
-
-    // Thumbnail runs end here, before the file jobs are waited for.
 
     FileJobs &jobs = FileJobs::shared();
     jobs.refuseNew();

@@ -3,6 +3,7 @@
 #include "FileTypeSniff.h"
 #include "ImageScaling.h"
 #include "RegularFile.h"
+#include "Resettable.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,8 +23,10 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -210,6 +213,152 @@ void endRun(pid_t group, const QByteArray &mark)
         ::kill(pid, SIGKILL);
 }
 
+// The runs in progress, so that quitting can end them all at once.
+class LiveRuns
+{
+public:
+    // Starts the process as a run writing into `folder`; its number, or 0 without starting
+    // it once ending them all has begun. Started under the lock, so that no run escapes
+    // an endAll() under way.
+    quint64 start(QProcess &process, const QByteArray &mark, const QString &folder)
+    {
+        const QMutexLocker locker(&m_lock);
+        if (m_ending)
+            return 0;
+        process.start();
+        m_runs.insert(++m_last, {pid_t(process.processId()), mark, folder});
+        return m_last;
+    }
+
+    // The run's program has ended: its group's number may soon be another's.
+    void ended(quint64 run)
+    {
+        const QMutexLocker locker(&m_lock);
+        m_runs.remove(run);
+    }
+
+    void endAll()
+    {
+        const QMutexLocker locker(&m_lock);
+        m_ending = true;
+        for (const Run &run : std::as_const(m_runs)) {
+            endRun(run.group, run.mark);
+            QDir(run.folder).removeRecursively();
+        }
+        m_runs.clear();
+    }
+
+    // Runs are taken again (a test's next start).
+    void reopen()
+    {
+        const QMutexLocker locker(&m_lock);
+        m_ending = false;
+    }
+
+private:
+    struct Run
+    {
+        pid_t group;
+        QByteArray mark;
+        QString folder;
+    };
+
+    QMutex m_lock;
+    bool m_ending = false;
+    quint64 m_last = 0;
+    QHash<quint64, Run> m_runs;
+};
+
+LiveRuns &liveRuns()
+{
+    static LiveRuns *runs = [] {
+        auto *made = new LiveRuns;
+        Resettable::add(QStringLiteral("LiveRuns"), [made] { made->reopen(); });
+        return made;
+    }();
+    return *runs;
+}
+
+// A run listed in LiveRuns from its start until its program has ended.
+class LiveRun
+{
+public:
+    LiveRun(QProcess &process, const QByteArray &mark, const QString &folder)
+        : m_number(liveRuns().start(process, mark, folder))
+    {
+    }
+    ~LiveRun() { programEnded(); }
+    LiveRun(const LiveRun &) = delete;
+    LiveRun &operator=(const LiveRun &) = delete;
+
+    bool started() const { return m_number != 0; }
+
+    void programEnded()
+    {
+        if (m_number != 0)
+            liveRuns().ended(m_number);
+        m_number = 0;
+    }
+
+private:
+    quint64 m_number;
+};
+
+// When the process started, in clock ticks since boot (field 22 of /proc/<pid>/stat):
+// with its id, this names one process even after the id has gone to another.
+std::optional<quint64> startTime(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    // The name in parentheses may hold spaces and parentheses: fields count from its end.
+    const qsizetype nameEnd = text.lastIndexOf(')');
+    const QList<QByteArray> fields = text.mid(nameEnd + 2).split(' '); // from field 3 on
+    if (nameEnd < 0 || fields.size() < 20)
+        return std::nullopt;
+    bool number = false;
+    const quint64 ticks = fields.at(19).toULongLong(&number);
+    return number ? std::optional(ticks) : std::nullopt;
+}
+
+constexpr QLatin1StringView folderPrefix("marovel-thumb-");
+
+// "marovel-thumb-<pid>-<start time>-": whose the private folders are.
+QString ownFolderStem()
+{
+    static const QString stem = folderPrefix + QString::number(::getpid()) + u'-' +
+                                QString::number(startTime(::getpid()).value_or(0)) + u'-';
+    return stem;
+}
+
+struct Instance
+{
+    pid_t pid;
+    quint64 started; // 0 when it could not be read
+};
+
+// The instance a private folder's name names, if it names one.
+std::optional<Instance> instanceOf(const QString &folderName)
+{
+    const QStringList parts = folderName.mid(folderPrefix.size()).split(u'-');
+    if (parts.size() != 3)
+        return std::nullopt;
+    bool pidRead = false, startRead = false;
+    const Instance instance{pid_t(parts.at(0).toInt(&pidRead)), parts.at(1).toULongLong(&startRead)};
+    return pidRead && startRead && instance.pid > 0 ? std::optional(instance) : std::nullopt;
+}
+
+// Whether the instance still runs: its id is in use by the process that started then.
+// What cannot be read counts as running.
+bool stillRuns(const Instance &instance)
+{
+    if (::kill(instance.pid, 0) != 0 && errno == ESRCH)
+        return false;
+    const std::optional<quint64> started = startTime(instance.pid);
+    return !started || instance.started == 0 || *started == instance.started;
+}
+
 // The bytes of everything in the run's private folder.
 qint64 bytesWritten(const QString &folder)
 {
@@ -303,7 +452,7 @@ QImage SystemThumbnailers::run(const Entry &entry, const QString &path, int pixe
         ~Release() { runningPlaces().release(); }
     } release;
 
-    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/marovel-thumb-XXXXXX")); // mode 0700
+    const QTemporaryDir folder(QDir::tempPath() + u'/' + ownFolderStem() + QStringLiteral("XXXXXX")); // mode 0700
     if (!folder.isValid())
         return {};
     const QString output = folder.filePath(QStringLiteral("thumbnail.png"));
@@ -328,8 +477,8 @@ QImage SystemThumbnailers::run(const Entry &entry, const QString &path, int pixe
         ::setrlimit(RLIMIT_FSIZE, &fileSize);
         ::signal(SIGXFSZ, SIG_DFL);
     });
-    process.start();
-    if (!process.waitForStarted(2000))
+    LiveRun live(process, mark, folder.path());
+    if (!live.started() || !process.waitForStarted(2000))
         return {};
     // Whatever it left running when it ended is ended too (found by its mark alone: the
     // group's number may be another's once the program is gone).
@@ -344,9 +493,11 @@ QImage SystemThumbnailers::run(const Entry &entry, const QString &path, int pixe
         if (deadline.hasExpired() || isCancelled() || bytesWritten(folder.path()) > maxOutputBytes) {
             endRun(pid_t(process.processId()), mark);
             process.waitForFinished(2000);
+            live.programEnded();
             return {};
         }
     }
+    live.programEnded();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
         bytesWritten(folder.path()) > maxOutputBytes)
         return {};
@@ -358,4 +509,27 @@ QImage SystemThumbnailers::thumbnail(const QString &path, int pixels, const std:
     const QString type = FileTypeSniff::ofFile(path).name();
     const std::optional<Entry> entry = forMimeType(type);
     return entry ? run(*entry, path, pixels, cancelled) : QImage();
+}
+
+void SystemThumbnailers::endAll()
+{
+    liveRuns().endAll();
+}
+
+void SystemThumbnailers::removeFoldersOfEndedInstances()
+{
+    const QString temporary = QDir::tempPath();
+    const QStringList names = QDir(temporary).entryList({folderPrefix + u'*'},
+                                                        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : names) {
+        const std::optional<Instance> instance = instanceOf(name);
+        if (!instance || stillRuns(*instance))
+            continue;
+        // Only a real folder (never a link to one) of this user's.
+        const QString path = temporary + u'/' + name;
+        struct stat status{};
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+            status.st_uid == ::getuid())
+            QDir(path).removeRecursively();
+    }
 }

@@ -15,7 +15,9 @@
 // file's name as one argument of its own, writing into a private temporary folder, at most
 // maxOutputBytes; it is killed with everything it started (what left its session too)
 // after the time limit, when it writes more or when the caller cancels. Only a few run at once in the
-// whole process. Safe to call from several threads at once.
+// whole process. Safe to call from several threads at once. The private folder's name
+// carries the process's id and start time, so that a later start can tell the folders of
+// an instance that is gone.
 namespace SystemThumbnailers {
 
 struct Entry
@@ -48,5 +50,14 @@ QImage run(const Entry &entry, const QString &path, int pixels, const std::funct
            std::chrono::milliseconds limit = timeLimit);
 // The picture of the file by the thumbnailer for its MIME type; null when there is none.
 QImage thumbnail(const QString &path, int pixels, const std::function<bool()> &cancelled = {});
+
+// Ends every run in progress as its time limit does (its process group and what left it
+// are killed, its folder removed); runs asked for afterwards fail at once. For quitting.
+void endAll();
+
+// Removes the private folders (in the temporary folder) that this user's instances which
+// are no longer running left behind; the folders of a running instance, another user's
+// and any whose owner cannot be told are kept. Reads the file system: not for the GUI thread.
+void removeFoldersOfEndedInstances();
 
 } // namespace SystemThumbnailers

@@ -8,6 +8,7 @@
 #include "Waits.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QFileInfo>
@@ -15,11 +16,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether the process still runs (a zombie waiting for its parent does not).
+bool running(pid_t pid)
+{
+    const QByteArray stat = TestSupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end > 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z';
+}
 
 TEST(SystemThumbnailers, ExecIsSplitAndFieldCodesReplacedInsideEachArgument)
 {
@@ -146,6 +156,50 @@ TEST(SystemThumbnailers, AHangingProgramIsStoppedAtTheLimitOrWhenCancelled)
     EXPECT_TRUE(SystemThumbnailers::run(*entry, video, 64, [&] { return cancel.load(); }).isNull());
     canceller.join();
     EXPECT_LT(clock.elapsed(), 3000); // well before the ten seconds
+}
+
+TEST(SystemThumbnailers, EndingAllStopsTheRunsInProgressAndRefusesLaterOnes)
+{
+    const QString temporary = TestSupport::makeFolder(QStringLiteral("tmp"));
+    qputenv("TMPDIR", temporary.toUtf8());
+    const QString started = TestSupport::root() + "/started";
+    // Starts a child in its group and one in a session of its own, says who they are, waits.
+    MediaTest::installThumbnailer(QStringLiteral("end-all"),
+                                  "sleep 300 &\nchild=$!\nsetsid sleep 300 &\naway=$!\n"
+                                  "echo \"$$ $child $away\" > '" + started.toUtf8() + ".part'\n"
+                                  "mv '" + started.toUtf8() + ".part' '" + started.toUtf8() + "'\nwait\n");
+    const QString video = TestSupport::root() + "/clip.mp4";
+    TestSupport::writeFile(video, "not really a video");
+    const auto entry = SystemThumbnailers::forMimeType(QStringLiteral("video/mp4"));
+    ASSERT_TRUE(entry);
+
+    QImage image(1, 1, QImage::Format_RGB32);
+    std::thread runner([&] { image = SystemThumbnailers::run(*entry, video, 64); });
+    const bool ran = TestSupport::waitUntil([&] { return QFileInfo::exists(started); }, 5000);
+    QList<pid_t> pids;
+    for (const QByteArray &pid : TestSupport::readFile(started).trimmed().split(' '))
+        pids << pid_t(pid.toInt());
+    QElapsedTimer clock;
+    clock.start();
+    SystemThumbnailers::endAll();
+    runner.join();
+    ASSERT_TRUE(ran);
+    EXPECT_LT(clock.elapsed(), 3000); // well before the ten seconds
+    EXPECT_TRUE(image.isNull());
+    ASSERT_EQ(pids.size(), 3);
+    for (const pid_t pid : std::as_const(pids)) {
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !running(pid); }, 3000)) << pid;
+        ::kill(pid, SIGKILL);
+    }
+    EXPECT_TRUE(QDir(temporary).isEmpty());
+
+    // A run asked for afterwards fails at once, its program never started.
+    QFile::remove(started);
+    clock.restart();
+    EXPECT_TRUE(SystemThumbnailers::run(*entry, video, 64).isNull());
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(QFileInfo::exists(started));
+    EXPECT_TRUE(QDir(temporary).isEmpty());
 }
 
 TEST(SystemThumbnailers, OnlyAFewRunAtOnce)
