@@ -21,8 +21,8 @@ class SingleInstance;
 // the event loop.
 //
 // quit(): the one way out, for Ctrl+Q, the last window closing, SIGTERM, SIGINT and
-// SIGHUP alike. The delegate's stopWork(); a running model download cancelled; thumbnail
-// runs ended; new file jobs refused, running ones given `jobGrace` to finish, then
+// SIGHUP alike. The thumbnailer runs in progress ended as at their time limit; the
+// delegate's stopWork(); a running model download cancelled; new file jobs refused, running ones given `jobGrace` to finish, then
 // cancelled (they stop between items or copy chunks, remove their unfinished item and
 // report what they completed) and given `cancelGrace`; the journal's waiting records
 // given `journalGrace`, those still unwritten kept for the next start; the undo log, the
@@ -30,7 +30,8 @@ class SingleInstance;
 // ends with status 0 at once, so nothing waits for read-only work (text recognition, the
 // model, thumbnails) still running.
 //
-// launch() also has the journal records the last run kept written (see UndoRecorder).
+// launch() also has the journal records the last run kept written (see UndoRecorder), and
+// the thumbnailer folders of instances that ended without quitting removed.
 class OndrelApp : public QObject
 {
     Q_OBJECT
