@@ -578,13 +578,24 @@ int writeNew(const QString &path, const QByteArray &bytes)
 
 int appendLine(const QString &path, const QByteArray &line)
 {
-    const int fd = ::open(encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                          0644);
+    // Opened without waiting and written only as a regular file: a pipe at the name would
+    // hold the writer until something read it.
+    const int fd = ::open(encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0)
-        return errno;
+        return errno == ENXIO ? EINVAL : errno; // ENXIO: a pipe nobody reads
     QByteArray record;
     struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
+    if (info.st_size > 0) {
         const int reader = ::open(encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         char last = '\n';
         if (reader >= 0) {

@@ -2,6 +2,7 @@
 #include "FileNames.h"
 #include "HeifImage.h"
 #include "ImageScaling.h"
+#include "Localization.h"
 #include "OfficeReader.h"
 #include "OnlineOnly.h"
 #include "PdfReader.h"
@@ -9,6 +10,7 @@
 #include "TextDecoding.h"
 #include "TextRecognition.h"
 #include "TextUtil.h"
+#include "WorkLimit.h"
 #include "WorkerPools.h"
 
 #include <QFile>
@@ -348,13 +350,20 @@ QString Extractor::ocrImage(const QString &path)
 
 TextRecognition::Reading Extractor::readImage(const QString &path)
 {
+    const WorkLimit limit(TextRecognition::timeLimit);
+    return readImage(path, limit);
+}
+
+TextRecognition::Reading Extractor::readImage(const QString &path, const WorkLimit &limit)
+{
     try {
         if (!readableFile(QFileInfo(path)))
             return {};
         const QImage image = imageForRecognition(path);
         if (image.isNull())
             return {};
-        const TextRecognition::Reading reading = TextRecognition::read(image);
+        const TextRecognition::Reading reading =
+            TextRecognition::read(image, Loc::shared().language(), limit);
         return {foldRadicals(reading.text), foldedRadicals(reading.unsure)};
     } catch (...) {
         return {};

@@ -11,6 +11,7 @@
 #include <chrono>
 
 class QThreadPool;
+class WorkLimit;
 
 // What a content reader returns: the text (may be empty) and the label of how it was
 // obtained (one of ContentSource).
@@ -105,7 +106,12 @@ public:
     // Recognised text of an image file (no size limit), empty when it cannot be decoded.
     static QString ocrImage(const QString &path);
     // The same with the recognised lines that hold unsure words (TextRecognition::Reading).
+    // Decoding the image counts against the recognition's time limit: one limit of CPU
+    // time for the whole reading.
     static TextRecognition::Reading readImage(const QString &path);
+    // The same within `limit`, made on the calling thread; a limit spent by the decoding
+    // reads nothing.
+    static TextRecognition::Reading readImage(const QString &path, const WorkLimit &limit);
     // An image file as recognition reads it: upright (EXIF orientation, HEIF's own
     // transformations) and reduced to recognitionPixels while it is decoded, aspect kept;
     // a reduced image states no resolution. Null when it cannot be decoded.

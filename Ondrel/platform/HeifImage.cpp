@@ -8,6 +8,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,17 +47,24 @@ QSize declaredSize(const heif_image_handle *handle)
 }
 
 // Whether what the file's boxes declare may be decoded: a canvas and its tiles each within
-// the largest decode, and not more tiles than a photo has.
+// the largest decode, not more tiles than a photo has, and no more pixels than a photo of
+// the file's size holds.
 bool affordable(const QString &path)
 {
     QFile file;
     if (!RegularFile::open(file, path))
         return false;
     const std::optional<HeifLayout::Cost> cost = HeifLayout::primaryCost(file);
-    return cost && cost->pixels * 4 <= 2 * ImageScaling::largestDecode && cost->tiles <= HeifImage::mostTiles;
+    return cost && cost->pixels * 4 <= 2 * ImageScaling::largestDecode &&
+           cost->tiles <= HeifImage::mostTiles && HeifImage::plausibleCost(cost->pixels, file.size());
 }
 
 } // namespace
+
+bool HeifImage::plausibleCost(qint64 pixels, qint64 fileBytes)
+{
+    return pixels <= alwaysDecodedPixels || pixels <= mostPixelsPerByte * std::max<qint64>(fileBytes, 0);
+}
 
 bool HeifImage::isHeif(const QString &path)
 {

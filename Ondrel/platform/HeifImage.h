@@ -14,13 +14,27 @@ inline constexpr int largestSide = 16384;
 // The most tiles decoded for one picture (a 48-megapixel phone photo has 192).
 inline constexpr int mostTiles = 1024;
 
+// The most pixels a file may have decoded per byte it holds. Photographs stay far below:
+// a 48-megapixel phone photo of 4.8 MB has 10 per byte, twice that counting its grid's tiles
+// as well as its canvas. A file of a few kilobytes whose grid names one small coded tile
+// over and over declares thousands per byte, and libheif cannot be stopped once it decodes.
+inline constexpr qint64 mostPixelsPerByte = 400;
+// The decode every picture is allowed whatever its size on disk (a flat picture compresses
+// to almost nothing): a 12-megapixel photo's canvas and tiles, 25 million, with room.
+inline constexpr qint64 alwaysDecodedPixels = 32'000'000;
+
+// Whether decoding `pixels` (a canvas and all its tiles, HeifLayout::Cost) from a file of
+// `fileBytes` bytes is what a photograph costs.
+bool plausibleCost(qint64 pixels, qint64 fileBytes);
+
 // Whether the file starts like a HEIF container libheif can read (by content, not name).
 bool isHeif(const QString &path);
 
 // The primary image, upright; scaled down to fit a square of `maxPixels` when that is
 // positive and the image is larger, never enlarged. Null when it cannot be decoded or
 // is not ImageScaling::decodable() at the size its container declares (before cropping),
-// or when its grid names more tiles, or more pixels of them, than a photo has.
+// or when its grid names more tiles, or more pixels of them, than a photo has, or more
+// than plausibleCost() for the file's size.
 QImage read(const QString &path, int maxPixels = 0);
 
 // The primary image, upright, reduced to at most `pixelCount` pixels (aspect kept, never

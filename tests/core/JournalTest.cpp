@@ -4,12 +4,17 @@
 #include "MarovelPaths.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "Workspace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +171,44 @@ TEST(Journal, UnwritableJournalIsReported)
     ASSERT_TRUE(QDir().mkpath(MarovelPaths::journal())); // a folder where the file should be
     EXPECT_THROW(MarovelCore::record(transaction()), FileSystemError);
     EXPECT_THROW(MarovelCore::history(), FileSystemError);
+}
+
+// Runs `work` in a child process: whether it threw FileSystemError within two seconds. A
+// pipe with no writer would hold a reader of it for ever, and one with no reader a writer.
+bool refusedPromptly(const std::function<void()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            work();
+        } catch (const FileSystemError &) {
+            ::_exit(0);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    for (int wait = 0; wait < 200; ++wait) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ::usleep(10'000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return false;
+}
+
+TEST(Journal, APipeWhereADataFileBelongsIsRefusedAtOnce)
+{
+    MarovelPaths::prepare();
+    const QString plan = TextUtil::newUuidText();
+    for (const QString &file : {MarovelPaths::journal(), MarovelPaths::roots(),
+                                MarovelPaths::plans() + u'/' + plan + QStringLiteral(".json")})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0) << file.toStdString();
+    EXPECT_TRUE(refusedPromptly([] { MarovelCore::history(); }));
+    EXPECT_TRUE(refusedPromptly([] { MarovelCore::record(transaction()); }));
+    EXPECT_TRUE(refusedPromptly([] { WorkspaceRegistry::shared().list(); }));
+    EXPECT_TRUE(refusedPromptly([&] { MarovelCore::apply(plan); }));
 }
 
 TEST(PlanRecords, CodingOfOperationsAndRequests)

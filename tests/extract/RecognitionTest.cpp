@@ -417,6 +417,20 @@ TEST(WorkLimit, CountsCpuTimeUpToAWallCeiling)
     }
 }
 
+// Reading an image file is one piece of work under one limit: the CPU time its decoding
+// takes counts, so a limit the decoding uses up reads nothing, and a generous one reads it.
+TEST(TextRecognition, DecodingAnImageFileCountsAgainstItsReadingsLimit)
+{
+    using namespace std::chrono_literals;
+    const QImage page = Fixtures::paintedText({QStringLiteral("Invoice shipped on 2024-03-15")},
+                                              QStringLiteral("DejaVu Sans"), 40, QSize(4000, 3000));
+    const QString path = savePng(QStringLiteral("large-page.png"), page);
+    const WorkLimit generous(2min);
+    EXPECT_TRUE(Extractor::readImage(path, generous).text.contains(QStringLiteral("Invoice")));
+    const WorkLimit spentOnDecoding(1ms);
+    EXPECT_EQ(Extractor::readImage(path, spentOnDecoding).text, QString());
+}
+
 // Recognition under a limit whose clocks the test drives: a run starved of CPU (its wall
 // time twenty times its CPU time) is read whole; a run past its CPU limit, or past the
 // wall ceiling, keeps the lines it read until then and says so in the log.

@@ -8,9 +8,13 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using McpTest::call;
 using McpTest::errorLine;
@@ -283,6 +287,29 @@ TEST(McpTools, UnreadableDataFilesAreReportedNotHidden)
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(R"({"error":{"code":-32000,"message":"Could not read the file “)" + inMessage(MarovelPaths::journal()) + R"(”: )"))
         << lines[1].toStdString();
+}
+
+// A pipe where a data file belongs has no writer: opening it to read would wait for ever.
+// Each request that needs it is refused at once, and the server goes on answering.
+TEST(McpTools, APipeInPlaceOfADataFileIsRefusedAtOnce)
+{
+    MarovelPaths::prepare();
+    for (const QString &file : {MarovelPaths::roots(), MarovelPaths::journal()})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0) << file.toStdString();
+    const QByteArray notRegular = "”: It is not a regular file\"},\"id\":";
+    QElapsedTimer clock;
+    clock.start();
+    const auto lines = replies(call(1, "marovel_list_workspaces") + call(2, "marovel_transaction_history") +
+                               R"({"id":3,"method":"ping"})" "\n");
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(R"({"error":{"code":-32000,"message":"Could not read the file “)" +
+                                    inMessage(MarovelPaths::roots()) + notRegular))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(R"({"error":{"code":-32000,"message":"Could not read the file “)" +
+                                    inMessage(MarovelPaths::journal()) + notRegular))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], R"({"id":3,"jsonrpc":"2.0","result":{}})");
 }
 
 TEST(McpTools, CoreMessagesFollowTheLanguageButOwnTextsStayEnglish)

@@ -89,6 +89,30 @@ TEST(Heif, TheCheckedInReceiptIsTheDrawingTheEncoderWrites)
     EXPECT_TRUE(ScenarioDetector::isCameraPhoto(copy));
 }
 
+// What a file may cost to decode for its size: a phone's photos however flat, and nothing
+// like a few kilobytes naming one coded tile over a huge canvas.
+TEST(Heif, ADecodeIsAllowedWhatAPhotoOfTheFileSizeCosts)
+{
+    const struct
+    {
+        const char *what;
+        qint64 pixels; // the canvas and, for a grid, its tiles
+        qint64 bytes;
+        bool plausible;
+    } cases[] = {
+        {"48-megapixel phone photo, a grid", 2 * 8000 * 6000, 4'800'000, true},
+        {"48-megapixel photo of a dark scene", 2 * 8000 * 6000, 1'000'000, true},
+        {"12-megapixel photo of one colour", 2 * 4032 * 3024, 20'000, true},
+        {"receipt", 720 * 560, 12'000, true},
+        {"8192 x 8192 over one 552 x 688 tile", 8192 * 8192 + 180 * 552 * 688, 24'000, false},
+        {"the same padded to 200 KB", 8192 * 8192 + 180 * 552 * 688, 200'000, false},
+        {"just within the bound", 400 * 100'000, 100'000, true},
+        {"just past it", 400 * 100'000 + 1, 100'000, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HeifImage::plausibleCost(c.pixels, c.bytes), c.plausible) << c.what;
+}
+
 TEST(Heif, WhatIsNoHeifGivesNothing)
 {
     const QString dir = TestSupport::makeFolder(QStringLiteral("broken"));

@@ -20,6 +20,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -210,6 +212,53 @@ TEST(HostileFiles, AnImageDeclaringHugeSizesIsRefusedBeforeDecoding)
             if (QLatin1String(c.name) == QLatin1String("photo.heic"))
                 EXPECT_EQ(HeifImage::read(path).size(), QSize(32, 32)) << c.name;
         }
+    }
+}
+
+// A 24 KB file whose grid of 180 tiles covers 8192 × 8192 pixels, every tile the same coded
+// picture: decoding it takes half a gigabyte and most of a minute of CPU, and libheif cannot
+// be stopped once it runs. It is refused before decoding, wherever it is read.
+TEST(HostileFiles, ASmallGridDeclaringAHugeCanvasCostsLittle)
+{
+    if (!HeifFixture::canEncode())
+        GTEST_SKIP() << "libheif has no HEVC encoder here";
+    const QString dir = TestSupport::makeFolder(QStringLiteral("grid"));
+    // Sides that are not whole blocks of the encoder: libheif stores it as a grid of one tile.
+    ASSERT_TRUE(HeifFixture::write(dir + "/tile.heic", HeifFixture::receiptImage().scaled(685, 550)));
+    const QByteArray grid =
+        HeifFixture::asGrid(TestSupport::readFile(dir + "/tile.heic"), 12, 15, {}, {8192, 8192});
+    ASSERT_FALSE(grid.isEmpty());
+    EXPECT_LT(grid.size(), 40 * 1024);
+    const QString path = dir + "/grid.heic";
+    TestSupport::writeFile(path, grid);
+
+    const auto usage = [] {
+        rusage now{};
+        ::getrusage(RUSAGE_SELF, &now);
+        return now;
+    };
+    const auto cpuSeconds = [](const rusage &u) {
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<QImage()> read;
+    } readers[] = {
+        {"thumbnail", [&] { return ThumbnailCache::generate(path, 128); }},
+        {"preview", [&] { return QuickLookContent::load(path, QSize(400, 400)).image; }},
+        {"recognition", [&] { return Extractor::imageForRecognition(path); }},
+        {"whole", [&] { return HeifImage::read(path); }},
+    };
+    for (const auto &reader : readers) {
+        SCOPED_TRACE(reader.what);
+        const rusage before = usage();
+        const QImage image = reader.read();
+        const rusage after = usage();
+        EXPECT_TRUE(image.isNull());
+        // Past these bounds the file was decoded; the next reader would decode it again.
+        ASSERT_LT(cpuSeconds(after) - cpuSeconds(before), 2.0);
+        ASSERT_LT(after.ru_maxrss - before.ru_maxrss, 150 * 1024); // kilobytes
     }
 }
 

@@ -232,9 +232,8 @@ QByteArray HeifFixture::withDeclaredSize(const QByteArray &heic, QSize declared,
     return data;
 }
 
-QByteArray HeifFixture::asGrid(const QByteArray &heic, int rows, int columns, QSize tileDeclared)
+QByteArray HeifFixture::asGrid(const QByteArray &heic, int rows, int columns, QSize tileDeclared, QSize canvas)
 {
-    constexpr int tile = 64;
     QByteArray data = heic;
     const qsizetype meta = child(data, 0, data.size(), "meta");
     if (meta < 0 || child(data, meta + be32(data, meta), data.size(), "mdat") < 0 || rows < 1 || rows > 256 ||
@@ -255,7 +254,11 @@ QByteArray HeifFixture::asGrid(const QByteArray &heic, int rows, int columns, QS
         return {};
 
     // The grid: rows and columns less one, then the canvas in 16-bit fields.
-    const QSize canvas(columns * tile, rows * tile);
+    const QSize tile(int(be32(data, tileIspe + 12)), int(be32(data, tileIspe + 16)));
+    if (!canvas.isValid())
+        canvas = QSize(columns * tile.width(), rows * tile.height());
+    if (canvas.width() > 0xFFFF || canvas.height() > 0xFFFF)
+        return {};
     data[idat + 8 + 2] = char(rows - 1);
     data[idat + 8 + 3] = char(columns - 1);
     putBeN(data, idat + 8 + 4, 2, quint64(canvas.width()));

@@ -24,12 +24,13 @@ bool write(const QString &path, const QImage &upright);
 // look small while it declares gigapixels. Empty when the file's boxes are not as expected.
 QByteArray withDeclaredSize(const QByteArray &heic, QSize declared, QSize shown);
 
-// A small HEIC file (write() of a picture smaller than the encoder's 64-pixel block, which
-// libheif stores as a grid of one tile) made a grid of `rows` × `columns` references to that
-// one tile, its canvas covering them; a valid `tileDeclared` replaces the size the tile
-// declares. What a crafted file does to cost a thousand decodes in a few kilobytes. Empty
-// when the file's boxes are not as expected.
-QByteArray asGrid(const QByteArray &heic, int rows, int columns, QSize tileDeclared = {});
+// A HEIC file that libheif stores as a grid of one tile (write() of a picture whose sides
+// are not whole blocks of the encoder, one smaller than 64 pixels for one) made a grid of
+// `rows` × `columns` references to that one tile, its canvas `canvas` or, when invalid,
+// covering them; a valid `tileDeclared` replaces the size the tile declares. What a crafted
+// file does to cost a thousand decodes in a few kilobytes. Empty when the file's boxes are
+// not as expected.
+QByteArray asGrid(const QByteArray &heic, int rows, int columns, QSize tileDeclared = {}, QSize canvas = {});
 
 // The till receipt every HEIC test reads: a portrait page of black text on white.
 QImage receiptImage();
