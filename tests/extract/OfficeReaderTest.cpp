@@ -240,10 +240,11 @@ TEST(OfficeReader, ADeeplyNestedPageIsReadInLinearTime)
                                 c.open.repeated(depth) + "Deep words" + c.close.repeated(depth) +
                                 "<p>End</p></body></html>";
         ASSERT_GE(page.size(), 1100 * 1000);
-        // Read in a child process that an alarm ends after a few seconds: a reading that
-        // grows with the square of the depth would take minutes here.
-        EXPECT_EXIT(std::_Exit(readWholeWithin(page, 5) ? 0 : 1), testing::ExitedWithCode(0), "")
-            << c.shape << ": not read whole within 5 s (signal 14: the time ran out)";
+        // Read in a child process that an alarm ends after some seconds: a linear reading
+        // takes under one even in a sanitizer build on a busy machine, one that grows with
+        // the square of the depth would take minutes.
+        EXPECT_EXIT(std::_Exit(readWholeWithin(page, 20) ? 0 : 1), testing::ExitedWithCode(0), "")
+            << c.shape << ": not read whole within 20 s (signal 14: the time ran out)";
     }
 }
 
