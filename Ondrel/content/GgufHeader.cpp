@@ -312,22 +312,22 @@ bool anyOutside(const std::optional<QList<qint64>> &values, qint64 least, qint64
     return false;
 }
 
+QString layerReason(const GgufHeader &header)
+{
+    return L("声明的层数（%lld）不合理", header.archValue(QStringLiteral("block_count")).value_or(0));
+}
+
 const QList<Check> &checks()
 {
     using H = GgufHeader;
     static const QList<Check> table{
-        {[](const H &h) { return h.tensorCount == 0; },
-         [](const H &) { return L("文件里没有模型权重"); }},
         {[](const H &h) { return h.architecture.isEmpty(); },
          [](const H &) { return L("文件没有写明模型架构"); }},
-        // Every layer has weights of its own, so a file holds at least one tensor a layer.
         {[](const H &h) {
              const std::optional<qint64> layers = h.archValue(QStringLiteral("block_count"));
-             return !layers || *layers < 1 || *layers > H::maxLayers || quint64(*layers) > h.tensorCount;
+             return !layers || *layers < 1 || *layers > H::maxLayers;
          },
-         [](const H &h) {
-             return L("声明的层数（%lld）不合理", h.archValue(QStringLiteral("block_count")).value_or(0));
-         }},
+         layerReason},
         {[](const H &h) {
              const std::optional<qint64> width = h.archValue(QStringLiteral("embedding_length"));
              return !width || *width < 1 || *width > H::maxEmbedding;
@@ -361,6 +361,11 @@ const QList<Check> &checks()
                     || (experts > 0 && used == 0);
          },
          [](const H &) { return L("声明的专家数不合理"); }},
+        {[](const H &h) { return h.tensorCount == 0; },
+         [](const H &) { return L("文件里没有模型权重"); }},
+        // Every layer has weights of its own, so a file holds at least one tensor a layer.
+        {[](const H &h) { return quint64(h.archValue(QStringLiteral("block_count")).value_or(0)) > h.tensorCount; },
+         layerReason},
         {[](const H &h) { return h.alignment == 0 || (h.alignment & (h.alignment - 1)) != 0; },
          [](const H &) { return L("文件头已损坏或不完整"); }},
         {[](const H &h) {
