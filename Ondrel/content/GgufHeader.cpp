@@ -366,7 +366,8 @@ const QList<Check> &checks()
         // Every layer has weights of its own, so a file holds at least one tensor a layer.
         {[](const H &h) { return quint64(h.archValue(QStringLiteral("block_count")).value_or(0)) > h.tensorCount; },
          layerReason},
-        {[](const H &h) { return h.alignment == 0 || (h.alignment & (h.alignment - 1)) != 0; },
+        // A power of two, and far below any file's length (real files use 32).
+        {[](const H &h) { return h.alignment == 0 || (h.alignment & (h.alignment - 1)) != 0 || h.alignment > 65536; },
          [](const H &) { return L("文件头已损坏或不完整"); }},
         {[](const H &h) {
              for (const H::Tensor &tensor : h.tensors) {

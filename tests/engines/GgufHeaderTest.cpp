@@ -84,6 +84,8 @@ TEST(GgufHeader, RefusesTheValuesTheLoaderAssertsOn)
         {"no tensors", plausible("qwen3", 0).number("qwen3.block_count", 28).bytes(), L("文件里没有模型权重")},
         {"tensor data past the end", plausible().bytes(300), pastEnd},
         {"tensor offset past the end", plausible().tensor("far", 8, 0, 1ull << 40).number("qwen3.block_count", 3).bytes(512), pastEnd},
+        {"alignment not a power of two", plausible().number("general.alignment", 48).bytes(512), damaged},
+        {"alignment beyond any file", plausible().number("general.alignment", 1u << 31).bytes(512), damaged},
         {"unknown tensor type", plausible().tensor("odd", 8, 31, 0).number("qwen3.block_count", 3).bytes(512),
          L("含有不认识的张量类型")},
         {"version 1", GgufWriter(1).text("general.architecture", "llama").bytes(), L("GGUF 版本 %lld 不受支持", 1)},
