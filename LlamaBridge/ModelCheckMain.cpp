@@ -7,10 +7,12 @@
 // 3 loaded but no token, 64 wrong arguments or no regular file at MODEL.
 #include "LlamaBridge.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,8 @@ int main(int argc, char **argv)
 {
     if (argc != 5)
         return 64;
+    // The check ends with the application that asked for it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // A pipe or a device under the name never holds the check.
     const int fd = ::open(argv[1], O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat info;
