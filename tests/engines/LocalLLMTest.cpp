@@ -6,12 +6,14 @@
 #include "LlamaBridgeInternal.h"
 #include "LocalLLM.h"
 #include "Localization.h"
+#include "ModelCheck.h"
 #include "ModelLoadRecord.h"
 #include "Namer.h"
 #include "ScenarioDetection.h"
 #include "ScopedLanguage.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
@@ -262,6 +264,35 @@ TEST(LocalLLMFirstLoad, ALoadTheApplicationDiedInIsNotRepeatedUntilAReset)
     llm.warmup().waitForFinished();
     EXPECT_TRUE(llm.isLoaded());
     EXPECT_FALSE(ModelLoadRecord().wasInterrupted(ModelLoadRecord::stamp(path)));
+}
+
+// A checker that never ends holds nothing for long: its time limit ends it with the
+// reason, and releasing the model (the application quitting) ends it at once.
+TEST(LocalLLMFirstLoad, ACheckThatHangsIsEndedByItsTimeLimitOrByTheRelease)
+{
+    ScopedLanguage uiLanguage("en");
+    const QString checker = TestSupport::root() + "/hanging-checker";
+    TestSupport::writeFile(checker, "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("MAROVEL_MODEL_CHECKER", QFile::encodeName(checker));
+    const QString path = copyOfTinyModel();
+
+    QElapsedTimer timer;
+    timer.start();
+    const std::atomic<bool> never{false};
+    const ModelCheck::Result late = ModelCheck::run(path, LocalLLM::contextSize, "hi", {}, never, 500);
+    EXPECT_EQ(late.outcome, ModelCheck::Result::Outcome::failed);
+    EXPECT_EQ(late.reason, L("加载超过 %lld 分钟仍未完成", 0));
+    EXPECT_LT(timer.elapsed(), 5000);
+
+    {
+        LocalLLM llm(pathOf(path));
+        (void)llm.warmup();
+        QThread::msleep(300); // the check is under way
+        timer.restart();
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(ModelLoadRecord().hasPassed(ModelLoadRecord::stamp(path)));
 }
 
 // Files llama.cpp's loader aborts on are refused by their header, in this process, before
