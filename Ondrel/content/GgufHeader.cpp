@@ -217,7 +217,7 @@ GgufHeader GgufHeader::read(QIODevice &file)
     header.version = in.number<quint32>();
     // Versions 2 and 3 share the layout read below; llama.cpp reads no other.
     if (header.version < 2 || header.version > 3) {
-        header.readError = L("GGUF 版本 %lld 不受支持", qlonglong(header.version));
+        header.readError = L("GGUF 版本 %@ 不受支持", QString::number(header.version));
         return header;
     }
     header.tensorCount = in.number<quint64>();
@@ -314,7 +314,7 @@ bool anyOutside(const std::optional<QList<qint64>> &values, qint64 least, qint64
 
 QString layerReason(const GgufHeader &header)
 {
-    return L("声明的层数（%lld）不合理", header.archValue(QStringLiteral("block_count")).value_or(0));
+    return L("声明的层数（%@）不合理", QString::number(header.archValue(QStringLiteral("block_count")).value_or(0)));
 }
 
 const QList<Check> &checks()

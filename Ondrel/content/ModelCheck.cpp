@@ -40,7 +40,7 @@ Result run(const QString &path, int contextSize, const QString &prompt, const QS
             if (stop.load())
                 return {Result::Outcome::stopped, {}};
             return {Result::Outcome::failed,
-                    L("加载超过 %lld 分钟仍未完成", qlonglong(timeout / 60000))};
+                    L("加载超过 %lld 分钟仍未完成", Count(timeout / 60000))};
         }
     }
     if (checker.exitStatus() == QProcess::CrashExit) {

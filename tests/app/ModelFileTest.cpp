@@ -72,7 +72,7 @@ TEST(ModelFile, AFileThatMakesTheLoaderAbortLeavesTheApplicationRunningAndSaysWh
     };
     const Case cases[] = {
         {"qwen3 with 2^31 layers", qwen3WithBillionsOfLayers(), "zh-Hans", false,
-         [] { return L("声明的层数（%lld）不合理", qlonglong(1) << 31); }},
+         [] { return L("声明的层数（%@）不合理", QString::number(qlonglong(1) << 31)); }},
         {"llama using more experts than it has", llamaUsingMoreExpertsThanItHas(), "en", false,
          [] { return L("声明的专家数不合理"); }},
         {"a load that aborts", TestSupport::readFile(QStringLiteral(MAROVEL_TINY_MODEL)), "en", true,

@@ -42,7 +42,7 @@ GgufWriter plausible(const QByteArray &arch = "qwen3", quint32 layers = 2)
 TEST(GgufHeader, RefusesTheValuesTheLoaderAssertsOn)
 {
     ScopedLanguage uiLanguage("zh-Hans");
-    const QString layers = L("声明的层数（%lld）不合理", qlonglong(1) << 31);
+    const QString layers = L("声明的层数（%@）不合理", QString::number(qlonglong(1) << 31));
     const QString experts = L("声明的专家数不合理");
     const QString heads = L("声明的注意力头数不合理");
     const QString damaged = L("文件头已损坏或不完整");
@@ -56,10 +56,10 @@ TEST(GgufHeader, RefusesTheValuesTheLoaderAssertsOn)
         {"a plausible header", plausible().bytes(512), std::nullopt},
         {"layers 2^31", plausible().number("qwen3.block_count", 1u << 31).bytes(512), layers},
         {"layers beyond the loader's 512", plausible().number("qwen3.block_count", 513).bytes(512),
-         L("声明的层数（%lld）不合理", 513)},
-        {"no layers", plausible().number("qwen3.block_count", 0).bytes(512), L("声明的层数（%lld）不合理", 0)},
+         L("声明的层数（%@）不合理", QStringLiteral("513"))},
+        {"no layers", plausible().number("qwen3.block_count", 0).bytes(512), L("声明的层数（%@）不合理", QStringLiteral("0"))},
         {"more layers than tensors", plausible().number("qwen3.block_count", 3).bytes(512),
-         L("声明的层数（%lld）不合理", 3)},
+         L("声明的层数（%@）不合理", QStringLiteral("3"))},
         {"experts used beyond experts",
          plausible("llama").number("llama.expert_count", 2).number("llama.expert_used_count", 4).bytes(512), experts},
         {"experts used without experts", plausible("llama").number("llama.expert_used_count", 1).bytes(512), experts},
@@ -88,7 +88,7 @@ TEST(GgufHeader, RefusesTheValuesTheLoaderAssertsOn)
         {"alignment beyond any file", plausible().number("general.alignment", 1u << 31).bytes(512), damaged},
         {"unknown tensor type", plausible().tensor("odd", 8, 31, 0).number("qwen3.block_count", 3).bytes(512),
          L("含有不认识的张量类型")},
-        {"version 1", GgufWriter(1).text("general.architecture", "llama").bytes(), L("GGUF 版本 %lld 不受支持", 1)},
+        {"version 1", GgufWriter(1).text("general.architecture", "llama").bytes(), L("GGUF 版本 %@ 不受支持", QStringLiteral("1"))},
         {"kv count beyond the file", plausible().counts(2, 1ull << 40).bytes(512), damaged},
         {"tensor count beyond the file", plausible().counts(1ull << 40, 6).bytes(512), damaged},
         {"header cut short", plausible().bytes().left(150), damaged},

@@ -282,7 +282,7 @@ TEST(LocalLLMFirstLoad, ACheckThatHangsIsEndedByItsTimeLimitOrByTheRelease)
     const std::atomic<bool> never{false};
     const ModelCheck::Result late = ModelCheck::run(path, LocalLLM::contextSize, "hi", {}, never, 500);
     EXPECT_EQ(late.outcome, ModelCheck::Result::Outcome::failed);
-    EXPECT_EQ(late.reason, L("加载超过 %lld 分钟仍未完成", 0));
+    EXPECT_EQ(late.reason, L("加载超过 %lld 分钟仍未完成", Count(0)));
     EXPECT_LT(timer.elapsed(), 5000);
 
     {
