@@ -3,6 +3,7 @@
 #include "Format.h"
 #include "LocalLLM.h"
 #include "Localization.h"
+#include "ModelLoadRecord.h"
 #include "SystemModel.h"
 
 namespace LocalBrain {
@@ -10,8 +11,11 @@ namespace LocalBrain {
 Status status(bool ollamaUp, bool systemModelAvailable, const LocalModel &localModel,
               const ModelDownload::State &download)
 {
-    if (ollamaUp || systemModelAvailable || (localModel.present && localModel.problem.isEmpty()))
+    const bool localWorks = localModel.present && localModel.problem.isEmpty();
+    if (ollamaUp || systemModelAvailable || (localWorks && !localModel.loading))
         return {Status::Kind::ready, 0, false, {}};
+    if (localWorks)
+        return {Status::Kind::preparing, 0, true, {}};
     using Kind = ModelDownload::State::Kind;
     switch (download.kind) {
     case Kind::downloading: return {Status::Kind::preparing, download.fraction, false, {}};
@@ -32,9 +36,15 @@ LocalModel localModel()
         return {};
     if (const std::optional<QString> problem = LocalLLM::modelFileProblem(*path))
         return {true, *problem};
-    if (const LocalLLM *model = LocalLLM::sharedIfMade(); model && model->failedToLoad(*path))
-        return {true, LocalLLM::loadFailureText(*path)};
-    return {true};
+    const LocalLLM *model = LocalLLM::sharedIfMade();
+    if (model) {
+        if (const std::optional<QString> failure = model->loadFailure(*path))
+            return {true, *failure};
+    }
+    // A file never loaded before is being prepared until its first load ends, here or in
+    // the checker process.
+    const bool loaded = model ? model->firstLoadEnded(*path) : ModelLoadRecord().hasPassed(ModelLoadRecord::stamp(*path));
+    return {true, {}, !loaded};
 }
 
 Status status(bool ollamaUp, const ModelDownload::State &download)

@@ -22,25 +22,33 @@ struct Status
     bool operator==(const Status &) const = default;
 };
 
-// The local model file as the status sees it: absent, present, or present but one that
-// does not load (`problem` says why, in the interface language).
+// The local model file as the status sees it: absent, present, present but one that
+// does not load (`problem` says why, in the interface language), or present and its first
+// load not ended yet (`loading`).
 struct LocalModel
 {
-    LocalModel(bool present = false, QString problem = {}) : present(present), problem(std::move(problem)) {}
+    LocalModel(bool present = false, QString problem = {}, bool loading = false)
+        : present(present), problem(std::move(problem)), loading(loading)
+    {
+    }
 
     bool present;
     QString problem;
+    bool loading;
 };
 
 // The first that holds: Ollama up, the system model available, a local model file
-// present that loads → ready; else the download's state (downloading → preparing with its
-// fraction, verifying → preparing without one, failed → failed); else a local model file
-// that does not load → failed with its problem; else not ready. Ready means a model that
-// works: a file that is no model, or whose load failed, is no engine.
+// present that loaded → ready; a local model file whose first load has not ended →
+// preparing (without a fraction); else the download's state (downloading → preparing with
+// its fraction, verifying → preparing without one, failed → failed); else a local model
+// file that does not load → failed with its problem; else not ready. Ready means a model
+// that works: a file that is no model, whose load failed or is still under way, is no
+// engine yet.
 Status status(bool ollamaUp, bool systemModelAvailable, const LocalModel &localModel,
               const ModelDownload::State &download);
 // The active local model file of this machine: present, and when it is no GGUF model or
-// the process's model failed to load it, why. GUI thread.
+// the process's model failed to load it, why; loading until its first load has ended.
+// GUI thread.
 LocalModel localModel();
 // The same status for this machine's engines and the given download state. GUI thread.
 Status status(bool ollamaUp, const ModelDownload::State &download);

@@ -1,9 +1,12 @@
 #include "LocalLLM.h"
 
+#include "GgufHeader.h"
 #include "LlamaBridge.h"
 #include "Localization.h"
 #include "MarovelPaths.h"
+#include "ModelCheck.h"
 #include "ModelDownload.h"
+#include "ModelLoadRecord.h"
 #include "RegularFile.h"
 #include "Resettable.h"
 #include "ScenarioDetector.h"
@@ -163,25 +166,39 @@ LocalLLM *LocalLLM::sharedIfMade()
     return sharedInstance;
 }
 
+QString LocalLLM::loadFailureText(const QString &path, const QString &reason)
+{
+    return L("模型文件 %@ 无法加载：%@。删除或换掉它，或点「重试」重新下载", QFileInfo(path).fileName(), reason);
+}
+
 namespace {
 
-// A file as a failed load saw it: its name, size and modification time. Empty when absent.
 QString fileStamp(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    return path + u'|' + QString::number(info.size()) + u'|' +
-           QString::number(info.lastModified().toMSecsSinceEpoch());
+    return ModelLoadRecord::stamp(path);
 }
 
 } // namespace
 
 bool LocalLLM::failedToLoad(const QString &path) const
 {
+    return loadFailure(path).has_value();
+}
+
+std::optional<QString> LocalLLM::loadFailure(const QString &path) const
+{
     const QString stamp = fileStamp(path);
     QMutexLocker locker(&m_failureLock);
-    return !stamp.isEmpty() && stamp == m_failedFile;
+    if (stamp.isEmpty() || stamp != m_failedFile)
+        return std::nullopt;
+    return m_failureText ? m_failureText() : loadFailureText(path);
+}
+
+bool LocalLLM::firstLoadEnded(const QString &path) const
+{
+    if (isLoaded() || failedToLoad(path))
+        return true;
+    return ModelLoadRecord().hasPassed(fileStamp(path));
 }
 
 LocalLLM &LocalLLM::shared()
@@ -223,6 +240,7 @@ LocalLLM::LocalLLM(std::function<std::optional<QString>()> modelPath)
 
 LocalLLM::~LocalLLM()
 {
+    m_stopping.store(true); // a check under way is ended, not waited for
     m_worker.waitForDone();
     QMutexLocker locker(&m_lock);
     lb_free(std::exchange(m_ctx, nullptr));
@@ -252,13 +270,21 @@ void LocalLLM::noteBridgeCall()
     m_lastBridgeThread.store(QThread::currentThread());
 }
 
-void LocalLLM::noteLoadFailure(const QString &path)
+void LocalLLM::noteLoadFailure(const QString &path, std::function<QString()> text)
 {
     {
         const QString stamp = fileStamp(path);
         QMutexLocker locker(&m_failureLock);
         m_failedFile = stamp;
+        m_failureText = std::move(text);
     }
+    const QString told = loadFailure(path).value_or(loadFailureText(path));
+    qWarning("Marovel: %s", qPrintable(told));
+    noteStateChanged();
+}
+
+void LocalLLM::noteStateChanged()
+{
     // The status everywhere follows the download's changes; this is one of what it rests on.
     if (ModelDownload *download = ModelDownload::sharedIfMade())
         QMetaObject::invokeMethod(download, [download] { emit download->stateChanged(); }, Qt::QueuedConnection);
@@ -271,7 +297,10 @@ bool LocalLLM::hasFailedFileChanged(const QString &path) const
     return !m_failedFile.isEmpty() && m_failedFile.section(u'|', 0, -3) == path && stamp != m_failedFile;
 }
 
-// Caller holds m_lock.
+// Caller holds m_lock. The first load of a file also generates one token, and both run
+// first in the checker process: a file that makes llama.cpp abort ends that process, and
+// only a file that passed there is loaded here. A file whose load here never ended (the
+// application died in it) is not loaded again until it changes or the model is reset.
 bool LocalLLM::ensureLoaded()
 {
     if (m_ctx)
@@ -291,12 +320,60 @@ bool LocalLLM::ensureLoaded()
         return false;
     }
     m_loadAttempts.fetch_add(1);
-    noteBridgeCall();
-    m_ctx = lb_load(QFile::encodeName(RegularFile::descriptorPath(fd.get())).constData(), contextSize, gpuLayers);
-    m_loaded.store(m_ctx != nullptr);
-    if (!m_ctx)
+    QFile file;
+    const QString reopened = RegularFile::descriptorPath(fd.get());
+    if (!RegularFile::open(file, reopened)) {
         noteLoadFailure(*path);
-    return m_ctx != nullptr;
+        return false;
+    }
+    if (const std::optional<QString> problem = GgufHeader::read(file).problem()) {
+        const QString reason = *problem;
+        noteLoadFailure(*path, [path = *path, reason] { return loadFailureText(path, reason); });
+        return false;
+    }
+    file.close();
+
+    const QString stamp = fileStamp(*path);
+    ModelLoadRecord record;
+    if (record.wasInterrupted(stamp)) {
+        noteLoadFailure(*path, [path = *path] {
+            return loadFailureText(path, L("上次加载它时 Marovel 意外退出"));
+        });
+        return false;
+    }
+    const QByteArray prompt = warmupPrompt.toUtf8();
+    const QByteArray grammar = describeGBNF(ScenarioDetector::uiLanguage()).toUtf8();
+    const bool firstLoad = !record.hasPassed(stamp);
+    if (firstLoad) {
+        // The checker opens the name itself, as a regular file only.
+        const ModelCheck::Result check = ModelCheck::run(*path, contextSize, QString::fromUtf8(prompt),
+                                                         QString::fromUtf8(grammar), m_stopping);
+        if (check.outcome == ModelCheck::Result::Outcome::stopped)
+            return false;
+        if (check.outcome == ModelCheck::Result::Outcome::failed) {
+            const QString reason = check.reason;
+            noteLoadFailure(*path, [path = *path, reason] { return loadFailureText(path, reason); });
+            return false;
+        }
+    }
+
+    record.noteLoadStarted(stamp);
+    noteBridgeCall();
+    m_ctx = lb_load(QFile::encodeName(reopened).constData(), contextSize, gpuLayers);
+    if (m_ctx && firstLoad) {
+        char out[8] = {};
+        lb_generate(m_ctx, prompt.constData(), grammar.constData(), 1, out, int32_t(sizeof out));
+    }
+    record.noteLoadEnded();
+    m_loaded.store(m_ctx != nullptr);
+    if (!m_ctx) {
+        noteLoadFailure(*path);
+        return false;
+    }
+    if (firstLoad)
+        record.notePassed(stamp);
+    noteStateChanged();
+    return true;
 }
 
 void LocalLLM::runWarmup()
@@ -356,7 +433,11 @@ QFuture<void> LocalLLM::resetModel()
         lb_free(std::exchange(m_ctx, nullptr));
         m_loaded.store(false);
         m_triedLoad = false;
+        // A deliberate new start: a load the application died in may be tried again
+        // (through the checker, as it never passed).
+        ModelLoadRecord().noteLoadEnded();
         QMutexLocker failureLocker(&m_failureLock);
         m_failedFile.clear();
+        m_failureText = nullptr;
     });
 }

@@ -63,8 +63,10 @@ public:
     // GGUF file of a version it reads): none when it looks like one. Reads a few bytes;
     // a pipe or a device there is no model either. In the interface language.
     static std::optional<QString> modelFileProblem(const QString &path);
-    // Why a model file did not load, in the interface language.
+    // Why a model file did not load, in the interface language: in general, or for a
+    // given reason.
     static QString loadFailureText(const QString &path);
+    static QString loadFailureText(const QString &path, const QString &reason);
 
     // The grammar that admits only {"v":"…"} with 2 to 48 characters ("en") or 2 to 24.
     static QString describeGBNF(const QString &language);
@@ -106,13 +108,19 @@ public:
     // until resetModel(). Any thread. A failed load makes ModelDownload::shared() say
     // stateChanged(), so the status shown everywhere follows.
     bool failedToLoad(const QString &path) const;
+    // Why, then, in the interface language.
+    std::optional<QString> loadFailure(const QString &path) const;
+    // Whether the first load of the file at `path` has ended: it loaded here or in an
+    // earlier run, or its load failed. Until then the model is being prepared.
+    bool firstLoadEnded(const QString &path) const;
     QThread *lastBridgeThread() const { return m_lastBridgeThread.load(); }
 
 private:
     template<typename T, typename Job>
     QFuture<T> post(Job job);
     bool ensureLoaded();
-    void noteLoadFailure(const QString &path);
+    void noteLoadFailure(const QString &path, std::function<QString()> text = {});
+    void noteStateChanged();
     bool hasFailedFileChanged(const QString &path) const;
     void runWarmup();
     std::optional<QString> runDescribe(const QString &question, const QString &snippet);
@@ -124,7 +132,9 @@ private:
     lb_handle *m_ctx = nullptr;
     bool m_triedLoad = false;
     mutable QMutex m_failureLock; // never held across a bridge call
-    QString m_failedFile;         // the file whose load failed, as fileStamp() tells it
+    QString m_failedFile;         // the file whose load failed, as ModelLoadRecord::stamp() tells it
+    std::function<QString()> m_failureText; // why, when more is known than that it failed
+    std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_loaded{false};
     std::atomic<int> m_loadAttempts{0};
     std::atomic<QThread *> m_lastBridgeThread{nullptr};

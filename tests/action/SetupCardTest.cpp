@@ -3,6 +3,7 @@
 // loopback server.
 #include "ActionTestSupport.h"
 #include "LocalLLM.h"
+#include "ModelLoadRecord.h"
 #include "Localization.h"
 #include "ModelDownload.h"
 #include "TestSupport.h"
@@ -95,8 +96,9 @@ TEST(ModelSetupCard, ShowsNothingWhileAnEngineIsReadyWhateverTheDownloadDoes)
     f.state.scan().setOllamaUp(false);
     ASSERT_TRUE(waitUntil([&] { return f.form() == "preparing"; }));
 
-    // A model file on disk counts as ready too.
+    // A model file on disk that loaded before counts as ready too.
     TestSupport::writeFile(LocalLLM::downloaded3B(), TestSupport::modelLookalike());
+    ModelLoadRecord().notePassed(ModelLoadRecord::stamp(LocalLLM::downloaded3B()));
     f.card->refresh();
     EXPECT_EQ(f.form(), "ready");
     QFile::remove(LocalLLM::downloaded3B());

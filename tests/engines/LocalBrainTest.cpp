@@ -21,7 +21,8 @@ TEST(LocalBrain, StatusTakesTheFirstRuleThatHolds)
 {
     struct Case {
         const char *name;
-        bool ollama, system, local;
+        bool ollama, system;
+        LocalBrain::LocalModel local;
         State download;
         LocalBrain::Status expected;
     };
@@ -29,6 +30,8 @@ TEST(LocalBrain, StatusTakesTheFirstRuleThatHolds)
         {"Ollama up beats a failed download", true, false, false, State::failed("x"), {Kind::ready, 0, false, {}}},
         {"system model", false, true, false, State::idle(), {Kind::ready, 0, false, {}}},
         {"model file beats a running download", false, false, true, State::downloading(0.3), {Kind::ready, 0, false, {}}},
+        {"model file whose first load has not ended", false, false, {true, {}, true}, State::idle(), {Kind::preparing, 0, true, {}}},
+        {"Ollama up while the model file loads", true, false, {true, {}, true}, State::idle(), {Kind::ready, 0, false, {}}},
         {"downloading", false, false, false, State::downloading(0.456), {Kind::preparing, 0.456, false, {}}},
         {"verifying", false, false, false, State::verifying(), {Kind::preparing, 0, true, {}}},
         {"failed", false, false, false, State::failed("disk full"), {Kind::failed, 0, false, "disk full"}},
@@ -80,8 +83,25 @@ TEST(LocalBrain, FollowsTheSharedDownloadAndTheModelFiles)
     ModelDownload::shared().start({{}, QString(64, u'0'), TestSupport::root() + "/m.gguf", 0, "1 KB"});
     EXPECT_EQ(LocalBrain::status(false), (LocalBrain::Status{Kind::failed, 0, false, "所有下载源都失败"}));
 
+    // A model file is being prepared until its first load has ended.
     TestSupport::writeFile(LocalLLM::downloaded3B(), TestSupport::modelLookalike());
+    EXPECT_EQ(LocalBrain::status(false), (LocalBrain::Status{Kind::preparing, 0, true, {}}));
+    EXPECT_EQ(LocalBrain::label(false), "本地大脑准备中…");
+}
+
+// A model file that loads is ready only once its first load (in the checker, then here)
+// has ended; in later runs it is ready at once.
+TEST(LocalBrain, AModelFileIsPreparingUntilItsFirstLoadHasEnded)
+{
+    ModelDownload::shared().reset();
+    const QString model = LocalLLM::downloaded3B();
+    TestSupport::writeFile(model, TestSupport::readFile(QStringLiteral(MAROVEL_TINY_MODEL)));
+    EXPECT_EQ(LocalBrain::status(false).kind, Kind::preparing);
+    LocalLLM::shared().warmup().waitForFinished();
     EXPECT_EQ(LocalBrain::status(false).kind, Kind::ready);
+
+    LocalLLM::shared().resetModel().waitForFinished();
+    EXPECT_EQ(LocalBrain::status(false).kind, Kind::ready) << "a file that passed before";
 }
 
 // Ready means a model that works: a file that is no model, or whose load failed, leaves the
@@ -114,9 +134,10 @@ TEST(LocalBrain, AModelFileThatDoesNotLoadIsNoEngine)
     const File unloadable{TestSupport::modelLookalike(), "无法加载", "could not be loaded"};
     for (const File &file : {junk, unloadable}) {
         TestSupport::writeFile(model, file.bytes);
-        // The header alone tells the junk; the look-alike waits for its load.
+        // The first bytes alone tell the junk; the look-alike is being prepared until its
+        // load has ended.
         if (file.bytes == unloadable.bytes) {
-            EXPECT_EQ(LocalBrain::status(false).kind, Kind::ready);
+            EXPECT_EQ(LocalBrain::status(false).kind, Kind::preparing);
             LocalLLM::shared().warmup().waitForFinished();
         }
         for (const char *language : {"zh-Hans", "en"}) {

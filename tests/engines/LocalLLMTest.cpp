@@ -1,13 +1,19 @@
 // The in-process model on the generated tiny qwen2 model: prompt, grammar, loading once,
 // warm-up, and that it never runs on the GUI thread.
 #include "EnginesTestSupport.h"
+#include "GgufWriter.h"
 #include "LlamaBridge.h"
 #include "LlamaBridgeInternal.h"
 #include "LocalLLM.h"
+#include "Localization.h"
+#include "ModelCheck.h"
+#include "ModelLoadRecord.h"
 #include "Namer.h"
 #include "ScenarioDetection.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
@@ -183,6 +189,133 @@ TEST(LocalLLMModel, AFailedLoadIsNotRetried)
     EXPECT_FALSE(llm.isLoaded());
     EXPECT_TRUE(offGuiThread([&] { return llm.describeBlocking("q", "text"); }).has_value());
     EXPECT_EQ(llm.loadAttempts(), 3);
+}
+
+// A checker that ends as abort() ends a process: a load that fails for a reason no header
+// check knows.
+void useAbortingChecker()
+{
+    const QString path = TestSupport::root() + "/aborting-checker";
+    TestSupport::writeFile(path, "#!/bin/sh\nkill -ABRT $$\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("MAROVEL_MODEL_CHECKER", QFile::encodeName(path));
+}
+
+QString copyOfTinyModel()
+{
+    const QString path = TestSupport::root() + "/models/tiny.gguf";
+    TestSupport::writeFile(path, TestSupport::readFile(tinyModel));
+    return path;
+}
+
+TEST(LocalLLMFirstLoad, AnAbortInTheCheckerFailsTheLoadWithItsReasonAndNothingLoadsHere)
+{
+    ScopedLanguage uiLanguage("en");
+    useAbortingChecker();
+    const QString path = copyOfTinyModel();
+    LocalLLM llm(pathOf(path));
+    EXPECT_FALSE(llm.firstLoadEnded(path));
+    llm.warmup().waitForFinished();
+    EXPECT_FALSE(llm.isLoaded());
+    EXPECT_TRUE(llm.firstLoadEnded(path));
+    EXPECT_EQ(llm.loadFailure(path), LocalLLM::loadFailureText(path, L("加载时 llama.cpp 意外中止")));
+    EXPECT_FALSE(offGuiThread([&] { return llm.describeBlocking("q", "text"); }));
+    EXPECT_FALSE(ModelLoadRecord().hasPassed(ModelLoadRecord::stamp(path)));
+}
+
+// A file whose first load passed loads at once in later runs; a changed file is checked anew.
+TEST(LocalLLMFirstLoad, AFileThatPassedIsNotCheckedAgainUntilItChanges)
+{
+    const QString path = copyOfTinyModel();
+    {
+        LocalLLM first(pathOf(path));
+        first.warmup().waitForFinished();
+        ASSERT_TRUE(first.isLoaded());
+        EXPECT_TRUE(first.firstLoadEnded(path));
+    }
+    useAbortingChecker();
+    {
+        LocalLLM later(pathOf(path));
+        EXPECT_TRUE(later.firstLoadEnded(path));
+        later.warmup().waitForFinished();
+        EXPECT_TRUE(later.isLoaded());
+    }
+    TestSupport::writeFile(path, TestSupport::readFile(tinyModel) + QByteArray(32, '\0'));
+    LocalLLM changed(pathOf(path));
+    EXPECT_FALSE(changed.firstLoadEnded(path));
+    changed.warmup().waitForFinished();
+    EXPECT_FALSE(changed.isLoaded());
+    EXPECT_TRUE(changed.failedToLoad(path));
+}
+
+// The application died in the load of this very file last time: it is not loaded again
+// by itself; a reset (a deliberate new start) loads it.
+TEST(LocalLLMFirstLoad, ALoadTheApplicationDiedInIsNotRepeatedUntilAReset)
+{
+    ScopedLanguage uiLanguage("zh-Hans");
+    const QString path = copyOfTinyModel();
+    ModelLoadRecord().noteLoadStarted(ModelLoadRecord::stamp(path));
+    LocalLLM llm(pathOf(path));
+    llm.warmup().waitForFinished();
+    EXPECT_FALSE(llm.isLoaded());
+    EXPECT_EQ(llm.loadFailure(path), LocalLLM::loadFailureText(path, L("上次加载它时 Marovel 意外退出")));
+
+    llm.resetModel();
+    llm.warmup().waitForFinished();
+    EXPECT_TRUE(llm.isLoaded());
+    EXPECT_FALSE(ModelLoadRecord().wasInterrupted(ModelLoadRecord::stamp(path)));
+}
+
+// A checker that never ends holds nothing for long: its time limit ends it with the
+// reason, and releasing the model (the application quitting) ends it at once.
+TEST(LocalLLMFirstLoad, ACheckThatHangsIsEndedByItsTimeLimitOrByTheRelease)
+{
+    ScopedLanguage uiLanguage("en");
+    const QString checker = TestSupport::root() + "/hanging-checker";
+    TestSupport::writeFile(checker, "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("MAROVEL_MODEL_CHECKER", QFile::encodeName(checker));
+    const QString path = copyOfTinyModel();
+
+    QElapsedTimer timer;
+    timer.start();
+    const std::atomic<bool> never{false};
+    const ModelCheck::Result late = ModelCheck::run(path, LocalLLM::contextSize, "hi", {}, never, 500);
+    EXPECT_EQ(late.outcome, ModelCheck::Result::Outcome::failed);
+    EXPECT_EQ(late.reason, L("加载超过 %lld 分钟仍未完成", Count(0)));
+    EXPECT_LT(timer.elapsed(), 5000);
+
+    {
+        LocalLLM llm(pathOf(path));
+        (void)llm.warmup();
+        QThread::msleep(300); // the check is under way
+        timer.restart();
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(ModelLoadRecord().hasPassed(ModelLoadRecord::stamp(path)));
+}
+
+// Files llama.cpp's loader aborts on are refused by their header, in this process, before
+// any load.
+TEST(LocalLLMFirstLoad, AHeaderTheLoaderAbortsOnIsRefusedWithItsReason)
+{
+    ScopedLanguage uiLanguage("en");
+    useAbortingChecker(); // the checker is never reached
+    const QString path = TestSupport::root() + "/models/crafted.gguf";
+    TestSupport::writeFile(path, GgufWriter()
+                                     .text("general.architecture", "llama")
+                                     .number("llama.block_count", 1)
+                                     .number("llama.context_length", 128)
+                                     .number("llama.embedding_length", 64)
+                                     .number("llama.attention.head_count", 4)
+                                     .number("llama.expert_count", 2)
+                                     .number("llama.expert_used_count", 4)
+                                     .tensor("token_embd.weight", 8)
+                                     .bytes(32));
+    LocalLLM llm(pathOf(path));
+    llm.warmup().waitForFinished();
+    EXPECT_FALSE(llm.isLoaded());
+    EXPECT_EQ(llm.loadFailure(path), LocalLLM::loadFailureText(path, L("声明的专家数不合理")));
 }
 
 TEST(LocalLLMThreads, NeverRunsOnTheGuiThread)

@@ -43,14 +43,15 @@ inline void resetSettings()
     qputenv("TMPDIR", QFile::encodeName(temp));
 }
 
-// The default model file served from 127.0.0.1: "/model" answers once `release()` was
-// called (until then the download stays at 0 %), "/missing" answers 404. The file lands
-// where the local engine looks for the model, so a finished download makes it ready.
+// The default model file (the tiny test model) served from 127.0.0.1: "/model" answers
+// once `release()` was called (until then the download stays at 0 %), "/missing" answers
+// 404. The file lands where the local engine looks for the model, so a finished download
+// loads it and makes it ready.
 class Mirror
 {
 public:
     explicit Mirror(const char *path = "/model")
-        : m_model(TestSupport::modelLookalike() + QByteArray(64 * 1024, 'm')),
+        : m_model(TestSupport::readFile(QStringLiteral(MAROVEL_TINY_MODEL))),
           m_released(std::make_shared<std::atomic_bool>(false)),
           m_server([model = m_model, released = m_released](const Loopback::Request &request) {
               if (request.path != "/model")
@@ -85,7 +86,8 @@ private:
     Loopback::Server m_server;
 };
 
-// A model download that never loads a model into this process.
+// A model download whose finished file is loaded by a model of its own, never by the
+// process's shared one.
 struct Download
 {
     Download()
@@ -94,7 +96,7 @@ struct Download
         download.setLocalModel(&llm);
     }
 
-    LocalLLM llm{[] { return std::optional<QString>(); }};
+    LocalLLM llm{[] { return std::optional<QString>(LocalLLM::downloaded3B()); }};
     ModelDownload download;
 };
 

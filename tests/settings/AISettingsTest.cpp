@@ -4,6 +4,7 @@
 #include "Defaults.h"
 #include "FakeOllama.h"
 #include "LocalLLM.h"
+#include "ModelLoadRecord.h"
 #include "Localization.h"
 #include "ModelDownload.h"
 #include "Namer.h"
@@ -85,9 +86,12 @@ protected:
         return child<QLabel>(child(page, row), "progressLabel")->text();
     }
 
+    // A model file whose first load has ended well (in an earlier run).
     static void writeModel(const QString &name)
     {
-        TestSupport::writeFile(LocalLLM::modelsFolder() + u'/' + name, TestSupport::modelLookalike());
+        const QString path = LocalLLM::modelsFolder() + u'/' + name;
+        TestSupport::writeFile(path, TestSupport::modelLookalike());
+        ModelLoadRecord().notePassed(ModelLoadRecord::stamp(path));
     }
 
     // Half a model, then nothing: the download stays under way.
