@@ -11,30 +11,35 @@
 
 namespace DataFiles {
 
-std::optional<QByteArray> readIfExists(const QString &path)
+int readWhole(const QString &path, QByteArray &bytes)
 {
     const int fd = ::open(FileSystem::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw FileSystemError(L("无法读取文件“%@”：%@", path, systemReason(errno)));
-    }
-    QByteArray bytes;
+    if (fd < 0)
+        return errno;
+    int error = 0;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw FileSystemError(L("无法读取文件“%@”：%@", path, systemReason(error)));
-        }
-        if (n == 0)
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
             break;
+        }
         bytes.append(buffer, n);
     }
     ::close(fd);
+    return error;
+}
+
+std::optional<QByteArray> readIfExists(const QString &path)
+{
+    QByteArray bytes;
+    if (const int error = readWhole(path, bytes)) {
+        if (error == ENOENT)
+            return std::nullopt;
+        throw FileSystemError(L("无法读取文件“%@”：%@", path, systemReason(error)));
+    }
     return bytes;
 }
 

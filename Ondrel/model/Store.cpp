@@ -1,6 +1,7 @@
 #include "Store.h"
 
 #include "CoreError.h"
+#include "DataFiles.h"
 #include "FileSystem.h"
 #include "JsonCoding.h"
 #include "MarovelPaths.h"
@@ -19,9 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
@@ -51,28 +50,6 @@ bool samePath(const QString &a, const QString &b)
 bool present(const QString &path)
 {
     return QFileInfo::exists(path);
-}
-
-// Reads the whole file into `bytes`; returns 0 or the errno of the open or read that failed.
-int readWhole(const QString &path, QByteArray &bytes)
-{
-    const int fd = ::open(FileSystem::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : 0;
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    return error;
 }
 
 // No file there (a first start, or no data folder): the initial value, nothing to say.
@@ -199,7 +176,7 @@ void Store::loadFile(const QString &name, const std::function<void(const QJsonVa
 {
     const QString path = m_dir + u'/' + name;
     QByteArray bytes;
-    if (const int error = readWhole(path, bytes)) {
+    if (const int error = DataFiles::readWhole(path, bytes)) {
         if (!missing(error))
             keepUnreadable(name, error);
         return;
