@@ -460,6 +460,9 @@ TEST(Store, TheWindowSaysOnceWhichFileCouldNotBeRead)
     EXPECT_EQ(first.status(), QStringLiteral("Could not read “%1”: %2. It is left as it is; changes made "
                                              "in this run are not written to it")
                                   .arg(dataFile("recents.json"), systemReason(EIO)));
+    language.set("zh-Hans");
+    EXPECT_EQ(first.status(), QStringLiteral("无法读取“%1”：%2。它保持原样，本次运行中的更改不会写入它")
+                                  .arg(dataFile("recents.json"), systemReason(EIO)));
     BrowserState second;
     EXPECT_TRUE(second.status().isEmpty()) << second.status().toStdString();
 }
