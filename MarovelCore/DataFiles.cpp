@@ -10,29 +10,34 @@
 
 namespace DataFiles {
 
-std::optional<QByteArray> readIfExists(const QString &path)
+int readWhole(const QString &path, QByteArray &bytes)
 {
     // Opened as a regular file only: a pipe or a device at a data file's name would leave
     // the reader waiting for ever.
     const UniqueFd fd = RegularFile::open(path);
-    if (!fd.valid()) {
-        const int error = errno;
-        if (error == ENOENT)
-            return std::nullopt;
-        const QString reason = error == EINVAL ? L("它不是普通文件") : systemReason(error);
-        throw FileSystemError(L("无法读取文件“%@”：%@", path, reason));
-    }
-    QByteArray bytes;
+    if (!fd.valid())
+        return errno;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw FileSystemError(L("无法读取文件“%@”：%@", path, systemReason(errno)));
+            return errno;
         if (n == 0)
-            break;
+            return 0;
         bytes.append(buffer, n);
+    }
+}
+
+std::optional<QByteArray> readIfExists(const QString &path)
+{
+    QByteArray bytes;
+    if (const int error = readWhole(path, bytes)) {
+        if (error == ENOENT)
+            return std::nullopt;
+        const QString reason = error == EINVAL ? L("它不是普通文件") : systemReason(error);
+        throw FileSystemError(L("无法读取文件“%@”：%@", path, reason));
     }
     return bytes;
 }

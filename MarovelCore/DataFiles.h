@@ -8,6 +8,9 @@
 // Reading and writing whole files of the data folder, with errors as FileSystemError.
 namespace DataFiles {
 
+// Reads the whole file into `bytes`; returns 0, or the errno of the open or read that
+// failed (ENOENT when there is no such file).
+int readWhole(const QString &path, QByteArray &bytes);
 // The file's bytes; nothing when it does not exist. Throws FileSystemError otherwise.
 std::optional<QByteArray> readIfExists(const QString &path);
 // Replaces the file atomically; throws FileSystemError.

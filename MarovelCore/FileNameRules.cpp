@@ -4,10 +4,26 @@
 #include "SystemError.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace FileNameRules {
 
 namespace {
+
+// Unicode's Default_Ignorable_Code_Point: what a renderer draws as nothing. Beside the
+// format characters it holds fillers and variation selectors that are letters or marks.
+constexpr struct
+{
+    char32_t first;
+    char32_t last;
+} ignorable[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+constexpr char32_t blankBraille = 0x2800; // a pattern of no dots: drawn as a blank
 
 bool disguises(char32_t c)
 {
@@ -18,8 +34,16 @@ bool disguises(char32_t c)
     case QChar::Separator_Paragraph:
         return true;
     default:
-        return false;
+        break;
     }
+    return c == blankBraille
+           || std::any_of(std::begin(ignorable), std::end(ignorable),
+                          [c](const auto &range) { return c >= range.first && c <= range.last; });
+}
+
+bool breaksLine(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
 // The UTF-16 escape of one code unit: "\u202E".
@@ -47,7 +71,10 @@ Problem systemProblem(const QString &name)
     return Problem::None;
 }
 
-Verdict check(const QString &name)
+namespace {
+
+// The rule every given name meets, the name trimmed first.
+Verdict judged(const QString &name)
 {
     Verdict verdict{name.trimmed()};
     verdict.problem = systemProblem(verdict.name);
@@ -56,9 +83,16 @@ Verdict check(const QString &name)
     return verdict;
 }
 
+} // namespace
+
+Verdict check(const QString &name)
+{
+    return judged(onOneLine(name));
+}
+
 Verdict checkProposal(const QString &name, const QString &currentName)
 {
-    Verdict verdict = check(name);
+    Verdict verdict = judged(name); // a line break in a proposal disguises it: refused below
     if (!verdict.ok())
         return verdict;
     if (hasDisguisingCharacter(verdict.name))
@@ -66,6 +100,19 @@ Verdict checkProposal(const QString &name, const QString &currentName)
     else if (verdict.name.startsWith(u'.') && !currentName.startsWith(u'.'))
         verdict.problem = Problem::Hides;
     return verdict;
+}
+
+QString onOneLine(const QString &typed)
+{
+    QString line;
+    line.reserve(typed.size());
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const QChar c = typed.at(i);
+        if (c == u'\r' && i + 1 < typed.size() && typed.at(i + 1) == u'\n')
+            continue; // one break of a text copied from Windows: one space
+        line += breaksLine(c) ? QChar(u' ') : c;
+    }
+    return line;
 }
 
 bool hasDisguisingCharacter(const QString &text)

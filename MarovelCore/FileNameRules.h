@@ -35,19 +35,27 @@ inline constexpr int maxBytes = 255;
 // the program makes or puts back, not for names it is given.
 Problem systemProblem(const QString &name);
 
-// A name a person gives: trimmed, then refused when empty, "." or "..", or holding "/", ":"
-// or NUL, broken text, or longer than 255 bytes.
+// A name a person gives: its line breaks made spaces (onOneLine), trimmed, then refused
+// when empty, "." or "..", or holding "/", ":" or NUL, broken text, or longer than 255 bytes.
 Verdict check(const QString &name);
 
-// A name a rule or a model proposes for the file now called `currentName`: as `check`, and
-// also refused with a control, direction or invisible character, or with a leading dot
-// unless the file is hidden already.
+// A name a rule or a model proposes for the file now called `currentName`: as `check`, but
+// a line break is not made a space, and also refused with a control, direction or
+// invisible character (hasDisguisingCharacter), or with a leading dot unless the file is
+// hidden already.
 Verdict checkProposal(const QString &name, const QString &currentName);
 
-// Whether `text` holds a control character, a line or paragraph separator, or a format
-// character: the bidirectional overrides, isolates and marks, which can make "gpj.exe"
+// What was typed or pasted into a one-line name field, each line break (CR, LF, CR LF,
+// U+2028, U+2029) made a space: the field draws a break as a space, so the name given is
+// the name shown.
+QString onOneLine(const QString &typed);
+
+// Whether `text` holds a control character, a line or paragraph separator, a format
+// character or any other character Unicode makes default-ignorable, or the blank braille
+// pattern: the bidirectional overrides, isolates and marks, which can make "gpj.exe"
 // read as "exe.jpg", and the invisible ones (zero-width spaces and joiners, the soft
-// hyphen, the byte order mark, tags), which make two names that look alike differ.
+// hyphen, the byte order mark, tags, fillers, variation selectors), which make two names
+// that look alike differ or a name look blank.
 bool hasDisguisingCharacter(const QString &text);
 // Whether `text` holds half of a surrogate pair.
 bool hasBrokenText(const QString &text);

@@ -136,15 +136,45 @@ void refuseBrokenText(const QString &path)
         throw CoreError(L("路径含有无效的 Unicode 字符：%@", FileNameRules::shownEscaped(path)));
 }
 
+// Where the last name of a workspace-relative path lies in it, a trailing "/" left out.
+std::pair<qsizetype, qsizetype> lastNameSpan(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 0 && path.at(end - 1) == u'/')
+        --end;
+    const qsizetype start = path.lastIndexOf(u'/', end - 1) + 1;
+    return {start, end - start};
+}
+
+QString lastName(const QString &path)
+{
+    const auto [start, length] = lastNameSpan(path);
+    return path.mid(start, length);
+}
+
 // The names an operation gives and reads are checked before anything else about it: no
-// control, direction or invisible characters in a name a plan gives.
-void refuseUnsafeNames(const MarovelOperation &operation)
+// control, direction or invisible characters anywhere in its target, and the new name it
+// gives is judged as the window judges a proposed name (no ":", no leading dot that would
+// hide a file, nothing but blanks), and trimmed alike. A move that keeps the file's name
+// gives none. Returns the operation as it is carried out.
+MarovelOperation withNamesChecked(MarovelOperation operation)
 {
     refuseBrokenText(operation.to);
     if (FileNameRules::hasDisguisingCharacter(operation.to))
         throw CoreError(FileNameRules::problemText({operation.to, FileNameRules::Problem::Disguised}));
     if (operation.from)
         refuseBrokenText(*operation.from);
+
+    const QString current = operation.from ? lastName(*operation.from) : QString();
+    const auto [start, length] = lastNameSpan(operation.to);
+    const QString given = operation.to.mid(start, length);
+    if (operation.kind != OpKind::Mkdir && given == current)
+        return operation;
+    const FileNameRules::Verdict verdict = FileNameRules::checkProposal(given, current);
+    if (!verdict.ok())
+        throw CoreError(L("名称“%@”不可用：%@", operation.to, FileNameRules::problemText(verdict)));
+    operation.to.replace(start, length, verdict.name);
+    return operation;
 }
 
 QString failureText(const std::exception &error)
@@ -298,8 +328,10 @@ Plan plan(const PlanRequest &request)
                    || inside(below, earlier.below);
         });
     };
-    for (const MarovelOperation &operation : request.operations) {
-        refuseUnsafeNames(operation);
+    QList<MarovelOperation> operations;
+    for (const MarovelOperation &asked : request.operations) {
+        const MarovelOperation operation = withNamesChecked(asked);
+        operations.append(operation);
         const QString targetBelow = below(operation.to, rootPath);
         if (targetBelow.isEmpty())
             throw CoreError(L("目标已存在：%@", operation.to)); // the root itself
@@ -334,7 +366,7 @@ Plan plan(const PlanRequest &request)
         movedAway.append({sourceBelow, sourceKey});
     }
 
-    const Plan stored{TextUtil::newUuidText(), workspace, nowInWholeSeconds(), request.operations};
+    const Plan stored{TextUtil::newUuidText(), workspace, nowInWholeSeconds(), operations};
     DataFiles::writeAtomically(planFile(stored.id), JsonCoding::pretty(stored.toJson()));
     return stored;
 }
@@ -346,7 +378,7 @@ Transaction apply(const QString &planID)
     const auto bytes = TextUtil::isUuidText(planID) ? DataFiles::readIfExists(file) : std::nullopt;
     if (!bytes)
         throw FileSystemError(L("计划不存在：%@", planID));
-    const Plan stored = Plan::fromJson(JsonCoding::parse(*bytes, file));
+    Plan stored = Plan::fromJson(JsonCoding::parse(*bytes, file));
 
     Workspace workspace;
     try {
@@ -359,8 +391,8 @@ Transaction apply(const QString &planID)
     const QString rootPath = workspace.url();
     const WorkspaceRoot root = openRoot(workspace);
 
-    for (const MarovelOperation &operation : stored.operations)
-        refuseUnsafeNames(operation); // a plan file edited by hand gets no further
+    for (MarovelOperation &operation : stored.operations)
+        operation = withNamesChecked(operation); // a plan file edited by hand gets no further
 
     // The lock comes before the first change, so what is carried out is recorded at once;
     // a journal busy past the wait leaves everything as it was.

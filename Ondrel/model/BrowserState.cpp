@@ -57,6 +57,16 @@ BrowserState::BrowserState(QObject *parent)
     };
     connect(&Store::shared(), &Store::damagedFileKept, this, sayDamaged);
     sayDamaged();
+    const auto sayUnreadable = [this] {
+        for (const QPair<QString, int> &file : Store::shared().takeUnreadable()) {
+            tellStatus([file] {
+                return L("无法读取“%@”：%@。它保持原样，本次运行中的更改不会写入它", file.first,
+                         systemReason(file.second));
+            });
+        }
+    };
+    connect(&Store::shared(), &Store::unreadableFileKept, this, sayUnreadable);
+    sayUnreadable();
     connect(&Loc::shared(), &Loc::revisionChanged, this, [this] {
         if (!m_statusTeller)
             return;

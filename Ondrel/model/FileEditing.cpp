@@ -248,15 +248,15 @@ void FileEditing::commitRename()
     if (m_editingRename.isEmpty())
         return;
     const QString path = m_editingRename;
-    const QString trimmed = m_renameText.trimmed();
+    const FileNameRules::Verdict verdict = FileNameRules::check(m_renameText);
     setEditingRename({});
     // Leaving the editor blank or unchanged is no rename; anything else goes the one way,
     // with its failures said in full.
-    if (trimmed.isEmpty() || sameName(trimmed, QFileInfo(path).fileName())) {
+    if (verdict.name.isEmpty() || sameName(verdict.name, QFileInfo(path).fileName())) {
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }
-    renameItem(path, FileNameRules::check(trimmed), false);
+    renameItem(path, verdict, false);
 }
 
 void FileEditing::renameInPlace(const QString &path, const QString &name, bool announce)

@@ -1,6 +1,7 @@
 #include "Store.h"
 
 #include "CoreError.h"
+#include "DataFiles.h"
 #include "FileSystem.h"
 #include "JsonCoding.h"
 #include "MarovelPaths.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -50,12 +52,10 @@ bool present(const QString &path)
     return QFileInfo::exists(path);
 }
 
-QJsonValue parseFile(const QString &path)
+// No file there (a first start, or no data folder): the initial value, nothing to say.
+bool missing(int error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(path);
-    return JsonCoding::parse(file.readAll(), path);
+    return error == ENOENT || error == ENOTDIR;
 }
 
 double number(const JsonCoding::Reader &reader, const QString &name)
@@ -123,6 +123,8 @@ void Store::reload()
     m_dir = MarovelPaths::appSupport();
     FileSystem::makePath(m_dir);
     m_damaged.clear();
+    m_unreadable.clear();
+    m_leftAlone.clear();
     m_failures = WriteFailures(); // the writer is idle after the flush
     m_recents.clear();
     m_pins.clear();
@@ -135,30 +137,21 @@ void Store::load()
 {
     // Each file stands alone: one that cannot be read or decoded leaves only its own
     // value empty. Nothing is written while loading.
-    try {
+    loadFile(recentsFile, [this](const QJsonValue &document) {
         QList<Recent> recents;
-        for (const QJsonValue &value :
-             JsonCoding::Reader::arrayValue(parseFile(m_dir + u'/' + recentsFile), recentsFile)) {
+        for (const QJsonValue &value : JsonCoding::Reader::arrayValue(document, recentsFile)) {
             const JsonCoding::Reader reader(value, recentsFile);
             recents.append({reader.string(QStringLiteral("path")), number(reader, QStringLiteral("last")),
                             reader.integer(QStringLiteral("hits"))});
         }
         m_recents = recents;
-    } catch (const DecodingError &) {
-        keepDamaged(recentsFile);
-    } catch (const MarovelError &) {
-    }
+    });
 
-    try {
-        m_pins = strings(JsonCoding::Reader::arrayValue(parseFile(m_dir + u'/' + pinsFile), pinsFile),
-                         pinsFile);
-    } catch (const DecodingError &) {
-        keepDamaged(pinsFile);
-    } catch (const MarovelError &) {
-    }
+    loadFile(pinsFile, [this](const QJsonValue &document) {
+        m_pins = strings(JsonCoding::Reader::arrayValue(document, pinsFile), pinsFile);
+    });
 
-    try {
-        const QJsonValue document = parseFile(m_dir + u'/' + folderViewsFile);
+    loadFile(folderViewsFile, [this](const QJsonValue &document) {
         if (!document.isObject())
             throw DecodingError(folderViewsFile);
         const QJsonObject object = document.toObject();
@@ -170,19 +163,40 @@ void Store::load()
             views.insert(key(it.key()), {it.key(), view});
         }
         m_folderViews = views;
-    } catch (const DecodingError &) {
-        keepDamaged(folderViewsFile);
-    } catch (const MarovelError &) {
-    }
+    });
 
-    try {
-        const JsonCoding::Reader reader(parseFile(m_dir + u'/' + sessionFile), sessionFile);
+    loadFile(sessionFile, [this](const QJsonValue &document) {
+        const JsonCoding::Reader reader(document, sessionFile);
         m_session = Session{strings(reader.array(QStringLiteral("panes")), sessionFile),
                             reader.string(QStringLiteral("layout")), reader.integer(QStringLiteral("active"))};
-    } catch (const DecodingError &) {
-        keepDamaged(sessionFile);
-    } catch (const MarovelError &) {
+    });
+}
+
+void Store::loadFile(const QString &name, const std::function<void(const QJsonValue &)> &decode)
+{
+    const QString path = m_dir + u'/' + name;
+    QByteArray bytes;
+    if (const int error = DataFiles::readWhole(path, bytes)) {
+        if (!missing(error))
+            keepUnreadable(name, error);
+        return;
     }
+    try {
+        decode(JsonCoding::parse(bytes, path));
+    } catch (const DecodingError &) {
+        keepDamaged(name);
+    }
+}
+
+// A file that is there but cannot be read (no permission, a failing disk) may hold a
+// user's pins or recents: writing the next change over it would lose them unseen. It is
+// left as it is for as long as this store lives, and said once.
+void Store::keepUnreadable(const QString &name, int error)
+{
+    const QString path = m_dir + u'/' + name;
+    m_leftAlone.insert(name);
+    m_unreadable.append({path, error});
+    emit unreadableFileKept(path, error);
 }
 
 // A file that does not decode is written anew with the next change: a copy of it stays
@@ -204,6 +218,11 @@ void Store::keepDamaged(const QString &name)
 QList<QPair<QString, QString>> Store::takeDamaged()
 {
     return std::exchange(m_damaged, {});
+}
+
+QList<QPair<QString, int>> Store::takeUnreadable()
+{
+    return std::exchange(m_unreadable, {});
 }
 
 double Store::now()
@@ -411,6 +430,8 @@ QByteArray Store::encodeSession() const
 
 void Store::persist(const QString &name, const QByteArray &bytes)
 {
+    if (m_leftAlone.contains(name))
+        return; // the change stays in memory; the file it could not read is kept
     // The snapshot replaces any older one still waiting; each queued job writes whatever
     // is newest for its file, so the file ends with the latest state whatever the timing.
     {

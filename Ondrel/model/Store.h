@@ -6,12 +6,15 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonValue>
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The browser state that outlives a run: pinned folders, recently visited folders with a
@@ -22,8 +25,10 @@
 // are read once, when the store is made; afterwards the memory is the truth and every
 // change rewrites the one file that holds it, in the background. Dates are seconds since
 // 2001-01-01 UTC as JSON numbers. A missing or malformed file loads as the empty value.
-// A write that fails keeps the memory as it is and emits writeFailed, once until that
-// file is written again (see WriteFailures).
+// A file that is there but cannot be read loads as the empty value too, but is never
+// written while this store lives: changes to it stay in memory, and the file is left as
+// it is. A write that fails keeps the memory as it is and emits writeFailed, once until
+// that file is written again (see WriteFailures).
 //
 // Lives on the GUI thread. Paths are compared under canonical Unicode equivalence.
 class Store : public QObject
@@ -83,6 +88,9 @@ public:
     // The damaged files kept and not yet reported, as (file, copy): a window made after the
     // store loaded still says so.
     QList<QPair<QString, QString>> takeDamaged();
+    // The files that are there but could not be read and not yet reported, as (file,
+    // errno); each is left alone until the store loads again.
+    QList<QPair<QString, int>> takeUnreadable();
 
     const QList<Recent> &recents() const { return m_recents; }
     const QStringList &pins() const { return m_pins; }
@@ -125,6 +133,9 @@ signals:
     // A file of the store did not decode; a copy of it was kept at `copy` before it is
     // written anew.
     void damagedFileKept(const QString &path, const QString &copy);
+    // A file of the store is there but could not be read (`error` is the errno): it is
+    // kept as it is and not written until the store loads again.
+    void unreadableFileKept(const QString &path, int error);
 
 private:
     struct StoredView
@@ -134,6 +145,11 @@ private:
     };
 
     void load();
+    // Hands the decoded content of the file `name` to `decode`, which throws DecodingError
+    // for content of the wrong shape. A missing file is left at the initial value; an
+    // unreadable or damaged one is noted.
+    void loadFile(const QString &name, const std::function<void(const QJsonValue &)> &decode);
+    void keepUnreadable(const QString &name, int error);
     void keepDamaged(const QString &name);
     QByteArray encodeRecents() const;
     QByteArray encodePins() const;
@@ -143,6 +159,8 @@ private:
 
     QString m_dir;
     QList<QPair<QString, QString>> m_damaged; // (file, copy) not yet taken
+    QList<QPair<QString, int>> m_unreadable;  // (file, errno) not yet taken
+    QSet<QString> m_leftAlone; // the files that could not be read: never written
     QList<Recent> m_recents;
     QStringList m_pins;
     std::optional<Session> m_session;

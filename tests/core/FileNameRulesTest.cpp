@@ -36,6 +36,13 @@ TEST(FileNameRules, ANameGivenIsTrimmedThenJudged)
         {".hidden", Problem::None, ".hidden"}, // a person may hide a file
         {"...", Problem::None, "..."},
         {QStringLiteral("a\u200Bb"), Problem::None, QStringLiteral("a\u200Bb")}, // typed: not judged
+        // A line break pasted into the one-line field is the space the field shows.
+        {"line1\nline2.txt", Problem::None, "line1 line2.txt"},
+        {"line1\r\nline2.txt\r\n", Problem::None, "line1 line2.txt"},
+        {"a\rb", Problem::None, "a b"},
+        {QStringLiteral("a\u2028b\u2029c"), Problem::None, "a b c"},
+        {"a\n\nb", Problem::None, "a  b"},
+        {"\n:\n", Problem::Colon, ":"},
         // Empty after trimming.
         {"", Problem::Empty, ""},
         {"   ", Problem::Empty, ""},
@@ -113,6 +120,7 @@ TEST(FileNameRules, AProposalIsAlsoRefusedWhatCouldDisguiseOrHideIt)
         {QStringLiteral("a\u00ADb.pdf"), "a.pdf", Problem::Disguised, QStringLiteral("a\u00ADb.pdf")},
         {QStringLiteral("\uFEFFa.pdf"), "a.pdf", Problem::Disguised, QStringLiteral("\uFEFFa.pdf")},
         {QStringLiteral("a\u2028b.pdf"), "a.pdf", Problem::Disguised, QStringLiteral("a\u2028b.pdf")},
+        {"line1\nline2.pdf", "a.pdf", Problem::Disguised, "line1\nline2.pdf"}, // a proposal is not typed
         {"a\tb.pdf", "a.pdf", Problem::Disguised, "a\tb.pdf"},
         {"a" + QString::fromUcs4(U"\U000E0041") + ".pdf", "a.pdf", Problem::Disguised,
          "a" + QString::fromUcs4(U"\U000E0041") + ".pdf"},

@@ -1,4 +1,5 @@
 #include "CoreTestSupport.h"
+#include "FileNameRules.h"
 #include "JournalHeldElsewhere.h"
 #include "JsonCoding.h"
 #include "Localization.h"
@@ -329,12 +330,91 @@ TEST_F(PlanEngine, NamesThatDisguiseThemselvesAreRefused)
     EXPECT_EQ(planError({move(lone, "x.txt")}), QStringLiteral("路径含有无效的 Unicode 字符：x\\uD800.txt"));
     EXPECT_TRUE(QDir(MarovelPaths::plans()).isEmpty());
 
-    // Names in any script, emoji (pairs of surrogates) and marks that are no override pass.
-    // Combining accents and variation selectors are marks, not format characters.
+    // Names in any script, emoji (pairs of surrogates) and combining accents pass.
     for (const QString &fine : {QStringLiteral("发票 2024.pdf"), QStringLiteral("résumé 😀.txt"),
                                 QStringLiteral("עברית.txt"), QStringLiteral("فاتورة.pdf"),
-                                QStringLiteral("cafe\u0301 ❤\uFE0F.txt")})
+                                QStringLiteral("cafe\u0301 ❤.txt")})
         EXPECT_EQ(planError({move("a.txt", fine)}), QStringLiteral("<no error>")) << fine.toStdString();
+}
+
+// A name a plan gives is judged as the window judges a proposed name, by the same check:
+// refused or trimmed alike, whether it is planned or found in a plan file edited by hand.
+TEST_F(PlanEngine, APlanGivesANameAsTheWindowsProposalsDo)
+{
+    const auto character = [](char32_t c) { return QString::fromUcs4(&c, 1); };
+    const struct
+    {
+        QString name;
+        QString given; // the name planned; empty when refused
+    } cases[] = {
+        {"report.txt", "report.txt"},
+        {" report.txt ", "report.txt"},
+        {QStringLiteral("report\u3000"), "report"},
+        {QStringLiteral("发票 ¥12.pdf"), QStringLiteral("发票 ¥12.pdf")},
+        {":", {}},
+        {"10:30 call.txt", {}},
+        {".hidden.txt", {}}, // would hide a file that is not hidden
+        {"..", {}},
+        {QStringLiteral("\u3000"), {}},
+        {QStringLiteral("\u3000\u3000"), {}},
+        // Default-ignorable characters that are no format characters, and a blank braille
+        // pattern: a name that looks blank, or like another.
+        {character(0x3164), {}},
+        {character(0xFFA0), {}},
+        {character(0x115F) + ".txt", {}},
+        {"a" + character(0x1160) + ".txt", {}},
+        {"a" + character(0x034F) + ".txt", {}},
+        {"a" + character(0x17B4) + ".txt", {}},
+        {"a" + character(0x180B) + ".txt", {}},
+        {"a" + character(0x180F) + ".txt", {}},
+        {"a" + character(0x2065) + ".txt", {}},
+        {"a" + character(0xFE00) + ".txt", {}},
+        {QStringLiteral("❤\uFE0F.txt"), {}},
+        {"a" + character(0xFFF0) + ".txt", {}},
+        {"a" + character(0x1BCA0) + ".txt", {}},
+        {"a" + character(0x1D173) + ".txt", {}},
+        {"a" + character(0xE0100) + ".txt", {}},
+        {"a" + character(0xE0FFF) + ".txt", {}},
+        {character(0x2800), {}},
+        {"a" + character(0x2800) + ".txt", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(FileNameRules::shownEscaped(c.name).toStdString());
+        const FileNameRules::Verdict verdict = FileNameRules::checkProposal(c.name, "a.txt");
+        EXPECT_EQ(verdict.ok() ? verdict.name : QString(), c.given) << "the window's proposal";
+
+        const QString refusal = verdict.problem == FileNameRules::Problem::Disguised
+                                    ? FileNameRules::problemText(verdict)
+                                    : L("名称“%@”不可用：%@", c.name, FileNameRules::problemText(verdict));
+        if (c.given.isEmpty()) {
+            EXPECT_EQ(planError({move("a.txt", c.name)}), refusal) << "planned";
+            EXPECT_EQ(planError({mkdir(c.name)}), refusal) << "a folder planned";
+        } else {
+            const Plan plan = MarovelCore::plan(request({move("a.txt", c.name)}));
+            EXPECT_EQ(plan.operations.at(0).to, c.given);
+        }
+
+        // A plan file edited by hand: nothing of it is carried out.
+        const Plan edited{TextUtil::newUuidText(), workspace, QDateTime::currentDateTimeUtc(),
+                          {move("a.txt", c.name), move("b.txt", "b2.txt")}};
+        TestSupport::writeFile(MarovelPaths::plans() + "/" + edited.id + ".json",
+                               JsonCoding::pretty(edited.toJson()));
+        const auto before = snapshot(root);
+        const QString applied = errorOf([&] {
+            const Transaction done = MarovelCore::apply(edited.id);
+            EXPECT_EQ(done.operations.at(0).to, c.given) << "journalled as carried out";
+            MarovelCore::undo(done.id);
+        });
+        EXPECT_EQ(applied, c.given.isEmpty() ? refusal : QStringLiteral("<no error>")) << "applied";
+        EXPECT_EQ(snapshot(root), before);
+    }
+
+    // A move that keeps a file's name gives none: a name Linux allowed stays as it is.
+    TestSupport::writeFile(root + "/10:30 call.txt", "C");
+    TestSupport::writeFile(root + "/.env", "E");
+    EXPECT_EQ(planError({move("10:30 call.txt", "sub/10:30 call.txt"), move(".env", "sub/.env")}),
+              QStringLiteral("<no error>"));
+    EXPECT_EQ(planError({move(".env", ".env.old")}), QStringLiteral("<no error>")); // hidden already
 }
 
 // A plan that fails midway journals what it did, so undo restores exactly that.

@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -450,6 +451,37 @@ TEST_F(KeysJourney, ANewFolderNameThatCannotBeTakenSaysWhy)
         EXPECT_TRUE(QFileInfo(made).isDir()) << "the new folder kept its name";
         EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Bills")).isDir());
     }
+}
+
+// A name pasted with a line break into a one-line name editor is the name the editor
+// shows, with a space: the file renamed in the list and the new folder named in place are
+// named so on disk.
+TEST_F(KeysJourney, APastedLineBreakNamesWithTheSpaceShown)
+{
+    const QString root = fixture(QStringLiteral("KeysPastedBreak"), {QStringLiteral("report.pdf")});
+    launch({root});
+    ASSERT_TRUE(arrivedAt(root));
+
+    click(rowCentre(QStringLiteral("report.pdf")));
+    press(Qt::Key_F2);
+    ASSERT_TRUE(nameEditor()) << "F2 opened no name editor";
+    QGuiApplication::clipboard()->setText(QStringLiteral("line1\nline2"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(root + QStringLiteral("/line1 line2.pdf")); }))
+        << QDir(root).entryList().join(u'|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/line1\nline2.pdf")));
+    EXPECT_FALSE(rowCentre(QStringLiteral("line1 line2.pdf")).isNull());
+
+    click(rowCentre(QStringLiteral("Bills")));
+    press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return nameEditor() != nullptr; })) << "no name editor for the new folder";
+    QGuiApplication::clipboard()->setText(QStringLiteral("Q1\r\nQ2\n"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(root + QStringLiteral("/Q1 Q2")).isDir(); }))
+        << QDir(root).entryList().join(u'|').toStdString();
+    EXPECT_FALSE(rowCentre(QStringLiteral("Q1 Q2")).isNull());
 }
 
 // A second, slow click on a selected row selects it again and nothing more.

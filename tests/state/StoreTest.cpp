@@ -1,8 +1,12 @@
 #include "Store.h"
 
+#include "BrowserState.h"
 #include "JsonCoding.h"
+#include "Localization.h"
 #include "MarovelPaths.h"
+#include "ScopedLanguage.h"
 #include "StateTestSupport.h"
+#include "SystemError.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -379,6 +384,87 @@ TEST(Store, SessionSavesAndSignalsOnlyRealChanges)
     EXPECT_EQ(changed.count(), 2);
     store.flush();
     EXPECT_EQ(Store().session(), (Store::Session{{"/a"}, "single", 0}));
+}
+
+// A file of the store that is there but cannot be read is left as it is: its value starts
+// empty, the failure is said once, and no change of that run is written over it; the
+// other files are read and written as ever. The read fails with an I/O error, which
+// holds for root as well: the file is a link to this process's memory at address 0.
+TEST(Store, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    const QByteArray pins = R"(["\/x"])";
+    const QByteArray recents = R"([{"path":"\/r","last":700000000.5,"hits":3}])";
+    const QByteArray views = R"({"\/v":{"sortKey":"size","asc":true,"last":700000000}})";
+    const QByteArray session = R"({"panes":["\/p"],"layout":"single","active":0})";
+    const struct
+    {
+        const char *file;
+        std::function<void(Store &)> change;
+        std::function<bool(const Store &)> changed;
+    } cases[] = {
+        {"pins.json", [](Store &store) { store.togglePin("/new"); },
+         [](const Store &store) { return store.pins() == QStringList{"/new"}; }},
+        {"recents.json", [](Store &store) { store.recordVisit("/new"); },
+         [](const Store &store) { return paths(store.recents()) == QStringList{"/new"}; }},
+        {"folderviews.json", [](Store &store) { store.setSort("/new", "date", false); },
+         [](const Store &store) { return store.sortFor("/new") && !store.sortFor("/v"); }},
+        {"session.json", [](Store &store) { store.saveSession({{"/new"}, "dual", 1}); },
+         [](const Store &store) { return store.session() == Store::Session{{"/new"}, "dual", 1}; }},
+    };
+    for (const auto &c : cases) {
+        const QString file = QString::fromLatin1(c.file);
+        SCOPED_TRACE(c.file);
+        QDir(MarovelPaths::appSupport()).removeRecursively(); // the last case's link with it
+        writeData("pins.json", pins);
+        writeData("recents.json", recents);
+        writeData("folderviews.json", views);
+        writeData("session.json", session);
+        QFile::remove(dataFile(file));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), dataFile(file)));
+
+        Store store;
+        QSignalSpy failed(&store, &Store::writeFailed);
+        EXPECT_EQ(store.takeUnreadable(), (QList<QPair<QString, int>>{{dataFile(file), EIO}}));
+        EXPECT_TRUE(store.takeUnreadable().isEmpty()) << "said once";
+        EXPECT_TRUE(store.takeDamaged().isEmpty());
+        EXPECT_EQ(store.pins().isEmpty(), file == "pins.json");
+        EXPECT_EQ(store.recents().isEmpty(), file == "recents.json");
+        EXPECT_EQ(!store.sortFor("/v"), file == "folderviews.json");
+        EXPECT_EQ(!store.session(), file == "session.json");
+
+        c.change(store);
+        if (file != "pins.json")
+            store.togglePin("/also");
+        store.flush();
+        EXPECT_TRUE(c.changed(store)) << "the change stays in memory";
+        EXPECT_EQ(QFileInfo(dataFile(file)).symLinkTarget(), QStringLiteral("/proc/self/mem"))
+            << "the unreadable file was written over";
+        EXPECT_EQ(failed.count(), 0);
+        if (file != "pins.json") {
+            EXPECT_EQ(parsed("pins.json"), QJsonArray({"/x", "/also"})) << "the other files are written";
+        }
+    }
+}
+
+// The window says which file it could not read, in the interface language, once: a window
+// made later says nothing more. A missing file, as at a first start, is no failure.
+TEST(Store, TheWindowSaysOnceWhichFileCouldNotBeRead)
+{
+    Store::shared().reload();
+    EXPECT_TRUE(Store::shared().takeUnreadable().isEmpty()) << "a first start reads nothing and says nothing";
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), dataFile("recents.json")));
+    Store::shared().reload();
+
+    ScopedLanguage language("en");
+    BrowserState first;
+    EXPECT_EQ(first.status(), QStringLiteral("Could not read “%1”: %2. It is left as it is; changes made "
+                                             "in this run are not written to it")
+                                  .arg(dataFile("recents.json"), systemReason(EIO)));
+    language.set("zh-Hans");
+    EXPECT_EQ(first.status(), QStringLiteral("无法读取“%1”：%2。它保持原样，本次运行中的更改不会写入它")
+                                  .arg(dataFile("recents.json"), systemReason(EIO)));
+    BrowserState second;
+    EXPECT_TRUE(second.status().isEmpty()) << second.status().toStdString();
 }
 
 // Each file of the store is signalled once while it keeps failing the same way, the data

@@ -3,6 +3,7 @@
 #include "BrowserState.h"
 #include "DisplayHelpers.h"
 #include "FileLister.h"
+#include "FileNameRules.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "kit/Style.h"
@@ -251,7 +252,7 @@ bool FileListModel::setData(const QModelIndex &index, const QVariant &value, int
         return true;
     }
     if (index.column() == SuggestionColumn) {
-        const QString trimmed = text.trimmed();
+        const QString trimmed = FileNameRules::onOneLine(text).trimmed(); // the name its editor shows
         m_state.naming().setSuggestion(item.path, trimmed);
         m_state.naming().setAccept(item.path, !trimmed.isEmpty() && trimmed != item.name);
         return true;
