@@ -424,11 +424,12 @@ QByteArray rawZip(const QList<std::pair<QByteArray, QByteArray>> &entries, bool 
            + le32(quint32(central.size())) + le32(quint32(archive.size())) + le16(0);
 }
 
-QByteArray tarHeader(const QByteArray &name, char type, qint64 size)
+QByteArray tarHeader(const QByteArray &name, char type, qint64 size, const QByteArray &link = {})
 {
     QByteArray block(512, '\0');
     const auto put = [&](int at, const QByteArray &field) { block.replace(at, field.size(), field); };
     put(0, name);
+    put(157, link);
     put(100, "0000644");
     put(108, "0000000");
     put(116, "0000000");
@@ -450,12 +451,21 @@ QByteArray padded(const QByteArray &data)
 }
 
 // A tar archive written byte by byte, each name in its ustar header exactly as given, as
-// tar wrote them before pax: the bytes of the file system the files came from.
+// tar wrote them before pax: the bytes of the file system the files came from. A name
+// ending in "/" is a folder; "name -> target" a symbolic link, "name => target" a hard link.
 QByteArray rawUstarTar(const QList<std::pair<QByteArray, QByteArray>> &entries)
 {
     QByteArray archive;
-    for (const auto &[name, content] : entries)
-        archive += tarHeader(name, name.endsWith('/') ? '5' : '0', content.size()) + padded(content);
+    for (const auto &[name, content] : entries) {
+        for (const auto &[arrow, type] : {std::pair{" -> ", '2'}, std::pair{" => ", '1'}}) {
+            if (const qsizetype at = name.indexOf(arrow); at > 0) {
+                archive += tarHeader(name.left(at), type, 0, name.mid(at + 4));
+                break;
+            }
+        }
+        if (!name.contains(" -> ") && !name.contains(" => "))
+            archive += tarHeader(name, name.endsWith('/') ? '5' : '0', content.size()) + padded(content);
+    }
     return archive + QByteArray(1024, '\0');
 }
 
@@ -463,7 +473,6 @@ QByteArray rawUstarTar(const QList<std::pair<QByteArray, QByteArray>> &entries)
 // writer would store it in NFC), with a plain ASCII name in the ustar header.
 QByteArray rawPaxTar(const QList<std::pair<QByteArray, QByteArray>> &entries)
 {
-    const auto header = tarHeader;
     QByteArray archive;
     int n = 0;
     for (const auto &[name, content] : entries) {
@@ -473,8 +482,8 @@ QByteArray rawPaxTar(const QList<std::pair<QByteArray, QByteArray>> &entries)
             ++length;
         record.prepend(QByteArray::number(length));
         const QByteArray plain = "entry" + QByteArray::number(n++);
-        archive += header("PaxHeader/" + plain, 'x', record.size()) + padded(record);
-        archive += header(plain, name.endsWith('/') ? '5' : '0', content.size()) + padded(content);
+        archive += tarHeader("PaxHeader/" + plain, 'x', record.size()) + padded(record);
+        archive += tarHeader(plain, name.endsWith('/') ? '5' : '0', content.size()) + padded(content);
     }
     return archive + QByteArray(1024, '\0');
 }
@@ -654,6 +663,9 @@ TEST(ArchiveSafety, NamesInLegacyCharacterSetsAreRead)
          {"Größe", "Größe/Übung.txt", "café.txt"}},
         {"latin1.tar", rawUstarTar({{"caf\xE9.txt", "c"}, {"\xC4rger/na\xEFve.txt", "n"}}),
          {"café.txt", "Ärger", "Ärger/naïve.txt"}},
+        // Links name their targets in the archive's character set too.
+        {"links.tar", rawUstarTar({{"caf\xE9.txt", "c"}, {"hard\xE9 => caf\xE9.txt", {}}, {"soft -> caf\xE9.txt", {}}}),
+         {"café.txt", "hardé", "soft"}},
         // ASCII names before the first one that needs reading.
         {"late.tar", rawUstarTar({{"a.txt", "a"}, {"b/c.txt", "c"}, {"caf\xE9.txt", "e"}}),
          {"a.txt", "b", "b/c.txt", "café.txt"}},
@@ -687,6 +699,8 @@ TEST(ArchiveSafety, NamesInLegacyCharacterSetsAreRead)
     }
     EXPECT_EQ(TestSupport::readFile(dir + "/gbk/报告/说明.txt"), "report");
     EXPECT_EQ(TestSupport::readFile(dir + "/latin1/Ärger/naïve.txt"), "n");
+    EXPECT_EQ(TestSupport::readFile(dir + "/links/hardé"), "c");
+    EXPECT_EQ(QFileInfo(dir + "/links/soft").symLinkTarget(), dir + "/links/café.txt");
     EXPECT_FALSE(QFileInfo::exists(dir + "/café.txt"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/x.txt"));
 }
