@@ -647,7 +647,6 @@ TEST(ArchiveSafety, NamesInLegacyCharacterSetsAreRead)
 {
     ScopedLanguage en("en");
     const QString dir = TestSupport::makeFolder("legacy");
-    using Names = QList<std::pair<QByteArray, QByteArray>>;
     const QByteArray gbkInvoice = "\xB7\xA2\xC6\xB1" "2024.pdf";            // 发票2024.pdf
     const QByteArray gbkReport = "\xB1\xA8\xB8\xE6/\xCB\xB5\xC3\xF7.txt";   // 报告/说明.txt
     const struct
