@@ -24,6 +24,7 @@ struct FileItem
     bool isHidden = false;
     bool isAlias = false;  // a symbolic link
     bool isBrokenLink = false; // a symbolic link whose target is missing
+    bool isSpecial = false; // a pipe, socket or device, or a link to one
     bool isOnline = false; // content not on this disk (never on Linux; see OnlineFiles)
     bool accept = false;   // the suggestion below is ticked
 

@@ -237,6 +237,7 @@ void readFacts(const EntryReader &reader, qsizetype index, std::vector<dev_t> &n
     }
     if (known) {
         item.isDir = S_ISDIR(info.stx_mode);
+        item.isSpecial = !item.isDir && !S_ISREG(info.stx_mode) && !S_ISLNK(info.stx_mode);
         const qint64 fileSize = (info.stx_mask & STATX_SIZE) ? qint64(info.stx_size) : 0;
         const qint64 allocated = (info.stx_mask & STATX_BLOCKS) ? qint64(info.stx_blocks) * 512 : 0;
         item.size = !item.isDir && fileSize > 0 ? fileSize : allocated;

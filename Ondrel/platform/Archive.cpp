@@ -1,7 +1,9 @@
 #include "Archive.h"
 
+#include "ArchiveNames.h"
 #include "CoreError.h"
 #include "Localization.h"
+#include "RegularFile.h"
 #include "SystemError.h"
 
 #include <QFile>
@@ -364,10 +366,18 @@ quint64 le64(const char *p)
 // A central folder beyond this is not read for its names; libarchive's are used then.
 constexpr quint64 largestCentralFolder = quint64(256) << 20;
 
+// An entry's name as the archive stores it, and whether the archive says it is UTF-8 (a
+// zip name flagged so or given in a Unicode extra field, a tar name from a pax record).
+struct NameAsStored
+{
+    QByteArray bytes;
+    bool utf8 = false;
+};
+
 struct StoredName
 {
     quint64 offset; // of the entry's local header
-    QByteArray name;
+    NameAsStored name;
 };
 
 // The name of the central folder record at `record` (`size` bytes left), and where the
@@ -383,7 +393,8 @@ bool readCentralRecord(const char *record, qsizetype size, StoredName *entry, qs
     *length = fixed + nameLength + extraLength + commentLength;
     if (*length > size)
         return false;
-    entry->name = QByteArray(record + fixed, nameLength);
+    constexpr quint16 utf8Flag = 0x0800;
+    entry->name = {QByteArray(record + fixed, nameLength), bool(le16(record + 8) & utf8Flag)};
     entry->offset = le32(record + 42);
     // Extra fields: the 64-bit offset of a large archive, and a UTF-8 name that takes the
     // place of the stored one (libarchive reads it so as well).
@@ -401,7 +412,7 @@ bool readCentralRecord(const char *record, qsizetype size, StoredName *entry, qs
             if (entry->offset == 0xFFFFFFFF && field + 8 <= dataLength)
                 entry->offset = le64(data + field);
         } else if (id == 0x7075 && dataLength > 5 && data[0] == 1) {
-            entry->name = QByteArray(data + 5, dataLength - 5);
+            entry->name = {QByteArray(data + 5, dataLength - 5), true};
         }
         at += 4 + dataLength;
     }
@@ -412,10 +423,10 @@ bool readCentralRecord(const char *record, qsizetype size, StoredName *entry, qs
 // file, which is the order libarchive gives them in; empty when its central folder cannot
 // be read. libarchive hands names flagged as UTF-8 over in NFC, which makes two names
 // that differ only in their normalisation one and changes a name stored decomposed.
-QList<QByteArray> zipStoredNames(const QString &path)
+QList<NameAsStored> zipStoredNames(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::open(file, path))
         return {};
     constexpr qint64 endSize = 22;
     const qint64 size = file.size();
@@ -458,7 +469,7 @@ QList<QByteArray> zipStoredNames(const QString &path)
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const StoredName &a, const StoredName &b) { return a.offset < b.offset; });
-    QList<QByteArray> names;
+    QList<NameAsStored> names;
     for (const StoredName &entry : std::as_const(entries))
         names.append(entry.name);
     return names;
@@ -470,12 +481,12 @@ QList<QByteArray> zipStoredNames(const QString &path)
 class TarNames
 {
 public:
-    explicit TarNames(const QString &path) : m_a(archive_read_new())
+    explicit TarNames(const QString &path) : m_fd(RegularFile::open(path)), m_a(archive_read_new())
     {
         archive_read_support_format_raw(m_a);
         archive_read_support_filter_all(m_a);
         struct archive_entry *entry = nullptr;
-        m_open = archive_read_open_filename(m_a, QFile::encodeName(path).constData(), 1 << 16) == ARCHIVE_OK
+        m_open = m_fd.valid() && archive_read_open_fd(m_a, m_fd.get(), 1 << 16) == ARCHIVE_OK
                  && archive_read_next_header(m_a, &entry) == ARCHIVE_OK;
     }
     ~TarNames() { archive_read_free(m_a); }
@@ -484,7 +495,7 @@ public:
 
     // The stored name of the next entry; nothing at the end, or once the stream cannot be
     // read as tar (every later call then answers nothing as well).
-    std::optional<QByteArray> next()
+    std::optional<NameAsStored> next()
     {
         QByteArray paxPath, longName;
         std::optional<qint64> paxSize;
@@ -516,10 +527,10 @@ public:
             if (!skip(padded(size)))
                 break;
             if (!paxPath.isEmpty())
-                return paxPath;
+                return NameAsStored{paxPath, true};
             if (!longName.isEmpty())
-                return longName;
-            return ustarName(header);
+                return NameAsStored{longName, false};
+            return NameAsStored{ustarName(header), false};
         }
         m_open = false;
         return std::nullopt;
@@ -633,58 +644,143 @@ private:
         return n > 0;
     }
 
+    UniqueFd m_fd; // outlives the reader below
     struct archive *m_a;
     bool m_open = false;
     QByteArray m_buffer;
     qsizetype m_at = 0;
 };
 
-// The names of an archive's entries as stored, where libarchive changes them: it hands a
-// name stored as UTF-8 over in NFC, which makes two names that differ only in their
-// normalisation one, and changes a name stored decomposed. Asked for every entry in turn.
+bool isAscii(const char *text)
+{
+    for (; text && *text; ++text)
+        if (uchar(*text) >= 0x80)
+            return false;
+    return true;
+}
+
+// The names of an entry as they are made on disk.
+struct EntryNames
+{
+    QString path;
+    std::optional<QString> hardlink;
+    // Set only where it differs from libarchive's: the target of a link whose name is in a
+    // legacy character set, read in that set.
+    std::optional<QString> symlink;
+};
+
+// The names of an archive's entries, read from the archive itself where libarchive falls
+// short: it hands a name stored as UTF-8 over in NFC, which makes two names that differ
+// only in their normalisation one and changes a name stored decomposed; and it cannot read
+// a name in a legacy character set at all. The names an archive does not mark as UTF-8
+// are all read in one character set, chosen from them all (ArchiveNames::charsetFor), so
+// one archive never mixes two readings. Asked for every entry in turn.
 class StoredNames
 {
 public:
-    explicit StoredNames(QString archivePath) : m_path(std::move(archivePath)) {}
+    StoredNames(QString archivePath, QLocale locale, Archive::CancelCheck cancelled)
+        : m_path(std::move(archivePath)), m_locale(std::move(locale)), m_cancelled(std::move(cancelled))
+    {
+    }
 
-    // The name of the `index`-th entry (from 0, asked in order), which libarchive gave as
-    // `given` reading an archive of `format`: the stored bytes when they are UTF-8 that
-    // normalises to `given`, else `given`.
-    QString of(qsizetype index, int format, const QString &given)
+    // The names of the `index`-th entry (from 0, asked in order), `entry` as libarchive
+    // read it from an archive of `format`.
+    EntryNames of(qsizetype index, int format, struct archive_entry *entry)
     {
         const int family = format & ARCHIVE_FORMAT_BASE_MASK;
-        if (family == ARCHIVE_FORMAT_ZIP) {
-            if (index == 0)
-                m_zip = zipStoredNames(m_path);
-            return matching(given, m_zip.value(index));
+        const char *utf8 = archive_entry_pathname_utf8(entry);
+        const QByteArray raw = archive_entry_pathname(entry);
+        if (family == ARCHIVE_FORMAT_ZIP && index == 0)
+            readAll(zipStoredNames(m_path), ArchiveNames::Family::zip);
+        // The tar stream is read a second time only once a name may need it; the names
+        // before are ASCII, which every character set reads alike.
+        const bool plain = utf8 && isAscii(utf8) && isAscii(raw.constData())
+                           && isAscii(archive_entry_hardlink(entry)) && isAscii(archive_entry_symlink(entry));
+        if (family == ARCHIVE_FORMAT_TAR && !m_read && !plain)
+            readAll(tarStoredNames(), ArchiveNames::Family::tar);
+
+        EntryNames names;
+        bool legacy = false;
+        if (index < m_names.size() && m_names.at(index).utf8) {
+            const QByteArray &stored = m_names.at(index).bytes;
+            names.path = stored.isValidUtf8() ? matching(utf8, stored) : ArchiveNames::withBadBytesShown(stored);
+        } else if (index < m_names.size()) {
+            // libarchive's bytes are the stored ones; should the two readings disagree on
+            // which entry this is, libarchive's name is the one read.
+            legacy = true;
+            names.path = read(raw, m_charset);
+        } else if (utf8) {
+            names.path = QString::fromUtf8(utf8);
+        } else {
+            // A format whose names are not read here: the name alone decides.
+            legacy = true;
+            names.path = read(raw, ArchiveNames::charsetFor({raw}, familyOf(family), m_locale));
         }
-        if (family != ARCHIVE_FORMAT_TAR)
-            return given;
-        // The tar stream is read a second time only once a name may have been changed,
-        // catching up with the entries before it.
-        const bool ascii = std::all_of(given.cbegin(), given.cend(), [](QChar c) { return c.unicode() < 0x80; });
-        if (!m_tar && ascii)
-            return given;
-        if (!m_tar) {
-            m_tar = std::make_unique<TarNames>(m_path);
-            for (qsizetype i = 0; i < index; ++i)
-                m_tar->next();
-        }
-        return matching(given, m_tar->next().value_or(QByteArray()));
+        const auto link = [&](const char *linkUtf8, const char *linkRaw) -> std::optional<QString> {
+            if (!linkRaw && !linkUtf8)
+                return std::nullopt;
+            if (legacy && linkRaw)
+                return read(linkRaw, m_charset);
+            return linkUtf8 ? QString::fromUtf8(linkUtf8) : ArchiveNames::withBadBytesShown(linkRaw);
+        };
+        names.hardlink = link(archive_entry_hardlink_utf8(entry), archive_entry_hardlink(entry));
+        if (legacy && archive_entry_filetype(entry) == AE_IFLNK)
+            names.symlink = link(nullptr, archive_entry_symlink(entry));
+        return names;
     }
 
 private:
-    static QString matching(const QString &given, const QByteArray &stored)
+    static ArchiveNames::Family familyOf(int family)
     {
-        if (stored.isEmpty() || !QByteArrayView(stored).isValidUtf8())
-            return given;
+        return family == ARCHIVE_FORMAT_ZIP ? ArchiveNames::Family::zip : ArchiveNames::Family::tar;
+    }
+
+    // `bytes` in `charset`, or with the bytes that do not read shown.
+    static QString read(QByteArrayView bytes, const QByteArray &charset)
+    {
+        return ArchiveNames::decoded(bytes, charset).value_or(ArchiveNames::withBadBytesShown(bytes));
+    }
+
+    // The stored bytes when they are UTF-8 that normalises to libarchive's `given`, else
+    // `given`.
+    static QString matching(const char *given, const QByteArray &stored)
+    {
         const QString exact = QString::fromUtf8(stored);
-        return exact.normalized(QString::NormalizationForm_C) == given ? exact : given;
+        if (!given)
+            return exact;
+        const QString theirs = QString::fromUtf8(given);
+        return exact.normalized(QString::NormalizationForm_C) == theirs ? exact : theirs;
+    }
+
+    QList<NameAsStored> tarStoredNames() const
+    {
+        QList<NameAsStored> names;
+        TarNames tar(m_path);
+        while (!isCancelled(m_cancelled))
+            if (std::optional<NameAsStored> name = tar.next())
+                names.append(*name);
+            else
+                break;
+        return names;
+    }
+
+    void readAll(QList<NameAsStored> names, ArchiveNames::Family family)
+    {
+        m_read = true;
+        m_names = std::move(names);
+        QList<QByteArray> legacy;
+        for (const NameAsStored &name : std::as_const(m_names))
+            if (!name.utf8)
+                legacy.append(name.bytes);
+        m_charset = ArchiveNames::charsetFor(legacy, family, m_locale);
     }
 
     QString m_path;
-    QList<QByteArray> m_zip;
-    std::unique_ptr<TarNames> m_tar;
+    QLocale m_locale;
+    Archive::CancelCheck m_cancelled;
+    bool m_read = false;
+    QList<NameAsStored> m_names;
+    QByteArray m_charset = QByteArrayLiteral("UTF-8");
 };
 
 // What one extraction made, in the order it made it, so that a failed or cancelled one can
@@ -835,13 +931,17 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
     SpaceBudget budget(error ? std::nullopt : volumeSpace(real));
     const QString tooBig = L("解压后磁盘剩余空间将不足");
 
-    if (!error && archive_read_open_filename(in, QFile::encodeName(archivePath).constData(),
-                                             1 << 16) != ARCHIVE_OK) {
+    // Opened without blocking and only as a regular file: a pipe under an archive's name
+    // would hold the job for ever.
+    const UniqueFd archiveFd = error ? UniqueFd() : RegularFile::open(archivePath);
+    if (!error && !archiveFd.valid())
+        error = failed(errno == EINVAL ? L("不是普通文件") : systemReason(errno));
+    if (!error && archive_read_open_fd(in, archiveFd.get(), 1 << 16) != ARCHIVE_OK)
         error = failed(archiveReason(in));
-    }
     Made made;
     bool stopped = false;
-    StoredNames stored(archivePath);
+    StoredNames stored(archiveFd.valid() ? RegularFile::descriptorPath(archiveFd.get()) : QString(),
+                       QLocale::system(), cancelled);
     qsizetype index = -1;
     while (!error) {
         if (isCancelled(cancelled)) {
@@ -856,12 +956,8 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
             error = failed(archiveReason(in));
             break;
         }
-        const char *rawName = archive_entry_pathname_utf8(entry);
-        if (!rawName) {
-            error = failed(L("条目名称无法读取"));
-            break;
-        }
-        const QString name = stored.of(++index, archive_format(in), QString::fromUtf8(rawName));
+        const EntryNames names = stored.of(++index, archive_format(in), entry);
+        const QString &name = names.path;
         const std::optional<QStringList> parts = safeComponents(name);
         if (!parts) {
             error = failed(L("条目“%@”会写到目标文件夹之外", name));
@@ -869,21 +965,22 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
         }
         if (parts->isEmpty())
             continue; // the archive's own top folder "./"
-        const char *rawLink = archive_entry_hardlink_utf8(entry);
+        const bool hardlink = names.hardlink.has_value();
         const mode_t type = archive_entry_filetype(entry);
-        if (!rawLink && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+        if (!hardlink && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             continue; // devices, pipes and sockets are not made
         QByteArray hardlinkSource;
-        if (rawLink) {
-            const QString link = QString::fromUtf8(rawLink);
-            const std::optional<QStringList> linkParts = safeComponents(link);
+        if (hardlink) {
+            const std::optional<QStringList> linkParts = safeComponents(*names.hardlink);
             if (!linkParts || linkParts->isEmpty()) {
-                error = failed(L("条目“%@”会写到目标文件夹之外", link));
+                error = failed(L("条目“%@”会写到目标文件夹之外", *names.hardlink));
                 break;
             }
             hardlinkSource = base + '/' + linkParts->join(u'/').toUtf8();
             archive_entry_copy_hardlink(entry, hardlinkSource.constData());
         }
+        if (names.symlink)
+            archive_entry_copy_symlink(entry, names.symlink->toUtf8().constData());
         // libarchive skips a taken name and still reports success; a second entry of one
         // name (or a file where a folder was made) fails the extraction instead.
         const QByteArray target = base + '/' + parts->join(u'/').toUtf8();
@@ -893,7 +990,7 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
         }
         struct stat taken;
         const bool existed = ::lstat(target.constData(), &taken) == 0;
-        if (existed && !(type == AE_IFDIR && !rawLink && S_ISDIR(taken.st_mode))) {
+        if (existed && !(type == AE_IFDIR && !hardlink && S_ISDIR(taken.st_mode))) {
             error = failed(L("目标已存在：%@", name));
             break;
         }

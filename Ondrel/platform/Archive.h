@@ -28,7 +28,11 @@ std::optional<QString> writeZip(const QList<Item> &items, int fd, const QString 
                                 const CancelCheck &cancelled = {});
 
 // Extracts every entry of the archive (any format and compression libarchive reads) into
-// the existing folder `destination`. Entries with absolute names or ".." components,
+// the existing folder `destination`. The archive must be a regular file: a pipe or device
+// under its name is refused without waiting on it. Names the archive marks as UTF-8 are
+// made byte for byte (bytes that are not UTF-8 shown as "%XX"); the others are all read in
+// one character set chosen for the archive (see ArchiveNames::charsetFor, with the
+// system's locale). Entries with absolute names or ".." components (as read),
 // entries that would be written through a symbolic link, and names that already exist
 // are refused, which fails the extraction; owners, ACLs, attributes and set-user-ID,
 // set-group-ID and sticky bits are not restored. Sparse entries are written sparse.

@@ -9,6 +9,7 @@
 #include "action/OpenWithButton.h"
 #include "kit/Style.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <sys/stat.h>
 
 using namespace ActionTest;
 
@@ -87,6 +89,23 @@ protected:
     ActionGrid grid{model};
     QString folder, a, b;
 };
+
+// A pipe under an archive's name is listed as what it is: extracting it would wait for a
+// writer for ever.
+TEST_F(GridActions, APipeNamedLikeAnArchiveOffersNoExtraction)
+{
+    const QString dir = makeTree("grid-pipe", {"real.zip"});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.zip").constData(), 0600), 0);
+    enter(state, dir);
+    const auto offersExtract = [&](const QString &path) {
+        grid.setItem(listed(path));
+        const QList<ActionButton *> tiles = grid.tiles();
+        return std::any_of(tiles.cbegin(), tiles.cend(),
+                           [](const ActionButton *tile) { return tile->objectName() == "tileExtract"; });
+    };
+    EXPECT_TRUE(offersExtract(dir + "/real.zip"));
+    EXPECT_FALSE(offersExtract(dir + "/pipe.zip"));
+}
 
 TEST_F(GridActions, TheItemAlreadySelectedKeepsTheSelectionUntouched)
 {

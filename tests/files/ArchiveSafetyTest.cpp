@@ -16,8 +16,11 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <chrono>
 #include <clocale>
 #include <csignal>
+#include <fcntl.h>
+#include <future>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -401,14 +404,14 @@ quint32 crc32Of(const QByteArray &data)
 }
 
 // A zip archive written byte by byte, its names stored exactly as given and flagged as UTF-8
-// (libarchive's writer would store them in NFC). Files are stored, not compressed; a name
-// ending in "/" is a folder.
-QByteArray rawZip(const QList<std::pair<QByteArray, QByteArray>> &entries)
+// (libarchive's writer would store them in NFC), or unflagged as Windows writes them in its
+// legacy code pages. Files are stored, not compressed; a name ending in "/" is a folder.
+QByteArray rawZip(const QList<std::pair<QByteArray, QByteArray>> &entries, bool flaggedUtf8 = true)
 {
     QByteArray archive, central;
     for (const auto &[name, content] : entries) {
         const bool folder = name.endsWith('/');
-        const QByteArray common = le16(20) + le16(0x0800) + le16(0) + le16(0) + le16(0x21)
+        const QByteArray common = le16(20) + le16(flaggedUtf8 ? 0x0800 : 0) + le16(0) + le16(0) + le16(0x21)
                                   + le32(crc32Of(content)) + le32(quint32(content.size()))
                                   + le32(quint32(content.size())) + le16(quint16(name.size())) + le16(0);
         const quint32 mode = folder ? 040755 : 0100644;
@@ -421,29 +424,55 @@ QByteArray rawZip(const QList<std::pair<QByteArray, QByteArray>> &entries)
            + le32(quint32(central.size())) + le32(quint32(archive.size())) + le16(0);
 }
 
+QByteArray tarHeader(const QByteArray &name, char type, qint64 size, const QByteArray &link = {})
+{
+    QByteArray block(512, '\0');
+    const auto put = [&](int at, const QByteArray &field) { block.replace(at, field.size(), field); };
+    put(0, name);
+    put(157, link);
+    put(100, "0000644");
+    put(108, "0000000");
+    put(116, "0000000");
+    put(124, QByteArray::number(size, 8).rightJustified(11, '0'));
+    put(136, "14540710400");
+    put(148, QByteArray(8, ' '));
+    block[156] = type;
+    put(257, QByteArray("ustar\0" "00", 8));
+    int sum = 0;
+    for (const char byte : block)
+        sum += uchar(byte);
+    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0');
+    return block;
+}
+
+QByteArray padded(const QByteArray &data)
+{
+    return data + QByteArray((512 - data.size() % 512) % 512, '\0');
+}
+
+// A tar archive written byte by byte, each name in its ustar header exactly as given, as
+// tar wrote them before pax: the bytes of the file system the files came from. A name
+// ending in "/" is a folder; "name -> target" a symbolic link, "name => target" a hard link.
+QByteArray rawUstarTar(const QList<std::pair<QByteArray, QByteArray>> &entries)
+{
+    QByteArray archive;
+    for (const auto &[name, content] : entries) {
+        for (const auto &[arrow, type] : {std::pair{" -> ", '2'}, std::pair{" => ", '1'}}) {
+            if (const qsizetype at = name.indexOf(arrow); at > 0) {
+                archive += tarHeader(name.left(at), type, 0, name.mid(at + 4));
+                break;
+            }
+        }
+        if (!name.contains(" -> ") && !name.contains(" => "))
+            archive += tarHeader(name, name.endsWith('/') ? '5' : '0', content.size()) + padded(content);
+    }
+    return archive + QByteArray(1024, '\0');
+}
+
 // A tar archive written byte by byte: each name in a pax record, exactly as given (libarchive's
 // writer would store it in NFC), with a plain ASCII name in the ustar header.
 QByteArray rawPaxTar(const QList<std::pair<QByteArray, QByteArray>> &entries)
 {
-    const auto header = [](const QByteArray &name, char type, qint64 size) {
-        QByteArray block(512, '\0');
-        const auto put = [&](int at, const QByteArray &field) { block.replace(at, field.size(), field); };
-        put(0, name);
-        put(100, "0000644");
-        put(108, "0000000");
-        put(116, "0000000");
-        put(124, QByteArray::number(size, 8).rightJustified(11, '0'));
-        put(136, "14540710400");
-        put(148, QByteArray(8, ' '));
-        block[156] = type;
-        put(257, QByteArray("ustar\0" "00", 8));
-        int sum = 0;
-        for (const char byte : block)
-            sum += uchar(byte);
-        put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0');
-        return block;
-    };
-    const auto padded = [](QByteArray data) { return data + QByteArray((512 - data.size() % 512) % 512, '\0'); };
     QByteArray archive;
     int n = 0;
     for (const auto &[name, content] : entries) {
@@ -453,8 +482,8 @@ QByteArray rawPaxTar(const QList<std::pair<QByteArray, QByteArray>> &entries)
             ++length;
         record.prepend(QByteArray::number(length));
         const QByteArray plain = "entry" + QByteArray::number(n++);
-        archive += header("PaxHeader/" + plain, 'x', record.size()) + padded(record);
-        archive += header(plain, name.endsWith('/') ? '5' : '0', content.size()) + padded(content);
+        archive += tarHeader("PaxHeader/" + plain, 'x', record.size()) + padded(record);
+        archive += tarHeader(plain, name.endsWith('/') ? '5' : '0', content.size()) + padded(content);
     }
     return archive + QByteArray(1024, '\0');
 }
@@ -608,3 +637,102 @@ TEST(ArchiveSafety, AFailedExtractionTakesBackWhatItMadeAndNothingElse)
 }
 
 } // namespace
+
+// Names stored without the UTF-8 flag, as Windows writes zip archives in its legacy code
+// pages and old tar in the file system's bytes, are read in one character set per archive
+// and made with their real names; a flagged name holding bytes that are not UTF-8 shows
+// them as "%XX". The safety checks see the names as read. All of these failed whole with
+// "an entry name cannot be read".
+TEST(ArchiveSafety, NamesInLegacyCharacterSetsAreRead)
+{
+    ScopedLanguage en("en");
+    const QString dir = TestSupport::makeFolder("legacy");
+    const QByteArray gbkInvoice = "\xB7\xA2\xC6\xB1" "2024.pdf";            // 发票2024.pdf
+    const QByteArray gbkReport = "\xB1\xA8\xB8\xE6/\xCB\xB5\xC3\xF7.txt";   // 报告/说明.txt
+    const struct
+    {
+        const char *archive;
+        QByteArray bytes;
+        QStringList made; // sorted, folders' content after them; empty when refused
+    } cases[] = {
+        {"gbk.zip", rawZip({{gbkInvoice, "invoice"}, {gbkReport, "report"}}, false),
+         {"发票2024.pdf", "报告", "报告/说明.txt"}},
+        // Old Western Windows: the names do not read as GB18030 ("\x82." cannot), so CP437.
+        {"cp437.zip", rawZip({{"caf\x82.txt", "c"}, {"Gr\x94\xE1" "e/\x9A" "bung.txt", "u"}}, false),
+         {"Größe", "Größe/Übung.txt", "café.txt"}},
+        {"latin1.tar", rawUstarTar({{"caf\xE9.txt", "c"}, {"\xC4rger/na\xEFve.txt", "n"}}),
+         {"café.txt", "Ärger", "Ärger/naïve.txt"}},
+        // Links name their targets in the archive's character set too.
+        {"links.tar", rawUstarTar({{"caf\xE9.txt", "c"}, {"hard\xE9 => caf\xE9.txt", {}}, {"soft -> caf\xE9.txt", {}}}),
+         {"café.txt", "hardé", "soft"}},
+        // ASCII names before the first one that needs reading.
+        {"late.tar", rawUstarTar({{"a.txt", "a"}, {"b/c.txt", "c"}, {"caf\xE9.txt", "e"}}),
+         {"a.txt", "b", "b/c.txt", "café.txt"}},
+        // A flagged name with a stray byte keeps its good part; the other names are untouched.
+        {"flagged.zip", rawZip({{"bad\xFFname.txt", "b"}, {"caf\xC3\xA9.txt", "e"}}),
+         {"bad%FFname.txt", "café.txt"}},
+        {"escape.zip", rawZip({{"../caf\x82.txt", "x"}}, false), {}},
+        {"escape.tar", rawUstarTar({{"caf\xE9/../../x.txt", "x"}}), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive);
+        const QString archive = dir + "/" + c.archive;
+        TestSupport::writeFile(archive, c.bytes);
+        QString out;
+        try {
+            out = FileOps::extract(archive);
+        } catch (const FileOpsError &e) {
+            EXPECT_TRUE(c.made.isEmpty()) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("outside the destination")) << e.description().toStdString();
+            continue;
+        }
+        ASSERT_FALSE(c.made.isEmpty());
+        QStringList made;
+        for (const QString &name : namesIn(out)) {
+            made << name;
+            if (QFileInfo(out + "/" + name).isDir())
+                for (const QString &inner : namesIn(out + "/" + name))
+                    made << name + "/" + inner;
+        }
+        EXPECT_EQ(made, c.made);
+    }
+    EXPECT_EQ(TestSupport::readFile(dir + "/gbk/报告/说明.txt"), "report");
+    EXPECT_EQ(TestSupport::readFile(dir + "/latin1/Ärger/naïve.txt"), "n");
+    EXPECT_EQ(TestSupport::readFile(dir + "/links/hardé"), "c");
+    EXPECT_EQ(QFileInfo(dir + "/links/soft").symLinkTarget(), dir + "/links/café.txt");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/café.txt"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/x.txt"));
+}
+
+// A pipe under an archive's name is refused at once: opening it to read would wait for a
+// writer for ever, holding the job, and Cancel with it.
+TEST(ArchiveSafety, APipeNamedLikeAnArchiveIsRefusedAtOnce)
+{
+    ScopedLanguage en("en");
+    const QString dir = TestSupport::makeFolder("pipe-archive");
+    for (const char *name : {"x.zip", "x.tar.gz"}) {
+        SCOPED_TRACE(name);
+        const QByteArray pipe = QFile::encodeName(dir + "/" + name);
+        ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+        std::future<QString> outcome = std::async(std::launch::async, [path = QFile::decodeName(pipe)] {
+            try {
+                FileOps::extract(path);
+                return QStringLiteral("extracted");
+            } catch (const FileOpsError &e) {
+                return e.description();
+            }
+        });
+        const bool ended = outcome.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!ended) {
+            // Let the blocked open through, so the test ends here.
+            const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        const QString said = outcome.get();
+        EXPECT_TRUE(ended) << "the extraction waited on the pipe";
+        EXPECT_TRUE(said.contains("not a regular file")) << said.toStdString();
+        EXPECT_EQ(namesIn(dir), QStringList{name}); // its folder taken back
+        ::unlink(pipe.constData());
+    }
+}

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMutex>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 
 using namespace ListTest;
 
@@ -88,6 +90,8 @@ TEST_F(FileMenu, EntriesPerKindOfItem)
 {
     const QString folder =
         makeTree("menu-kinds", {"dir/", "doc.txt", "A.ZIP", "b.tgz", "c.tar.gz", "d.7z", "old.zip/"});
+    // Extracting a pipe would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.zip").constData(), 0600), 0);
     show(state, folder);
     const QStringList tail = {"-", "ctxCopy", "ctxCut", "ctxDuplicate", "ctxCopyPath", "ctxRename", "-", "ctxCompress"};
     const QStringList end = {"ctxTags", "-", "ctxReveal", "ctxTrash"};
@@ -99,12 +103,13 @@ TEST_F(FileMenu, EntriesPerKindOfItem)
         QStringList entries;
     } cases[] = {
         {"dir", folderHead + tail + end},
-        {"old.zip", folderHead + tail + QStringList{"ctxExtract"} + end},
+        {"old.zip", folderHead + tail + end},
         {"doc.txt", fileHead + tail + QStringList{"ctxSuggestName"} + end},
         {"A.ZIP", fileHead + tail + QStringList{"ctxExtract", "ctxSuggestName"} + end},
         {"b.tgz", fileHead + tail + QStringList{"ctxExtract", "ctxSuggestName"} + end},
         {"c.tar.gz", fileHead + tail + QStringList{"ctxExtract", "ctxSuggestName"} + end},
         {"d.7z", fileHead + tail + QStringList{"ctxSuggestName"} + end},
+        {"pipe.zip", fileHead + tail + QStringList{"ctxSuggestName"} + end},
     };
     for (const auto &c : cases) {
         std::unique_ptr<QMenu> menu(menuFor(c.name));

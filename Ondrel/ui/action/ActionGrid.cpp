@@ -62,7 +62,7 @@ void ActionGrid::setItem(const FileItem &item)
 {
     m_item = item;
     const Shape shape = item.isDir                             ? Shape::folder
-                        : FileContextMenu::isArchive(item.path) ? Shape::archive
+                        : FileContextMenu::offersExtract(item) ? Shape::archive
                                                                : Shape::file;
     if (shape != m_shape)
         build(shape);

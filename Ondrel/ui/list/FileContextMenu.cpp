@@ -126,7 +126,7 @@ bool shows(Shown shown, const FileItem &item)
     case Shown::Folders:
         return item.isDir;
     case Shown::Archives:
-        return isArchive(item.path);
+        return offersExtract(item);
     case Shown::OnlineFiles:
         return !item.isDir && item.isOnline;
     case Shown::LocalFiles:
@@ -208,6 +208,11 @@ bool isArchive(const QString &path)
     static const QStringList archives = {QStringLiteral("zip"), QStringLiteral("tar"), QStringLiteral("gz"),
                                          QStringLiteral("tgz")};
     return archives.contains(QFileInfo(path).suffix().toLower());
+}
+
+bool offersExtract(const FileItem &item)
+{
+    return !item.isDir && !item.isSpecial && !item.isBrokenLink && isArchive(item.path);
 }
 
 QMenu *build(Kind kind, const FileItem &item, const Handlers &handlers, QWidget *parent)

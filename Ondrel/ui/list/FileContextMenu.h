@@ -38,6 +38,10 @@ void fillOpenWith(BrowserState &state, const QString &path, QMenu *menu);
 // The archive extensions (the last one, lower case) that offer extraction.
 bool isArchive(const QString &path);
 
+// Whether "Extract" is offered for `item`: a regular file with an archive's extension.
+// A pipe or device under such a name is never opened for it.
+bool offersExtract(const FileItem &item);
+
 // The menu of `kind` for `item`: the entries of that menu the item shows, in its order.
 // The caller owns the menu; entries have object names for tests.
 QMenu *build(Kind kind, const FileItem &item, const Handlers &handlers, QWidget *parent);

@@ -21,6 +21,7 @@ bool sameShownFields(const FileItem &a, const FileItem &b)
     return a.name == b.name && a.isDir == b.isDir && a.size == b.size && a.kind == b.kind
         && a.created == b.created && a.tags == b.tags && a.isHidden == b.isHidden
         && a.isOnline == b.isOnline && a.isAlias == b.isAlias && a.isBrokenLink == b.isBrokenLink
+        && a.isSpecial == b.isSpecial
         && a.suggestion == b.suggestion;
 }
 
