@@ -141,9 +141,7 @@ void FileActions::deleteForever(const QStringList &paths)
             if (const int error = Trash::removeForever(item)) {
                 ++deleted.failed;
                 if (deleted.error.isEmpty())
-                    deleted.error = error == ELOOP
-                                        ? L("“%@”经由链接打开，不在废纸篓里，未删除", QFileInfo(item).fileName())
-                                        : L("无法删除“%@”：%@", QFileInfo(item).fileName(), systemReason(error));
+                    deleted.error = deleteForeverRefusal(item, error);
             } else {
                 deleted.gone << item;
             }
@@ -158,6 +156,19 @@ void FileActions::deleteForever(const QStringList &paths)
             setStatus(L("已永久删除 %lld 项，%lld 项失败：%@", Count(deleted.gone.size()), deleted.failed,
                         deleted.error));
     });
+}
+
+QString FileActions::deleteForeverRefusal(const QString &path, int error)
+{
+    const QString name = QFileInfo(path).fileName();
+    return error == ELOOP ? L("“%@”经由链接打开，不在废纸篓里，未删除", name)
+                          : L("无法删除“%@”：%@", name, systemReason(error));
+}
+
+const char *FileActions::trashCommandKey(const QStringList &paths)
+{
+    const bool allTrashed = !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), &Trash::isInsideTrash);
+    return allTrashed ? "永久删除…" : "移到废纸篓";
 }
 
 void FileActions::emptyTrash()
