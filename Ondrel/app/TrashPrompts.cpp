@@ -1,6 +1,8 @@
 #include "TrashPrompts.h"
 
 #include "BrowserState.h"
+#include "FileActions.h"
+#include "FileItem.h"
 #include "Localization.h"
 #include "Trash.h"
 #include "WhenReady.h"
@@ -45,15 +47,51 @@ void TrashPrompts::confirmEmptyTrash()
 
 void TrashPrompts::confirmDeleteForever(const QStringList &paths)
 {
-    if (!m_window || paths.isEmpty())
+    if (!m_window || paths.isEmpty() || m_counting || asking())
         return;
-    QPointer<BrowserState> state(&m_state);
-    ask(QStringLiteral("deleteForeverConfirm"), L("永久删除？"),
-        L("%lld 个项目将被永久删除，此操作无法撤销。", Count(paths.size())), L("永久删除"),
-        QStringLiteral("deleteForeverButton"), [state, paths] {
-            if (state)
-                state->files().deleteForever(paths);
-        });
+    // The question counts only what will really go: an item the deletion would refuse
+    // (reached through a link, outside a trash) is named instead. Checking opens the
+    // folders on the way, so it runs off the GUI thread.
+    struct Screened
+    {
+        QStringList deletable;
+        QString firstRefused;
+        int refused = 0;
+    };
+    m_counting = true;
+    whenReady(QtConcurrent::run(&WorkerPools::general(), [paths] {
+        Screened screened;
+        for (const QString &path : paths) {
+            const QString item = FileItem::identityPath(path);
+            if (const int error = Trash::removableForever(item)) {
+                if (screened.refused++ == 0)
+                    screened.firstRefused = FileActions::deleteForeverRefusal(item, error);
+            } else {
+                screened.deletable << path;
+            }
+        }
+        return screened;
+    }), this, [this](const Screened &screened) {
+        m_counting = false;
+        if (screened.deletable.isEmpty()) {
+            m_state.setStatus(screened.refused == 1 ? screened.firstRefused
+                                                    : L("%lld 项不会删除：%@", Count(screened.refused),
+                                                        screened.firstRefused));
+            return;
+        }
+        QString text = L("%lld 个项目将被永久删除，此操作无法撤销。", Count(screened.deletable.size()));
+        if (screened.refused > 0)
+            text += u'\n' + L("%lld 项不会删除：%@", Count(screened.refused), screened.firstRefused);
+        QPointer<BrowserState> state(&m_state);
+        ask(QStringLiteral("deleteForeverConfirm"), L("永久删除？"), text, L("永久删除"),
+            QStringLiteral("deleteForeverButton"), [state, paths = screened.deletable] {
+                if (state)
+                    state->files().deleteForever(paths);
+            });
+    }, [this](const std::exception_ptr &error) {
+        m_counting = false;
+        m_state.setStatus(workFailureText(error));
+    });
 }
 
 bool TrashPrompts::asking() const

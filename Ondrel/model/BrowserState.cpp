@@ -294,7 +294,7 @@ void BrowserState::enter(const QString &folder)
     activePane()->go(folder, true);
 }
 
-void BrowserState::goToPath(const QString &path)
+bool BrowserState::goToPath(const QString &path)
 {
     const QString expanded = FileSystem::expandTilde(path);
     // A relative path is taken from the folder shown: a window's working folder means nothing
@@ -304,9 +304,10 @@ void BrowserState::goToPath(const QString &path)
                                : expanded;
     if (target.isEmpty() || !FileSystem::isDirectory(target)) {
         tellStatus([] { return L("路径不存在或不是文件夹"); });
-        return;
+        return false;
     }
     enter(target);
+    return true;
 }
 
 void BrowserState::open(const FileItem &item)

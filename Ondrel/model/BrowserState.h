@@ -117,7 +117,9 @@ public:
     // Selects those of `paths` that the active pane's folder holds (the list then scrolls
     // them into view); the selection stays as it is when there are none.
     void selectShown(const QStringList &paths) override;
-    void goToPath(const QString &path);
+    // Shows the folder `path` names ("~" expanded, relative to the folder shown) in the
+    // active pane; false, with the reason in the status line, when it names no folder.
+    bool goToPath(const QString &path);
     // A folder is entered in the active pane; a file opens in its type's default
     // application, and when nothing opens it the status line says so and offers Open With.
     void open(const FileItem &item);

@@ -147,15 +147,8 @@ void FileActions::deleteForever(const QStringList &paths)
             QString mountPoint;
             if (const int error = Trash::removeForever(item, &mountPoint)) {
                 ++deleted.failed;
-                const QString name = QFileInfo(item).fileName();
-                if (!deleted.error.isEmpty())
-                    continue;
-                if (!mountPoint.isEmpty())
-                    deleted.error = L("无法删除“%@”：%@", name, mountedText(mountPoint));
-                else if (error == ELOOP)
-                    deleted.error = L("“%@”经由链接打开，不在废纸篓里，未删除", name);
-                else
-                    deleted.error = L("无法删除“%@”：%@", name, systemReason(error));
+                if (deleted.error.isEmpty())
+                    deleted.error = deleteForeverRefusal(item, error, mountPoint);
             } else {
                 deleted.gone << item;
             }
@@ -170,6 +163,21 @@ void FileActions::deleteForever(const QStringList &paths)
             setStatus(L("已永久删除 %lld 项，%lld 项失败：%@", Count(deleted.gone.size()), deleted.failed,
                         deleted.error));
     });
+}
+
+QString FileActions::deleteForeverRefusal(const QString &path, int error, const QString &mountPoint)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!mountPoint.isEmpty())
+        return L("无法删除“%@”：%@", name, mountedText(mountPoint));
+    return error == ELOOP ? L("“%@”经由链接打开，不在废纸篓里，未删除", name)
+                          : L("无法删除“%@”：%@", name, systemReason(error));
+}
+
+const char *FileActions::trashCommandKey(const QStringList &paths)
+{
+    const bool allTrashed = !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), &Trash::isInsideTrash);
+    return allTrashed ? "永久删除…" : "移到废纸篓";
 }
 
 void FileActions::emptyTrash()

@@ -25,6 +25,13 @@ public:
     // Deletes items inside a trash folder for good, with their .trashinfo, and drops the
     // undo steps that could only have put them back. Callers confirm first.
     void deleteForever(const QStringList &paths);
+    // Why deleting `path` for good was refused with `error` (an errno of
+    // Trash::removeForever, which names the `mountPoint` it stopped at), as one sentence
+    // naming the item.
+    static QString deleteForeverRefusal(const QString &path, int error, const QString &mountPoint = {});
+    // The localisation key of the command trash(paths) carries out: deleting for good when
+    // every item lies in a trash already, else moving to the Trash.
+    static const char *trashCommandKey(const QStringList &paths);
     // Empties every trash folder and drops the undo steps whose items it deleted. Callers
     // confirm first (Trash::itemCount()).
     void emptyTrash();

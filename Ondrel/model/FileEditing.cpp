@@ -139,6 +139,13 @@ void FileEditing::setRenameText(const QString &text)
     assignChanged(this, m_renameText, text, &FileEditing::renameTextChanged);
 }
 
+void FileEditing::startInlineRename(const QString &path, const QString &text)
+{
+    // The text first: the view fills the editor from it when the editor opens.
+    setRenameText(text.isEmpty() ? QFileInfo(path).fileName() : text);
+    setEditingRename(path);
+}
+
 void FileEditing::setCutSet(const QSet<QString> &paths)
 {
     assignChanged(this, m_cutSet, paths, &FileEditing::cutSetChanged);
@@ -218,21 +225,22 @@ void FileEditing::paste(bool forceMove)
 
 void FileEditing::rename(const QString &path, const QString &name)
 {
-    renameItem(path, FileNameRules::check(name), true);
+    renameItem(path, FileNameRules::check(name), std::nullopt);
 }
 
 void FileEditing::renameToProposal(const QString &path, const QString &name)
 {
-    renameItem(path, FileNameRules::checkProposal(name, QFileInfo(path).fileName()), true);
+    renameItem(path, FileNameRules::checkProposal(name, QFileInfo(path).fileName()), std::nullopt);
 }
 
 void FileEditing::renameItem(const QString &path, const FileNameRules::Verdict &verdict,
-                             bool announceSuccess)
+                             const std::optional<QString> &editorText)
 {
     const QString current = QFileInfo(path).fileName();
     if (!verdict.ok()) {
         m_host.tellStatus([verdict] { return FileNameRules::problemText(verdict); });
         emit renameFinished(FileItem::identityPath(path), {});
+        reopenEditor(path, editorText);
         return;
     }
     if (sameName(verdict.name, current)) {
@@ -240,7 +248,7 @@ void FileEditing::renameItem(const QString &path, const FileNameRules::Verdict &
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }
-    renameInPlace(path, verdict.name, announceSuccess);
+    renameInPlace(path, verdict.name, editorText);
 }
 
 void FileEditing::commitRename()
@@ -248,29 +256,46 @@ void FileEditing::commitRename()
     if (m_editingRename.isEmpty())
         return;
     const QString path = m_editingRename;
-    const FileNameRules::Verdict verdict = FileNameRules::check(m_renameText);
     setEditingRename({});
+    renameFromEditor(path, m_renameText);
+}
+
+void FileEditing::renameFromEditor(const QString &path, const QString &text)
+{
     // Leaving the editor blank or unchanged is no rename; anything else goes the one way,
     // with its failures said in full.
+    const FileNameRules::Verdict verdict = FileNameRules::check(text);
     if (verdict.name.isEmpty() || sameName(verdict.name, QFileInfo(path).fileName())) {
         emit renameFinished(FileItem::identityPath(path), {});
         return;
     }
-    renameItem(path, verdict, false);
+    renameItem(path, verdict, text);
 }
 
-void FileEditing::renameInPlace(const QString &path, const QString &name, bool announce)
+void FileEditing::reopenEditor(const QString &path, const std::optional<QString> &editorText)
+{
+    if (!editorText)
+        return;
+    QMetaObject::invokeMethod(this, [this, path, text = *editorText] {
+        // Another rename begun meanwhile keeps what it has.
+        if (m_editingRename.isEmpty())
+            startInlineRename(path, text);
+    }, Qt::QueuedConnection);
+}
+
+void FileEditing::renameInPlace(const QString &path, const QString &name, const std::optional<QString> &editorText)
 {
     struct Outcome
     {
         QString renamed;
         QString failure;
+        bool sourceGone = false;
     };
     const QString source = FileItem::identityPath(path);
     const bool started = runFileJob(this, [source, name](const FileJob &job) {
         const QString taken = L("已存在同名文件：%@", name);
         if (!FileSystem::exists(source))
-            return Outcome{{}, L("原文件已不在（可能已移动/改名），请刷新")};
+            return Outcome{{}, L("原文件已不在（可能已移动/改名），请刷新"), true};
         const QString dir = FileItem::identityPath(QFileInfo(source).path());
         if (FileSystem::exists(dir + u'/' + name))
             return Outcome{{}, taken};
@@ -281,16 +306,18 @@ void FileEditing::renameInPlace(const QString &path, const QString &name, bool a
                 return Outcome{{}, taken};
             return Outcome{{}, L("重命名失败：%@", error.description())};
         }
-    }, [this, source, name, announce](const Outcome &outcome) {
+    }, [this, source, name, editorText](const Outcome &outcome) {
         if (outcome.renamed.isEmpty()) {
             setStatus(outcome.failure);
             emit renameFinished(source, {});
+            if (!outcome.sourceGone)
+                reopenEditor(source, editorText);
             return;
         }
         const QList<Pair> pairs{{source, outcome.renamed}};
         m_host.showMade(pairs);
         // The inline editor reports nothing on success; an earlier report goes all the same.
-        setStatus(announce ? L("已重命名为 %@", name) : QString());
+        setStatus(editorText ? QString() : L("已重命名为 %@", name));
         m_host.undoHistory().push(L("重命名"), OpKind::Rename, pairs, Reversal::MoveBack);
         emit renameFinished(source, outcome.renamed);
     });
@@ -317,8 +344,7 @@ void FileEditing::newFolder()
         }
         setStatus({}); // an earlier operation's report no longer holds
         m_host.refreshFolders({dir});
-        setEditingRename(outcome.folder);
-        setRenameText(QFileInfo(outcome.folder).fileName());
+        startInlineRename(outcome.folder);
     });
 }
 

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class OperationHost;
 
 // The clipboard, renaming and new folders of a window's active pane. The clipboard holds
@@ -25,6 +27,8 @@ public:
     void setEditingRename(const QString &path);
     const QString &renameText() const { return m_renameText; }
     void setRenameText(const QString &text);
+    // Opens the inline editor on `path` holding `text` (the item's name when empty).
+    void startInlineRename(const QString &path, const QString &text = {});
     // The items of the last cut, until a paste finishes or a copy replaces it.
     const QSet<QString> &cutSet() const { return m_cutSet; }
 
@@ -34,12 +38,15 @@ public:
     void paste(bool forceMove = false);
     // Renames one item within its folder, never over an existing name; the outcome is in
     // `status`. commitRename() applies the inline editor's text the same way, saying
-    // nothing on success (and nothing for a blank or unchanged text).
+    // nothing on success (and nothing for a blank or unchanged text); when the rename
+    // fails, the editor opens again with what was typed, beside the reason in `status`.
+    // renameFromEditor() does the same for an editor the view opened itself.
     void rename(const QString &path, const QString &name);
     // As rename(), for a name a rule or a model proposed: such a name is also refused with
     // a control, direction or invisible character, or when it would hide the item.
     void renameToProposal(const QString &path, const QString &name);
     void commitRename();
+    void renameFromEditor(const QString &path, const QString &text);
     // Makes an untitled folder and opens the inline editor on it.
     void newFolder();
     // Makes a new folder, moves the selection into it and enters it.
@@ -59,11 +66,16 @@ signals:
 private:
     void setCutSet(const QSet<QString> &paths);
     // Renames one item within its folder to the name `verdict` checked (as typed or as a
-    // proposal); a failure is always in `status`, a success only when `announceSuccess` says so.
-    void renameItem(const QString &path, const FileNameRules::Verdict &verdict, bool announceSuccess);
-    // Renames one item within its folder as a file job, never over an existing name;
-    // `announce` says the new name in the status line.
-    void renameInPlace(const QString &path, const QString &name, bool announce);
+    // proposal); a failure is always in `status`. A rename typed in an editor has its
+    // `editorText`: it says nothing on success, and opens the editor again with that text
+    // on failure; any other rename says the new name.
+    void renameItem(const QString &path, const FileNameRules::Verdict &verdict,
+                    const std::optional<QString> &editorText);
+    // Renames one item within its folder as a file job, never over an existing name.
+    void renameInPlace(const QString &path, const QString &name, const std::optional<QString> &editorText);
+    // A rename typed in an editor failed: the editor opens again with what was typed, once
+    // the editor that committed it has closed.
+    void reopenEditor(const QString &path, const std::optional<QString> &editorText);
 
     OperationHost &m_host;
     QString m_editingRename;

@@ -297,6 +297,12 @@ int restore(const QString &trashedPath, const QString &originalPath)
     return 0;
 }
 
+bool isFilesFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    return QFileInfo(clean).fileName() == u"files" && isTrashFolder(QFileInfo(clean).path());
+}
+
 bool isInsideTrash(const QString &path)
 {
     const QString clean = QDir::cleanPath(path);
@@ -346,6 +352,15 @@ int writeInfo(const QString &trashedPath, const QString &originalPath)
     if (error)
         ::unlink(path.constData()); // a cut-short record would name a wrong place
     return error;
+}
+
+int removableForever(const QString &path)
+{
+    const std::optional<TrashPlace> place = placeInTrash(QDir::cleanPath(path));
+    if (!place)
+        return EPERM;
+    UniqueFd parent;
+    return openHoldingFolder(*place, &parent);
 }
 
 int removeForever(const QString &path, QString *mountPoint)

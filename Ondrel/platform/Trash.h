@@ -34,6 +34,9 @@ std::optional<QString> originalPath(const QString &trashedPath);
 // ".Trash/$uid"): an item of the trash, something inside a trashed folder, or an info file.
 // Such items are never moved to the trash again. Compares paths only, no disk access.
 bool isInsideTrash(const QString &path);
+// Whether `path` is the "files" folder of a trash folder: what a user sees as a Trash.
+// Compares paths only, no disk access.
+bool isFilesFolder(const QString &path);
 
 // Removes the .trashinfo of an item that lay directly in a trash's "files" folder, once the
 // item has left it (moved out or deleted). Does nothing for any other path.
@@ -53,6 +56,9 @@ int writeInfo(const QString &trashedPath, const QString &originalPath);
 // its path in `mountPoint`. Returns 0 or an errno (EPERM for a path that is not inside a
 // trash).
 int removeForever(const QString &path, QString *mountPoint = nullptr);
+// What removeForever(path) would refuse with, without deleting anything: 0 when it may go
+// ahead, else the errno it would give (EPERM outside a trash, ELOOP through a link).
+int removableForever(const QString &path);
 
 // The trash folders that exist: the home trash first, then those of `volumeRoots` (by
 // default every writable mounted volume). Folders that are symbolic links are left out.

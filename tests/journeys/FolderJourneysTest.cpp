@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
@@ -273,6 +274,8 @@ TEST_F(FolderJourney, AStatusLastsUntilTheNextOperationOrFolder)
     type(QStringLiteral("/no/such/folder"));
     press(Qt::Key_Return);
     ASSERT_TRUE(statusBecomes(L("路径不存在或不是文件夹"))) << status().toStdString();
+    press(Qt::Key_Escape); // the sheet stayed open with the path typed
+    ASSERT_TRUE(waitUntil([&] { const QWidget *sheet = find(QStringLiteral("goToSheet")); return !sheet || !sheet->isVisible(); }));
     click(centre(find(QStringLiteral("navBack"), 0)));
     ASSERT_TRUE(arrivedAt(docs));
     EXPECT_TRUE(statusBecomes(QString())) << status().toStdString();
@@ -324,6 +327,50 @@ TEST_F(FolderJourney, ARenameWhoseRecordCannotBeWrittenSaysSo)
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(shared + QStringLiteral("/b.txt")); }));
     const QString reason = L("无法写入文件“%@”：%@", MarovelPaths::journal(), systemReason(EISDIR));
     EXPECT_TRUE(statusBecomes(L("未能记入事务记录：%@", reason))) << status().toStdString();
+}
+
+// What was typed is never lost to a refusal: a rename onto a name that is taken keeps its
+// editor open with the text, and a Go-to path that leads nowhere keeps its sheet open with
+// the path; each says why.
+TEST_F(FolderJourney, TypedTextStaysWhenItCannotBeUsed)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    TestSupport::writeFile(docs + QStringLiteral("/a.txt"), "a");
+    TestSupport::writeFile(docs + QStringLiteral("/b.txt"), "b");
+    launch({docs});
+    const auto editorText = [] {
+        auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return field && field->isVisible() ? field->text() : QString();
+    };
+
+    SCOPED_TRACE("rename onto a taken name");
+    click(rowCentre(QStringLiteral("a.txt")));
+    press(Qt::Key_F2);
+    ASSERT_EQ(editorText(), QStringLiteral("a.txt")) << "F2 opened no name editor";
+    type(QStringLiteral("b"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(statusBecomes(QStringLiteral("已存在同名文件：b.txt"))) << status().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return editorText() == QStringLiteral("b.txt"); }))
+        << "the editor holds: " << editorText().toStdString();
+    EXPECT_EQ(TestSupport::readFile(docs + QStringLiteral("/b.txt")), "b");
+    // Mended in the same editor: the stem is selected again, as when it opened.
+    type(QStringLiteral("c"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(docs + QStringLiteral("/c.txt")); }));
+    EXPECT_FALSE(QFile::exists(docs + QStringLiteral("/a.txt")));
+
+    SCOPED_TRACE("go to a path that leads nowhere");
+    press(Qt::Key_L, Qt::ControlModifier);
+    QPointer<QWidget> sheet;
+    ASSERT_TRUE(waitUntil([&] { sheet = find(QStringLiteral("goToSheet")); return sheet && sheet->isVisible(); }));
+    type(QStringLiteral("/no/such/folder"));
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the sheet closed";
+    const QStringList shown = visibleText(sheet);
+    EXPECT_TRUE(shown.contains(QStringLiteral("/no/such/folder"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("路径不存在或不是文件夹"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(arrivedAt(docs));
 }
 
 // Links show as links: the emblem on their icon, a broken one as a broken link, and Get

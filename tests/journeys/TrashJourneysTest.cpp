@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "Trash.h"
 #include "TrashPrompts.h"
+#include "action/ActionButton.h"
 #include "kit/Widgets.h"
 
 #include <QAbstractButton>
@@ -201,14 +202,13 @@ TEST_F(TrashJourney, DeletingForGoodThroughALinkInTheTrashLeavesWhatItLeadsToAlo
     doubleClick(rowCentre(QStringLiteral("Kept link")));
     ASSERT_TRUE(arrivedAt(Trash::filesFolder() + "/Kept link"));
 
+    // Nothing would be deleted: no question counts it, the status says why at once.
     deleteRow(QStringLiteral("precious.txt"));
-    QMessageBox *box = question(QStringLiteral("deleteForeverConfirm"));
-    ASSERT_TRUE(box);
-    click(centre(box->findChild<QPushButton *>(QStringLiteral("deleteForeverButton"))));
-    ASSERT_TRUE(questionClosed(QStringLiteral("deleteForeverConfirm")));
     EXPECT_TRUE(waitUntil([&] {
-        return statusShown() == QStringLiteral("已永久删除 0 项，1 项失败：“precious.txt”经由链接打开，不在废纸篓里，未删除");
+        return statusShown() == QStringLiteral("“precious.txt”经由链接打开，不在废纸篓里，未删除");
     })) << statusShown().toStdString();
+    EXPECT_FALSE(window().findChild<QMessageBox *>(QStringLiteral("deleteForeverConfirm")))
+        << "asked to delete an item that will be refused";
     EXPECT_EQ(TestSupport::readFile(kept + "/precious.txt"), "precious");
     EXPECT_TRUE(listShows(QStringLiteral("precious.txt")));
 
@@ -216,13 +216,59 @@ TEST_F(TrashJourney, DeletingForGoodThroughALinkInTheTrashLeavesWhatItLeadsToAlo
     click(centre(find(QStringLiteral("navBack"), 0)));
     ASSERT_TRUE(arrivedAt(Trash::filesFolder()));
     deleteRow(QStringLiteral("Kept link"));
-    box = question(QStringLiteral("deleteForeverConfirm"));
+    QMessageBox *box = question(QStringLiteral("deleteForeverConfirm"));
     ASSERT_TRUE(box);
     click(centre(box->findChild<QPushButton *>(QStringLiteral("deleteForeverButton"))));
     ASSERT_TRUE(questionClosed(QStringLiteral("deleteForeverConfirm")));
     EXPECT_TRUE(waitUntil([&] { return trashFiles().isEmpty(); })) << trashFiles().join(u'|').toStdString();
     EXPECT_TRUE(trashInfo().isEmpty()) << trashInfo().join(u'|').toStdString();
     EXPECT_EQ(TestSupport::readFile(kept + "/precious.txt"), "precious");
+}
+
+// The Trash speaks for itself: empty, it says so and invites nothing to drop; an item in
+// it is offered only what can be done with it, deleting for good, under that name.
+TEST_F(TrashJourney, TheTrashSaysWhatItHoldsAndOffersOnlyWhatCanBeDone)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    TestSupport::writeFile(docs + "/old.txt", "old");
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    click(sidebarRow(QStringLiteral("废纸篓")));
+    ASSERT_TRUE(arrivedAt(Trash::filesFolder()));
+
+    QWidget *column = find(QStringLiteral("paneColumn"));
+    ASSERT_TRUE(column);
+    EXPECT_TRUE(waitUntil([&] { return visibleText(column).contains(QStringLiteral("废纸篓是空的")); }))
+        << visibleText(column).join(u'|').toStdString();
+    EXPECT_FALSE(visibleText(column).contains(QStringLiteral("把杂乱的文件拖进来")));
+    for (const char *name : {"emptyStateView", "demoSampleButton"}) {
+        const QWidget *widget = find(QString::fromLatin1(name), 0);
+        EXPECT_FALSE(widget && widget->isVisible()) << name << " is shown";
+    }
+    for (QWidget *under = widgetAt(centre(column)); under; under = under->parentWidget())
+        EXPECT_FALSE(under->acceptDrops()) << under->objectName().toStdString() << " takes drops";
+
+    // Trashed from its folder, the item shows in the Trash; its tile deletes for good.
+    click(centre(find(QStringLiteral("navBack"), 0)));
+    ASSERT_TRUE(arrivedAt(docs));
+    deleteRow(QStringLiteral("old.txt"));
+    ASSERT_TRUE(waitUntil([&] { return trashFiles() == QStringList{"old.txt"}; }));
+    click(sidebarRow(QStringLiteral("废纸篓")));
+    ASSERT_TRUE(arrivedAt(Trash::filesFolder()));
+    ASSERT_TRUE(waitUntil([&] { return listShows(QStringLiteral("old.txt")); }));
+    EXPECT_FALSE(visibleText(column).contains(QStringLiteral("废纸篓是空的")));
+    click(rowCentre(QStringLiteral("old.txt")));
+    const auto tileText = [&] {
+        auto *tile = qobject_cast<ActionButton *>(find(QStringLiteral("tileTrash")));
+        return tile && tile->isVisible() ? tile->label() : QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return tileText() == QStringLiteral("永久删除…"); })) << tileText().toStdString();
+    click(centre(find(QStringLiteral("tileTrash"))));
+    QMessageBox *box = question(QStringLiteral("deleteForeverConfirm"));
+    ASSERT_TRUE(box);
+    click(centre(box->button(QMessageBox::Cancel)));
+    ASSERT_TRUE(questionClosed(QStringLiteral("deleteForeverConfirm")));
+    EXPECT_EQ(trashFiles(), QStringList{"old.txt"});
 }
 
 TEST_F(TrashJourney, MovingAnItemOutOfTheTrashTakesItsRecordAlong)

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -106,7 +107,7 @@ TEST(GoToSheet, TildeDownloadsOpensInTheActivePaneAndBackReturns)
     }
 }
 
-TEST(GoToSheet, AWrongPathClosesTheSheetLeavesThePaneAndSaysSo)
+TEST(GoToSheet, AWrongPathKeepsTheSheetWithTheTextAndTheReasonAndLeavesThePane)
 {
     ScopedLanguage zh(QStringLiteral("zh-Hans"));
     QDir().mkpath(QDir::homePath() + QStringLiteral("/Downloads"));
@@ -124,6 +125,18 @@ TEST(GoToSheet, AWrongPathClosesTheSheetLeavesThePaneAndSaysSo)
             EXPECT_EQ(w.state.activePane()->current(), start);
             EXPECT_TRUE(w.state.activePane()->back().isEmpty());
             EXPECT_EQ(w.state.status(), "路径不存在或不是文件夹");
+            // Nothing typed is lost: the sheet stays with the text and says why.
+            EXPECT_TRUE(w.state.sheets().showGoTo());
+            ASSERT_EQ(w.shown(), sheet);
+            EXPECT_EQ(field(sheet)->text(), text);
+            const auto *reason = sheet->findChild<QLabel *>(QStringLiteral("goToReason"));
+            ASSERT_TRUE(reason);
+            EXPECT_TRUE(reason->isVisible());
+            EXPECT_EQ(reason->text(), "路径不存在或不是文件夹");
+
+            // Mended, the same sheet goes there and closes.
+            field(sheet)->setText(start);
+            submit(sheet, how);
             EXPECT_FALSE(w.state.sheets().showGoTo());
             EXPECT_EQ(w.shown(), nullptr);
         }

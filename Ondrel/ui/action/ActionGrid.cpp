@@ -3,6 +3,7 @@
 #include "ActionButton.h"
 #include "ActionPaneModel.h"
 #include "BrowserState.h"
+#include "FileActions.h"
 #include "Localization.h"
 #include "list/FileContextMenu.h"
 #include "preview/QuickLook.h"
@@ -66,6 +67,14 @@ void ActionGrid::setItem(const FileItem &item)
                                                                : Shape::file;
     if (shape != m_shape)
         build(shape);
+    // An item in a trash already can only be deleted for good, and the tile says so.
+    const QByteArray trashKey = FileActions::trashCommandKey({item.path});
+    for (ActionButton *button : std::as_const(m_tiles) + QList<ActionButton *>{m_folderTrash}) {
+        if (button == m_folderTrash || button->objectName() == u"tileTrash") {
+            button->setProperty(labelKey, trashKey);
+            button->setLabel(L(trashKey.constData()));
+        }
+    }
 }
 
 ActionButton *ActionGrid::tile(const QString &name, const QString &symbol, const char *label, int tint,
@@ -144,8 +153,7 @@ void ActionGrid::openInTerminal()
 void ActionGrid::rename()
 {
     BrowserState &state = m_model.state();
-    state.editing().setEditingRename(m_item.path);
-    state.editing().setRenameText(QFileInfo(m_item.path).fileName());
+    state.editing().startInlineRename(m_item.path);
 }
 
 void ActionGrid::compress()

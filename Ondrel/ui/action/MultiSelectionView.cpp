@@ -4,6 +4,7 @@
 #include "ActionPaneModel.h"
 #include "BrowserState.h"
 #include "DisplayHelpers.h"
+#include "FileActions.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "kit/Style.h"
@@ -121,5 +122,5 @@ void MultiSelectionView::retranslate()
     m_newFolder->setLabel(L("归入新文件夹"));
     m_copy->setLabel(L("拷贝"));
     m_reveal->setLabel(L("在文件管理器中显示"));
-    m_trash->setLabel(L("移到废纸篓"));
+    m_trash->setLabel(L(FileActions::trashCommandKey(m_urls)));
 }

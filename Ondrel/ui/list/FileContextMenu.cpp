@@ -4,6 +4,7 @@
 #include "BrowserState.h"
 #include "DisplayHelpers.h"
 #include "FileOps.h"
+#include "FileActions.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "Store.h"
@@ -234,7 +235,9 @@ QMenu *build(Kind kind, const FileItem &item, const Handlers &handlers, QWidget 
                 handlers.fill(*step, submenu);
             continue;
         }
-        QAction *action = menu->addAction(entry.title());
+        // An item in a trash already can only be deleted for good, and the command says so.
+        const QString title = *step == Command::Trash ? L(FileActions::trashCommandKey({item.path})) : entry.title();
+        QAction *action = menu->addAction(title);
         action->setObjectName(QLatin1String(entry.name));
         if (*step == Command::CopyPath)
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
@@ -282,8 +285,7 @@ QMenu *build(BrowserState &state, const FileItem &item, QWidget *parent)
             return onSelection([](BrowserState &s) { s.editing().copyPath(); });
         case Command::Rename:
             return onState([&](BrowserState &s) {
-                s.editing().setEditingRename(path);
-                s.editing().setRenameText(QFileInfo(path).fileName());
+                s.editing().startInlineRename(path);
             });
         case Command::Compress:
             return onSelection([](BrowserState &s) { s.files().compress(allSelected(s)); });

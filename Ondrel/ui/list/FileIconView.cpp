@@ -146,8 +146,7 @@ void FileIconView::renameCurrent()
     if (row < 0 || row >= m_model->items().size())
         return;
     const QString path = m_model->items().at(row).path;
-    m_state.editing().setRenameText(QFileInfo(path).fileName());
-    m_state.editing().setEditingRename(path);
+    m_state.editing().startInlineRename(path);
 }
 
 QMenu *FileIconView::cellMenu(int row)

@@ -248,7 +248,7 @@ bool FileListModel::setData(const QModelIndex &index, const QVariant &value, int
             m_state.editing().setRenameText(text);
             m_state.editing().commitRename();
         } else {
-            m_state.editing().rename(item.path, text);
+            m_state.editing().renameFromEditor(item.path, text);
         }
         return true;
     }

@@ -138,7 +138,14 @@ protected:
             m_renamingPath.clear();
             return;
         }
-        restoreKeptEdit(qobject_cast<QLineEdit *>(this->indexWidget(name)));
+        auto *field = qobject_cast<QLineEdit *>(this->indexWidget(name));
+        // A rename that failed opens again with what was typed, not the name on disk.
+        const QString &text = m_renameState.editing().renameText();
+        if (field && !text.isEmpty() && text != field->text()) {
+            field->setText(text);
+            selectStem(field, name.data(FileListModel::IsDirRole).toBool());
+        }
+        restoreKeptEdit(field);
     }
 
     void showEvent(QShowEvent *event) override

@@ -15,7 +15,7 @@
 #include <utility>
 
 GoToSheet::GoToSheet(BrowserState &state, QWidget *parent)
-    : QDialog(parent), m_state(state), m_path(new QLineEdit(this))
+    : QDialog(parent), m_state(state), m_path(new QLineEdit(this)), m_reason(new QLabel(this))
 {
     setObjectName(QStringLiteral("goToSheet"));
     setWindowModality(Qt::WindowModal);
@@ -26,6 +26,11 @@ GoToSheet::GoToSheet(BrowserState &state, QWidget *parent)
     m_path->setObjectName(QStringLiteral("goToPath"));
     m_path->setFixedWidth(380);
     m_path->setClearButtonEnabled(false);
+    m_reason->setObjectName(QStringLiteral("goToReason"));
+    m_reason->setWordWrap(true);
+    Kit::setTextRole(m_reason, Kit::TextRole::callout);
+    Kit::setTextLevel(m_reason, Kit::Level::secondary);
+    m_reason->hide();
 
     auto *cancel = new QPushButton(this);
     cancel->setObjectName(QStringLiteral("goToCancel"));
@@ -35,6 +40,7 @@ GoToSheet::GoToSheet(BrowserState &state, QWidget *parent)
     QVBoxLayout *column = SheetLayout::column(this);
     column->addWidget(title);
     column->addWidget(m_path);
+    column->addWidget(m_reason);
     column->addLayout(SheetLayout::buttonRow(cancel, goButton));
 
     Kit::retranslate(this, [this, title, cancel, goButton] {
@@ -48,6 +54,7 @@ GoToSheet::GoToSheet(BrowserState &state, QWidget *parent)
 
     // Return in the field both submits it and presses the default button: go() runs once.
     connect(m_path, &QLineEdit::returnPressed, this, &GoToSheet::go);
+    connect(m_path, &QLineEdit::textChanged, this, [this] { m_gone = false; });
     connect(goButton, &QPushButton::clicked, this, &GoToSheet::go);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_path->setFocus();
@@ -57,9 +64,17 @@ void GoToSheet::go()
 {
     if (std::exchange(m_gone, true))
         return;
-    // Not trimmed, not checked: the window model judges the text and reports on it.
-    m_state.goToPath(m_path->text());
-    accept();
+    // Not trimmed, not checked: the window model judges the text.
+    if (m_state.goToPath(m_path->text())) {
+        accept();
+        return;
+    }
+    // What was typed stays to be mended, with the reason beside it; an edit makes it
+    // ready to go again.
+    m_reason->setText(L("路径不存在或不是文件夹"));
+    m_reason->show();
+    m_path->setFocus();
+    m_path->selectAll();
 }
 
 void GoToSheet::add(SheetPresenter &sheets, BrowserState &state)

@@ -1,10 +1,12 @@
 #include "PaneColumn.h"
 
 #include "BrowserState.h"
-#include "PaneDemo.h"
+#include "EmptyTrashView.h"
 #include "FolderErrorView.h"
+#include "PaneDemo.h"
 #include "PaneNav.h"
 #include "PaneState.h"
+#include "Trash.h"
 #include "kit/Style.h"
 #include "list/FileIconView.h"
 #include "list/FileListView.h"
@@ -14,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 PaneColumn::PaneColumn(BrowserState &state, PaneState *pane, QWidget *parent)
     : QWidget(parent),
@@ -102,25 +106,40 @@ void PaneColumn::applyViewMode()
 
 void PaneColumn::applyEmptyState()
 {
+    const bool isTrash = m_pane && Trash::isFilesFolder(m_pane->current());
+    // A trash nothing was ever moved to has no folder yet: it is an empty trash.
+    const bool trashNotMade = isTrash && m_pane->hasListing() && m_pane->listingError() == ENOENT;
     // A folder that could not be read is not an empty one: the pane says why, and offers
     // nothing to drop on.
-    const bool unreadable = m_pane && m_pane->hasListing() && m_pane->listingError() != 0;
+    const bool unreadable = m_pane && m_pane->hasListing() && m_pane->listingError() != 0 && !trashNotMade;
     // Before its first listing a pane is not known to be empty.
     const bool empty = !unreadable && m_pane && m_pane->filterText().isEmpty()
                        && ((m_pane->hasListing() && m_pane->items().isEmpty()) || m_pane->demo().active());
+    // An empty trash says so; the invitation to drop files in would move nothing there.
+    const bool inTrash = isTrash || (m_pane && Trash::isInsideTrash(m_pane->current()));
+    const bool emptyTrash = empty && inTrash && !m_pane->demo().active();
     auto *column = static_cast<QVBoxLayout *>(layout());
     if (unreadable && !m_error) {
         m_error = new FolderErrorView(m_pane, this);
         column->addWidget(m_error, 1);
     }
-    if (empty && !m_empty) {
+    if (empty && !emptyTrash && !m_empty) {
         m_empty = new EmptyStateView(m_state, m_pane, this);
         column->addWidget(m_empty, 1);
+    }
+    if (emptyTrash && !m_emptyTrash) {
+        m_emptyTrash = new EmptyTrashView(this);
+        column->addWidget(m_emptyTrash, 1);
     }
     if (m_error)
         m_error->setVisible(unreadable);
     if (m_empty)
-        m_empty->setVisible(empty);
+        m_empty->setVisible(empty && !emptyTrash);
+    if (m_emptyTrash) {
+        if (emptyTrash)
+            m_emptyTrash->setShowsTrash(isTrash);
+        m_emptyTrash->setVisible(emptyTrash);
+    }
     content()->setVisible(!empty && !unreadable);
 }
 

@@ -8,6 +8,7 @@
 class BrowserState;
 class EmptyStateView;
 class FileIconView;
+class EmptyTrashView;
 class FolderErrorView;
 class FileListView;
 class PaneNav;
@@ -57,4 +58,5 @@ private:
     FileIconView *m_grid = nullptr;
     EmptyStateView *m_empty = nullptr; // made when first needed, then kept
     FolderErrorView *m_error = nullptr; // the same
+    EmptyTrashView *m_emptyTrash = nullptr; // the same
 };

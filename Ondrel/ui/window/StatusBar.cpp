@@ -81,6 +81,8 @@ void StatusBar::bindPane()
 void StatusBar::apply()
 {
     m_status->setText(m_state.status());
+    // A message cut to fit the line is read whole by pointing at it.
+    m_status->setToolTip(m_state.status());
     m_openWith->setVisible(!m_state.unopened().isEmpty());
     m_openWith->setText(L("打开方式…"));
 
