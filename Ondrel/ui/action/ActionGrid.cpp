@@ -69,11 +69,14 @@ void ActionGrid::setItem(const FileItem &item)
         build(shape);
     // An item in a trash already can only be deleted for good, and the tile says so.
     const QByteArray trashKey = FileActions::trashCommandKey({item.path});
-    for (ActionButton *button : std::as_const(m_tiles) + QList<ActionButton *>{m_folderTrash}) {
-        if (button == m_folderTrash || button->objectName() == u"tileTrash") {
-            button->setProperty(labelKey, trashKey);
-            button->setLabel(L(trashKey.constData()));
-        }
+    const auto relabel = [&trashKey](ActionButton *button) {
+        button->setProperty(labelKey, trashKey);
+        button->setLabel(L(trashKey.constData()));
+    };
+    relabel(m_folderTrash);
+    for (ActionButton *button : std::as_const(m_tiles)) {
+        if (button->objectName() == u"tileTrash")
+            relabel(button);
     }
 }
 
