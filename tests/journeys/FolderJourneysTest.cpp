@@ -69,6 +69,17 @@ protected:
         return label->text();
     }
 
+    // Selects the row of `name`, opens its name editor with F2, types `stem` over the
+    // selected part of the name and presses Return.
+    void renameWithF2(const QString &name, const QString &stem)
+    {
+        click(rowCentre(name));
+        press(Qt::Key_F2);
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "F2 opened no name editor";
+        type(stem);
+        press(Qt::Key_Return);
+    }
+
     bool statusBecomes(const QString &text)
     {
         return waitUntil([&] { return status() == text; }, 5000);
@@ -319,11 +330,7 @@ TEST_F(FolderJourney, ARenameWhoseRecordCannotBeWrittenSaysSo)
     ASSERT_TRUE(QDir().mkpath(MarovelPaths::journal())); // a folder where the record goes
     launch({shared}, {2400, 900});
 
-    click(rowCentre(QStringLiteral("a.txt")));
-    press(Qt::Key_F2);
-    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "F2 opened no name editor";
-    type(QStringLiteral("b"));
-    press(Qt::Key_Return);
+    renameWithF2(QStringLiteral("a.txt"), QStringLiteral("b"));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(shared + QStringLiteral("/b.txt")); }));
     const QString reason = L("无法写入文件“%@”：%@", MarovelPaths::journal(), systemReason(EISDIR));
     EXPECT_TRUE(statusBecomes(L("未能记入事务记录：%@", reason))) << status().toStdString();
@@ -454,11 +461,7 @@ TEST_F(FolderJourney, AnUndoWhileTheJournalIsBusySaysSoAndChangesNothing)
     const auto unshare = qScopeGuard([&] { WorkspaceRegistry::shared().remove(workspace.id); });
     launch({shared}, {2400, 900});
 
-    click(rowCentre(QStringLiteral("a.txt")));
-    press(Qt::Key_F2);
-    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "F2 opened no name editor";
-    type(QStringLiteral("b"));
-    press(Qt::Key_Return);
+    renameWithF2(QStringLiteral("a.txt"), QStringLiteral("b"));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(shared + QStringLiteral("/b.txt")); }));
     ASSERT_TRUE(waitUntil([] { return MarovelCore::history().size() == 1; }));
 

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QWidget>
-
-class QLabel;
+#include "PaneNotice.h"
 
 // What a pane shows for an empty folder inside a trash: that there is nothing in it. A
 // trash takes nothing dropped on it this way, so unlike an empty folder elsewhere it
 // offers no drop zone and no sample files.
-class EmptyTrashView : public QWidget
+class EmptyTrashView : public PaneNotice
 {
     Q_OBJECT
 
@@ -21,6 +19,4 @@ private:
     void apply();
 
     bool m_isTrash = true;
-    QLabel *m_title;
-    QLabel *m_detail;
 };

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "PaneNotice.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class PaneState;
-class QLabel;
 
 // What a pane shows instead of its list when its folder could not be read: that the folder
 // cannot be read, or is gone, and the system's reason. It offers nothing to drop on: the
 // folder would refuse it.
-class FolderErrorView : public QWidget
+class FolderErrorView : public PaneNotice
 {
     Q_OBJECT
 
@@ -23,6 +23,4 @@ private:
     void apply();
 
     QPointer<PaneState> m_pane;
-    QLabel *m_title;
-    QLabel *m_reason;
 };
