@@ -137,7 +137,8 @@ TEST_F(GridActions, RenameOpensTheInlineEditorWithoutTouchingTheSelection)
     QObject::connect(&state.editing(), &FileEditing::renameTextChanged, [&] { order << "text:" + state.editing().renameText(); });
     QSignalSpy selection(state.activePane(), &PaneState::selectionChanged);
     tile("tileRename")->click();
-    EXPECT_EQ(order, (QStringList{"editing:" + a, "text:a.txt"}));
+    // The text first: the editor takes it when it opens.
+    EXPECT_EQ(order, (QStringList{"text:a.txt", "editing:" + a}));
     EXPECT_EQ(selection.count(), 0);
 }
 

@@ -354,6 +354,7 @@ TEST_F(Clipboard, ANameTakenAfterTheCheckIsNotReplaced)
     EXPECT_TRUE(browser.undoHistory().steps().isEmpty());
 }
 
+// A refused rename opens the editor again with what was typed, beside the reason.
 TEST_F(Clipboard, InlineRenameAppliesQuietlyButSaysEveryFailure)
 {
     const QString dir = makeTree("clip/inline", {"a.txt", "b.txt"});
@@ -376,9 +377,15 @@ TEST_F(Clipboard, InlineRenameAppliesQuietlyButSaysEveryFailure)
         browser.editing().setRenameText(c.text);
         browser.editing().commitRename();
         settle();
-        EXPECT_TRUE(browser.editing().editingRename().isEmpty());
         EXPECT_EQ(browser.status(), c.status) << c.text.toStdString();
         EXPECT_TRUE(QFile::exists(dir + "/a.txt"));
+        if (c.status.isEmpty()) {
+            EXPECT_TRUE(browser.editing().editingRename().isEmpty()) << c.text.toStdString();
+        } else {
+            EXPECT_EQ(browser.editing().editingRename(), dir + "/a.txt") << c.text.toStdString();
+            EXPECT_EQ(browser.editing().renameText(), c.text);
+            browser.editing().setEditingRename({});
+        }
     }
 
     browser.editing().setEditingRename(dir + "/a.txt");
@@ -395,6 +402,7 @@ TEST_F(Clipboard, InlineRenameAppliesQuietlyButSaysEveryFailure)
     settle();
     const QString gone = L("原文件已不在（可能已移动/改名），请刷新");
     EXPECT_EQ(browser.status(), gone);
+    EXPECT_TRUE(browser.editing().editingRename().isEmpty()) << "an editor opened on an item that is gone";
     browser.editing().commitRename(); // no editor open: nothing
     EXPECT_EQ(browser.status(), gone);
 }

@@ -186,12 +186,15 @@ TEST_F(LanguageJourney, FailedOperationsSayWhyInChinese)
     ASSERT_TRUE(arrivedAt(docs));
     click(rowCentre(QStringLiteral("note.txt")));
     press(Qt::Key_F2);
-    type(QString(300, QChar(u'n')));
+    const QString tooLong = QString(300, QChar(u'n'));
+    type(tooLong);
     press(Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return status().contains(SystemError::reasonOf(SystemError::Cause::NameTooLong)); }, 5000))
         << status().toStdString();
-    expectChineseOnly(&window(), names());
+    // The name editor stays open with what was typed, the user's own words.
+    expectChineseOnly(&window(), names() << tooLong + QStringLiteral(".txt"));
     EXPECT_TRUE(QFile::exists(docs + QStringLiteral("/note.txt")));
+    press(Qt::Key_Escape);
 
     // A folder that cannot be read.
     doubleClick(rowCentre(QStringLiteral("Locked")));
