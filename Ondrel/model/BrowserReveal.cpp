@@ -1,18 +1,58 @@
 // Showing items in their folder: the desktop's file manager, else the active pane.
 #include "BrowserState.h"
+#include "Localization.h"
 #include "PaneState.h"
 #include "Reveal.h"
 
+#include <QDBusPendingCallWatcher>
 #include <QFileInfo>
+
+namespace {
+
+// "“name”" for one item, "N items" for more, as the status line names what was shown.
+QString itemsNamed(const QStringList &paths)
+{
+    if (paths.size() == 1)
+        return QStringLiteral("“%1”").arg(QFileInfo(paths.first()).fileName());
+    return L("%lld 个项目", Count(paths.size()));
+}
+
+} // namespace
 
 void BrowserState::reveal(const QStringList &paths)
 {
-    if (paths.isEmpty() || Reveal::showItems(paths))
+    if (paths.isEmpty())
         return;
-    showInPane(paths);
+    QStringList existing;
+    for (const QString &path : paths)
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            existing << path;
+    if (existing.isEmpty()) {
+        tellStatus([paths] { return L("%@已不存在，无法显示", itemsNamed(paths)); });
+        return;
+    }
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!Reveal::offeredElsewhere(bus)) {
+        // No other file manager: this window is the file manager, and says where it showed them.
+        showInPane(existing, [this](const QStringList &shown) {
+            tellStatus([shown] { return L("没有其他文件管理器，%@已在此选中", itemsNamed(shown)); });
+        });
+        return;
+    }
+    auto *answer = new QDBusPendingCallWatcher(Reveal::showItems(existing, bus), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer, existing] {
+        answer->deleteLater();
+        if (!answer->isError()) {
+            tellStatus([existing] { return L("已在文件管理器中显示%@", itemsNamed(existing)); });
+            return;
+        }
+        showInPane(existing, [this](const QStringList &shown) {
+            tellStatus([shown] { return L("文件管理器未能显示%@，已在此选中", itemsNamed(shown)); });
+        });
+    });
 }
 
-void BrowserState::showInPane(const QStringList &paths)
+void BrowserState::showInPane(const QStringList &paths, const std::function<void(const QStringList &)> &shown)
 {
     if (paths.isEmpty())
         return;
@@ -29,7 +69,7 @@ void BrowserState::showInPane(const QStringList &paths)
     // and a listing replaces the selection of the folder it shows.
     connect(
         pane, &PaneState::listed, pane,
-        [guard, folder, wanted] {
+        [guard, folder, wanted, shown] {
             if (!guard || guard->current() != folder)
                 return;
             QSet<QString> listed;
@@ -37,6 +77,8 @@ void BrowserState::showInPane(const QStringList &paths)
                 if (wanted.contains(item.path))
                     listed.insert(item.path);
             guard->setSelection(listed);
+            if (shown && !listed.isEmpty())
+                shown(QStringList(listed.cbegin(), listed.cend()));
         },
         Qt::SingleShotConnection);
     if (pane->current() == folder)

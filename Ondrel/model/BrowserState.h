@@ -125,12 +125,14 @@ public:
     void open(const FileItem &item);
     void openSelection();
     QStringList targets(const QString &path);
-    // Shows the items in the desktop's file manager when one offers to; otherwise as
-    // showInPane() does.
+    // Shows the items in the desktop's file manager when another one offers to, and as
+    // showInPane() does when none does or it fails; the status line says which, or why
+    // nothing could be shown.
     void reveal(const QStringList &paths);
     // Enters the folder of the first item in the active pane and selects the given items
-    // of that folder once it is listed (items elsewhere are left out).
-    void showInPane(const QStringList &paths);
+    // of that folder once it is listed (items elsewhere are left out), then hands `shown`
+    // the items selected, when there are any.
+    void showInPane(const QStringList &paths, const std::function<void(const QStringList &)> &shown = {});
 
 signals:
     void panesChanged();

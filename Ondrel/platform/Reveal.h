@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QStringList>
 
 // Showing files in the desktop's file manager, selected in their folders, through the
@@ -11,10 +12,16 @@ inline constexpr char service[] = "org.freedesktop.FileManager1";
 inline constexpr char objectPath[] = "/org/freedesktop/FileManager1";
 inline constexpr char interface[] = "org.freedesktop.FileManager1";
 
-// Asks the file manager that owns (or can be started as) FileManager1 on `bus` to show
-// the items at `paths`. True once the request is sent; false when there are no paths, no
-// bus or no such service, so the caller shows the items itself. Does not wait for the
-// file manager; only the bus daemon is asked whether the service exists.
-bool showItems(const QStringList &paths, const QDBusConnection &bus = QDBusConnection::sessionBus());
+// How long a file manager may take to answer, starting included.
+inline constexpr int answerTimeoutMs = 8000;
+
+// Whether another program owns FileManager1 on `bus` or can be started as it. False with
+// no bus, no such service, or when this connection owns the name itself. Only the bus
+// daemon is asked.
+bool offeredElsewhere(const QDBusConnection &bus = QDBusConnection::sessionBus());
+
+// Asks the file manager on `bus` to show the items at `paths`, without waiting: the call
+// ends with its answer, an error, or after answerTimeoutMs.
+QDBusPendingCall showItems(const QStringList &paths, const QDBusConnection &bus = QDBusConnection::sessionBus());
 
 } // namespace Reveal

@@ -380,6 +380,39 @@ TEST_F(FolderJourney, TypedTextStaysWhenItCannotBeUsed)
     EXPECT_TRUE(arrivedAt(docs));
 }
 
+// "Show in File Manager" always shows something: another file manager when one answers,
+// else this window selects the items, and the status line says which.
+TEST_F(FolderJourney, ShowInFileManagerShowsTheItemsAndSaysWhere)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    for (const char *name : {"a.txt", "b.txt"})
+        TestSupport::writeFile(docs + u'/' + QString::fromLatin1(name), "x");
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    const auto saysShown = [&](const QString &what) {
+        return waitUntil([&] {
+            const QString said = status();
+            return said == L("没有其他文件管理器，%@已在此选中", what) || said == L("已在文件管理器中显示%@", what);
+        }, 5000);
+    };
+
+    SCOPED_TRACE("the action pane's tile");
+    click(rowCentre(QStringLiteral("a.txt")));
+    QWidget *tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tile = find(QStringLiteral("tileReveal"))) && tile->isVisible(); }));
+    click(centre(tile));
+    EXPECT_TRUE(saysShown(QStringLiteral("“a.txt”"))) << status().toStdString();
+    EXPECT_EQ(activePane().selection(), QSet<QString>{docs + QStringLiteral("/a.txt")});
+
+    SCOPED_TRACE("two items, from the view of a multiple selection");
+    click(rowCentre(QStringLiteral("b.txt")), Qt::LeftButton, Qt::ControlModifier);
+    QWidget *both = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (both = find(QStringLiteral("multiReveal"))) && both->isVisible(); }));
+    click(centre(both));
+    EXPECT_TRUE(saysShown(L("%lld 个项目", Count(2)))) << status().toStdString();
+    EXPECT_EQ(activePane().selection().size(), 2);
+}
+
 // Links show as links: the emblem on their icon, a broken one as a broken link, and Get
 // Info says where each points.
 TEST_F(FolderJourney, LinksShowWhatTheyAreAndWhereTheyPoint)

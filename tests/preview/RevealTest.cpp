@@ -2,6 +2,7 @@
 // file manager offers to. A private bus daemon stands in for the session bus.
 #include "BrowserState.h"
 #include "BrowserTestSupport.h"
+#include "Localization.h"
 #include "PaneState.h"
 #include "Reveal.h"
 
@@ -54,11 +55,13 @@ private:
     QStringList m_connections;
 };
 
-// Answers ShowItems as a file manager would and keeps what it was asked.
+// Answers ShowItems as a file manager would, or with an error when told to fail, and
+// keeps what it was asked.
 class FakeFileManager : public QDBusVirtualObject
 {
 public:
     QList<QVariantList> calls;
+    bool fails = false;
 
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
@@ -67,7 +70,8 @@ public:
             message.member() != QLatin1String("ShowItems"))
             return false;
         calls << message.arguments();
-        connection.send(message.createReply());
+        connection.send(fails ? message.createErrorReply(QDBusError::Failed, QStringLiteral("No display"))
+                              : message.createReply());
         return true;
     }
 
@@ -97,16 +101,19 @@ TEST_F(RevealTest, SendsFileUrlsToTheFileManagerThatOwnsTheName)
     ASSERT_TRUE(fmBus.isConnected() && client.isConnected());
 
     // Nobody offers the service yet: the caller must show the items itself.
-    EXPECT_FALSE(Reveal::showItems({"/tmp/a.txt"}, client));
+    EXPECT_FALSE(Reveal::offeredElsewhere(client));
+    EXPECT_FALSE(Reveal::offeredElsewhere(QDBusConnection(QStringLiteral("never-connected"))));
 
     FakeFileManager fm;
     ASSERT_TRUE(fm.serve(fmBus));
-    EXPECT_FALSE(Reveal::showItems({}, client)); // nothing to show
-    EXPECT_TRUE(fm.calls.isEmpty());
+    ASSERT_TRUE(Reveal::offeredElsewhere(client));
+    // The owner itself is not "elsewhere": asking itself would come back to it.
+    EXPECT_FALSE(Reveal::offeredElsewhere(fmBus));
 
     const QStringList paths = {"/tmp/reveal/年度 报告#1.pdf", "/tmp/reveal/100%.txt"};
-    ASSERT_TRUE(Reveal::showItems(paths, client));
-    ASSERT_TRUE(waitUntil([&] { return !fm.calls.isEmpty(); }));
+    QDBusPendingCall call = Reveal::showItems(paths, client);
+    ASSERT_TRUE(waitUntil([&] { return call.isFinished(); }));
+    EXPECT_FALSE(call.isError()) << call.error().message().toStdString();
     ASSERT_EQ(fm.calls.size(), 1);
     const QStringList uris = fm.calls.first().value(0).toStringList();
     EXPECT_EQ(uris, QStringList({"file:///tmp/reveal/%E5%B9%B4%E5%BA%A6%20%E6%8A%A5%E5%91%8A%231.pdf",
@@ -115,9 +122,15 @@ TEST_F(RevealTest, SendsFileUrlsToTheFileManagerThatOwnsTheName)
     for (const QString &uri : uris)
         EXPECT_TRUE(paths.contains(QUrl(uri).toLocalFile())) << uri.toStdString();
 
+    // A file manager that cannot show them answers with an error the caller sees.
+    fm.fails = true;
+    call = Reveal::showItems(paths, client);
+    ASSERT_TRUE(waitUntil([&] { return call.isFinished(); }));
+    EXPECT_TRUE(call.isError());
+
     // The file manager went away: back to showing the items ourselves.
     fmBus.unregisterService(QString::fromLatin1(Reveal::service));
-    EXPECT_FALSE(Reveal::showItems(paths, client));
+    EXPECT_FALSE(Reveal::offeredElsewhere(client));
 }
 
 // Both paths of reveal() in one test: the session bus connection is made once a process.
@@ -137,11 +150,19 @@ TEST_F(RevealTest, TheActivePaneShowsTheItemsUnlessAFileManagerTakesThem)
     ASSERT_TRUE(waitUntil([&] { return pane->current() == dir && !pane->selection().isEmpty(); }));
     EXPECT_EQ(pane->selection(), QSet<QString>({dir + "/b.txt", dir + "/sub"}));
     EXPECT_EQ(pane->back().value(0), home); // a navigation the user can go back from
+    // The status line says where they are, since no other window shows them.
+    EXPECT_EQ(browser.status(), L("没有其他文件管理器，%@已在此选中", L("%lld 个项目", Count(2))));
 
     // The folder already shown: a file made after its listing is found and selected.
     makeFile(dir + "/new.txt");
     browser.reveal({dir + "/new.txt"});
     ASSERT_TRUE(waitUntil([&] { return pane->selection() == QSet<QString>({dir + "/new.txt"}); }));
+    EXPECT_EQ(pane->current(), dir);
+    EXPECT_EQ(browser.status(), L("没有其他文件管理器，%@已在此选中", QStringLiteral("“new.txt”")));
+
+    // Nothing left to show: said, and the pane stays.
+    browser.reveal({dir + "/gone.txt"});
+    EXPECT_EQ(browser.status(), L("%@已不存在，无法显示", QStringLiteral("“gone.txt”")));
     EXPECT_EQ(pane->current(), dir);
 
     // A navigation elsewhere before the listing arrives wins over the pending selection.
@@ -161,6 +182,15 @@ TEST_F(RevealTest, TheActivePaneShowsTheItemsUnlessAFileManagerTakesThem)
     EXPECT_EQ(pane->current(), home);
     EXPECT_EQ(fm.calls.first().value(0).toStringList(),
               QStringList({QUrl::fromLocalFile(dir + "/a.txt").toString()}));
+    ASSERT_TRUE(waitUntil([&] { return browser.status() == L("已在文件管理器中显示%@", QStringLiteral("“a.txt”")); }))
+        << browser.status().toStdString();
+
+    // A file manager that fails: the pane shows the item after all, and says why.
+    fm.fails = true;
+    browser.reveal({dir + "/c.txt"});
+    ASSERT_TRUE(waitUntil([&] { return pane->selection() == QSet<QString>({dir + "/c.txt"}); }));
+    EXPECT_EQ(pane->current(), dir);
+    EXPECT_EQ(browser.status(), L("文件管理器未能显示%@，已在此选中", QStringLiteral("“c.txt”")));
 }
 
 } // namespace
