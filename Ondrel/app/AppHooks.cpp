@@ -27,7 +27,6 @@ AppHooks &AppHooks::shared()
 
 void AppHooks::startOver()
 {
-    disconnect(m_reveal);
     m_active = nullptr;
     m_pending.clear();
     m_pendingReveal.clear();
@@ -63,21 +62,11 @@ void AppHooks::reveal(const QStringList &paths)
         m_pendingReveal = paths;
         return;
     }
-    QString folder;
-    QSet<QString> files;
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists())
-            continue;
-        const QString parent = FileItem::identityPath(info.absolutePath());
-        if (folder.isEmpty())
-            folder = parent;
-        if (parent == folder)
-            files.insert(FileItem::identityPath(info.absoluteFilePath()));
-    }
-    if (!folder.isEmpty()) {
-        select(folder, files);
-    }
+    QStringList existing;
+    for (const QString &path : paths)
+        if (const QFileInfo info(path); info.exists())
+            existing << info.absoluteFilePath();
+    m_active->showInPane(existing);
     activate();
 }
 
@@ -97,44 +86,12 @@ void AppHooks::openExternal(const QStringList &paths)
             continue;
         }
         PaneState *pane = m_active->activePane();
-        if (info.isDir()) {
-            QObject::disconnect(m_reveal);
+        if (info.isDir())
             pane->go(path, true);
-        } else {
-            select(FileItem::identityPath(info.absolutePath()),
-                   {FileItem::identityPath(info.absoluteFilePath())});
-        }
+        else
+            m_active->showInPane({info.absoluteFilePath()});
     }
     activate();
-}
-
-void AppHooks::select(const QString &folder, const QSet<QString> &files)
-{
-    PaneState *pane = m_active->activePane();
-    // Entering the folder shown already would only list it again, and that listing would
-    // clear the selection made here.
-    const bool shown = pane->current() == folder;
-    if (!shown)
-        pane->go(folder, true);
-    pane->setSelection(files);
-    const bool listed = shown && std::all_of(files.cbegin(), files.cend(), [&](const QString &file) {
-        return std::any_of(pane->items().cbegin(), pane->items().cend(),
-                           [&](const FileItem &item) { return item.path == file; });
-    });
-    if (listed)
-        QObject::disconnect(m_reveal);
-    else
-        revealWhenListed(pane, folder, files);
-}
-
-void AppHooks::revealWhenListed(PaneState *pane, const QString &folder, const QSet<QString> &files)
-{
-    QObject::disconnect(m_reveal);
-    m_reveal = connect(pane, &PaneState::listed, this, [this, pane, folder, files] {
-        QObject::disconnect(m_reveal);
-        if (pane->current() == folder)
-            pane->setSelection(files);
-    });
 }
 
 void AppHooks::activate()

@@ -72,14 +72,8 @@ private:
     // Forgets the window, the paths waiting for one and the tray's functions.
     void startOver();
     void activate();
-    // Selects `file` in `pane` once the listing of its folder has arrived (a listing
-    // replaces the selection), unless the pane has moved on by then.
-    void revealWhenListed(PaneState *pane, const QString &folder, const QSet<QString> &files);
-    // Enters `folder` in the active pane (unless shown) and selects `files` there.
-    void select(const QString &folder, const QSet<QString> &files);
 
     QPointer<BrowserState> m_active;
     QStringList m_pending;
     QStringList m_pendingReveal;
-    QMetaObject::Connection m_reveal;
 };

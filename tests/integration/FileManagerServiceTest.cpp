@@ -12,7 +12,7 @@
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QFileInfo>
 #include <QPointer>
@@ -90,18 +90,23 @@ TEST_F(FileManagerBus, ShowItemsSelectsThemInTheirFolderAndShowFoldersEntersIt)
     const QDBusConnection client = connect(QStringLiteral("client"));
     ASSERT_TRUE(waitUntil([&] { return owner(client) == bus.baseService(); }));
 
-    QDBusInterface manager(QString::fromLatin1(Reveal::service), QString::fromLatin1(Reveal::objectPath),
-                           QString::fromLatin1(Reveal::interface), client);
+    // Called as other programs do, without waiting: the service answers on this thread.
+    const auto call = [&](const QString &method, const QStringList &arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(Reveal::service),
+                                                              QString::fromLatin1(Reveal::objectPath),
+                                                              QString::fromLatin1(Reveal::interface), method);
+        message << arguments << QString();
+        client.asyncCall(message);
+    };
     // Items of a second folder come after: the first folder's items are shown.
-    manager.asyncCall(QStringLiteral("ShowItems"),
-                      uris({folder + "/a.txt", folder + "/b.txt", other + "/c.txt"}) << QStringLiteral("https://x/y"),
-                      QString());
+    call(QStringLiteral("ShowItems"),
+         uris({folder + "/a.txt", folder + "/b.txt", other + "/c.txt"}) << QStringLiteral("https://x/y"));
     const QSet<QString> both{folder + "/a.txt", folder + "/b.txt"};
     ASSERT_TRUE(waitUntil([&] { return pane->current() == folder && pane->selection() == both && !pane->items().isEmpty(); }));
     TestSupport::finishWork(); // the listing must not take the selection away
     EXPECT_EQ(pane->selection(), both);
 
-    manager.asyncCall(QStringLiteral("ShowFolders"), uris({other}), QString());
+    call(QStringLiteral("ShowFolders"), uris({other}));
     ASSERT_TRUE(waitUntil([&] { return pane->current() == other; }));
 
     // Giving the role back gives the name up.
