@@ -5,6 +5,7 @@
 #include "Reveal.h"
 
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFileInfo>
 
 namespace {
@@ -31,23 +32,35 @@ void BrowserState::reveal(const QStringList &paths)
         tellStatus([paths] { return L("%@已不存在，无法显示", itemsNamed(paths)); });
         return;
     }
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!Reveal::offeredElsewhere(bus)) {
-        // No other file manager: this window is the file manager, and says where it showed them.
-        showInPane(existing, [this](const QStringList &shown) {
-            tellStatus([shown] { return L("没有其他文件管理器，%@已在此选中", itemsNamed(shown)); });
+    // Shown in this window instead; `saying` tells the status line why.
+    const auto showHere = [this, existing](const char *saying) {
+        showInPane(existing, [this, saying](const QStringList &shown) {
+            tellStatus([saying, shown] { return L(saying, itemsNamed(shown)); });
         });
+    };
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        showHere(LKey("没有其他文件管理器，%@已在此选中"));
         return;
     }
-    auto *answer = new QDBusPendingCallWatcher(Reveal::showItems(existing, bus), this);
-    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer, existing] {
-        answer->deleteLater();
-        if (!answer->isError()) {
-            tellStatus([existing] { return L("已在文件管理器中显示%@", itemsNamed(existing)); });
+    auto *owner = new QDBusPendingCallWatcher(Reveal::askOwner(bus), this);
+    connect(owner, &QDBusPendingCallWatcher::finished, this, [this, owner, bus, existing, showHere] {
+        owner->deleteLater();
+        const QDBusPendingReply<QString> reply = *owner;
+        // This window owning the name would only be asked by itself.
+        if (!reply.isError() && reply.value() == bus.baseService()) {
+            showHere(LKey("没有其他文件管理器，%@已在此选中"));
             return;
         }
-        showInPane(existing, [this](const QStringList &shown) {
-            tellStatus([shown] { return L("文件管理器未能显示%@，已在此选中", itemsNamed(shown)); });
+        auto *answer = new QDBusPendingCallWatcher(Reveal::showItems(existing, bus), this);
+        connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer, existing, showHere] {
+            answer->deleteLater();
+            if (!answer->isError())
+                tellStatus([existing] { return L("已在文件管理器中显示%@", itemsNamed(existing)); });
+            else if (Reveal::noFileManager(answer->error()))
+                showHere(LKey("没有其他文件管理器，%@已在此选中"));
+            else
+                showHere(LKey("文件管理器未能显示%@，已在此选中"));
         });
     });
 }

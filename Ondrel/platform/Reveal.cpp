@@ -1,21 +1,17 @@
 #include "Reveal.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QUrl>
 
 namespace Reveal {
 
-bool offeredElsewhere(const QDBusConnection &bus)
+QDBusPendingCall askOwner(const QDBusConnection &bus)
 {
-    QDBusConnectionInterface *daemon = bus.isConnected() ? bus.interface() : nullptr;
-    if (!daemon)
-        return false;
-    const QString name = QString::fromLatin1(service);
-    if (daemon->isServiceRegistered(name).value())
-        return daemon->serviceOwner(name).value() != bus.baseService();
-    // File managers usually start on demand: a service file makes the name activatable.
-    return daemon->activatableServiceNames().value().contains(name);
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ask << QString::fromLatin1(service);
+    return bus.asyncCall(ask);
 }
 
 QDBusPendingCall showItems(const QStringList &paths, const QDBusConnection &bus)
@@ -29,6 +25,13 @@ QDBusPendingCall showItems(const QStringList &paths, const QDBusConnection &bus)
         QString::fromLatin1(interface), QStringLiteral("ShowItems"));
     call << uris << QString(); // no startup notification id
     return bus.asyncCall(call, answerTimeoutMs);
+}
+
+bool noFileManager(const QDBusError &error)
+{
+    // Neither running nor startable; a bus that is gone counts the same.
+    return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected ||
+           error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
 } // namespace Reveal

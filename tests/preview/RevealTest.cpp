@@ -8,6 +8,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QDBusVirtualObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -99,20 +100,23 @@ TEST_F(RevealTest, SendsFileUrlsToTheFileManagerThatOwnsTheName)
     QDBusConnection fmBus = m_bus.connect("fake-file-manager");
     QDBusConnection client = m_bus.connect("reveal-client");
     ASSERT_TRUE(fmBus.isConnected() && client.isConnected());
+    const auto finished = [](QDBusPendingCall call) {
+        EXPECT_TRUE(waitUntil([&] { return call.isFinished(); }));
+        return call;
+    };
+    const QStringList paths = {"/tmp/reveal/年度 报告#1.pdf", "/tmp/reveal/100%.txt"};
 
     // Nobody offers the service yet: the caller must show the items itself.
-    EXPECT_FALSE(Reveal::offeredElsewhere(client));
-    EXPECT_FALSE(Reveal::offeredElsewhere(QDBusConnection(QStringLiteral("never-connected"))));
+    EXPECT_TRUE(finished(Reveal::askOwner(client)).isError());
+    QDBusPendingCall call = finished(Reveal::showItems(paths, client));
+    EXPECT_TRUE(Reveal::noFileManager(call.error())) << call.error().name().toStdString();
 
     FakeFileManager fm;
     ASSERT_TRUE(fm.serve(fmBus));
-    ASSERT_TRUE(Reveal::offeredElsewhere(client));
-    // The owner itself is not "elsewhere": asking itself would come back to it.
-    EXPECT_FALSE(Reveal::offeredElsewhere(fmBus));
+    const QDBusPendingReply<QString> owner = finished(Reveal::askOwner(client));
+    EXPECT_EQ(owner.value(), fmBus.baseService());
 
-    const QStringList paths = {"/tmp/reveal/年度 报告#1.pdf", "/tmp/reveal/100%.txt"};
-    QDBusPendingCall call = Reveal::showItems(paths, client);
-    ASSERT_TRUE(waitUntil([&] { return call.isFinished(); }));
+    call = finished(Reveal::showItems(paths, client));
     EXPECT_FALSE(call.isError()) << call.error().message().toStdString();
     ASSERT_EQ(fm.calls.size(), 1);
     const QStringList uris = fm.calls.first().value(0).toStringList();
@@ -122,15 +126,11 @@ TEST_F(RevealTest, SendsFileUrlsToTheFileManagerThatOwnsTheName)
     for (const QString &uri : uris)
         EXPECT_TRUE(paths.contains(QUrl(uri).toLocalFile())) << uri.toStdString();
 
-    // A file manager that cannot show them answers with an error the caller sees.
+    // A file manager that cannot show them is not the same as none.
     fm.fails = true;
-    call = Reveal::showItems(paths, client);
-    ASSERT_TRUE(waitUntil([&] { return call.isFinished(); }));
+    call = finished(Reveal::showItems(paths, client));
     EXPECT_TRUE(call.isError());
-
-    // The file manager went away: back to showing the items ourselves.
-    fmBus.unregisterService(QString::fromLatin1(Reveal::service));
-    EXPECT_FALSE(Reveal::offeredElsewhere(client));
+    EXPECT_FALSE(Reveal::noFileManager(call.error()));
 }
 
 // Both paths of reveal() in one test: the session bus connection is made once a process.
@@ -164,6 +164,14 @@ TEST_F(RevealTest, TheActivePaneShowsTheItemsUnlessAFileManagerTakesThem)
     browser.reveal({dir + "/gone.txt"});
     EXPECT_EQ(browser.status(), L("%@已不存在，无法显示", QStringLiteral("“gone.txt”")));
     EXPECT_EQ(pane->current(), dir);
+
+    // This process owns the name: shown here, never asked of itself.
+    QDBusConnection own = QDBusConnection::sessionBus();
+    ASSERT_TRUE(own.registerService(QString::fromLatin1(Reveal::service)));
+    browser.reveal({dir + "/b.txt"});
+    ASSERT_TRUE(waitUntil([&] { return pane->selection() == QSet<QString>({dir + "/b.txt"}); }));
+    EXPECT_EQ(browser.status(), L("没有其他文件管理器，%@已在此选中", QStringLiteral("“b.txt”")));
+    own.unregisterService(QString::fromLatin1(Reveal::service));
 
     // A navigation elsewhere before the listing arrives wins over the pending selection.
     browser.showInPane({elsewhere + "/x.txt"});
