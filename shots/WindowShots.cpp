@@ -6,12 +6,15 @@
 #include "Localization.h"
 #include "PaneState.h"
 #include "Shots.h"
+#include "Trash.h"
 #include "window/ContentView.h"
 #include "window/ModelDownloadBanner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -72,6 +75,13 @@ public:
         return readingSettled(this, m_touched);
     }
 
+    // True once every pane has a listing, empty ones too.
+    bool listed() const
+    {
+        const QList<PaneState *> panes = m_state.panes();
+        return std::all_of(panes.cbegin(), panes.cend(), [](const PaneState *pane) { return pane->hasListing(); });
+    }
+
     // True once the active pane's listing has failed.
     bool failed() const
     {
@@ -103,6 +113,17 @@ Shot folderGone()
                 return new ShotWindow(context.fixture + QStringLiteral("/Old scans"), PaneLayout::Single, {});
             },
             [](QWidget *widget) { return static_cast<ShotWindow *>(widget)->failed(); }};
+}
+
+// The Trash with nothing in it: the page saying so stands in for the list.
+Shot trashEmpty()
+{
+    return {QStringLiteral("window"), QStringLiteral("trash-empty"),
+            [](const Context &) -> QWidget * {
+                QDir().mkpath(Trash::filesFolder());
+                return new ShotWindow(Trash::filesFolder(), PaneLayout::Single, {});
+            },
+            [](QWidget *widget) { return static_cast<ShotWindow *>(widget)->listed(); }};
 }
 
 // A folder the listing cannot read: a link that leads to itself, which opening fails
@@ -168,6 +189,7 @@ QList<Shot> windowShots()
         content(QStringLiteral("layout-quad"), PaneLayout::Quad),
         folderGone(),
         folderUnreadable(),
+        trashEmpty(),
         content(QStringLiteral("filter-typed"), PaneLayout::Single,
                 [](BrowserState &state) { state.activePane()->setFilterText(QStringLiteral("re")); }),
         content(QStringLiteral("inspector-empty"), PaneLayout::Single,

@@ -27,12 +27,16 @@ bool isHome(const QString &path)
     return QDir::cleanPath(path) == QDir::cleanPath(QDir::homePath());
 }
 
-enum class Place { None, Desktop, Documents, Downloads, Applications };
+enum class Place { None, Desktop, Documents, Downloads, Applications, Trash };
 
 // Well-known folders by name in any location, and the user's own XDG folders wherever
 // they are and whatever their names (a desktop folder called "桌面" included).
 Place placeOf(const QString &path)
 {
+    const QString clean = QDir::cleanPath(path);
+    // The Trash's folder of items, named as the sidebar names it rather than "files".
+    if (clean == QDir::cleanPath(Trash::filesFolder()))
+        return Place::Trash;
     const QString name = lastComponent(path);
     if (name == u"Desktop")
         return Place::Desktop;
@@ -42,7 +46,6 @@ Place placeOf(const QString &path)
         return Place::Downloads;
     if (name == u"Applications")
         return Place::Applications;
-    const QString clean = QDir::cleanPath(path);
     const std::pair<QStandardPaths::StandardLocation, Place> xdg[] = {
         {QStandardPaths::DesktopLocation, Place::Desktop},
         {QStandardPaths::DocumentsLocation, Place::Documents},
@@ -70,6 +73,8 @@ QString displayName(const QString &path)
         return L("下载");
     case Place::Applications:
         return L("应用程序");
+    case Place::Trash:
+        return L("废纸篓");
     case Place::None:
         break;
     }
@@ -94,6 +99,8 @@ QString locIcon(const QString &path)
         return QStringLiteral("folder-download");
     case Place::Applications:
         return QStringLiteral("applications-other");
+    case Place::Trash:
+        return QStringLiteral("user-trash");
     case Place::None:
         break;
     }

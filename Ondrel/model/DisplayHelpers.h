@@ -20,7 +20,7 @@ QString dayStr(const QDateTime &date);
 // A count with digit grouping: "20,000".
 QString countStr(qint64 count);
 // The home folder, the desktop, documents and downloads folders and any folder named
-// Applications by their localised names; the root by its volume label, else "文件系统";
+// Applications and the Trash by their localised names; the root by its volume label, else "文件系统";
 // anything else by its last path component.
 QString displayName(const QString &path);
 // The freedesktop icon name for a place in the sidebar.

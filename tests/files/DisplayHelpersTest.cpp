@@ -3,6 +3,7 @@
 #include "FilesTestSupport.h"
 #include "ScopedLanguage.h"
 #include "TestSupport.h"
+#include "Trash.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -69,6 +70,8 @@ TEST(DisplayHelpers, PlacesByTheirWellKnownNames)
         {"/srv/Documents/", "文稿", "Documents", "folder-documents"},
         {"/Applications", "应用程序", "Applications", "applications-other"},
         {"/srv/data/Invoices", "Invoices", "Invoices", "folder"},
+        {Trash::filesFolder() + "/", "废纸篓", "Trash", "user-trash"},
+        {"/srv/data/files", "files", "files", "folder"},
     };
     for (const char *language : {"zh-Hans", "en"}) {
         ScopedLanguage scoped(language);
