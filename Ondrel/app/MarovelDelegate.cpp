@@ -12,6 +12,7 @@
 #include "SampleGen.h"
 #include "SettingsLauncher.h"
 #include "WatchAgent.h"
+#include "WindowPlacement.h"
 #include "agent/AgentTray.h"
 #include "kit/ControlStyle.h"
 #include "kit/Icons.h"
@@ -29,6 +30,7 @@ void MarovelDelegate::prepare()
     Kit::installApplicationStyle();
     Kit::ensureIconTheme();
     Kit::followInterfaceLanguageInQt();
+    WindowPlacement::install();
 }
 
 void MarovelDelegate::launching(const QStringList &paths)

@@ -55,6 +55,19 @@ bool dropFileAccessOverride()
 
 const bool permissionsDropped = dropFileAccessOverride();
 
+// The journeys run on a laptop's screen, 1440×900 (the offscreen platform's own is
+// smaller than the window), unless the run names a display of its own (under X). Chosen
+// before main() starts the platform.
+bool chooseScreen()
+{
+    if (!qEnvironmentVariableIsEmpty("MAROVEL_TEST_PLATFORM"))
+        return false;
+    qputenv("MAROVEL_TEST_PLATFORM", "offscreen:configfile=" MAROVEL_SOURCE_DIR "/tests/journeys/screen.json");
+    return true;
+}
+
+[[maybe_unused]] const bool screenChosen = chooseScreen();
+
 } // namespace
 
 bool Journey::permissionsApply()

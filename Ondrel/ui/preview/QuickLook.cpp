@@ -130,7 +130,7 @@ void QuickLook::toggle(const QStringList &paths)
     window.open(paths);
 }
 
-QuickLook::QuickLook(QWidget *parent) : QWidget(parent, Qt::Window)
+QuickLook::QuickLook(QWidget *parent) : QWidget(parent, Qt::Dialog)
 {
     setObjectName(QStringLiteral("quickLook"));
     resize(760, 600);

@@ -14,7 +14,8 @@ class ElidingLabel;
 }
 class PicturePane;
 
-// The process's one preview window: an ordinary, movable window that shows one file of a
+// The process's one preview window: a movable window of dialog type (kept above the
+// browser window it is opened over; see WindowPlacement) that shows one file of a
 // list at a time without opening it in an application. Space and Escape close it; Left
 // and Right step through the list, whose position shows as "i / n". Content is read off
 // the GUI thread; a result for a file no longer shown is dropped.

@@ -70,7 +70,8 @@ void GeneralSettings::addStartup()
 
 void GeneralSettings::replayOnboarding()
 {
-    Defaults::shared().setValue(QString::fromLatin1(OnboardingKeys::completed), false);
+    // The browser window comes to the front first: the guide the change opens over it
+    // then lies above it and above this window.
     const QString mainTitle = L("Marovel"); // the browser windows' title
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isWindow() || !window->isVisible() || window->windowTitle() != mainTitle)
@@ -78,8 +79,9 @@ void GeneralSettings::replayOnboarding()
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->raise();
         window->activateWindow();
-        return;
+        break;
     }
+    Defaults::shared().setValue(QString::fromLatin1(OnboardingKeys::completed), false);
 }
 
 void GeneralSettings::addPreRead()

@@ -22,7 +22,7 @@ constexpr int collaborationIndex = 2;
 } // namespace
 
 SettingsWindow::SettingsWindow(SettingsServices services, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_services(std::move(services)), m_tabs(new QTabWidget(this))
+    : QWidget(parent, Qt::Dialog), m_services(std::move(services)), m_tabs(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setFixedSize(fixedSize);

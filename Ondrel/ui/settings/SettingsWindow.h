@@ -9,10 +9,11 @@ class QTabWidget;
 
 // The settings window: one non-modal window of fixed size holding the settings pages as
 // tabs ("通用", "智能助手", "AI 协作" while "showAICollaboration" is on, "系统集成", "探索", "关于").
-// The AI collaboration tab comes and goes with its setting while the window is open. When
-// the interface language changes, every page is built afresh in the new language (their
-// passing state goes with the old ones) and the General page is shown. Ctrl+W and Escape
-// close it.
+// It is of dialog type, which window managers keep above the browser window it is opened
+// over (see WindowPlacement). The AI collaboration tab comes and goes with its setting
+// while the window is open. When the interface language changes, every page is built
+// afresh in the new language (their passing state goes with the old ones) and the General
+// page is shown. Ctrl+W and Escape close it.
 class SettingsWindow : public QWidget
 {
     Q_OBJECT
