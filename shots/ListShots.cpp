@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace Shots {
@@ -23,25 +26,29 @@ namespace Shots {
 namespace {
 
 // A window's content over the fixture with its own window model; the last touches are
-// made once the pane is listed.
+// made once every pane is listed.
 class ListWindow : public QWidget
 {
 public:
     using Step = std::function<void(BrowserState &, ContentView &)>;
 
-    ListWindow(const QString &folder, ViewMode mode, Step afterListing)
+    ListWindow(const QString &folder, ViewMode mode, Step afterListing, PaneLayout layout = PaneLayout::Single)
         : m_afterListing(std::move(afterListing))
     {
         m_state.setViewMode(mode);
         m_state.places().setFavorites(Fixture::favorites());
         m_state.activePane()->go(folder, false);
+        m_state.setLayout(layout); // the further panes show the same folder
         m_view = Fixture::fillWithContent(m_state, this);
     }
     ~ListWindow() override { delete m_view; }
 
     bool ready()
     {
-        if (!listingTaken(!m_state.activePane()->items().isEmpty(), m_listed))
+        const QList<PaneState *> &panes = m_state.panes();
+        const bool listed = std::all_of(panes.cbegin(), panes.cend(),
+                                        [](const PaneState *pane) { return !pane->items().isEmpty(); });
+        if (!listingTaken(listed, m_listed))
             return false;
         if (m_afterListing) {
             m_afterListing(m_state, *m_view);
@@ -81,6 +88,29 @@ Shot listShot(const QString &state, ViewMode mode, ListWindow::Step afterListing
             [](QWidget *widget) { return static_cast<ListWindow *>(widget)->ready(); }};
 }
 
+void suggestInEveryPane(BrowserState &state);
+
+Shot columnsShot(const QString &state, PaneLayout layout)
+{
+    Shot shot{QStringLiteral("list"), state,
+              [layout](const Context &context) -> QWidget * {
+                  return new ListWindow(context.fixture, ViewMode::List, [](BrowserState &state, ContentView &view) {
+                      suggestInEveryPane(state);
+                      // The panes on the right scrolled to their end once the proposals
+                      // have widened the list: the kind and the date in full view.
+                      for (int i = 1; i < view.columns().size(); i += 2) {
+                          FileListView *list = view.columns().at(i)->list();
+                          QTimer::singleShot(100, list, [list] {
+                              list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+                          });
+                      }
+                  }, layout);
+              },
+              [](QWidget *widget) { return static_cast<ListWindow *>(widget)->ready(); }};
+    shot.size = {1440, 900};
+    return shot;
+}
+
 const FileItem *named(BrowserState &state, const QString &prefix)
 {
     for (const FileItem &item : state.activePane()->items()) {
@@ -103,6 +133,15 @@ void suggest(BrowserState &state)
             state.naming().setSuggestion(path, QString::fromUtf8(suggestion));
             state.naming().setAccept(path, true);
         }
+    }
+}
+
+// Proposals in every pane, the first one active again.
+void suggestInEveryPane(BrowserState &state)
+{
+    for (int pane = int(state.panes().size()) - 1; pane >= 0; --pane) {
+        state.setActivePane(pane);
+        suggest(state);
     }
 }
 
@@ -160,6 +199,10 @@ QList<Shot> listShots()
                      suggest(state);
                      selectNamed(state, QStringLiteral("notes"));
                  }),
+        // Proposals in two and in four panes of a full-size window: narrow columns keep
+        // every value readable, and the list scrolls sideways when they cannot all fit.
+        columnsShot(QStringLiteral("list-suggestions-two-panes"), PaneLayout::Dual),
+        columnsShot(QStringLiteral("list-suggestions-four-panes"), PaneLayout::Quad),
         listShot(QStringLiteral("list-rename"), ViewMode::List,
                  [](BrowserState &state, ContentView &) {
                      if (const FileItem *item = named(state, QStringLiteral("notes"))) {

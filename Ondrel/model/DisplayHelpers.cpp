@@ -4,6 +4,7 @@
 
 #include "FileItem.h"
 #include "Localization.h"
+#include "NameCollator.h"
 #include "Trash.h"
 
 #include <QDir>
@@ -59,6 +60,23 @@ Place placeOf(const QString &path)
 }
 
 } // namespace
+
+QString dateStrWithin(const QDateTime &date, const QFontMetrics &metrics, int width)
+{
+    if (!date.isValid() || date == FileItem::distantPast())
+        return {};
+    static const QString forms[] = {QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd"),
+                                    QStringLiteral("yy-MM-dd")};
+    const QDateTime local = date.toLocalTime();
+    const QLocale locale = NameCollator::interfaceLocale();
+    QString text;
+    for (const QString &form : forms) {
+        text = locale.toString(local, form);
+        if (metrics.horizontalAdvance(text) <= width)
+            break;
+    }
+    return text;
+}
 
 QString displayName(const QString &path)
 {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,10 @@ QString sizeStr(qint64 bytes);
 QString dateStr(const QDateTime &date);
 // "yyyy-MM-dd" in local time; the placeholder date of the listing gives "".
 QString dayStr(const QDateTime &date);
+// The longest of "yyyy-MM-dd HH:mm", "yyyy-MM-dd" and "yy-MM-dd" that `metrics` draws
+// within `width` pixels: the time goes first, then the century; a date is never cut
+// inside itself. The shortest form when none fits; "" for the placeholder date.
+QString dateStrWithin(const QDateTime &date, const QFontMetrics &metrics, int width);
 // A count with digit grouping: "20,000".
 QString countStr(qint64 count);
 // The home folder, the desktop, documents and downloads folders and any folder named

@@ -6,6 +6,7 @@
 #include "Trash.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPalette>
@@ -52,6 +53,29 @@ TEST(DisplayHelpers, DatesInLocalTimeAndNoneForTheDistantPast)
               "2024-03-05 09:07");
     const QDateTime utc(QDate(2024, 3, 5), QTime(9, 7), Qt::UTC);
     EXPECT_EQ(dateStr(utc), utc.toLocalTime().toString("yyyy-MM-dd HH:mm"));
+}
+
+// A date in a narrow column drops its time, then its century, and is never cut inside.
+TEST(DisplayHelpers, ADateTakesItsLongestFormThatFits)
+{
+    const QDateTime date(QDate(2024, 3, 5), QTime(9, 7), Qt::LocalTime);
+    const QFontMetrics metrics(QGuiApplication::font());
+    const auto width = [&](const char *text) { return metrics.horizontalAdvance(QString::fromLatin1(text)); };
+    const struct
+    {
+        int width;
+        const char *text;
+    } cases[] = {
+        {1000, "2024-03-05 09:07"},
+        {width("2024-03-05 09:07"), "2024-03-05 09:07"},
+        {width("2024-03-05 09:07") - 1, "2024-03-05"},
+        {width("2024-03-05"), "2024-03-05"},
+        {width("2024-03-05") - 1, "24-03-05"},
+        {0, "24-03-05"}, // the shortest form, whole, when nothing fits
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dateStrWithin(date, metrics, c.width), QString::fromLatin1(c.text)) << c.width;
+    EXPECT_EQ(dateStrWithin(FileItem::distantPast(), metrics, 1000), QString());
 }
 
 TEST(DisplayHelpers, PlacesByTheirWellKnownNames)

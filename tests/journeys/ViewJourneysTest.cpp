@@ -1,22 +1,28 @@
 // Journeys through the file views as they look: the grid's menu on the item it belongs
-// to, and list columns that fit their pane.
+// to, and list columns that keep every value readable in narrow panes.
 #include "Journey.h"
 
 #include "BrowserState.h"
 #include "PaneState.h"
 #include "TestSupport.h"
+#include "DisplayHelpers.h"
+#include "PaintedText.h"
 #include "list/FileListModel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
 
 namespace {
 
@@ -103,98 +109,185 @@ TEST_F(ViewJourney, ARightClickInTheGridSelectsItsItemAndTheMenuActsOnIt)
         << QApplication::clipboard()->text().toStdString();
 }
 
-// Four panes in the smallest window: every list fits its pane, with no sideways scrolling,
-// and the kind column is on screen.
-TEST_F(ViewJourney, ListColumnsFitNarrowPanes)
+// The least width of each column of the list.
+struct ColumnLeast
 {
-    const QString docs = folder(QStringLiteral("Documents"));
-    TestSupport::writeFile(docs + QStringLiteral("/Quarterly report of the regional office.pdf"), "x");
-    TestSupport::writeFile(docs + QStringLiteral("/notes.txt"), "x");
-    launch({docs}, QSize(1100, 640));
-    ASSERT_TRUE(arrivedAt(docs));
+    int column;
+    int least;
+};
+constexpr ColumnLeast columnLeasts[] = {
+    {FileListModel::NameColumn, 150},
+    {FileListModel::SuggestionColumn, 120},
+    {FileListModel::SizeColumn, 56},
+    {FileListModel::KindColumn, 64},
+    {FileListModel::DateColumn, 100},
+};
 
-    for (const int layout : {3, 1}) {
-        SCOPED_TRACE(layout == 3 ? "four panes" : "two panes");
-        QToolButton *button = segmentButton(QStringLiteral("layoutSegment"), layout);
-        ASSERT_TRUE(button);
-        click(centre(button));
-        const int panes = layout + 1;
-        ASSERT_TRUE(waitUntil([&] { return list(panes - 1) && list(panes - 1)->isVisible(); }));
-        settle();
-        for (int pane = 0; pane < panes; ++pane) {
-            auto *table = qobject_cast<QTableView *>(list(pane));
-            ASSERT_TRUE(table) << pane;
-            ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() > 0; })) << pane;
-            EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << "pane " << pane << " scrolls sideways";
-            const int kind = FileListModel::KindColumn;
-            ASSERT_FALSE(table->isColumnHidden(kind)) << pane;
-            const int left = table->columnViewportPosition(kind);
-            EXPECT_GE(left, 0) << pane;
-            EXPECT_LE(left + table->columnWidth(kind), table->viewport()->width())
-                << "pane " << pane << ": the kind column is cut";
-            EXPECT_GE(table->columnWidth(FileListModel::NameColumn), 60) << "pane " << pane;
+class ListColumnsJourney : public ViewJourney, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    // Turns the wheel sideways over `table` until the cells of `column` lie wholly in view.
+    static bool scrollIntoView(QTableView *table, int column)
+    {
+        for (int turn = 0; turn < 100; ++turn) {
+            const int left = table->columnViewportPosition(column);
+            const int right = left + table->columnWidth(column);
+            if (left >= 0 && right <= table->viewport()->width())
+                return true;
+            const QPoint at = table->viewport()->rect().center();
+            const int notches = left < 0 ? 1 : -1;
+            QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(120 * notches, 0),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(table->viewport(), &wheel);
+            settle();
         }
+        return false;
     }
-}
 
-// A name keeps at least 150 px in two, three and four panes and once the "AI 建议名"
-// column appears: the kind and the date shrink to their least widths (64 and 100 px) and
-// then leave before the name is squeezed.
-TEST_F(ViewJourney, NamesKeepTheirRoomInNarrowPanes)
-{
-    const QString docs = folder(QStringLiteral("Documents"));
-    TestSupport::writeFile(docs + QStringLiteral("/Screenshot 2024-03-05 at 10.15.42.png"), "x");
-    TestSupport::writeFile(docs + QStringLiteral("/scan.txt"),
-                           "Harbour Union Trading Company Limited\nINVOICE\nInvoice Number: 1042\n"
-                           "Invoice Date: March 5, 2024\nBill To:\nGlobex Corporation\nTotal Due: $1,234.50\n");
-    launch({docs});
-    ASSERT_TRUE(arrivedAt(docs));
+    // What each visible row paints in `column`, by row, once the column is scrolled into view.
+    static QMap<int, QString> paintedColumn(QTableView *table, int column)
+    {
+        QMap<int, QString> cells;
+        if (!scrollIntoView(table, column))
+            return cells;
+        const QList<Shots::PaintedText> texts = Shots::paintedTexts(table->viewport());
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QRect cell = table->visualRect(table->model()->index(row, column));
+            if (!table->viewport()->rect().contains(cell))
+                continue;
+            QString shown;
+            for (const Shots::PaintedText &text : texts) {
+                if (cell.contains(text.rect.center()))
+                    shown += text.text;
+            }
+            cells.insert(row, shown);
+        }
+        return cells;
+    }
 
-    const auto expectRoomForNames = [&](int pane) {
+    // The tooltip shown after the pointer rests on `global`.
+    static QString toolTipAt(QPoint global)
+    {
+        QWidget *under = widgetAt(global);
+        if (!under)
+            return {};
+        QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(global), global);
+        QApplication::sendEvent(under, &help);
+        settle();
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    void expectReadableColumns(int pane)
+    {
         auto *table = qobject_cast<QTableView *>(list(pane));
         ASSERT_TRUE(table) << pane;
         ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() > 0; })) << pane;
         settle();
-        EXPECT_GE(table->columnWidth(FileListModel::NameColumn), 150) << "pane " << pane;
-        const struct { int column; int least; } others[] = {
-            {FileListModel::SuggestionColumn, 120},
-            {FileListModel::SizeColumn, 56},
-            {FileListModel::KindColumn, 64},
-            {FileListModel::DateColumn, 100},
-        };
-        int used = table->columnWidth(FileListModel::NameColumn);
-        for (const auto &other : others) {
-            if (table->isColumnHidden(other.column))
+        const QAbstractItemModel *model = table->model();
+
+        // Every column at least as wide as its minimum; size, kind and date always there;
+        // sideways scrolling exactly when the pane is narrower than the columns together.
+        int least = 0;
+        int used = 0;
+        for (const ColumnLeast &c : columnLeasts) {
+            if (c.column == FileListModel::SuggestionColumn && table->isColumnHidden(c.column))
                 continue;
-            EXPECT_GE(table->columnWidth(other.column), other.least) << "pane " << pane << ", column " << other.column;
-            used += table->columnWidth(other.column);
+            EXPECT_FALSE(table->isColumnHidden(c.column)) << "column " << c.column << " is left out";
+            EXPECT_GE(table->columnWidth(c.column), c.least) << "column " << c.column;
+            least += c.least;
+            used += table->columnWidth(c.column);
         }
-        EXPECT_LE(used, table->viewport()->width()) << "pane " << pane;
-        EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << "pane " << pane << " scrolls sideways";
-    };
+        EXPECT_GE(used, table->viewport()->width()) << "the columns leave the pane's right part empty";
+        EXPECT_EQ(table->horizontalScrollBar()->maximum() > 0, least > table->viewport()->width())
+            << "minimums " << least << " in " << table->viewport()->width() << " px";
+        // The proposal keeps its own width before the name grows.
+        if (!table->isColumnHidden(FileListModel::SuggestionColumn)
+            && table->columnWidth(FileListModel::NameColumn) > 150)
+            EXPECT_GE(table->columnWidth(FileListModel::SuggestionColumn), 240);
+
+        // A kind is whole or cut at its end.
+        const QMap<int, QString> kinds = paintedColumn(table, FileListModel::KindColumn);
+        EXPECT_FALSE(kinds.isEmpty());
+        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
+            const QString kind = model->index(it.key(), FileListModel::KindColumn).data().toString();
+            const QString &shown = it.value();
+            const bool cutAtEnd = shown.endsWith(u'…') && shown.size() > 1 && kind.startsWith(shown.chopped(1).trimmed());
+            EXPECT_TRUE(shown == kind || cutAtEnd)
+                << "kind " << kind.toStdString() << " shows as " << shown.toStdString();
+        }
+        // A date is whole: with its time, without, or without its century.
+        const QMap<int, QString> dates = paintedColumn(table, FileListModel::DateColumn);
+        EXPECT_FALSE(dates.isEmpty());
+        for (auto it = dates.cbegin(); it != dates.cend(); ++it) {
+            const QDateTime created = model->index(it.key(), 0).data(FileListModel::CreatedRole).toDateTime();
+            const QString day = dayStr(created);
+            const QStringList readable = {dateStr(created), day, day.mid(2)};
+            EXPECT_TRUE(readable.contains(it.value()))
+                << "date " << dateStr(created).toStdString() << " shows as " << it.value().toStdString();
+        }
+        // A proposal's full text is its cell's tooltip.
+        if (!table->isColumnHidden(FileListModel::SuggestionColumn)) {
+            const QMap<int, QString> proposals = paintedColumn(table, FileListModel::SuggestionColumn);
+            int withProposal = 0;
+            for (auto it = proposals.cbegin(); it != proposals.cend(); ++it) {
+                const QModelIndex cell = model->index(it.key(), FileListModel::SuggestionColumn);
+                const QString proposal = cell.data(Qt::EditRole).toString();
+                if (proposal.isEmpty())
+                    continue;
+                ++withProposal;
+                EXPECT_FALSE(it.value().isEmpty());
+                const QPoint at = table->viewport()->mapToGlobal(table->visualRect(cell).center());
+                EXPECT_EQ(toolTipAt(at), proposal) << "the tooltip of " << it.value().toStdString();
+            }
+            EXPECT_GT(withProposal, 0);
+        }
+    }
+};
+
+// Two, three and four panes, each time with a proposal in the first: every value in the
+// list stays readable, the list scrolling sideways rather than squeezing a column below
+// its minimum.
+TEST_P(ListColumnsJourney, EveryValueStaysReadableInNarrowPanes)
+{
+    uiLanguage.set(QString::fromLatin1(GetParam()));
+    const QString docs = folder(QStringLiteral("Columns-%1").arg(QLatin1String(GetParam())));
+    TestSupport::writeFile(docs + QStringLiteral("/Screenshot 2024-03-05 at 10.15.42.png"), "x");
+    TestSupport::writeFile(docs + QStringLiteral("/minutes.docx"), "x");
+    TestSupport::writeFile(docs + QStringLiteral("/scan.txt"),
+                           "Harbour Union Trading Company Limited\nINVOICE\nInvoice Number: 1042\n"
+                           "Invoice Date: March 5, 2024\nBill To:\nGlobex Corporation\nTotal Due: $1,234.50\n");
+    QDir(docs).mkdir(QStringLiteral("Projects"));
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
 
     for (const int layout : {1, 2, 3}) {
         const int panes = layout + 1;
-        SCOPED_TRACE(panes);
+        SCOPED_TRACE(std::to_string(panes) + " panes");
         QToolButton *button = segmentButton(QStringLiteral("layoutSegment"), layout);
         ASSERT_TRUE(button);
         click(centre(button));
         ASSERT_TRUE(waitUntil([&] { return list(panes - 1) && list(panes - 1)->isVisible(); }));
-        for (int pane = 0; pane < panes; ++pane)
-            expectRoomForNames(pane);
-    }
+        for (int pane = 1; pane < panes; ++pane) {
+            SCOPED_TRACE("pane " + std::to_string(pane));
+            expectReadableColumns(pane);
+        }
 
-    // Two panes with the suggestion column.
-    click(centre(segmentButton(QStringLiteral("layoutSegment"), 1)));
-    ASSERT_TRUE(waitUntil([&] { return list(1) && list(1)->isVisible() && (!list(2) || !list(2)->isVisible()); }));
-    click(rowCentre(QStringLiteral("scan.txt")));
-    auto *organise = qobject_cast<QAbstractButton *>(find(QStringLiteral("organizeSelected")));
-    ASSERT_TRUE(organise && organise->isVisible());
-    click(centre(organise));
-    auto *table = qobject_cast<QTableView *>(list(0));
-    ASSERT_TRUE(waitUntil([&] { return !table->isColumnHidden(FileListModel::SuggestionColumn); }, 20000))
-        << "no suggestion column after organising";
-    expectRoomForNames(0);
+        // A proposal in the first pane.
+        auto *table = qobject_cast<QTableView *>(list(0));
+        click(rowCentre(QStringLiteral("scan.txt")));
+        auto *organise = qobject_cast<QAbstractButton *>(find(QStringLiteral("organizeSelected")));
+        ASSERT_TRUE(organise && organise->isVisible());
+        click(centre(organise));
+        ASSERT_TRUE(waitUntil([&] { return !table->isColumnHidden(FileListModel::SuggestionColumn); }, 20000))
+            << "no proposal after organising";
+        SCOPED_TRACE("pane 0 with a proposal");
+        expectReadableColumns(0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ListColumnsJourney, ::testing::Values("zh-Hans", "en"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(QByteArray(info.param) == "en" ? "English" : "Chinese");
+                         });
 
 } // namespace

@@ -188,6 +188,31 @@ TEST_F(ListView, OrganiseShowsTheSuggestionColumn)
     EXPECT_NE(cell(0, Column::SuggestionColumn), QString(u'\u2014'));
 }
 
+// Dragging a column's edge stops at that column's own minimum, not at the narrowest
+// one of the list.
+TEST_F(ListView, ADraggedColumnStopsAtItsOwnMinimum)
+{
+    const QString folder = makeTree("list-drag-columns", {});
+    makeFile(folder + "/photo.png", 10);
+    open(folder);
+    QHeaderView *header = view->horizontalHeader();
+    const struct
+    {
+        int column;
+        int least;
+    } cases[] = {{Column::KindColumn, 64}, {Column::DateColumn, 100}, {Column::SizeColumn, 56}};
+    for (const auto &c : cases) {
+        const int edge = header->sectionViewportPosition(c.column) + header->sectionSize(c.column) - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        QTest::mouseMove(header->viewport(), QPoint(edge - 200, y));
+        EXPECT_EQ(view->columnWidth(c.column), c.least) << "while dragging column " << c.column;
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 200, y));
+        settle();
+        EXPECT_EQ(view->columnWidth(c.column), c.least) << "column " << c.column;
+    }
+}
+
 TEST_F(ListView, HeaderClicksSort)
 {
     const QString folder = makeTree("list-sort", {});

@@ -151,6 +151,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         return item.isHidden;
     case TagsRole:
         return item.tags;
+    case CreatedRole:
+        return item.created;
     default:
         break;
     }

@@ -32,6 +32,7 @@ public:
         IsDirRole,
         IsHiddenRole,
         TagsRole,
+        CreatedRole, // the date the date column shows, as a QDateTime
     };
 
     FileListModel(BrowserState &state, QObject *parent = nullptr);

@@ -4,6 +4,7 @@
 #include "DropUrls.h"
 #include "FileKeys.h"
 #include "FileListModel.h"
+#include "ListCellDelegate.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "SelectionLink.h"
@@ -32,60 +33,56 @@ constexpr int listRowHeight = 22;
 struct ColumnWidth
 {
     int width;   // as wide as this when the pane has room
-    int minimum; // never narrower while shown
+    int minimum; // never narrower
 };
 // Name, suggestion, size, kind, date.
 constexpr ColumnWidth columnWidths[FileListModel::ColumnCount] = {
-    {300, 150}, {240, 120}, {78, 56}, {150, 64}, {140, 100}};
-// Which columns give way, in turn, when the pane cannot show every column at its minimum.
-constexpr int dropOrder[] = {FileListModel::DateColumn, FileListModel::SizeColumn, FileListModel::KindColumn,
-                             FileListModel::SuggestionColumn};
+    {300, 150}, {240, 120}, {78, 56}, {100, 64}, {140, 100}};
 
-// The widths of the columns in `available` pixels, 0 for a column left out. The name comes
-// first: with room, every other column has its preferred width and the name the rest; with
-// less, the others shrink toward their minimums while the name keeps its own width, then
-// the name shrinks toward its minimum; when even that is too wide, the others leave in
-// dropOrder.
-std::array<int, FileListModel::ColumnCount> fitColumns(int available, const std::array<bool, FileListModel::ColumnCount> &wanted,
-                                                       const std::array<int, FileListModel::ColumnCount> &preferred)
+using Widths = std::array<int, FileListModel::ColumnCount>;
+
+// The widths of the columns in `available` pixels, 0 for a column left out. Every shown
+// column starts at its minimum; what the pane has beyond goes first to the suggestion
+// (the name an Apply writes must be readable), then to the name up to its own width, then
+// to size, kind and date in proportion to what each lacks of its preferred width, and the
+// rest to the name. A pane narrower than the minimums together scrolls sideways.
+Widths fitColumns(int available, const std::array<bool, FileListModel::ColumnCount> &shown, const Widths &preferred)
 {
-    std::array<bool, FileListModel::ColumnCount> shown = wanted;
-    std::array<int, FileListModel::ColumnCount> widths{};
-    const int name = FileListModel::NameColumn;
-    const int nameWidth = columnWidths[name].width;
-    const int nameLeast = columnWidths[name].minimum;
-    for (int dropped = 0;; ++dropped) {
-        int others = 0;
-        int othersLeast = 0;
-        for (int c = 0; c < FileListModel::ColumnCount; ++c) {
-            if (c == name || !shown[c])
-                continue;
-            others += preferred[c];
-            othersLeast += columnWidths[c].minimum;
-        }
-        widths.fill(0);
-        if (available - others >= nameWidth) { // everything at its preferred width
-            for (int c = 0; c < FileListModel::ColumnCount; ++c)
-                widths[c] = c == name ? available - others : shown[c] ? preferred[c] : 0;
-            return widths;
-        }
-        if (available - othersLeast >= nameLeast || dropped == int(std::size(dropOrder))) {
-            // The others give up the same share of what they have above their minimum.
-            const int room = std::max(0, available - nameWidth - othersLeast);
-            const int spare = others - othersLeast;
-            int used = 0;
-            for (int c = 0; c < FileListModel::ColumnCount; ++c) {
-                if (c == name || !shown[c])
-                    continue;
-                const int extra = spare > 0 ? (preferred[c] - columnWidths[c].minimum) * room / spare : 0;
-                widths[c] = columnWidths[c].minimum + extra;
-                used += widths[c];
-            }
-            widths[name] = std::max(nameLeast, available - used);
-            return widths;
-        }
-        shown[dropOrder[dropped]] = false;
+    Widths widths{};
+    int room = available;
+    for (int c = 0; c < FileListModel::ColumnCount; ++c) {
+        widths[c] = shown[c] ? columnWidths[c].minimum : 0;
+        room -= widths[c];
     }
+    const auto grow = [&](int column, int upTo) {
+        const int step = std::clamp(upTo - widths[column], 0, std::max(0, room));
+        widths[column] += step;
+        room -= step;
+    };
+    const int name = FileListModel::NameColumn;
+    if (shown[FileListModel::SuggestionColumn])
+        grow(FileListModel::SuggestionColumn, preferred[FileListModel::SuggestionColumn]);
+    grow(name, columnWidths[name].width);
+
+    const int rest[] = {FileListModel::SizeColumn, FileListModel::KindColumn, FileListModel::DateColumn};
+    int lacking = 0;
+    for (int c : rest)
+        lacking += preferred[c] - widths[c];
+    if (room > 0 && lacking > 0) {
+        const int share = std::min(room, lacking);
+        int given = 0;
+        for (int c : rest) {
+            const int step = (preferred[c] - widths[c]) * share / lacking;
+            widths[c] += step;
+            given += step;
+        }
+        room -= given;
+        // What rounding left over goes to the columns still short of their width.
+        for (int c : rest)
+            grow(c, preferred[c]);
+    }
+    widths[name] += std::max(0, room);
+    return widths;
 }
 
 bool isCopyPathKey(const QKeyEvent *event)
@@ -136,11 +133,14 @@ FileListView::FileListView(BrowserState &state, PaneState *pane, QWidget *parent
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
+    int least = columnWidths[0].minimum;
     for (int column = 0; column < FileListModel::ColumnCount; ++column) {
         m_preferredWidths[column] = columnWidths[column].width;
         header->resizeSection(column, columnWidths[column].width);
+        least = std::min(least, columnWidths[column].minimum);
     }
-    header->setMinimumSectionSize(columnWidths[FileListModel::SizeColumn].minimum);
+    header->setMinimumSectionSize(least); // each column's own is kept in columnResizedByUser
+    setItemDelegate(new ListCellDelegate(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(header, &QHeaderView::sectionResized, this, &FileListView::columnResizedByUser);
 
@@ -270,31 +270,37 @@ void FileListView::afterUpdate()
     openRenameEditor();
 }
 
-// The columns share the pane's width: no sideways scrolling, the name taking what the
-// others leave (see fitColumns above).
+// The columns share the pane's width (see fitColumns above); size, kind and date are
+// always shown, the suggestion only while a row has one.
 void FileListView::fitColumns()
 {
     if (m_fitting)
         return;
-    std::array<bool, FileListModel::ColumnCount> wanted;
-    wanted.fill(true);
-    wanted[FileListModel::SuggestionColumn] = m_model->hasSuggestions();
-    const std::array<int, FileListModel::ColumnCount> widths
-        = ::fitColumns(viewport()->width(), wanted, m_preferredWidths);
+    std::array<bool, FileListModel::ColumnCount> shown;
+    shown.fill(true);
+    shown[FileListModel::SuggestionColumn] = m_model->hasSuggestions();
+    const Widths widths = ::fitColumns(viewport()->width(), shown, m_preferredWidths);
     const QScopedValueRollback<bool> fitting(m_fitting, true);
     for (int column = 0; column < FileListModel::ColumnCount; ++column) {
-        setColumnHidden(column, widths[column] == 0);
-        if (widths[column] > 0 && columnWidth(column) != widths[column])
+        setColumnHidden(column, !shown[column]);
+        if (shown[column] && columnWidth(column) != widths[column])
             setColumnWidth(column, widths[column]);
     }
 }
 
-// A column the user drags keeps its new width as its preferred one; dragging the name's
-// edge moves the border between the name and the column after it.
+// A column the user drags keeps its new width as its preferred one, never below its
+// minimum; dragging the name's edge moves the border between the name and the column
+// after it.
 void FileListView::columnResizedByUser(int column, int oldWidth, int newWidth)
 {
-    if (m_fitting || column < 0 || column >= FileListModel::ColumnCount)
+    if (m_fitting || column < 0 || column >= FileListModel::ColumnCount || isColumnHidden(column))
         return;
+    const int least = columnWidths[column].minimum;
+    if (newWidth < least) {
+        const QScopedValueRollback<bool> fitting(m_fitting, true);
+        setColumnWidth(column, least);
+        newWidth = least;
+    }
     if (column == FileListModel::NameColumn) {
         for (int next = column + 1; next < FileListModel::ColumnCount; ++next) {
             if (!isColumnHidden(next)) {
@@ -304,7 +310,7 @@ void FileListView::columnResizedByUser(int column, int oldWidth, int newWidth)
             }
         }
     } else {
-        m_preferredWidths[column] = std::max(columnWidths[column].minimum, newWidth);
+        m_preferredWidths[column] = newWidth;
     }
     QTimer::singleShot(0, this, &FileListView::fitColumns);
 }

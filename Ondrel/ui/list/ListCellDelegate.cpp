@@ -1,0 +1,29 @@
+#include "ListCellDelegate.h"
+
+#include "DisplayHelpers.h"
+#include "FileListModel.h"
+
+#include <QApplication>
+#include <QPainter>
+
+void ListCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() == FileListModel::KindColumn)
+        option->textElideMode = Qt::ElideRight;
+}
+
+void ListCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget *widget = cell.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    if (index.column() == FileListModel::DateColumn) {
+        // The style draws the text this far inside the text's rectangle on either side.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).width() - 2 * margin;
+        cell.text = dateStrWithin(index.data(FileListModel::CreatedRole).toDateTime(), cell.fontMetrics, width);
+    }
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+}
