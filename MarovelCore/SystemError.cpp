@@ -282,6 +282,22 @@ SystemError SystemError::fromGError(const GError *error)
     return {Cause::Other, detail};
 }
 
+SystemError SystemError::fromMountError(const GError *error)
+{
+    if (error && error->domain == G_IO_ERROR) {
+        const QString detail = QString::fromUtf8(error->message);
+        switch (error->code) {
+        case G_IO_ERROR_INVALID_ARGUMENT:
+            return {Cause::HostNotFound, detail};
+        case G_IO_ERROR_PERMISSION_DENIED:
+            return {Cause::AuthenticationFailed, detail};
+        default:
+            break;
+        }
+    }
+    return fromGError(error);
+}
+
 SystemError SystemError::fromSqlite(int resultCode, const QString &detail, int systemErrno)
 {
     const int primary = resultCode & 0xff;

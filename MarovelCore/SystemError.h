@@ -45,6 +45,10 @@ public:
     // The last error of `file`; its text tells the cause where the kind alone does not.
     static SystemError fromFile(const QFileDevice &file);
     static SystemError fromGError(const GError *error);
+    // A failed mount of a network location as GVfs reports it. Its backends pass their
+    // client library's errno on as GIO codes: an SMB host that cannot be resolved comes as an
+    // invalid argument, and a refused user name or password as permission denied.
+    static SystemError fromMountError(const GError *error);
     // An SQLite result code (primary or extended), sqlite3_errmsg's text and
     // sqlite3_system_errno's number, which tells why a file could not be opened or read.
     static SystemError fromSqlite(int resultCode, const QString &detail = {}, int systemErrno = 0);

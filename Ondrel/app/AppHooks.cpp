@@ -82,7 +82,7 @@ void AppHooks::openExternal(const QStringList &paths)
             break;
         const QFileInfo info(path);
         if (const int error = launchPathError(path)) {
-            m_active->setStatus(L("无法打开 %@：%@", path, systemReason(error)));
+            m_active->setStatus(L("%@，无法打开 %@", systemReason(error), path));
             continue;
         }
         PaneState *pane = m_active->activePane();

@@ -71,7 +71,7 @@ qsizetype reportUnopenable(const QStringList &paths)
     qsizetype count = 0;
     for (const QString &path : paths) {
         if (const int error = launchPathError(path)) {
-            std::fprintf(stderr, "marovel: %s\n", qPrintable(L("无法打开 %@：%@", path, systemReason(error))));
+            std::fprintf(stderr, "marovel: %s\n", qPrintable(L("%@，无法打开 %@", systemReason(error), path)));
             ++count;
         }
     }

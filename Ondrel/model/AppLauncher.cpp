@@ -28,7 +28,11 @@ QFuture<QList<Applications::App>> AppLauncher::appsFor(const QString &path)
 
 void AppLauncher::openWith(const QString &path, const QString &appId)
 {
-    Applications::launch(appId, path);
+    const QFuture<Applications::Launch> launched = QtConcurrent::run(&WorkerPools::general(), &Applications::launch, appId, path);
+    whenReady(launched, this, [this, path](const Applications::Launch &launch) {
+        if (launch.error)
+            emit launchFailed(path, *launch.error);
+    }, [](const std::exception_ptr &) {});
 }
 
 void AppLauncher::openInTerminal(const QString &folder)

@@ -30,11 +30,15 @@ public:
     // Replaces the lookup appsFor() runs on its worker (tests); Applications::forFileNamed
     // by default.
     void setAppsLookup(AppsLookup lookup) { m_appsLookup = std::move(lookup); }
+    // Starts the application with the file on a worker; launchFailed() tells when it would not.
     void openWith(const QString &path, const QString &appId);
     // Opens a terminal in the folder; nothing happens when no terminal is installed.
     void openInTerminal(const QString &folder);
     // The online-account folders GIO reports, by display name; read anew each time.
     QList<Volume> cloudDrives() const;
+
+signals:
+    void launchFailed(const QString &path, const LaunchError &error);
 
 private:
     QHash<QString, QList<Applications::App>> m_appsCache;

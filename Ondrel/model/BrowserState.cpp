@@ -9,6 +9,7 @@
 #include "Opener.h"
 #include "PaneState.h"
 #include "Store.h"
+#include "WhenReady.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,12 +32,14 @@ BrowserState::BrowserState(QObject *parent)
       m_files(new FileActions(*this, this)), m_naming(new NamingRuns(*this, *m_scan, *m_scenarios, this)),
       m_apps(new AppLauncher(this))
 {
-    // The background writers report a failing file once; every window says it.
+    connect(m_apps, &AppLauncher::launchFailed, this, &BrowserState::tellNotOpened);
+    // The background writers report a failing file once; every window says it. The reason
+    // comes before the file's path, which is what a short status line cuts.
     connect(&Store::shared(), &Store::writeFailed, this, [this](const QString &path, int error) {
-        setStatus(L("无法保存浏览状态到“%@”：%@", path, systemReason(error)));
+        setStatus(L("%@，无法保存浏览状态到“%@”", systemReason(error), path));
     });
     connect(&UndoLog::shared(), &UndoLog::writeFailed, this, [this](const QString &path, int error) {
-        setStatus(L("无法写入撤销记录“%@”：%@", path, systemReason(error)));
+        setStatus(L("%@，无法写入撤销记录“%@”", systemReason(error), path));
     });
     connect(&UndoRecorder::shared(), &UndoRecorder::journalFailed, this, [this](const QString &reason) {
         setStatus(L("未能记入事务记录：%@", reason));
@@ -60,8 +63,8 @@ BrowserState::BrowserState(QObject *parent)
     const auto sayUnreadable = [this] {
         for (const QPair<QString, int> &file : Store::shared().takeUnreadable()) {
             tellStatus([file] {
-                return L("无法读取“%@”：%@。它保持原样，本次运行中的更改不会写入它", file.first,
-                         systemReason(file.second));
+                return L("%@，无法读取；它保持原样，本次运行中的更改不会写入它：“%@”", systemReason(file.second),
+                         file.first);
             });
         }
     };
@@ -320,14 +323,35 @@ void BrowserState::open(const FileItem &item)
 
 void BrowserState::openFile(const QString &path)
 {
-    Opener::openFile(path, this, [this, path](bool opened) {
-        if (opened)
+    Opener::openFile(path, this, [this, path](const Applications::Launch &launch) {
+        if (launch.error)
+            tellNotOpened(path, *launch.error);
+        else if (!launch.started)
+            offerOpenWith(path);
+    });
+}
+
+// The reason comes first: a long name is what the status line cuts.
+void BrowserState::tellNotOpened(const QString &path, const LaunchError &error)
+{
+    const QString name = QFileInfo(path).fileName();
+    tellStatus([name, error] { return L("%@，未能打开“%@”", error.reason(), name); });
+}
+
+// Open With is offered only when it has applications to list.
+void BrowserState::offerOpenWith(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const auto tell = [this, path, name](const QList<Applications::App> &apps) {
+        if (apps.isEmpty()) {
+            tellStatus([name] { return L("没有能打开这类文件的应用：“%@”", name); });
             return;
-        const QString name = QFileInfo(path).fileName();
-        tellStatus([name] { return L("没有应用能打开“%@”，可在“打开方式”中选一个", name); });
+        }
+        tellStatus([name] { return L("没有默认打开它的应用，可在“打开方式”中选一个：“%@”", name); });
         m_unopened = path;
         emit statusChanged();
-    });
+    };
+    whenReady(m_apps->appsFor(path), this, tell, [tell](const std::exception_ptr &) { tell({}); });
 }
 
 void BrowserState::openSelection()

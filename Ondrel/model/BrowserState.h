@@ -156,6 +156,8 @@ private:
     void updateActivePane();
     void enter(const QString &folder);
     void openFile(const QString &path);
+    void tellNotOpened(const QString &path, const LaunchError &error);
+    void offerOpenWith(const QString &path);
 
     QList<PaneState *> m_panes;
     int m_activeIndex = 0;

@@ -170,7 +170,7 @@ QString FileActions::deleteForeverRefusal(const QString &path, int error, const 
     const QString name = QFileInfo(path).fileName();
     if (!mountPoint.isEmpty())
         return L("无法删除“%@”：%@", name, mountedText(mountPoint));
-    return error == ELOOP ? L("“%@”经由链接打开，不在废纸篓里，未删除", name)
+    return error == ELOOP ? L("经由链接打开，不在废纸篓里，未删除：“%@”", name)
                           : L("无法删除“%@”：%@", name, systemReason(error));
 }
 

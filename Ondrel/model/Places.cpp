@@ -128,7 +128,9 @@ void Places::connectToServer(const QString &address, const QString &user, const 
                 if (result.serviceMissing)
                     self->m_state.tellStatus([] { return L("无法连接：系统缺少网络挂载服务（GVfs）"); });
                 else // with the cause, when the system told it
-                    self->m_state.setStatus(result.error ? L("连接失败：%@", result.error->advice()) : L("连接失败"));
+                    self->m_state.tellStatus([error = result.error] {
+                        return error ? L("连接失败：%@", error->advice()) : L("连接失败");
+                    });
                 return;
             }
             self->m_state.activePane()->go(result.path, true);

@@ -2,14 +2,12 @@
 
 #include "GuiThread.h"
 #include "NameCollator.h"
-#include "WorkerPools.h"
 
 #include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -39,6 +37,38 @@ GAppInfo *appInfo(const QString &appId)
     return G_APP_INFO(g_desktop_app_info_new(appId.toUtf8().constData()));
 }
 
+// The applications of a list GIO gave, the list freed: the caller releases each.
+QList<GAppInfo *> taken(GList *list)
+{
+    QList<GAppInfo *> infos;
+    for (GList *node = list; node; node = node->next)
+        infos << G_APP_INFO(node->data);
+    g_list_free(list);
+    return infos;
+}
+
+// Starts `info` with the file and says how that went; `info` is released.
+Applications::Launch launchWith(GAppInfo *info, const QString &path)
+{
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    GList uris{const_cast<char *>(uri.constData()), nullptr, nullptr};
+    GError *error = nullptr;
+    Applications::Launch launch;
+    launch.started = g_app_info_launch_uris(info, &uris, nullptr, &error);
+    if (!launch.started) {
+        const bool needsTerminal = G_IS_DESKTOP_APP_INFO(info)
+                                   && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(info), "Terminal");
+        launch.error = LaunchError::fromGError(error, fromUtf8(g_app_info_get_display_name(info)), needsTerminal);
+        const char *id = g_app_info_get_id(info);
+        qWarning("Marovel: %s could not open a file: %s", id ? id : "an application",
+                 error ? error->message : "no reason given");
+    }
+    if (error)
+        g_error_free(error);
+    g_object_unref(info);
+    return launch;
+}
+
 } // namespace
 
 namespace Applications {
@@ -53,16 +83,18 @@ QStringList forMimeType(const QString &mimeType)
         QString name;
     };
     QList<Entry> entries;
-    GList *all = g_app_info_get_all_for_type(mimeType.toUtf8().constData());
-    for (GList *node = all; node; node = node->next) {
-        auto *info = G_APP_INFO(node->data);
+    const QByteArray type = mimeType.toUtf8();
+    // GIO counts no type as a kind of application/octet-stream, so the applications that
+    // open any file are asked for on their own.
+    const QList<GAppInfo *> infos = taken(g_app_info_get_recommended_for_type(type.constData()))
+                                    + taken(g_app_info_get_fallback_for_type(type.constData()))
+                                    + taken(g_app_info_get_all_for_type("application/octet-stream"));
+    for (GAppInfo *info : infos) {
         const QString id = fromUtf8(g_app_info_get_id(info));
-        if (id.isEmpty() || std::any_of(entries.cbegin(), entries.cend(),
-                                        [&](const Entry &e) { return e.id == id; }))
-            continue;
-        entries << Entry{id, fromUtf8(g_app_info_get_display_name(info))};
+        if (!id.isEmpty() && std::none_of(entries.cbegin(), entries.cend(), [&](const Entry &e) { return e.id == id; }))
+            entries << Entry{id, fromUtf8(g_app_info_get_display_name(info))};
+        g_object_unref(info);
     }
-    g_list_free_full(all, g_object_unref);
 
     const NameCollator collator;
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
@@ -118,39 +150,21 @@ QString iconName(const QString &appId)
     return name;
 }
 
-void launch(const QString &appId, const QString &path)
+Launch launch(const QString &appId, const QString &path)
 {
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    const QByteArray id = appId.toUtf8();
-    WorkerPools::general().start([id, uri] {
-        GDesktopAppInfo *info = g_desktop_app_info_new(id.constData());
-        if (!info)
-            return;
-        GList uris{const_cast<char *>(uri.constData()), nullptr, nullptr};
-        g_app_info_launch_uris(G_APP_INFO(info), &uris, nullptr, nullptr);
-        g_object_unref(info);
-    });
+    if (refusedOnGuiThread("launch"))
+        return {};
+    GAppInfo *info = appInfo(appId);
+    return info ? launchWith(info, path) : Launch{};
 }
 
-bool launchDefault(const QString &path)
+Launch launchDefault(const QString &path)
 {
     if (refusedOnGuiThread("launchDefault"))
-        return false;
+        return {};
     const QByteArray type = QMimeDatabase().mimeTypeForFile(path).name().toUtf8();
     GAppInfo *info = g_app_info_get_default_for_type(type.constData(), FALSE);
-    if (!info)
-        return false;
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    GList uris{const_cast<char *>(uri.constData()), nullptr, nullptr};
-    GError *error = nullptr;
-    const bool started = g_app_info_launch_uris(info, &uris, nullptr, &error);
-    if (error) {
-        const char *id = g_app_info_get_id(info);
-        qWarning("Marovel: %s could not open a file: %s", id ? id : "an application", error->message);
-        g_error_free(error);
-    }
-    g_object_unref(info);
-    return started;
+    return info ? launchWith(info, path) : Launch{};
 }
 
 QString terminal()

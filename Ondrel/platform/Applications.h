@@ -1,19 +1,22 @@
 #pragma once
 
+#include "LaunchError.h"
 #include "Volumes.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The desktop's applications (desktop entries known to GIO) for opening files, terminals
 // and online-account folders. Applications are named by their desktop-file id
 // ("org.example.Viewer.desktop").
 //
-// The lookups (forMimeType, forFile, forFileNamed, displayName, iconName, launchDefault) block: they read
-// the desktop database and desktop files from disk, and forFile reads the file itself.
-// Call them off the GUI thread; on the GUI thread they refuse, log a warning and answer
-// nothing. Launching returns at once; the application starts in the background.
+// The lookups and launches (forMimeType, forFile, forFileNamed, displayName, iconName,
+// launch, launchDefault) block: they read the desktop database and desktop files from disk,
+// and forFile reads the file itself. Call them off the GUI thread; on the GUI thread they
+// refuse, log a warning and answer nothing.
 namespace Applications {
 
 // An application able to open a file: its desktop-file id, display name and icon (GIO's
@@ -28,8 +31,17 @@ struct App
     bool operator==(const App &other) const { return id == other.id && name == other.name; }
 };
 
-// The applications that can open files of the MIME type, each once (by id), sorted by
-// display name with digits by value.
+// How starting an application with a file ended: started, or not, with the reason when
+// there was an application that would not start.
+struct Launch
+{
+    bool started = false;
+    std::optional<LaunchError> error = {};
+};
+
+// The applications that can open files of the MIME type: those GIO recommends for it, its
+// fallbacks (applications for the types it belongs to) and those that open any file. Each
+// once (by id), sorted by display name with digits by value.
 QStringList forMimeType(const QString &mimeType);
 // The same for the file at `path`, its type found by name and content. Not cached.
 QStringList forFile(const QString &path);
@@ -39,12 +51,11 @@ QList<App> forFileNamed(const QString &path);
 QString displayName(const QString &appId);
 QString iconName(const QString &appId);
 
-// Starts the application with the file, off the GUI thread. Failures are not reported.
-void launch(const QString &appId, const QString &path);
-// Starts the default application for the file's type (found by name and content) with the
-// file and waits for it to be started; false when the type has none or it would not start.
-// Blocks: refused on the GUI thread.
-bool launchDefault(const QString &path);
+// Starts the application with the file and waits for it to be started.
+Launch launch(const QString &appId, const QString &path);
+// The same with the default application for the file's type (found by name and content);
+// not started and no error when the type has none.
+Launch launchDefault(const QString &path);
 
 // The first of ghostty, x-terminal-emulator and xterm found on PATH; empty when none.
 QString terminal();

@@ -46,26 +46,28 @@ bool openUrl(const QUrl &url)
     return handler ? handler(url) : QDesktopServices::openUrl(url);
 }
 
-void openFile(const QString &path, QObject *context, std::function<void(bool opened)> done)
+void openFile(const QString &path, QObject *context, std::function<void(const Applications::Launch &)> done)
 {
     if (path.isEmpty()) {
-        done(false);
+        done({});
         return;
     }
     if (const std::function<bool(const QUrl &)> handler = current()) {
-        done(handler(QUrl::fromLocalFile(path)));
+        done({handler(QUrl::fromLocalFile(path))});
         return;
     }
-    auto *watcher = new QFutureWatcher<bool>(context);
+    auto *watcher = new QFutureWatcher<Applications::Launch>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, path, done = std::move(done)] {
         watcher->deleteLater();
-        const QFuture<bool> launched = watcher->future();
-        if (launched.resultCount() > 0 && launched.result()) {
-            done(true);
+        const QFuture<Applications::Launch> launched = watcher->future();
+        const Applications::Launch launch = launched.resultCount() > 0 ? launched.result() : Applications::Launch{};
+        // The default application would not start: the desktop's opener would pick it again.
+        if (launch.started || launch.error) {
+            done(launch);
             return;
         }
         // No application for the type in GIO's database: the desktop may know another way.
-        done(QDesktopServices::openUrl(QUrl::fromLocalFile(path)));
+        done({QDesktopServices::openUrl(QUrl::fromLocalFile(path))});
     });
     watcher->setFuture(QtConcurrent::run(&WorkerPools::general(), &Applications::launchDefault, path));
 }

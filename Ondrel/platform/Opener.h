@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Applications.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -17,10 +19,11 @@ bool open(const QString &path);
 bool openUrl(const QUrl &url);
 
 // Opens the local file with the default application GIO gives its type (the one Open With
-// lists), found and started on a worker; when there is none or it would not start, with
-// open() on the GUI thread. `done` gets whether either started something, on `context`'s
-// thread, and never once `context` is gone. An installed handler answers for both.
-void openFile(const QString &path, QObject *context, std::function<void(bool opened)> done);
+// lists), found and started on a worker; when the type has none, with open() on the GUI
+// thread. `done` gets how that went, with GIO's reason when the default application would
+// not start, on `context`'s thread, and never once `context` is gone. An installed handler
+// answers for both.
+void openFile(const QString &path, QObject *context, std::function<void(const Applications::Launch &)> done);
 
 // Replaces the system opener for its lifetime; every open(), openUrl() and openFile() goes to
 // `handler` instead. Handlers nest: destroying one restores the one before it. Create

@@ -291,7 +291,7 @@ void mounted(GObject *source, GAsyncResult *result, gpointer data)
         // second question was aborted, which is all GIO reports).
         outcome.error = SystemError::authenticationFailed(error ? QString::fromUtf8(error->message) : QString());
     } else {
-        outcome.error = SystemError::fromGError(error);
+        outcome.error = SystemError::fromMountError(error);
     }
     if (error)
         g_error_free(error);

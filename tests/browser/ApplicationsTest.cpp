@@ -3,6 +3,7 @@
 #include "BrowserTestSupport.h"
 #include "DisplayHelpers.h"
 #include "Opener.h"
+#include "ScopedLanguage.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -67,35 +68,57 @@ protected:
         QDir().mkpath(apps);
         const QString script = dataFolder().path() + "/launch.sh";
         writeText(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + marker().toUtf8() + "'\n", true);
-        const auto entry = [&](const QString &id, const QString &name, const QString &exec) {
+        const auto entry = [&](const QString &id, const QString &name, const QString &exec,
+                               const QByteArray &type = "application/pdf", const QByteArray &more = {}) {
             writeText(apps + "/" + id,
                       "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" +
-                          exec.toUtf8() + "\nMimeType=application/pdf;\n");
+                          exec.toUtf8() + "\nMimeType=" + type + ";\n" + more);
         };
         entry("tool10.desktop", "Tool 10", script + " %f");
         entry("tool9.desktop", "Tool 9", script + " %f");
         entry("alpha.desktop", "alpha viewer", script + " %f");
         entry("marker.desktop", "Marker", script + " %f");
+        entry("anyfile.desktop", "Any File Tool", script + " %f", "application/octet-stream");
+        entry("term.desktop", "Term Tool", script + " %f", "application/x-marovel-term", "Terminal=true\n");
         // The index update-desktop-database writes beside installed entries; GIO reads it.
         writeText(apps + "/mimeinfo.cache",
-                  "[MIME Cache]\napplication/pdf=tool10.desktop;tool9.desktop;alpha.desktop;marker.desktop;\n");
+                  "[MIME Cache]\napplication/pdf=tool10.desktop;tool9.desktop;alpha.desktop;marker.desktop;\n"
+                  "application/octet-stream=anyfile.desktop;\napplication/x-marovel-term=term.desktop;\n");
         writeText(apps + "/mimeapps.list",
                   "[Default Applications]\napplication/pdf=tool10.desktop\n"
                   "[Added Associations]\napplication/pdf=tool10.desktop;tool10.desktop;\n");
     }
 };
 
-TEST_F(Apps, ListsEachApplicationOnceByName)
+// The applications for a type, and those that open any file, each once by name.
+TEST_F(Apps, ListsEachApplicationOnceByNameWithThoseForAnyFile)
 {
-    const QStringList ids = offGui([] { return Applications::forMimeType("application/pdf"); });
-    QStringList ours;
-    for (const QString &id : ids)
-        if (QFile::exists(applicationsFolder() + "/" + id))
-            ours << id;
-    EXPECT_EQ(ours, (QStringList{"alpha.desktop", "marker.desktop", "tool9.desktop", "tool10.desktop"}));
-    EXPECT_EQ(ids.count("tool10.desktop"), 1);
+    const auto ours = [](const QString &type) {
+        const QStringList ids = offGui([&] { return Applications::forMimeType(type); });
+        QStringList listed;
+        for (const QString &id : ids)
+            if (QFile::exists(applicationsFolder() + "/" + id))
+                listed << id;
+        return listed;
+    };
+    const struct
+    {
+        const char *type;
+        QStringList listed;
+    } cases[] = {
+        {"application/pdf", {"alpha.desktop", "anyfile.desktop", "marker.desktop", "tool9.desktop", "tool10.desktop"}},
+        {"application/x-marovel-term", {"anyfile.desktop", "term.desktop"}},
+        {"application/x-nothing-opens-this", {"anyfile.desktop"}},
+        {"application/octet-stream", {"anyfile.desktop"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(ours(c.type), c.listed);
+    }
+    const QStringList pdf = offGui([] { return Applications::forMimeType("application/pdf"); });
+    EXPECT_EQ(pdf.count("tool10.desktop"), 1);
+    EXPECT_EQ(pdf.count("anyfile.desktop"), 1);
     EXPECT_EQ(offGui([] { return Applications::displayName("tool9.desktop"); }), "Tool 9");
-    EXPECT_TRUE(offGui([] { return Applications::forMimeType("application/x-nothing-opens-this"); }).isEmpty());
 }
 
 TEST_F(Apps, LookupsAreRefusedOnTheGuiThread)
@@ -161,21 +184,38 @@ TEST_F(Apps, OpeningAFileStartsTheDefaultApplicationOfItsType)
 {
     QFile::remove(marker());
     const QString dir = makeTree("apps/default", {"doc.pdf"});
-    EXPECT_FALSE(Applications::launchDefault(dir + "/doc.pdf")) << "looked up on the GUI thread";
+    EXPECT_FALSE(Applications::launchDefault(dir + "/doc.pdf").started) << "looked up on the GUI thread";
 
     QObject context;
-    std::optional<bool> opened;
-    Opener::openFile(dir + "/doc.pdf", &context, [&](bool started) { opened = started; });
+    std::optional<Applications::Launch> opened;
+    Opener::openFile(dir + "/doc.pdf", &context, [&](const Applications::Launch &launch) { opened = launch; });
     ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }, 5000));
-    EXPECT_TRUE(*opened);
+    EXPECT_TRUE(opened->started);
+    EXPECT_FALSE(opened->error);
     EXPECT_TRUE(waitUntil([] { return QFileInfo(marker()).size() > 0; }, 5000));
     QFile file(marker());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), (dir + "/doc.pdf").toUtf8());
 
-    writeText(dir + "/blob", QByteArray("\x00\x01\x02\xff\xfe", 5));
-    if (offGui([] { return Applications::forMimeType("application/octet-stream"); }).isEmpty())
-        EXPECT_FALSE(offGui([&] { return Applications::launchDefault(dir + "/blob"); }));
+}
+
+// An application that runs in a terminal, where there is none: GIO's reason reaches the
+// status line in the interface language, with the file's name last.
+TEST_F(Apps, AnApplicationThatWouldNotStartSaysWhy)
+{
+    ScopedLanguage uiLanguage("zh-Hans");
+    const QString dir = makeTree("apps/terminal", {"doc.pdf"});
+    qputenv("PATH", TestSupport::makeFolder("apps/no-terminal").toUtf8());
+
+    const Applications::Launch launch = offGui([&] { return Applications::launch("term.desktop", dir + "/doc.pdf"); });
+    EXPECT_FALSE(launch.started);
+    ASSERT_TRUE(launch.error);
+    EXPECT_EQ(launch.error->cause(), LaunchError::Cause::NoTerminal);
+
+    BrowserState browser;
+    browser.apps().openWith(dir + "/doc.pdf", "term.desktop");
+    const QString said = "“Term Tool”要在终端里运行，但系统中没有终端，未能打开“doc.pdf”";
+    EXPECT_TRUE(waitUntil([&] { return browser.status() == said; }, 5000)) << browser.status().toStdString();
 }
 
 TEST(Terminal, FirstFoundOfGhosttyThenTheDesktopsThenXterm)

@@ -237,14 +237,14 @@ TEST_F(State, AFailingBackgroundWriteIsReportedOnceUntilAWriteSucceeds)
              Store::shared().togglePin(folder);
              Store::shared().flush();
          },
-         "Could not save the browser state to “" + pins + "”: " + reason},
+         reason + "; could not save the browser state to “" + pins + "”"},
         {log,
          [&] {
              browser.undoHistory().push("Rename", OpKind::Rename, {{folder + "/a", folder + "/b"}},
                               Reversal::MoveBack, Recording::LogOnly);
              UndoRecorder::shared().flush();
          },
-         "Could not write the undo log “" + log + "”: " + reason},
+         reason + "; could not write the undo log “" + log + "”"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -39,7 +39,7 @@ TEST(Opener, FilesOpenedByTypeReachTheHandler)
     QObject context;
     QList<bool> answers;
     for (const char *path : {"/tmp/photo.png", "/tmp/refused.png", ""})
-        Opener::openFile(QString::fromUtf8(path), &context, [&](bool opened) { answers << opened; });
+        Opener::openFile(QString::fromUtf8(path), &context, [&](const Applications::Launch &launch) { answers << launch.started; });
     EXPECT_EQ(answers, (QList<bool>{true, false, false}));
     EXPECT_EQ(seen, (QList<QUrl>{QUrl::fromLocalFile("/tmp/photo.png"), QUrl::fromLocalFile("/tmp/refused.png")}));
 }

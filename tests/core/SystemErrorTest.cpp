@@ -30,6 +30,16 @@ SystemError fromGio(GQuark domain, int code)
     return told;
 }
 
+// A failed mount of a network share, as GVfs reports it: the SMB client's errno as a GIO
+// code, with strerror's English as the message.
+SystemError fromMount(int code, const char *message)
+{
+    GError *error = g_error_new_literal(G_IO_ERROR, code, message);
+    const SystemError told = SystemError::fromMountError(error);
+    g_error_free(error);
+    return told;
+}
+
 struct Row
 {
     const char *source;
@@ -114,6 +124,20 @@ const Row rows[] = {
      "The received file is not the expected one"},
     {"credentials refused", [] { return SystemError::authenticationFailed(); }, Cause::AuthenticationFailed,
      "服务器不接受这个用户名或密码", "The server did not accept the user name or password"},
+    {"SMB unknown host", [] { return fromMount(G_IO_ERROR_INVALID_ARGUMENT, "Invalid argument"); },
+     Cause::HostNotFound, "找不到服务器", "The server could not be found"},
+    {"SFTP unknown host", [] { return fromMount(G_IO_ERROR_HOST_NOT_FOUND, "Hostname not known"); },
+     Cause::HostNotFound, "找不到服务器", "The server could not be found"},
+    {"mount unreachable", [] { return fromMount(G_IO_ERROR_HOST_UNREACHABLE, "No route to host"); },
+     Cause::HostNotFound, "找不到服务器", "The server could not be found"},
+    {"mount refused", [] { return fromMount(G_IO_ERROR_CONNECTION_REFUSED, "Connection refused"); },
+     Cause::ConnectionRefused, "连接被拒绝", "The connection was refused"},
+    {"mount timed out", [] { return fromMount(G_IO_ERROR_TIMED_OUT, "Connection timed out"); },
+     Cause::TimedOut, "连接超时", "The connection timed out"},
+    {"mount credentials refused", [] { return fromMount(G_IO_ERROR_PERMISSION_DENIED, "Permission denied"); },
+     Cause::AuthenticationFailed, "服务器不接受这个用户名或密码", "The server did not accept the user name or password"},
+    {"mount share missing", [] { return fromMount(G_IO_ERROR_NOT_FOUND, "No such file or directory"); },
+     Cause::NotFound, "文件或文件夹不存在", "The file or folder does not exist"},
 };
 
 class SystemErrorText : public ::testing::Test

@@ -30,6 +30,11 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -67,6 +72,67 @@ bool chooseScreen()
 }
 
 [[maybe_unused]] const bool screenChosen = chooseScreen();
+
+void writeText(const std::filesystem::path &path, const std::string &text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// The journeys' own file types and desktop entries (see Journey.h), in a data folder put
+// first in XDG_DATA_DIRS before main() runs: GIO and Qt's type database read those folders
+// once per process, and every test starts from the process's environment.
+class JourneyDesktop
+{
+public:
+    JourneyDesktop()
+    {
+        char pattern[] = "/tmp/marovel-journey-apps-XXXXXX";
+        if (!::mkdtemp(pattern))
+            return;
+        m_root = pattern;
+        const std::string viewer = m_root + "/bin/marovel-test-viewer";
+        writeText(viewer, "#!/bin/sh\nexit 0\n");
+        std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+        const auto entry = [&](const std::string &id, const std::string &name, const std::string &type,
+                               const std::string &more) {
+            writeText(m_root + "/applications/" + id, "[Desktop Entry]\nType=Application\nName=" + name
+                                                          + "\nExec=" + viewer + " %f\nMimeType=" + type + ";\n" + more);
+        };
+        entry("marovel-test-viewer.desktop", "Marovel Test Viewer", "application/x-marovel-viewable", "");
+        entry("marovel-terminal-tool.desktop", "Marovel Terminal Tool", "application/x-marovel-terminal",
+              "Terminal=true\n");
+        writeText(m_root + "/applications/mimeinfo.cache",
+                  "[MIME Cache]\napplication/x-marovel-viewable=marovel-test-viewer.desktop;\n"
+                  "application/x-marovel-terminal=marovel-terminal-tool.desktop;\n");
+        std::string types = "<?xml version=\"1.0\"?>\n"
+                            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+        const std::pair<std::string, std::string> globs[] = {
+            {"viewable", "mvview"}, {"terminal", "mvterm"}, {"none", "mvnone"}};
+        for (const auto &[kind, extension] : globs) {
+            types += "<mime-type type=\"application/x-marovel-" + kind + "\"><glob pattern=\"*." + extension
+                     + "\"/></mime-type>\n";
+        }
+        writeText(m_root + "/mime/packages/marovel-journeys.xml", types + "</mime-info>\n");
+        // Without the tool the type database reads the package itself.
+        [[maybe_unused]] const int indexed =
+            std::system(("update-mime-database '" + m_root + "/mime' >/dev/null 2>&1").c_str());
+        const char *dirs = std::getenv("XDG_DATA_DIRS");
+        ::setenv("XDG_DATA_DIRS",
+                 (m_root + ":" + (dirs && *dirs ? dirs : "/usr/local/share:/usr/share")).c_str(), 1);
+    }
+    ~JourneyDesktop()
+    {
+        std::error_code ignored;
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root, ignored);
+    }
+
+private:
+    std::string m_root;
+};
+
+const JourneyDesktop journeyDesktop;
 
 } // namespace
 

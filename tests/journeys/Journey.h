@@ -22,6 +22,12 @@ class PaneState;
 class QAbstractItemView;
 class QWidget;
 
+// Every journey process has file types and desktop entries of its own, read by GIO as the
+// desktop's:
+//   *.mvview  listed by "Marovel Test Viewer", its default, which opens it and does nothing
+//   *.mvterm  opened by default by "Marovel Terminal Tool", which runs in a terminal
+//   *.mvnone  no application opens it
+//
 // A journey starts the application as `marovel` does (the delegate's launch steps, a
 // temporary home, no telemetry, no model), shows its window at a given size and then
 // touches it only through input events: clicks and key presses on whatever widget lies

@@ -25,6 +25,8 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Every Qt message of the run that says a view was asked to close an editor it does not
@@ -212,15 +214,16 @@ TEST_F(KeysJourney, ArrowsGoOnFromAPastedFile)
         << "Down did not go on from the pasted file";
 }
 
-// A file that nothing opens says so on the status line and offers Open With, however it
-// was opened: Return, a double click, Ctrl+O or File ▸ Open.
+// A file that nothing opened, of a type applications are listed for, says so on the status
+// line and offers Open With, however it was opened: Return, a double click, Ctrl+O or
+// File ▸ Open.
 TEST_F(KeysJourney, AFileNothingOpensSaysSoAndOffersOpenWith)
 {
-    const QString root = fixture(QStringLiteral("KeysUnopened"), {QStringLiteral("photo.png")});
+    const QString root = fixture(QStringLiteral("KeysUnopened"), {QStringLiteral("photo.mvview")});
     launch({root});
     ASSERT_TRUE(arrivedAt(root));
     Opener::ScopedHandler nothingOpens([](const QUrl &) { return false; });
-    const QString said = L("没有应用能打开“%@”，可在“打开方式”中选一个", QStringLiteral("photo.png"));
+    const QString said = L("没有默认打开它的应用，可在“打开方式”中选一个：“%@”", QStringLiteral("photo.mvview"));
     const auto offer = [this] {
         auto *button = qobject_cast<QAbstractButton *>(find(QStringLiteral("statusOpenWith")));
         return button && button->isVisible() ? button : nullptr;
@@ -228,7 +231,7 @@ TEST_F(KeysJourney, AFileNothingOpensSaysSoAndOffersOpenWith)
 
     const struct { const char *name; std::function<void()> open; } ways[] = {
         {"Return", [&] { press(Qt::Key_Return); }},
-        {"double click", [&] { doubleClick(rowCentre(QStringLiteral("photo.png"))); }},
+        {"double click", [&] { doubleClick(rowCentre(QStringLiteral("photo.mvview"))); }},
         {"Ctrl+O", [&] { press(Qt::Key_O, Qt::ControlModifier); }},
         {"File menu", [&] {
              QMenu *file = openMenu(QStringLiteral("文件"));
@@ -252,7 +255,7 @@ TEST_F(KeysJourney, AFileNothingOpensSaysSoAndOffersOpenWith)
         ASSERT_TRUE(arrivedAt(root));
         ASSERT_FALSE(offer());
 
-        click(rowCentre(QStringLiteral("photo.png")));
+        click(rowCentre(QStringLiteral("photo.mvview")));
         way.open();
         EXPECT_TRUE(waitUntil([&] { return statusShown() == said; }, 3000)) << statusShown().toStdString();
         EXPECT_TRUE(offer()) << "no Open With offered";
@@ -267,6 +270,12 @@ TEST_F(KeysJourney, AFileNothingOpensSaysSoAndOffersOpenWith)
         << "the offer showed no menu";
     if (apps) {
         EXPECT_EQ(apps->objectName(), QStringLiteral("statusOpenWithMenu"));
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<QAction *> listed = apps->actions();
+            return std::any_of(listed.cbegin(), listed.cend(), [](const QAction *action) {
+                return action->text() == QStringLiteral("Marovel Test Viewer") && action->isEnabled();
+            });
+        }, 3000)) << "the offer does not list the viewer";
         press(Qt::Key_Escape);
     }
 }

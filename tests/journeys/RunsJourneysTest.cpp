@@ -26,6 +26,10 @@
 
 #include <cerrno>
 
+#undef signals // GLib uses the name
+#include <gio/gio.h>
+#define signals Q_SIGNALS
+
 namespace {
 
 // A text file the basic rules recognise as an invoice numbered `number`.
@@ -195,6 +199,30 @@ TEST_F(RunsJourney, AFailedConnectionSaysWhy)
     EXPECT_TRUE(statusBecomes(L("连接失败：%@", refused.advice()))) << status().toStdString();
 }
 
+// An SMB server whose name does not resolve, which GVfs reports as "Invalid argument": the
+// status line says the server was not found, in the window's language.
+TEST_F(RunsJourney, AnUnknownSmbServerIsToldAsNotFound)
+{
+    const QString start = folder(QStringLiteral("Start"));
+    ScopedVolumeMonitor monitor;
+    monitor.mountHandler = [](const QString &, const QString &, const QString &) {
+        GError *error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "Invalid argument");
+        VolumeMonitor::MountResult result;
+        result.error = SystemError::fromMountError(error);
+        g_error_free(error);
+        return result;
+    };
+    launch({start});
+    ASSERT_TRUE(arrivedAt(start));
+
+    click(sidebarRow(L("连接服务器…")));
+    auto *address = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(address && address->objectName() == QStringLiteral("serverAddress"));
+    type(QStringLiteral("smb://nas.invalid/share"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(statusBecomes(QStringLiteral("连接失败：找不到服务器。请检查网络连接后重试"))) << status().toStdString();
+}
+
 // A later start asks for a path that does not exist: the running window says so.
 TEST_F(RunsJourney, AMissingPathHandedOverIsToldInTheStatus)
 {
@@ -203,7 +231,7 @@ TEST_F(RunsJourney, AMissingPathHandedOverIsToldInTheStatus)
     ASSERT_TRUE(arrivedAt(start));
     const QString missing = m_home + QStringLiteral("/gone/report.pdf");
     forward({missing});
-    EXPECT_TRUE(statusBecomes(L("无法打开 %@：%@", missing, SystemError::reasonOf(SystemError::Cause::NotFound))))
+    EXPECT_TRUE(statusBecomes(L("%@，无法打开 %@", SystemError::reasonOf(SystemError::Cause::NotFound), missing)))
         << status().toStdString();
     EXPECT_EQ(activePane().current(), start);
 }

@@ -205,7 +205,7 @@ TEST_F(TrashJourney, DeletingForGoodThroughALinkInTheTrashLeavesWhatItLeadsToAlo
     // Nothing would be deleted: no question counts it, the status says why at once.
     deleteRow(QStringLiteral("precious.txt"));
     EXPECT_TRUE(waitUntil([&] {
-        return statusShown() == QStringLiteral("“precious.txt”经由链接打开，不在废纸篓里，未删除");
+        return statusShown() == QStringLiteral("经由链接打开，不在废纸篓里，未删除：“precious.txt”");
     })) << statusShown().toStdString();
     EXPECT_FALSE(window().findChild<QMessageBox *>(QStringLiteral("deleteForeverConfirm")))
         << "asked to delete an item that will be refused";

@@ -457,12 +457,13 @@ TEST(Store, TheWindowSaysOnceWhichFileCouldNotBeRead)
 
     ScopedLanguage language("en");
     BrowserState first;
-    EXPECT_EQ(first.status(), QStringLiteral("Could not read “%1”: %2. It is left as it is; changes made "
-                                             "in this run are not written to it")
-                                  .arg(dataFile("recents.json"), systemReason(EIO)));
+    // The reason first, the path last: a short status line cuts the end.
+    EXPECT_EQ(first.status(), QStringLiteral("%1; it could not be read and is left as it is; changes made "
+                                             "in this run are not written to it: “%2”")
+                                  .arg(systemReason(EIO), dataFile("recents.json")));
     language.set("zh-Hans");
-    EXPECT_EQ(first.status(), QStringLiteral("无法读取“%1”：%2。它保持原样，本次运行中的更改不会写入它")
-                                  .arg(dataFile("recents.json"), systemReason(EIO)));
+    EXPECT_EQ(first.status(), QStringLiteral("%1，无法读取；它保持原样，本次运行中的更改不会写入它：“%2”")
+                                  .arg(systemReason(EIO), dataFile("recents.json")));
     BrowserState second;
     EXPECT_TRUE(second.status().isEmpty()) << second.status().toStdString();
 }
