@@ -17,12 +17,12 @@
 #include <QMenu>
 #include <QMutex>
 #include <QThread>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <sys/stat.h>
 
 using namespace ListTest;
@@ -35,31 +35,36 @@ QTemporaryDir &dataFolder()
     return folder;
 }
 
+// Two applications for a test type, one with "&" in its name, in a data folder put first
+// in XDG_DATA_DIRS before main() runs: GIO reads those folders once per process, and in a
+// run of the whole program other tests look applications up first.
+bool prepareDataFolder()
+{
+    qputenv("XDG_DATA_DIRS", dataFolder().path().toUtf8() + ":/usr/local/share:/usr/share");
+    const QString apps = dataFolder().path() + "/applications";
+    QDir().mkpath(apps);
+    const auto entry = [&](const QString &id, const QString &name) {
+        TestSupport::writeFile(apps + "/" + id, "[Desktop Entry]\nType=Application\nName=" + name.toUtf8()
+                                                     + "\nExec=true %f\nMimeType=text/x-marovel-test;\n");
+    };
+    entry("ab.desktop", "A&B Viewer");
+    entry("zed.desktop", "Zed Notes");
+    TestSupport::writeFile(apps + "/mimeinfo.cache", "[MIME Cache]\ntext/x-marovel-test=ab.desktop;zed.desktop;\n");
+    // The test type by extension, for GIO's lookup of the file.
+    const QString mime = dataFolder().path() + "/mime";
+    TestSupport::writeFile(mime + "/packages/marovel-test.xml",
+                           "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
+                           "<mime-type type=\"text/x-marovel-test\"><glob pattern=\"*.mtest\"/></mime-type></mime-info>\n");
+    const QByteArray index = "update-mime-database '" + QFile::encodeName(mime) + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int indexed = std::system(index.constData());
+    return true;
+}
+
+[[maybe_unused]] const bool dataFolderReady = prepareDataFolder();
+
 class FileMenu : public testing::Test
 {
 protected:
-    // Two applications for plain text, one with "&" in its name, in a data folder GIO
-    // reads before its first lookup of this process.
-    static void SetUpTestSuite()
-    {
-        qputenv("XDG_DATA_DIRS", dataFolder().path().toUtf8() + ":/usr/local/share:/usr/share");
-        const QString apps = dataFolder().path() + "/applications";
-        QDir().mkpath(apps);
-        const auto entry = [&](const QString &id, const QString &name) {
-            TestSupport::writeFile(apps + "/" + id, "[Desktop Entry]\nType=Application\nName=" + name.toUtf8()
-                                                         + "\nExec=true %f\nMimeType=text/x-marovel-test;\n");
-        };
-        entry("ab.desktop", "A&B Viewer");
-        entry("zed.desktop", "Zed Notes");
-        TestSupport::writeFile(apps + "/mimeinfo.cache",
-                               "[MIME Cache]\ntext/x-marovel-test=ab.desktop;zed.desktop;\n");
-        // The test type by extension, for GIO's lookup of the file.
-        const QString mime = dataFolder().path() + "/mime";
-        TestSupport::writeFile(mime + "/packages/marovel-test.xml",
-                               "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
-                               "<mime-type type=\"text/x-marovel-test\"><glob pattern=\"*.mtest\"/></mime-type></mime-info>\n");
-        QProcess::execute("update-mime-database", {mime});
-    }
     ScopedLanguage uiLanguage{QStringLiteral("zh-Hans")};
 
     QMenu *menuFor(const QString &name)
