@@ -117,7 +117,8 @@ struct ColumnLeast
 };
 constexpr ColumnLeast columnLeasts[] = {
     {FileListModel::NameColumn, 150},
-    {FileListModel::SuggestionColumn, 120},
+    // A proposal keeps its full width, sideways scrolling or not: it is what Apply writes.
+    {FileListModel::SuggestionColumn, 240},
     {FileListModel::SizeColumn, 56},
     {FileListModel::KindColumn, 64},
     {FileListModel::DateColumn, 100},
@@ -200,10 +201,6 @@ protected:
         EXPECT_GE(used, table->viewport()->width()) << "the columns leave the pane's right part empty";
         EXPECT_EQ(table->horizontalScrollBar()->maximum() > 0, least > table->viewport()->width())
             << "minimums " << least << " in " << table->viewport()->width() << " px";
-        // The proposal keeps its own width before the name grows.
-        if (!table->isColumnHidden(FileListModel::SuggestionColumn)
-            && table->columnWidth(FileListModel::NameColumn) > 150)
-            EXPECT_GE(table->columnWidth(FileListModel::SuggestionColumn), 240);
 
         // A kind is whole or cut at its end.
         const QMap<int, QString> kinds = paintedColumn(table, FileListModel::KindColumn);
@@ -236,6 +233,9 @@ protected:
                     continue;
                 ++withProposal;
                 EXPECT_FALSE(it.value().isEmpty());
+                // One that fits its column is shown whole.
+                if (table->fontMetrics().horizontalAdvance(proposal) + 16 <= table->columnWidth(cell.column()))
+                    EXPECT_EQ(it.value(), proposal);
                 const QPoint at = table->viewport()->mapToGlobal(table->visualRect(cell).center());
                 EXPECT_EQ(toolTipAt(at), proposal) << "the tooltip of " << it.value().toStdString();
             }

@@ -41,17 +41,19 @@ constexpr ColumnWidth columnWidths[FileListModel::ColumnCount] = {
 
 using Widths = std::array<int, FileListModel::ColumnCount>;
 
-// The widths of the columns in `available` pixels, 0 for a column left out. Every shown
-// column starts at its minimum; what the pane has beyond goes first to the suggestion
-// (the name an Apply writes must be readable), then to the name up to its own width, then
-// to size, kind and date in proportion to what each lacks of its preferred width, and the
-// rest to the name. A pane narrower than the minimums together scrolls sideways.
+// The widths of the columns in `available` pixels, 0 for a column left out. The suggestion
+// keeps its preferred width (the name an Apply writes must be readable) and every other
+// shown column starts at its minimum; what the pane has beyond goes to the name up to its
+// own width, then to size, kind and date in proportion to what each lacks of its preferred
+// width, and the rest to the name. A pane narrower than that scrolls sideways.
 Widths fitColumns(int available, const std::array<bool, FileListModel::ColumnCount> &shown, const Widths &preferred)
 {
     Widths widths{};
     int room = available;
     for (int c = 0; c < FileListModel::ColumnCount; ++c) {
-        widths[c] = shown[c] ? columnWidths[c].minimum : 0;
+        const int least = c == FileListModel::SuggestionColumn ? std::max(columnWidths[c].minimum, preferred[c])
+                                                               : columnWidths[c].minimum;
+        widths[c] = shown[c] ? least : 0;
         room -= widths[c];
     }
     const auto grow = [&](int column, int upTo) {
@@ -60,8 +62,6 @@ Widths fitColumns(int available, const std::array<bool, FileListModel::ColumnCou
         room -= step;
     };
     const int name = FileListModel::NameColumn;
-    if (shown[FileListModel::SuggestionColumn])
-        grow(FileListModel::SuggestionColumn, preferred[FileListModel::SuggestionColumn]);
     grow(name, columnWidths[name].width);
 
     const int rest[] = {FileListModel::SizeColumn, FileListModel::KindColumn, FileListModel::DateColumn};
