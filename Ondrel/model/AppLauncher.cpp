@@ -37,7 +37,8 @@ void AppLauncher::openWith(const QString &path, const QString &appId)
 
 void AppLauncher::openInTerminal(const QString &folder)
 {
-    Applications::openTerminal(folder);
+    if (!Applications::openTerminal(folder))
+        emit terminalFailed(folder);
 }
 
 QList<Volume> AppLauncher::cloudDrives() const

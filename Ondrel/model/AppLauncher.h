@@ -32,13 +32,15 @@ public:
     void setAppsLookup(AppsLookup lookup) { m_appsLookup = std::move(lookup); }
     // Starts the application with the file on a worker; launchFailed() tells when it would not.
     void openWith(const QString &path, const QString &appId);
-    // Opens a terminal in the folder; nothing happens when no terminal is installed.
+    // Opens a terminal in the folder; terminalFailed() tells when none is installed or it
+    // would not start.
     void openInTerminal(const QString &folder);
     // The online-account folders GIO reports, by display name; read anew each time.
     QList<Volume> cloudDrives() const;
 
 signals:
     void launchFailed(const QString &path, const LaunchError &error);
+    void terminalFailed(const QString &folder);
 
 private:
     QHash<QString, QList<Applications::App>> m_appsCache;

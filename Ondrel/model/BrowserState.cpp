@@ -33,6 +33,14 @@ BrowserState::BrowserState(QObject *parent)
       m_apps(new AppLauncher(this))
 {
     connect(m_apps, &AppLauncher::launchFailed, this, &BrowserState::tellNotOpened);
+    connect(m_apps, &AppLauncher::terminalFailed, this, [this](const QString &folder) {
+        const QString name = QFileInfo(folder).fileName();
+        const QString program = QFileInfo(Applications::terminal()).fileName();
+        tellStatus([name, program] {
+            return program.isEmpty() ? L("没有找到终端程序，未能在终端打开“%@”", name)
+                                     : L("终端“%@”未能启动，未能在终端打开“%@”", program, name);
+        });
+    });
     // The background writers report a failing file once; every window says it. The reason
     // comes before the file's path, which is what a short status line cuts.
     connect(&Store::shared(), &Store::writeFailed, this, [this](const QString &path, int error) {

@@ -5,9 +5,11 @@
 #include "kit/Widgets.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QUrl>
 
 #include <future>
+#include <optional>
 
 namespace {
 
@@ -15,6 +17,21 @@ namespace {
 class OpenJourney : public Journey
 {
 protected:
+    void TearDown() override
+    {
+        if (m_path)
+            qputenv("PATH", *m_path);
+        Journey::TearDown();
+    }
+
+    // Programs are looked up in an empty folder until the journey ends: no terminal is found.
+    void findNoPrograms()
+    {
+        if (!m_path)
+            m_path = qgetenv("PATH");
+        qputenv("PATH", folder(QStringLiteral("no-programs")).toUtf8());
+    }
+
     QString statusShown() const
     {
         auto *label = qobject_cast<Kit::ElidingLabel *>(find(QStringLiteral("statusText")));
@@ -37,6 +54,9 @@ protected:
         EXPECT_TRUE(arrivedAt(root));
         return root;
     }
+
+private:
+    std::optional<QByteArray> m_path;
 };
 
 // A file of a type no application is listed for: the status line says so and offers no
@@ -65,13 +85,30 @@ TEST_F(OpenJourney, AFileNoApplicationListsOffersNoOpenWith)
 TEST_F(OpenJourney, ADefaultApplicationThatCannotStartSaysWhy)
 {
     showFolderWith(QStringLiteral("notes.mvterm"));
-    qputenv("PATH", folder(QStringLiteral("no-terminal")).toUtf8()); // GIO finds no terminal
+    findNoPrograms(); // GIO finds no terminal
 
     click(rowCentre(QStringLiteral("notes.mvterm")));
     press(Qt::Key_Return);
     const QString said = QStringLiteral("“Marovel Terminal Tool”要在终端里运行，但系统中没有终端，未能打开“notes.mvterm”");
     EXPECT_TRUE(waitUntil([&] { return statusShown() == said; }, 5000)) << statusShown().toStdString();
     EXPECT_FALSE(openWithOffered());
+}
+
+// "Open in Terminal" with no terminal installed says so instead of doing nothing.
+TEST_F(OpenJourney, OpenInTerminalWithoutATerminalSaysSo)
+{
+    const QString root = folder(QStringLiteral("Open"));
+    QDir().mkpath(root + QStringLiteral("/Projects"));
+    launch({root});
+    ASSERT_TRUE(arrivedAt(root));
+    findNoPrograms();
+
+    click(rowCentre(QStringLiteral("Projects")));
+    QWidget *tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tile = find(QStringLiteral("tileTerminal"))) && tile->isVisible(); }));
+    click(centre(tile));
+    const QString said = QStringLiteral("没有找到终端程序，未能在终端打开“Projects”");
+    EXPECT_TRUE(waitUntil([&] { return statusShown() == said; }, 5000)) << statusShown().toStdString();
 }
 
 } // namespace
