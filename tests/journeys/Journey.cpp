@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -27,6 +28,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -343,6 +345,17 @@ QWidget *Journey::widgetAt(QPoint global)
             return top->childAt(top->mapFromGlobal(global)) ?: top;
     }
     return nullptr;
+}
+
+QString Journey::toolTipAt(QPoint global)
+{
+    QWidget *under = widgetAt(global);
+    if (!under)
+        return {};
+    QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(global), global);
+    QApplication::sendEvent(under, &help);
+    settle();
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 bool Journey::placed(QWidget *window)

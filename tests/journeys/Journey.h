@@ -79,6 +79,8 @@ protected:
     QWidget *openSettingsTab(const QString &tab);
     // The widget under a global point, as the window system would deliver a click.
     static QWidget *widgetAt(QPoint global);
+    // The tooltip shown after the pointer rests on a global point; empty when none shows.
+    static QString toolTipAt(QPoint global);
     // Waits until a shown top-level window has been placed where the pointer finds it.
     static bool placed(QWidget *window);
     // The name shown by the row under a global point of a list, or an empty text.

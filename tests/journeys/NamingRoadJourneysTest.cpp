@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QHelpEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -38,7 +37,6 @@
 #include <QStorageInfo>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
 
 namespace {
 
@@ -199,18 +197,6 @@ protected:
             names << QFileInfo(path).fileName();
         names.sort();
         return names;
-    }
-
-    // The tooltip shown after the pointer rests on `global` over a list.
-    static QString toolTipAt(QPoint global)
-    {
-        QWidget *under = widgetAt(global);
-        if (!under)
-            return {};
-        QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(global), global);
-        QApplication::sendEvent(under, &help);
-        settle();
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
 
     // The centre of the cell of `column` in the row showing `name`.

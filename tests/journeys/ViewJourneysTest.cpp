@@ -14,14 +14,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QHelpEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <QToolTip>
 #include <QWheelEvent>
 
 namespace {
@@ -164,18 +162,6 @@ protected:
             cells.insert(row, shown);
         }
         return cells;
-    }
-
-    // The tooltip shown after the pointer rests on `global`.
-    static QString toolTipAt(QPoint global)
-    {
-        QWidget *under = widgetAt(global);
-        if (!under)
-            return {};
-        QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(global), global);
-        QApplication::sendEvent(under, &help);
-        settle();
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
 
     void expectReadableColumns(int pane)
