@@ -26,7 +26,7 @@ void BrowserState::reveal(const QStringList &paths)
         return;
     QStringList existing;
     for (const QString &path : paths)
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        if (const QFileInfo info(path); info.exists() || info.isSymLink())
             existing << path;
     if (existing.isEmpty()) {
         tellStatus([paths] { return L("%@已不存在，无法显示", itemsNamed(paths)); });

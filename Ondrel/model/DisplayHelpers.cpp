@@ -4,7 +4,6 @@
 
 #include "FileItem.h"
 #include "Localization.h"
-#include "NameCollator.h"
 #include "Trash.h"
 
 #include <QDir>
@@ -63,19 +62,11 @@ Place placeOf(const QString &path)
 
 QString dateStrWithin(const QDateTime &date, const QFontMetrics &metrics, int width)
 {
-    if (!date.isValid() || date == FileItem::distantPast())
-        return {};
-    static const QString forms[] = {QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd"),
-                                    QStringLiteral("yy-MM-dd")};
-    const QDateTime local = date.toLocalTime();
-    const QLocale locale = NameCollator::interfaceLocale();
-    QString text;
-    for (const QString &form : forms) {
-        text = locale.toString(local, form);
-        if (metrics.horizontalAdvance(text) <= width)
-            break;
-    }
-    return text;
+    const QString full = dateStr(date);
+    if (full.isEmpty() || metrics.horizontalAdvance(full) <= width)
+        return full;
+    const QString day = dayStr(date);
+    return metrics.horizontalAdvance(day) <= width ? day : day.mid(2); // "yy-MM-dd"
 }
 
 QString displayName(const QString &path)
