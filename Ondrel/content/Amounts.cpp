@@ -284,8 +284,10 @@ bool partOfTotal(const QString &text, qsizetype start, qsizetype end)
     static const Rx::Pattern rate(QStringLiteral(R"(^[ \t]*\S{0,3}[ \t]*[%&][ \t]|\bsuppl)"), Rx::CaseInsensitive);
     if (Rx::matches(rate, text.mid(end, 16)))
         return true;
-    // The totals of a tax summary table, printed under the grand total.
-    static const Rx::Pattern summary(QStringLiteral(R"((?:GST|VAT|SST|Tax)\s*Summ?ary)"), Rx::CaseInsensitive);
+    // The totals of a tax summary table, printed under the grand total: under its heading,
+    // or under a header that names its tax codes ("TaxCode % Amt(RM) Tax(RM)").
+    static const Rx::Pattern summary(QStringLiteral(R"((?:GST|VAT|SST|Tax)\s*Summ?ary|\bTax\s*Code\b)"),
+                                     Rx::CaseInsensitive);
     const qsizetype from = std::max<qsizetype>(0, start - 400);
     const QString above = text.mid(from, start - from);
     Rx::Matcher heading(summary, above);
@@ -649,7 +651,7 @@ QList<LabelledFigure> labelledFigures(const QString &figures)
 // The confirmed total of a recognised page; "" when no labelled figure is confirmed. A
 // figure under a label only totals carry needs no confirmation when no other total of the
 // page disagrees with it.
-QString confirmedTotal(const QString &figures)
+QString confirmedTotal(const QString &figures, const QString &sure)
 {
     const Page page = readPage(figures);
     // A till prints its total with decimals: a whole number beside a "Total" is a count.
@@ -843,13 +845,30 @@ QString invoiceTotal(const QString &text, const QString &pagesRead)
     return amount(normDigits(text), normDigits(pagesRead));
 }
 
-QString recognisedTotal(const QString &text, const QString &pagesRead)
+QString recognisedTotal(const QString &text, const QString &pagesRead, const QString &sure)
 {
     // A Chinese invoice is read by its own labels; recognition's stray ideographs on an
     // English receipt do not make it one.
     if (chineseText(text))
         return invoiceTotal(text, pagesRead);
-    return confirmedTotal(figuresText(normDigits(text)));
+    return confirmedTotal(figuresText(normDigits(text)), sure);
+}
+
+bool figureStands(const QString &value, const QString &text)
+{
+    const qint64 cents = centsOfValue(value);
+    if (cents <= 0)
+        return false;
+    const QString figures = figuresText(normDigits(text));
+    const Page page = readPage(figures);
+    if (std::any_of(page.figures.begin(), page.figures.end(), [&](const PageFigure &f) { return f.cents == cents; })
+        || arithmeticGives(cents, page))
+        return true;
+    // A whole figure ("¥120") stands as a number of its own.
+    if (cents % 100 != 0)
+        return false;
+    const Rx::Pattern whole(QStringLiteral(R"((?<![0-9.,])%1(?![0-9]|[.,][0-9]))").arg(cents / 100), Rx::NoOptions);
+    return Rx::matches(whole, figures);
 }
 
 QString inferCurrency(const QString &text)
@@ -865,6 +884,12 @@ QString inferCurrency(const QString &text)
     QHash<QString, int> counts;
     for (const auto &[id, sign] : tests)
         counts[QString(QChar(sign))] = countCurrencyMarks(ContentPatterns::get(id), text);
+    // A page that counts in ringgit or is issued by a Malaysian company prints no "$": what
+    // recognition reads as one is a tax code ("S" for standard rate) or a smudge.
+    static const Rx::Pattern ringgitPage(
+        QStringLiteral(R"(\b(?:Sdn\.?[ \t]*Bhd|Bhd|MYR|Ringgit)\b|\bS/B\b|(?-i:\bRM\b))"), Rx::CaseInsensitive);
+    if (Rx::matches(ringgitPage, text))
+        counts[QStringLiteral("$")] = 0;
     // Another currency the text names is written by its code.
     Rx::Matcher other(ContentPatterns::get(Id::currencyOther), text);
     for (int tries = 0; tries < 64 && other.find(); ++tries) {

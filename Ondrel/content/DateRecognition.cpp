@@ -589,6 +589,19 @@ QString readDate(const DateHit &hit, const QDate &capturedOn)
     return possible.size() == 1 ? possible.first() : QString();
 }
 
+QSet<QString> datesReadIn(const QString &text)
+{
+    QSet<QString> dates;
+    for (const Found &run : dateRuns(text)) {
+        const QString piece = text.mid(run.start, run.end - run.start);
+        for (const bool monthFirst : {false, true}) {
+            if (const auto hit = dateAfter(QString(), piece, monthFirst); hit && !hit->date.isEmpty())
+                dates << hit->date;
+        }
+    }
+    return dates;
+}
+
 QString withoutDates(const QString &text)
 {
     QString blanked = text;

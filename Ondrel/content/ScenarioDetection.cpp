@@ -330,6 +330,10 @@ struct Context
     int quality = 3;
     bool readable = false;
     QString path;
+    // Recognised text: the lines that hold unsure words, marked (Extraction::unsure), and
+    // `text` with those words blanked out, what the page says surely.
+    QStringList unsure;
+    QString sure;
 };
 
 bool matches(Id id, const QString &text)
@@ -773,9 +777,62 @@ QString payee(const Context &c)
     return QString();
 }
 
+// What a scan or a photo says enters a name only where it was read surely: a figure that
+// stands in what the page says surely (or that its arithmetic gives), a date one of its
+// surely read dates can be, a party none of whose words was a guess. The rest is left out.
+QString sureFigure(const QString &figure, const Context &c)
+{
+    if (figure.isEmpty() || c.unsure.isEmpty())
+        return figure;
+    if (!figureStands(figure, c.sure))
+        return QString();
+    // A currency sign read from a smudge: the sign the page names surely, or none.
+    static const QString signs = QStringLiteral("$€£¥");
+    if (signs.contains(figure.front())) {
+        const QString currency = inferCurrency(c.sure);
+        if (currency != figure.front())
+            return currency + figure.mid(1);
+    }
+    return figure;
+}
+
+DateHit sureDate(DateHit hit, const Context &c)
+{
+    if (c.unsure.isEmpty())
+        return hit;
+    const QSet<QString> sure = datesReadIn(c.sure);
+    if (!hit.date.isEmpty() && !sure.contains(hit.date))
+        hit = DateHit{};
+    hit.readings.removeIf([&](const QString &reading) { return !sure.contains(reading); });
+    return hit;
+}
+
+// The parts of a name that are figures ("MYR31.45", "$8.20", "159") the page confirms
+// surely: read unsure where the name took them, they stay.
+QStringList confirmedFigures(const QString &base, const Context &c)
+{
+    static const Rx::Pattern figure(QStringLiteral(R"(^(?:[A-Z]{3}|[$€£¥])?[0-9][0-9.]*$)"), Rx::NoOptions);
+    QStringList confirmed;
+    if (c.unsure.isEmpty())
+        return confirmed;
+    for (const QString &part : base.split(u'_', Qt::SkipEmptyParts)) {
+        if (Rx::matches(figure, part) && figureStands(part, c.sure))
+            confirmed << part;
+    }
+    return confirmed;
+}
+
+QString sureParty(const QString &party, const Context &c)
+{
+    if (party.isEmpty() || c.unsure.isEmpty())
+        return party;
+    const QString safe = slug(party);
+    return UnsureWords::withoutUnsure(safe, c.unsure) == safe ? party : QString();
+}
+
 ScenarioMatch payment(const Context &c)
 {
-    const QString amount = ScenarioDetector::amount(c.text, c.pages);
+    const QString amount = sureFigure(ScenarioDetector::amount(c.text, c.pages), c);
     QString channel = lookup(paymentChannels, c.keys);
     // A bank by its own name, as the document gives it ("中国银行"), not the word 银行.
     if (channel.isEmpty() || channel == L("银行")) {
@@ -790,8 +847,8 @@ ScenarioMatch payment(const Context &c)
     QString paidTo = payee(c);
     if (!channel.isEmpty() && (paidTo.contains(channel) || channel.contains(paidTo)))
         paidTo.clear();
-    const DateHit hit = contentDateHit(
-        c.text, {"支付时间", "交易时间", "时间", "日期", "Payment Date", "Date", "Paid on"});
+    const DateHit hit = sureDate(contentDateHit(
+        c.text, {"支付时间", "交易时间", "时间", "日期", "Payment Date", "Date", "Paid on"}), c);
     ScenarioMatch m;
     m.kind = ScenarioKind::payment;
     m.signalStrength = (amount.isEmpty() ? 1 : 2) + (channel.isEmpty() ? 0 : 1);
@@ -836,11 +893,14 @@ QString tillShop(const Context &c)
 
 ScenarioMatch invoice(const Context &c, const Signals &s)
 {
-    const QString total = c.quality == int(Extractor::ExtractionQuality::ocr) ? recognisedTotal(c.text, c.pages)
-                                                                               : invoiceTotal(c.text, c.pages);
-    const DateHit hit =
+    const QString total = sureFigure(c.quality == int(Extractor::ExtractionQuality::ocr)
+                                         ? recognisedTotal(c.text, c.pages, c.sure)
+                                         : invoiceTotal(c.text, c.pages),
+                                     c);
+    const DateHit hit = sureDate(
         contentDateHit(c.text, {"开票日期", "开票", "日期", "Invoice Date", "Date of Issue", "Issue Date",
-                                "Date", "Issued"});
+                                "Date", "Issued"}),
+        c);
     Parties parties = invoiceParties(c.text);
     // An air itinerary prints 电子客票号 too; it is no railway ticket, and its seller is the
     // airline, not the railway.
@@ -860,10 +920,11 @@ ScenarioMatch invoice(const Context &c, const Signals &s)
             buyer = rest;
     }
 
+    buyer = sureParty(buyer, c);
     const int datePoint = !hit.date.isEmpty() && !hit.ambiguous ? 1 : 0;
-    QString seller = parties.seller;
+    QString seller = sureParty(parties.seller, c);
     if (seller.isEmpty() && s.tillReceipt)
-        seller = tillShop(c);
+        seller = sureParty(tillShop(c), c);
     ScenarioMatch m;
     m.kind = ScenarioKind::invoice;
     if (!seller.isEmpty()) {
@@ -1542,6 +1603,8 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
         return recognised ? mendRecognisedDates(readingText(from)) : readingText(from);
     };
     c.text = reading(shown);
+    c.unsure = unsure;
+    c.sure = unsure.isEmpty() ? c.text : reading(ImprintLines::blanked(UnsureWords::sureText(text, unsure)));
     c.keys = keywordText(shown);
     c.pages = reading(ImprintLines::blanked(pagesRead));
     c.page = c.text;
@@ -1558,7 +1621,7 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
     c.readable = TextUtil::graphemeCount(text.trimmed()) >= 8 && !Core::garbled(text)
                  && !Extractor::isBrokenText(text);
     ScenarioMatch m = withoutPrivateNumbers(decide(c), c);
-    m.base = UnsureWords::withoutUnsure(m.base, unsure);
+    m.base = UnsureWords::withoutUnsure(m.base, unsure, confirmedFigures(m.base, c));
     return finish(NameKeeping::keepWhatTheNameSays(m, c.name));
 }
 

@@ -127,6 +127,8 @@ QString withoutDates(const QString &text);
 // date whose separators were lost ("30032018"). Only runs that become a valid date change,
 // and never a run labelled as a number ("RECEIPT NO: 10052017").
 QString mendRecognisedDates(const QString &text);
+// Every date a date-shaped run of the text can be read as, in either order ("yyyy-MM-dd").
+QSet<QString> datesReadIn(const QString &text);
 
 // ---------------------------------------------------------------------------------------
 // Amounts and currencies
@@ -148,7 +150,12 @@ QString invoiceTotal(const QString &text, const QString &pagesRead = QString());
 // it (the figure stands twice, or cash less change or the amount before tax plus the tax
 // give it): recognition misreads digits, and a wrong amount in a name is worse than none.
 // A Chinese text is read as invoiceTotal() reads it.
-QString recognisedTotal(const QString &text, const QString &pagesRead = QString());
+QString recognisedTotal(const QString &text, const QString &pagesRead = QString(),
+                        const QString &sure = QString());
+// Whether a figure as a name writes it ("MYR31.45", "$8.20", "159") stands in the text, or
+// the text's arithmetic (cash less change, the amount before tax plus the tax) gives it. Of
+// the text a page says surely, the page's confirmation of a figure read unsure.
+bool figureStands(const QString &value, const QString &text);
 // The currency of a figure without a sign of its own, as the text suggests: the one it
 // names most often ("¥", "$", "€", "£", or the ISO 4217 code of another, "INR", "MYR"), "¥"
 // for a Chinese text, else "" (a name carries no sign the document does not show). Codes

@@ -2,6 +2,7 @@
 
 #include "TextRecognition.h"
 
+#include <QHash>
 #include <QList>
 
 #include <algorithm>
@@ -158,7 +159,7 @@ void markUnsure(const QStringList &words, const MarkedLine &line, QList<bool> &d
 
 } // namespace
 
-QString withoutUnsure(const QString &base, const QStringList &markedLines)
+QString withoutUnsure(const QString &base, const QStringList &markedLines, const QStringList &confirmed)
 {
     if (markedLines.isEmpty() || base.isEmpty())
         return base;
@@ -168,13 +169,40 @@ QString withoutUnsure(const QString &base, const QStringList &markedLines)
         markUnsure(words, unmarked(marked), dropped);
     QStringList kept;
     for (qsizetype i = 0; i < words.size(); ++i) {
-        if (!dropped[i])
+        if (!dropped[i] || confirmed.contains(words[i]))
             kept << words[i];
     }
     const QString result = kept.join(u'_');
     return std::any_of(result.begin(), result.end(), [](QChar c) { return c.isLetterOrNumber(); })
                ? result
                : QString();
+}
+
+QString sureText(const QString &text, const QStringList &markedLines)
+{
+    if (markedLines.isEmpty())
+        return text;
+    QHash<QString, QList<Span>> unsureOf;
+    for (const QString &marked : markedLines) {
+        const MarkedLine line = unmarked(marked);
+        unsureOf[line.text] << line.unsure;
+    }
+    QString sure = text;
+    qsizetype start = 0;
+    while (start <= sure.size()) {
+        qsizetype end = sure.indexOf(u'\n', start);
+        if (end < 0)
+            end = sure.size();
+        const auto found = unsureOf.constFind(text.mid(start, end - start));
+        if (found != unsureOf.constEnd()) {
+            for (const Span &span : *found) {
+                for (qsizetype i = start + span.first; i < start + span.second && i < end; ++i)
+                    sure[i] = u' ';
+            }
+        }
+        start = end + 1;
+    }
+    return sure;
 }
 
 } // namespace UnsureWords

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QMutex>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTransform>
 
@@ -136,6 +137,12 @@ constexpr int smallPrint = 28;
 // A first reading shorter than this may have lost faint print to the page's threshold.
 constexpr qsizetype faintText = 8;
 constexpr qsizetype sampleLines = 2;
+// A figure whose every character was read with at least this confidence stays sure when the
+// other readings of its line make nothing of it (they read noise, or another part of the
+// line); a misread digit scores mostly below it.
+constexpr float sureFigureConfidence = 95;
+// At most this many lines with figures are read a second time.
+constexpr int maxFigureLines = 40;
 // A darkened reading of faded print that finds many more lines is taken from this mean
 // confidence on: below it, the lines found are mostly the paper's grain.
 constexpr int fadedConfidence = 45;
@@ -228,6 +235,21 @@ QImage darkened(const QImage &grey)
     return result;
 }
 
+// A recognised line's text with where its unsure words stand (start, length).
+struct FigureWord
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    float weakest = 0; // the least confidence of its digits and currency signs
+};
+
+struct LineText
+{
+    QString text;
+    QList<std::pair<qsizetype, qsizetype>> unsure;
+    QList<FigureWord> figureWords;
+};
+
 struct PassResult
 {
     // TimedOut: the limit ended the reading; text and lines hold what was read until then.
@@ -235,6 +257,8 @@ struct PassResult
     QString text;
     int confidence = -1;
     QList<Line> lines;
+    QList<LineText> lineTexts; // beside `lines`, one for each
+    QString languages;         // the pass's recognition data
     QStringList unsure; // the lines holding words read below unsureConfidence, marked
 };
 
@@ -287,7 +311,9 @@ struct LineReading
     QString text;
     Line line;
     QList<std::pair<qsizetype, qsizetype>> unsure; // where its unsure words stand: start, length
+    QList<FigureWord> figureWords;                 // its words holding figures
     qsizetype searched = 0;                        // where the next word is looked for
+    qsizetype index = -1;                          // its place in the pass's boxed lines
 };
 
 QString utf8Text(tesseract::ResultIterator &it, tesseract::PageIteratorLevel level)
@@ -296,8 +322,34 @@ QString utf8Text(tesseract::ResultIterator &it, tesseract::PageIteratorLevel lev
     return text ? QString::fromUtf8(text.get()).trimmed() : QString();
 }
 
+// A character a figure is made of: a digit or a currency sign.
+bool isFigureCharacter(QChar c)
+{
+    return c.isDigit() || c.category() == QChar::Symbol_Currency;
+}
+
+// The least confidence with which the word's digits and currency signs were read, or none
+// for a word without any. A figure is only as sure as its least sure character: a total
+// whose first digit was a guess reads as confidently as a whole word as one read right.
+std::optional<float> weakestFigureCharacter(const tesseract::ResultIterator &word)
+{
+    tesseract::ResultIterator symbol = word;
+    std::optional<float> weakest;
+    for (int count = 0; count < 64; ++count) {
+        const QString character = utf8Text(symbol, tesseract::RIL_SYMBOL);
+        if (!character.isEmpty() && isFigureCharacter(character[0])) {
+            const float confidence = symbol.Confidence(tesseract::RIL_SYMBOL);
+            weakest = weakest ? std::min(*weakest, confidence) : confidence;
+        }
+        if (symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL)
+            || !symbol.Next(tesseract::RIL_SYMBOL))
+            break;
+    }
+    return weakest;
+}
+
 // Finds the iterator's word in its line and notes it when it was read with little
-// confidence.
+// confidence, or when it holds a figure one of whose characters was.
 void noteWord(tesseract::ResultIterator &it, LineReading &reading)
 {
     const QString word = utf8Text(it, tesseract::RIL_WORD);
@@ -309,15 +361,25 @@ void noteWord(tesseract::ResultIterator &it, LineReading &reading)
     reading.searched = at + word.size();
     if (it.Confidence(tesseract::RIL_WORD) < unsureConfidence)
         reading.unsure.append({at, word.size()});
+    if (std::any_of(word.begin(), word.end(), isFigureCharacter)) {
+        if (const std::optional<float> weakest = weakestFigureCharacter(it))
+            reading.figureWords.append({at, word.size(), *weakest});
+    }
 }
 
-// The line with its unsure words between unsureOpen and unsureClose.
-QString markedLine(const LineReading &reading)
+// The line with its unsure spans between unsureOpen and unsureClose.
+QString markedLine(const QString &text, QList<std::pair<qsizetype, qsizetype>> unsure)
 {
-    QString marked = reading.text;
-    for (auto span = reading.unsure.crbegin(); span != reading.unsure.crend(); ++span) {
-        marked.insert(span->first + span->second, QChar(unsureClose));
+    std::sort(unsure.begin(), unsure.end());
+    QString marked = text;
+    qsizetype coveredFrom = text.size();
+    for (auto span = unsure.crbegin(); span != unsure.crend(); ++span) {
+        const qsizetype end = std::min(span->first + span->second, coveredFrom);
+        if (end <= span->first)
+            continue; // inside a span already marked
+        marked.insert(end, QChar(unsureClose));
         marked.insert(span->first, QChar(unsureOpen));
+        coveredFrom = span->first;
     }
     return marked;
 }
@@ -344,18 +406,25 @@ void collectLines(tesseract::ResultIterator &it, PassResult &result, QStringList
                          int(text.split(u' ', Qt::SkipEmptyParts).size()),
                          std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }),
                          text.endsWith(u':') || text.endsWith(u'：')},
-                    {}, 0};
+                    {}, {}, 0};
                 texts << text;
-                if (boxed)
+                if (boxed) {
+                    reading->index = result.lines.size();
                     result.lines << reading->line;
+                    result.lineTexts << LineText{text, {}};
+                }
             }
         }
         if (!reading)
             continue;
         noteWord(it, *reading);
         if (it.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD)) {
-            if (!reading->unsure.isEmpty())
-                result.unsure << markedLine(*reading);
+            if (reading->index >= 0) {
+                result.lineTexts[reading->index].unsure = reading->unsure;
+                result.lineTexts[reading->index].figureWords = reading->figureWords;
+            }
+            else if (!reading->unsure.isEmpty())
+                result.unsure << markedLine(reading->text, reading->unsure);
             reading.reset();
         }
     } while (it.Next(tesseract::RIL_WORD));
@@ -366,6 +435,7 @@ PassResult runPass(const QImage &grey, int dpi, const QString &languages, const 
                    Threshold threshold = Threshold::page)
 {
     PassResult result;
+    result.languages = languages;
     tesseract::TessBaseAPI *api = threadEngines().engine(languages);
     if (!api) {
         result.outcome = PassResult::Unavailable;
@@ -484,6 +554,182 @@ void readTurned(QImage &grey, int dpi, const QString &languages, PassResult &bes
             return;
         }
     }
+}
+
+// The figures of a line that a name may carry: amounts with decimals and dates, as runs of
+// digits and separators ("102.00", "19/10/2018", "10052017"). Each with where it stands.
+QList<std::pair<qsizetype, qsizetype>> figureRuns(const QString &text)
+{
+    static const QRegularExpression run(QStringLiteral(R"((?<![0-9])[0-9][0-9.,/:-]*[0-9](?![0-9]))"));
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    for (auto it = run.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString found = m.captured(0);
+        const auto digits = std::count_if(found.begin(), found.end(), [](QChar c) { return c.isDigit(); });
+        const bool separated = found.contains(u'.') || found.contains(u',') || found.contains(u'/')
+                               || found.contains(u'-');
+        if ((separated && digits >= 3) || digits >= 6)
+            runs.append({m.capturedStart(0), m.capturedLength(0)});
+    }
+    return runs;
+}
+
+// The runs of figures in another reading of a line, a space after a separator allowed
+// ("31. 05"), each as its digits and its shape (its separators, each digit a "9", a decimal
+// comma as a point).
+struct FigureRun
+{
+    QString digits;
+    QString shape;
+};
+
+FigureRun figureRunOf(const QString &written)
+{
+    FigureRun run;
+    for (const QChar c : written) {
+        if (c.isDigit()) {
+            run.digits += c;
+            run.shape += u'9';
+        } else if (c != u' ') {
+            run.shape += c == u',' ? u'.' : c;
+        }
+    }
+    return run;
+}
+
+QList<FigureRun> otherRuns(const QString &text)
+{
+    static const QRegularExpression run(QStringLiteral(R"([0-9]+(?:[.,/:-] ?[0-9]+)*)"));
+    QList<FigureRun> runs;
+    for (auto it = run.globalMatch(text); it.hasNext();)
+        runs << figureRunOf(it.next().captured(0));
+    return runs;
+}
+
+// Whether another reading reads the figure alike: the same digits (a decimal point read as
+// a comma or lost is no disagreement), or a longer run that holds them.
+bool readAlike(const FigureRun &figure, const QList<FigureRun> &other)
+{
+    return std::any_of(other.begin(), other.end(), [&](const FigureRun &run) {
+        return run.digits == figure.digits || (figure.digits.size() >= 4 && run.digits.contains(figure.digits));
+    });
+}
+
+// Whether another reading reads the figure otherwise: a figure of the same shape with one
+// or two of its digits different ("24-01-16" for "24-01-18", "31.45" for "34.45"). A
+// reading that agrees elsewhere does not outweigh it: recognition repeats a misread at
+// nearby scales as readily as it repeats the true figure.
+bool readOtherwise(const FigureRun &figure, const QList<FigureRun> &other)
+{
+    return std::any_of(other.begin(), other.end(), [&](const FigureRun &run) {
+        if (run.shape != figure.shape || run.digits == figure.digits)
+            return false;
+        int different = 0;
+        for (qsizetype i = 0; i < run.digits.size(); ++i)
+            different += run.digits[i] != figure.digits[i] ? 1 : 0;
+        return different <= 2;
+    });
+}
+
+// A line cut out of the page at another scale than the page's, read again as one line.
+QString lineReadAgain(tesseract::TessBaseAPI *api, const QImage &grey, const QRect &box, double scale,
+                      Threshold threshold, const WorkLimit &limit)
+{
+    const int margin = std::max(3, box.height() / 3);
+    const QRect area = box.adjusted(-margin, -margin, margin, margin) & grey.rect();
+    if (area.width() < 8 || area.height() < 8)
+        return {};
+    const QImage crop = grey.copy(area).scaled(area.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    api->SetVariable("thresholding_method", threshold == Threshold::adaptive ? "1" : "0");
+    api->SetImage(crop.constBits(), crop.width(), crop.height(), 1, static_cast<int>(crop.bytesPerLine()));
+    PassResult::Outcome outcome;
+    if (!recognizeWithin(api, limit, &outcome))
+        return {};
+    const std::unique_ptr<char[]> text(api->GetUTF8Text());
+    return text ? QString::fromUtf8(text.get()) : QString();
+}
+
+// Reads the page's lines that hold figures again, each cut out at other scales, and marks
+// unsure every figure that no other reading reads alike: recognition misreads a digit
+// ("18.00" as "48.00", a day 15 as 18) mostly at one scale only, and with full confidence.
+// Lines not reached within the limit keep only their first reading's marks.
+void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &best, const WorkLimit &limit)
+{
+    tesseract::TessBaseAPI *api = threadEngines().engine(languages);
+    if (!api)
+        return;
+    api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    int checked = 0;
+    for (qsizetype i = 0; i < best.lines.size() && i < best.lineTexts.size(); ++i) {
+        LineText &line = best.lineTexts[i];
+        QList<std::pair<qsizetype, qsizetype>> waiting = figureRuns(line.text);
+        if (waiting.isEmpty())
+            continue;
+        if (++checked > maxFigureLines || limit.exceeded() || stopped())
+            break;
+        const QList<std::pair<qsizetype, qsizetype>> runs = waiting;
+        const QRect box = best.lines[i].box;
+        // Small print larger, large print smaller; then nearer the page's own scale.
+        const bool small = box.height() < 40;
+        const std::pair<double, Threshold> readings[] = {{small ? 2.0 : 0.6, Threshold::page},
+                                                         {small ? 1.5 : 0.8, Threshold::adaptive}};
+        QList<std::pair<qsizetype, qsizetype>> contradicted;
+        for (const auto &[scale, threshold] : readings) {
+            if (waiting.isEmpty() || limit.exceeded() || stopped())
+                break;
+            const QList<FigureRun> again = otherRuns(lineReadAgain(api, grey, box, scale, threshold, limit));
+            for (const auto &run : runs) {
+                if (readOtherwise(figureRunOf(line.text.mid(run.first, run.second)), again)
+                    && !contradicted.contains(run))
+                    contradicted << run;
+            }
+            waiting.removeIf([&](const std::pair<qsizetype, qsizetype> &run) {
+                return readAlike(figureRunOf(line.text.mid(run.first, run.second)), again);
+            });
+        }
+        // A figure no other reading could make out is as sure as its characters were read;
+        // one another reading reads otherwise is unsure however clear it looked.
+        waiting.removeIf([&](const std::pair<qsizetype, qsizetype> &run) {
+            return std::any_of(line.figureWords.begin(), line.figureWords.end(), [&](const FigureWord &word) {
+                return word.start < run.first + run.second && run.first < word.start + word.length
+                       && word.weakest >= sureFigureConfidence;
+            });
+        });
+        for (const auto &run : std::as_const(contradicted)) {
+            if (!waiting.contains(run))
+                waiting << run;
+        }
+        // A figure two readings agree on is sure, whatever its word's confidence; its word
+        // stays unsure only for the letters glued to it.
+        line.unsure.removeIf([&](const std::pair<qsizetype, qsizetype> &word) {
+            return std::any_of(runs.begin(), runs.end(), [&](const std::pair<qsizetype, qsizetype> &run) {
+                if (waiting.contains(run) || run.first + run.second <= word.first
+                    || word.first + word.second <= run.first)
+                    return false;
+                for (qsizetype at = word.first; at < word.first + word.second; ++at) {
+                    const bool inRun = at >= run.first && at < run.first + run.second;
+                    if (!inRun && line.text[at].isLetter())
+                        return false;
+                }
+                return true;
+            });
+        });
+        line.unsure << waiting;
+    }
+    api->Clear();
+    api->SetVariable("thresholding_method", "0");
+    api->SetPageSegMode(tesseract::PSM_AUTO);
+}
+
+// The pass's reading: its text and every line that holds unsure words, marked.
+Reading readingOf(const PassResult &pass)
+{
+    Reading reading{pass.text, pass.unsure};
+    for (const LineText &line : pass.lineTexts) {
+        if (!line.unsure.isEmpty())
+            reading.unsure << markedLine(line.text, line.unsure);
+    }
+    return reading;
 }
 
 } // namespace
@@ -642,7 +888,6 @@ Reading read(const QImage &image, const QString &interfaceLanguage, const WorkLi
             return {};
         const int dpi = qRound(image.dotsPerMeterX() * 0.0254);
         const auto timeLeft = [&] { return !limit.exceeded() && !stopped(); };
-        const auto reading = [](const PassResult &pass) { return Reading{pass.text, pass.unsure}; };
         const auto isChinese = [](const QString &pass) {
             return pass.contains(QLatin1String("chi_"));
         };
@@ -651,6 +896,11 @@ Reading read(const QImage &image, const QString &interfaceLanguage, const WorkLi
         const QStringList order = passes(interfaceLanguage);
         PassResult best;
         qsizetype next = 0;
+        const auto reading = [&](PassResult &pass) {
+            if (pass.outcome == PassResult::Done && !limit.exceeded() && !stopped())
+                readFiguresAgain(grey, pass.languages, pass, limit);
+            return readingOf(pass);
+        };
         while (next < order.size() && best.outcome != PassResult::Done && !stopped()) {
             if (limit.exceeded()) {
                 best.outcome = PassResult::TimedOut;

@@ -62,7 +62,10 @@ QString printedDate(const QString &printed)
     static const QRegularExpression numeric(QStringLiteral(R"(^(\d{1,2})[/.-](\d{1,2})[/.-](\d{2}|\d{4})$)"));
     static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
     static const QRegularExpression named(QStringLiteral(R"(^(\d{1,2})\s+([A-Za-z]{3})\w*\s+(\d{4})$)"));
-    const QString t = printed.trimmed();
+    // As a person copied it: "(06/12/2016)" is the date between its brackets.
+    QString t = printed.trimmed();
+    if (t.startsWith(u'(') && t.endsWith(u')'))
+        t = t.mid(1, t.size() - 2).trimmed();
     QDate date;
     if (const auto m = numeric.match(t); m.hasMatch()) {
         int year = m.captured(3).toInt();

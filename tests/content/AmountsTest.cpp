@@ -139,6 +139,10 @@ TEST(Amounts, RecognisedReceiptTotals)
          "7.40"},
         // A rounded total nothing confirms yields to the cash less the change.
         {"Total 14.90\nFinal Total = 14.98\nCASH 20.00\nCHANGE 5.10", "14.90"},
+        // The totals row of a table of tax codes is the amount before tax and the tax.
+        {"Total Sales (Excluding GST) 212.00\nTotal GST : 12 72\nTotal Sales (Inclusive of GST) : 224.72\n"
+         "CASH : 224.72\nChange : 0.00\nTaxCode % Amt(RM) Tax(RM)\nSR 6 212.00 12.72\nTotal : 212.00 12.72",
+         "MYR224.72"},
         // Without a rounding line a net total is the amount before tax, never the total.
         {"Net Total 100.00\nVAT 20% 20.00\nNet Amount 100.00", ""},
     };
@@ -178,6 +182,9 @@ TEST(Amounts, CurrencyOnlyWithAnAmountOrDeclared)
         {"All prices in £\nTotal 12.50", "£"},
         {"Total (EUR) 12.50", "€"},
         {"Amount(RM) 12.50", "MYR"},
+        // A Malaysian company's page prints no dollar: a "$" there is a tax code or a smudge.
+        {"Kedai Maju Sdn Bhd\nSpring Water 1.5L 3.70 $\nTOTAL 3.70\n$ 6 3.49 0.21", ""},
+        {"Total RM 12.50\nCash $20.00", "MYR"},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(inferCurrency(text), expected) << text;

@@ -80,4 +80,49 @@ TEST(UnsureWords, NamingLeavesOutTheMisreadWhileTheTextKeepsIt)
     EXPECT_TRUE(read.text.contains("Bramwel1 Hardware Ltd"));
 }
 
+// A figure, a date or a party read from a scan enters the name, and the sentence that
+// explains it, only where it was read surely; a figure read unsure only where the page
+// confirms it (printed again surely, or given by its arithmetic). The rest of the name stays.
+TEST(UnsureWords, AFactReadUnsureEntersOnlyWhereThePageConfirmsIt)
+{
+    const Pinned pinned(QStringLiteral("en"));
+    const QString text = QStringLiteral("Lumen Cafe Sdn Bhd\nGST ID: 000123456789\nTAX INVOICE\n"
+                                        "Date: 14/03/2018 12:05\nCoffee 8.50\nCake 4.00\n"
+                                        "Subtotal 12.50\nTotal 12.50\nCash 20.00\nChange 7.50\nThank you");
+    struct Case
+    {
+        const char *label;
+        std::initializer_list<const char *> unsure;
+        bool amount;
+        bool date;
+        bool shop;
+    };
+    const Case cases[] = {
+        {"all read surely", {}, true, true, true},
+        {"the total unsure, the subtotal sure", {"Total [12.50]"}, true, true, true},
+        {"every 12.50 unsure, the cash less the change gives it", {"Total [12.50]", "Subtotal [12.50]"}, true,
+         true, true},
+        {"every figure that gives 12.50 unsure",
+         {"Total [12.50]", "Subtotal [12.50]", "Cash [20.00]", "Change [7.50]"}, false, true, true},
+        {"the only date unsure", {"Date: [14/03/2018] 12:05"}, true, false, true},
+        {"the shop's name unsure", {"[Lumen] Cafe Sdn Bhd"}, true, true, false},
+    };
+    for (const Case &c : cases) {
+        QStringList lines;
+        for (const char *line : c.unsure)
+            lines << marked(line);
+        FakeModel model;
+        const ScenarioMatch m = ScenarioDetector::detect(missingFile("scan.jpg"), text, ContentSource::imageOcr,
+                                                         "qwen2.5:7b", model.describe(), QString(), lines);
+        const std::string shown = c.label + std::string(": ") + ::testing::PrintToString(m);
+        EXPECT_EQ(m.kind, ScenarioKind::invoice) << shown;
+        EXPECT_EQ(m.base.contains("12.50"), c.amount) << shown;
+        EXPECT_EQ(m.recognized.contains("12.50"), c.amount) << shown;
+        EXPECT_EQ(m.datePrefix == "2018-03-14", c.date) << shown;
+        EXPECT_EQ(m.recognized.contains("Lumen"), c.shop) << shown;
+        EXPECT_EQ(m.base.contains("Lumen"), c.shop) << shown;
+        EXPECT_TRUE(m.base.contains("Invoice")) << shown;
+    }
+}
+
 } // namespace

@@ -294,8 +294,10 @@ Outcome propose(const QString &path)
     clock.start();
     Outcome outcome;
     outcome.read = Extractor::extract(path, false);
+    // As the application detects: with the pages read and the words read unsure.
     outcome.match = ScenarioDetector::detect(path, outcome.read.text, outcome.read.source,
-                                             QStringLiteral("none"), {});
+                                             QStringLiteral("none"), {}, outcome.read.pagesRead,
+                                             outcome.read.unsure);
     const QString name = QFileInfo(path).fileName();
     if (auto early = Core::keptBeforeDetection(path, outcome.read))
         outcome.proposal = *early;
