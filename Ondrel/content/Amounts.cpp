@@ -131,7 +131,7 @@ QString figureBesideSign(const QString &text, qsizetype signStart, qsizetype sig
 
 // Whether a currency sign at [start, end) names the document's currency: written beside
 // an amount on a line that is no discount and no number, or declaring the currency
-// ("Amount (€)", "prices in £"). A sign glued between digits ("001188€7", "03-$123") or
+// ("Amount (€)", "prices in £"). A sign glued between digits ("004271€3", "03-$123") or
 // standing alone among other characters is recognition's reading of something else.
 bool signCounts(const QString &text, qsizetype start, qsizetype end)
 {
@@ -271,7 +271,7 @@ bool partOfTotal(const QString &text, qsizetype start, qsizetype end)
     if (partByWordsBefore(text, start) || AmountClues::says(lineAround(text, start), Meaning::owed))
         return true;
     // The rest of the label up to its figure: "Total Sales (Excluding GST)", "Total GST",
-    // "TOTAL INCLUDES 6% GST 0.48" label the amount before tax or the tax itself.
+    // "TOTAL INCLUDES 6% GST 0.53" label the amount before tax or the tax itself.
     static const Rx::Pattern beforeTax(
         QStringLiteral(R"(\b(?:excl\w*|exclusive|ex\.?\s+(?:gst|vat|tax)|before\s+(?:tax|gst|vat|sst)|w/o)\b|^\W*(?:gst|sst|vat|tax|includes)\b)"),
         Rx::CaseInsensitive);
@@ -557,7 +557,7 @@ const Rx::Pattern &recognisedTotalLabel()
 }
 
 // The first figure on the rest of a label's line, however many words stand between
-// ("Total Sales (Inclusive of GST) : 23.32"); a rate ("6%") is passed over.
+// ("Total Sales (Inclusive of GST) : 18.74"); a rate ("6%") is passed over.
 Figure valueOnLabelLine(const QString &text, qsizetype labelEnd)
 {
     const qsizetype newline = text.indexOf(u'\n', labelEnd);

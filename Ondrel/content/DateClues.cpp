@@ -35,7 +35,7 @@ const QList<OrderClue> &orderClues()
         {QStringLiteral(R"((?-i:\b[A-Z]{1,2}[0-9][A-Z0-9]?[ ][0-9][A-Z]{2}\b))"), dayFirst,
          "a British postcode (\"SW1A 1AA\")"},
         // Five digits and a town at the end of a line: a postcode before its town, as most
-        // of Europe and Malaysia write it ("10115 Berlin", "81100 JOHOR BAHRU"). A street
+        // of Europe and Malaysia write it ("10115 Berlin", "80350 JOHOR BAHRU"). A street
         // with a five-digit number ("12345 Main Street") is no postcode.
         {QStringLiteral(R"((?:^|(?<=[\n,.]))[ \t]*[0-9]{5}[ \t]+)"
                         R"((?![A-Za-z. ]{0,40}\b(?:St|Street|Ave|Avenue|Blvd|Boulevard|Road|Rd|Drive|Dr|Lane|Ln|)"

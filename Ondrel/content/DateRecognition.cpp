@@ -179,7 +179,7 @@ void blank(QString &text, qsizetype start, qsizetype end)
 }
 
 // Where the runs labelled as numbers stand ("Receipt No: 10052017", "Invoice:
-// 2024-03-1187", "Tel 03-7859 9863"): none is ever read, nor mended, into a date.
+// 2024-03-1187", "Tel 03-7214 6638"): none is ever read, nor mended, into a date.
 QList<Found> labelledNumbers(const QString &text)
 {
     QList<Found> numbers;
@@ -357,7 +357,7 @@ ReadingOrder clueOrder(const QString &text, int atLeast = 1)
 }
 
 // Blanks the numeric dates that the order several clues of the page's class agree on rules
-// out: "01/14/2017" on a page priced in ringgit by a Sdn Bhd is recognition's misreading of
+// out: "03/16/2017" on a page priced in ringgit by a Sdn Bhd is recognition's misreading of
 // a digit, not a date written month first. The page contradicts such a date, so it is
 // neither read nor counted as evidence of the order.
 void blankRuledOut(QString &masked, const QString &text, const QList<Found> &runs)
@@ -683,7 +683,7 @@ QString mendRecognisedDates(const QString &text)
         Rx::NoOptions);
     static const Rx::Pattern glued(
         QStringLiteral(R"((?<![0-9A-Za-z.,/-])([0-9]{2})([0-9]{2})[/.-]?(20[0-9]{2})(?![0-9A-Za-z.,/-]))"), Rx::NoOptions);
-    // "28/08, 2017": the second separator read as a comma.
+    // "26/08, 2017": the second separator read as a comma.
     static const Rx::Pattern commaBeforeYear(
         QStringLiteral(R"((?<![0-9A-Za-z.,/-])([0-9]{1,2})([/.-])([0-9]{1,2}), ?(20[0-9]{2})(?![0-9A-Za-z.,/-]))"),
         Rx::NoOptions);
@@ -708,7 +708,7 @@ QString mendRecognisedDates(const QString &text)
             mended.replace(match.start(), match.end() - match.start(), date);
     }
     // Then the repairs that change the length, from the end so that earlier positions hold:
-    // separators lost ("30032018", "2804/2017") or misread ("28/08, 2017"). Eight digits
+    // separators lost ("30032018", "2604/2017") or misread ("26/08, 2017"). Eight digits
     // may be any number, so these apply only where a date stands.
     const auto mayMend = [&](const Rx::Matcher &at) {
         return !overlapsAny(numbers, at.start(), at.end()) && standsAsDate(mended, at.start(), at.end());

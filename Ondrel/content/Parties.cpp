@@ -178,9 +178,9 @@ QString cleanOrgName(const QString &candidate)
     if (address >= 0)
         s.truncate(address);
     s = trimChars(inOneLanguage(trimChars(s, u" \t,:;·|-—")), u" \t,:;·|-—");
-    // A currency sign in a name is recognition's misreading of a letter ("D.I.¥."); a
+    // A currency sign in a name is recognition's misreading of a letter ("K.L.¥."); a
     // street, a telephone or a tax number is no name.
-    // A registration number in brackets after the name ("(867988-U)") goes.
+    // A registration number in brackets after the name ("(540217-W)") goes.
     static const Rx::Pattern registration(QStringLiteral(R"(\s*[(（][^)）]*[0-9]{4}[^)）]*[)）]?)"), Rx::NoOptions);
     s = Rx::replaceAll(registration, s, QString()).trimmed();
     static const Rx::Pattern notAName(

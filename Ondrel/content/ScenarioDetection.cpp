@@ -384,7 +384,7 @@ QString monthOf(const QString &date)
 }
 
 // A comma inside a name part stands only before a company's legal form ("Acme, Inc.");
-// elsewhere it joins words that are not one name ("Mré, ONG GUAT CHYE").
+// elsewhere it joins words that are not one name ("Mré, LOH KAH WENG").
 bool hasStrayComma(const QString &part)
 {
     static const Rx::Pattern stray(

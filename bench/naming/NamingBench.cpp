@@ -55,7 +55,7 @@ int neverWorse(const QString &folder)
     return 0;
 }
 
-// A receipt's printed date ("09/01/2019", "28-12-17", "12 MAR 2018", "2018-01-05"), day
+// A receipt's printed date ("14/02/2019", "23-11-17", "08 JUN 2018", "2018-02-16"), day
 // first, as YYYY-MM-DD; "" when it cannot be read.
 QString printedDate(const QString &printed)
 {

@@ -123,7 +123,7 @@ TEST(Amounts, RecognisedReceiptTotals)
         {"Tota! RM 65.20\nTotal Sales RM 65.20", "MYR65.20"},
         // A "¥" or "$" that recognition made of a smudge is not the receipt's currency.
         {"Price RM\n1 4.00 ¥ 15.90 15.90 SR\nTotal Incl. of GST RM 15.90\nRounded RM 15.90", "MYR15.90"},
-        {"No.3, Jalan $821/39\nTakeOut Total (incl GST) 8.50\nTotal Rounded 8.50", "8.50"},
+        {"No.8, Jalan $847/26\nTakeOut Total (incl GST) 8.50\nTotal Rounded 8.50", "8.50"},
         {"Total 0% supplies: 29.59\nTotal Payable: 29.59\n€.&.@.€.", "29.59"},
         // Beside a label only totals carry, a plain "Total" is a line of the breakdown, and a
         // payable total that nothing confirms and another total disputes gives no amount.
@@ -135,7 +135,7 @@ TEST(Amounts, RecognisedReceiptTotals)
         {"Sub-total 127.37\nTotal Sales Incl GST 127.37\nRounding Adj -0.02\nTotal After Adj Incl GST 127.35\n"
          "CASH 160.00\nItem Count 12 Change Amt 22.09", "127.35"},
         {"Totai Sales Inclusive GST @6% 14.90\nRound Adj 0.00\nFinal Total = 14.90\nCASH 20.69\nCHANGE 5.10", "14.90"},
-        {"BILL NO: 001188€7 / POSO1\n1 SUB TOTAL 7.00\nGST 6% 0.42\nROUNDING ADJ -0.02\nNET TOTAL 7.40\nCHANGE 0,00",
+        {"BILL NO: 004271€3 / POSO1\n1 SUB TOTAL 7.00\nGST 6% 0.42\nROUNDING ADJ -0.02\nNET TOTAL 7.40\nCHANGE 0,00",
          "7.40"},
         // A rounded total nothing confirms yields to the cash less the change.
         {"Total 14.90\nFinal Total = 14.98\nCASH 20.00\nCHANGE 5.10", "14.90"},
@@ -157,7 +157,7 @@ TEST(Amounts, YearsAndStraySigns)
     const PinnedEnvironment pinned(QDate(2025, 6, 15), "zh-Hans");
     EXPECT_EQ(amount("交易金额\n2024\n¥12,000.00"), "¥12000");
     EXPECT_EQ(amount("Total 2019\nAmount Due $120.00"), "$120");
-    EXPECT_EQ(amount("Receipt #: €§00093091\nTotal : RM 99.00\nCash RM 100.00"), "MYR99");
+    EXPECT_EQ(amount("Receipt #: €§00051762\nTotal : RM 99.00\nCash RM 100.00"), "MYR99");
 }
 
 // A sign or code names the currency only where it is written with an amount, or where the

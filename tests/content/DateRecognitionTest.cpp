@@ -162,15 +162,15 @@ TEST(DateRecognition, OrderEvidenceComesFromThePage)
          "2024-05-03"},
         {"look-alike: a street number is no postcode", "12345 Main Street\nSpringfield, IL 62701\nDate 05/03/2024",
          "2024-05-03"},
-        {"look-alike: a ringgit till", "Cash Bill\nDate : 09/01/2019 8:01 PM\nTotal RM 31.00", "2019-01-09"},
+        {"look-alike: a ringgit till", "Cash Bill\nDate : 07/02/2019 8:14 PM\nTotal RM 27.40", "2019-02-07"},
         // A date that several clues of the page's class rule out is a misread: left out.
         {"a misread date on a page of a day-first class",
-         "MAKMUR BAKERIES SDN BHD\nGST ID: 000381399040\nInv Date: 01/14/2017\nDD: 01/10/2017 11:07\n"
-         "Total Payable RM 31.32", "2017-10-01"},
+         "SERI PERMATA ROTI SDN BHD\nGST ID: 000724518863\nInv Date: 03/16/2017\nDD: 03/11/2017 09:42\n"
+         "Total Payable RM 27.85", "2017-11-03"},
         {"the page's only date, ruled out by its class",
-         "MAKMUR BAKERIES SDN BHD\nGST ID: 000381399040\nDate: 01/14/2017\nTotal Payable RM 31.32", ""},
-        {"look-alike: one clue does not outweigh the page's date", "Date: 01/14/2017\nNext: 02/03/2017\nTotal RM 31.32",
-         "2017-01-14"},
+         "SERI PERMATA ROTI SDN BHD\nGST ID: 000724518863\nDate: 03/16/2017\nTotal Payable RM 27.85", ""},
+        {"look-alike: one clue does not outweigh the page's date", "Date: 03/16/2017\nNext: 02/03/2017\nTotal RM 27.85",
+         "2017-03-16"},
     };
     for (const char *language : {"en", "zh-Hans"}) {
         const PinnedEnvironment pinned(QDate(2025, 6, 15), language);
@@ -202,14 +202,14 @@ TEST(DateRecognition, DayFirstCountriesAndTheirReceipts)
     const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
     const std::pair<const char *, const char *> cases[] = {
         {"ACME TRADING SDN BHD\nDate: 12/03/2018\nTotal 31.00", "2018-03-12"},
-        {"Cash Bill\nDate ; 09/01/2019 8:01 PM\nTotal RM 31.00", "2019-01-09"},
-        {"UNIHAKKA\n12 Jalan Mawar\n81100 Johor Bahru\nDate 10/01/2018\nTotal Amount: $8.20", "2018-01-10"},
-        {"Receipt\nDate: 05/04/2018\nPrinted 28-12-17", "2018-04-05"},
-        {"Popular Book Co\n56000 Kuala Lumpur, Malaysia\n07/01/2018 14:41", "2018-01-07"},
-        {"Cash Sale\nCAMERON HIGHLANDS\nDate : 06/02/2018 07:09 PM\nRounded Total(RM): 109.70", "2018-02-06"},
-        {"GST Reg No. 000465809488\nDate : 04/12/2017", "2017-12-04"},
+        {"Cash Bill\nDate ; 07/02/2019 8:14 PM\nTotal RM 27.40", "2019-02-07"},
+        {"KEDAI RIMBA\n12 Jalan Mawar\n80350 Johor Bahru\nDate 10/01/2018\nTotal Amount: $9.40", "2018-01-10"},
+        {"Receipt\nDate: 05/04/2018\nPrinted 29-11-17", "2018-04-05"},
+        {"Cahaya Book Co\n56450 Kuala Lumpur, Malaysia\n08/01/2018 15:26", "2018-01-08"},
+        {"Cash Sale\nTANJUNG MERAH\nDate : 05/03/2018 07:52 PM\nRounded Total(RM): 86.40", "2018-03-05"},
+        {"GST Reg No. 000512637094\nDate : 05/11/2017", "2017-11-05"},
         // Recognition glues the year to the month.
-        {"UNIHAKKA\n27 Mar2018 18:46\nTotal $6.90", "2018-03-27"},
+        {"KEDAI RIMBA\n24 Mar2018 17:32\nTotal $7.40", "2018-03-24"},
         // An American invoice stays month first.
         {"ACME LLC\nInvoice Date: 12/03/2018\nTotal Due $5.00", "2018-12-03"},
     };
@@ -267,25 +267,25 @@ TEST(DateRecognition, MisreadDatesAreMended)
 {
     const PinnedEnvironment pinned(QDate(2025, 6, 15), "en");
     const std::pair<const char *, const char *> cases[] = {
-        {"05: 23PH 568248 Q5-05~18", "05: 23PH 568248 05-05-18"},
+        {"07: 48PH 731592 Q5-06~18", "07: 48PH 731592 05-06-18"},
         {"Date : O1-O6-2O18 10:15", "Date : 01-06-2018 10:15"},
-        {"12-02-2618 11:34:45 AM", "12-02-2018 11:34:45 AM"},
+        {"14-03-2618 10:27:51 AM", "14-03-2018 10:27:51 AM"},
         {"Date: 14/08/7017", "Date: 14/08/2017"},
-        {"REGEIFT # CS00039800 DATE: 2804/2017", "REGEIFT # CS00039800 DATE: 28/04/2017"},
-        {"DD: 28/08, 2017   12:26", "DD: 28/08/2017   12:26"},
-        {"Date 28-08,2017 and 3003-2018", "Date 28-08-2017 and 30/03/2018"},
-        {"____ 30032018 14:02 CS- 20322", "____ 30/03/2018 14:02 CS- 20322"},
+        {"REGEIFT # CS00047215 DATE: 2604/2017", "REGEIFT # CS00047215 DATE: 26/04/2017"},
+        {"DD: 26/08, 2017   12:41", "DD: 26/08/2017   12:41"},
+        {"Date 26-08,2017 and 3003-2018", "Date 26-08-2017 and 30/03/2018"},
+        {"____ 29032018 15:17 CS- 31486", "____ 29/03/2018 15:17 CS- 31486"},
         {"Date:\n30032018", "Date:\n30/03/2018"},
         // Eight digits where no date stands, or labelled as a number (these failed before).
-        {"____ 30032018 WN. . CS- 20322", "____ 30032018 WN. . CS- 20322"},
+        {"____ 29032018 WN. . CS- 31486", "____ 29032018 WN. . CS- 31486"},
         {"RECEIPT NO: 10052017 23/03/2018 14:02", "RECEIPT NO: 10052017 23/03/2018 14:02"},
         {"Member 30032018 points 120", "Member 30032018 points 120"},
         {"Invoice No: O1-O6-2O18", "Invoice No: O1-O6-2O18"},
-        {"Tel: 28/08, 2017 12:26", "Tel: 28/08, 2017 12:26"},
+        {"Tel: 26/08, 2017 12:41", "Tel: 26/08, 2017 12:41"},
         // Already right, or no date whatever is mended.
         {"Date: 09/01/2019", "Date: 09/01/2019"},
         {"Order 30/03/2031 delivery", "Order 30/03/2031 delivery"},
-        {"Tel 03-7859 9863, GST ID 002139201536", "Tel 03-7859 9863, GST ID 002139201536"},
+        {"Tel 03-7214 6638, GST ID 001726480355", "Tel 03-7214 6638, GST ID 001726480355"},
         {"Invoice CS-30032018 and 45132018", "Invoice CS-30032018 and 45132018"},
         {"Ref 4513/2018 and 3/4, 1999", "Ref 4513/2018 and 3/4, 1999"},
         {"Version 1.2.10, DO-OD-OOOO, 12~05~18", "Version 1.2.10, DO-OD-OOOO, 12~05~18"},
@@ -294,8 +294,8 @@ TEST(DateRecognition, MisreadDatesAreMended)
     for (const auto &[read, mended] : cases)
         EXPECT_EQ(mendRecognisedDates(QString::fromUtf8(read)), QString::fromUtf8(mended)) << read;
     // A receipt whose date recognition misread is dated by it.
-    const QString receipt = mendRecognisedDates(QStringLiteral("99 SPEED MART S/B\nINVOICE NO : 19388\n05: 23PH 568248 Q5-05~18\nTotal RM 137.15"));
-    EXPECT_EQ(contentDateHit(receipt, {"Date"}).date, "2018-05-05");
+    const QString receipt = mendRecognisedDates(QStringLiteral("KEDAI MURNI S/B\nINVOICE NO : 27514\n07: 48PH 731592 Q5-06~18\nTotal RM 84.60"));
+    EXPECT_EQ(contentDateHit(receipt, {"Date"}).date, "2018-06-05");
 }
 
 TEST(DateRecognition, AnchorsComeFirstWithinTenNonDigits)

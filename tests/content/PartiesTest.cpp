@@ -34,12 +34,12 @@ TEST(Parties, CleanOrgNameTable)
         {QString("x").repeated(49), ""},
         {QString("公").repeated(48), QString("公").repeated(48)},
         // Recognition's misreadings and a shop's other lines are no names.
-        {"MR. D.I.¥. (M) SDN BHD", ""},
-        {"UNIHAKKA INTERNATIONAL SDN BHD (867988-U)", "UNIHAKKA INTERNATIONAL SDN BHD"},
-        {"No.2&4, JALAN HARMONI 3/2", ""},
-        {"42, Jalan Tampoi 7/4", ""},
-        {"GST Reg 001837511166", ""},
-        {"07-355 2616", ""},
+        {"TUAN K.L.¥. (M) SDN BHD", ""},
+        {"SERI WANGSA INTERNATIONAL SDN BHD (540217-W)", "SERI WANGSA INTERNATIONAL SDN BHD"},
+        {"No.5&7, JALAN CEMPAKA 4/6", ""},
+        {"42, Jalan Kenanga 5/3", ""},
+        {"GST Reg 000914275302", ""},
+        {"07-418 3720", ""},
     };
     for (const auto &[candidate, expected] : cases)
         EXPECT_EQ(cleanOrgName(candidate), expected) << candidate.toStdString();

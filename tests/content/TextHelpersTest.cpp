@@ -69,7 +69,7 @@ TEST(TextHelpers, NameablePartsAndRecognitionNoise)
         {"Rules,_Fees_and_Limits", true},
         // What recognition makes of a stamp, a logo or a mirror image.
         {"ysiquag_'YysieW_usleaH", false},
-        {"Ix_“00002781709_15s_GSR", false},
+        {"Ix_“00004613582_15s_GSR", false},
         {"'S_COPY", false},
         {"usleaH", false},
         {"Bcdfghk_Store", false},

@@ -350,11 +350,11 @@ TEST(KindRecognition, RecognitionNoiseNeverGoesIntoAName)
         {"a copy stamp read as the customer", "IMG_1.png", "image-ocr", till.arg("CUSTOMER'S COPY"),
          ScenarioKind::invoice, {"GREEN_GROCER_MARKET", "5.45"}, {"'S", "COPY"}},
         {"a customer line with a stray sign", "IMG_2.png", "image-ocr",
-         till.arg("Customer: Mré, ONG GUAT CHYE"), ScenarioKind::invoice, {"GREEN_GROCER_MARKET"},
+         till.arg("Customer: Mré, LOH KAH WENG"), ScenarioKind::invoice, {"GREEN_GROCER_MARKET"},
          {"Mré"}},
         {"a customer line with a quote and a number", "IMG_3.png", "image-ocr",
-         till.arg("Customer Ix “00002781709 15s GSR"), ScenarioKind::invoice, {"GREEN_GROCER_MARKET"},
-         {"00002781709", "“"}},
+         till.arg("Customer Ix “00004613582 15s GSR"), ScenarioKind::invoice, {"GREEN_GROCER_MARKET"},
+         {"00004613582", "“"}},
         {"a mirrored heading above the title of a scan", "scan_0042.pdf", "pdf-ocr",
          "ysiquag 'YysieW usleaH\nQuarterly Health Newsletter\nOur clinic opens a new wing for "
          "children in the spring, with longer opening hours on weekdays.",
@@ -403,35 +403,35 @@ TEST(KindRecognition, ATillReceiptWithoutATitle)
     const Pinned pinned;
     expectCases({
         {"a cash bill", "scan.jpg", "image-ocr",
-         "ABC HO TRADING\nNo.2&4, JALAN HARMONI 3/2\nCash Bill: 01-143008\nDate : 09/01/2019 8:01 PM\n"
-         "Cashier : OL\nDescription Qty Price Amount\nTape 2 15.50 31.00\nTotal Amount: 31.00\n"
-         "Cash Received 50.00\nChange : 19.00",
-         ScenarioKind::invoice, {"ABC_HO_TRADING", "31"}, {"JALAN", "¥", "$"}},
+         "KEDAI MAJU JAYA\nNo.5&7, JALAN CEMPAKA 4/6\nCash Bill: 01-275194\nDate : 07/02/2019 8:14 PM\n"
+         "Cashier : OL\nDescription Qty Price Amount\nTape 2 18.00 36.00\nTotal Amount: 36.00\n"
+         "Cash Received 50.00\nChange : 14.00",
+         ScenarioKind::invoice, {"KEDAI_MAJU_JAYA", "36"}, {"JALAN", "¥", "$"}},
         {"a bookshop's slip", "scan.jpg", "image-ocr",
-         "POPULAR BOOK CO. (M) SDN BHD\n(GST Reg No. 001492992000)\n56000 Kuala Lumpur, Malaysia\n"
-         "11/02/18 19:21 Slip No.: 6030098553\nTape 12mm 1.90 T\nA4 paper 9.90 T\n"
-         "Total RM Incl. of GST 11.80\nCash 11.80\nItem Count 2\nGST Summary Amount (RM) Tax (RM)",
-         ScenarioKind::invoice, {"POPULAR_BOOK", "MYR11.80"}, {"001492992000", "¥", "$"}},
+         "CAHAYA BOOK CO. (M) SDN BHD\n(GST Reg No. 000837264519)\n56450 Kuala Lumpur, Malaysia\n"
+         "14/03/18 18:37 Slip No.: 7140216694\nTape 12mm 2.30 T\nA4 paper 10.40 T\n"
+         "Total RM Incl. of GST 12.70\nCash 12.70\nItem Count 2\nGST Summary Amount (RM) Tax (RM)",
+         ScenarioKind::invoice, {"CAHAYA_BOOK", "MYR12.70"}, {"000837264519", "¥", "$"}},
         // Read with the columns' gaps kept, as recognition in Chinese leaves them.
         {"a bookshop's slip read with its columns", "scan.jpg", "image-ocr",
-         "POPULAR BOOK\nCO. (M) SDN BHD\n56000 Kuala Lumpur, Malaysia\n"
-         "11/02/18 19:21 Stip No.: 6030098553\n"
-         "Description                   Amount\nPB D/S Tape 12mm               1.90 T\n"
-         "H/C A4 400°S                   9.90\nTotal RM Incl. of GST         11.80\n"
-         "Cash                         -11, 80\nItem Count                        2\n"
+         "CAHAYA BOOK\nCO. (M) SDN BHD\n56450 Kuala Lumpur, Malaysia\n"
+         "14/03/18 18:37 Stip No.: 7140216694\n"
+         "Description                   Amount\nCB D/S Tape 12mm               2.30 T\n"
+         "H/C A4 400°S                  10.40\nTotal RM Incl. of GST         12.70\n"
+         "Cash                         -12, 70\nItem Count                        2\n"
          "GST Summary Amount (RM)   Tax (RM)",
-         ScenarioKind::invoice, {"POPULAR_BOOK", "MYR11.80"}, {"¥", "$"}},
+         ScenarioKind::invoice, {"CAHAYA_BOOK", "MYR12.70"}, {"¥", "$"}},
         {"a till that names its customer", "scan.jpg", "image-ocr",
-         "DIGI TELECOMMUNICATIONS SDN BHD\nStore Name: D5001\nDate: 13/10/2017\n"
-         "Customer Name: LIM RUEY CHYI\nReload 1 234.40\nSub Total 234.40\nTotal 234.40\n"
-         "Cash 250.00\nChange 15.60\nCashier: 07",
-         ScenarioKind::invoice, {"DIGI_TELECOMMUNICATIONS", "234.40"}, {"LIM", "CHYI"}},
+         "SINAR MOBILE SDN BHD\nStore Name: T3107\nDate: 16/11/2017\n"
+         "Customer Name: YAP SOO KHENG\nReload 1 187.60\nSub Total 187.60\nTotal 187.60\n"
+         "Cash 200.00\nChange 12.40\nCashier: 07",
+         ScenarioKind::invoice, {"SINAR_MOBILE", "187.60"}, {"YAP", "KHENG"}},
         // A legal form opening the next line ("Co. Reg. No.") is no company's name.
         {"a hardware shop's slip", "scan.jpg", "image-ocr",
-         "ENW Hardware Centre (M) Sdn. Bhd.\nCo. Reg. No.: 795225-A\nGST Reg. No. : 000155453440\n"
-         "Petaling Jaya, Selangor Darul Ehsan.\n14/04/2018 Tax Invoice\nNo. CS00233521\n"
-         "Cash Sale (Ara D'sara)\nSub Total 156.00\nTotal 156.00\nCash 200.00\nChange 44.00",
-         ScenarioKind::invoice, {"ENW_Hardware_Centre", "156"}, {"Sdn._Bhd._Co", "¥", "$"}},
+         "KLT Hardware Centre (M) Sdn. Bhd.\nCo. Reg. No.: 612408-K\nGST Reg. No. : 000628190735\n"
+         "Petaling Jaya, Selangor Darul Ehsan.\n17/05/2018 Tax Invoice\nNo. CS00418762\n"
+         "Cash Sale (Kota D'sara)\nSub Total 142.00\nTotal 142.00\nCash 200.00\nChange 58.00",
+         ScenarioKind::invoice, {"KLT_Hardware_Centre", "142"}, {"Sdn._Bhd._Co", "¥", "$"}},
         // A note about a shopping trip is no receipt.
         {"a diary entry", "notes.txt", "text",
          "Saturday\nWent to the market with Anna. The total came to 31.00 and we used cash; "

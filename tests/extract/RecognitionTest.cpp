@@ -308,13 +308,13 @@ TEST(TextRecognition, FaintPrintIsRead)
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPixelSize(24);
     painter.setFont(font);
-    painter.drawText(40, 130, QStringLiteral("99 SPEED MART S/B"));
-    painter.drawText(40, 180, QStringLiteral("INVOICE NO : 18124/102"));
-    painter.drawText(40, 230, QStringLiteral("Total Sales RM 14.38"));
+    painter.drawText(40, 130, QStringLiteral("88 MURNI MART S/B"));
+    painter.drawText(40, 180, QStringLiteral("INVOICE NO : 27305/104"));
+    painter.drawText(40, 230, QStringLiteral("Total Sales RM 16.45"));
     painter.drawText(40, 280, QStringLiteral("CASH RM 20.00"));
     painter.end();
     const QString text = TextRecognition::recognize(receipt, QStringLiteral("en"));
-    EXPECT_TRUE(text.contains(QStringLiteral("SPEED MART"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("MURNI MART"))) << text.toStdString();
 }
 
 // A faded till receipt whose only dark print is a number stamped on it: the first
@@ -330,21 +330,21 @@ TEST(TextRecognition, FadedPrintBesideDarkPrintIsRead)
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(QColor(30, 30, 30));
-    painter.drawText(90, 90, QStringLiteral("31705509"));
+    painter.drawText(90, 90, QStringLiteral("42816307"));
     font.setPixelSize(20);
     font.setBold(false);
     painter.setFont(font);
     painter.setPen(QColor(196, 196, 196));
-    const QStringList lines{"99 SPEED MART S/B", "LOT P.T. 2811, JALAN ANGSA", "41150 KLANG, SELANGOR",
-                            "INVOICE NO : 18028/103/T0269", "02:31PM   565497   10-05-17",
-                            "Total Sales (Inclusive GST) RM 11.50", "CASH RM 52.00",
-                            "CHANGE RM 40.50", "Thank You. Please come again"};
+    const QStringList lines{"88 MURNI MART S/B", "LOT P.T. 4170, JALAN MERBAH", "41370 KLANG, SELANGOR",
+                            "INVOICE NO : 27341/105/T0418", "03:46PM   682415   12-06-17",
+                            "Total Sales (Inclusive GST) RM 13.70", "CASH RM 50.00",
+                            "CHANGE RM 36.30", "Thank You. Please come again"};
     for (int i = 0; i < lines.size(); ++i)
         painter.drawText(40, 200 + 48 * i, lines[i]);
     painter.end();
     const QString text = TextRecognition::recognize(receipt, QStringLiteral("en"));
-    EXPECT_TRUE(text.contains(QStringLiteral("10-05-17"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("11.50"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("12-06-17"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("13.70"))) << text.toStdString();
 }
 
 TEST(TextRecognition, JapaneseTextIsReadByTheJapanesePass)
