@@ -482,12 +482,12 @@ Page readPage(const QString &text)
 
 // Whether the page contradicts a total: a tax printed above it, or an amount before tax
 // above it where no discount or rounding explains the difference. On a recognised page a
-// bound counts only where its figure stands twice: recognition misreads a subtotal as
-// often as a total.
-bool contradicted(qint64 cents, const Page &page, bool recognised)
+// bound counts only where its figure stands twice or was read surely (`sure`): recognition
+// misreads a subtotal as often as a total.
+bool contradicted(qint64 cents, const Page &page, bool recognised, const QSet<qint64> &sure = {})
 {
     const auto standsTwice = [&](const PageFigure &bound) {
-        return std::any_of(page.figures.begin(), page.figures.end(), [&](const PageFigure &f) {
+        return sure.contains(bound.cents) || std::any_of(page.figures.begin(), page.figures.end(), [&](const PageFigure &f) {
             return f.cents == bound.cents && f.start != bound.start;
         });
     };
@@ -654,10 +654,17 @@ QList<LabelledFigure> labelledFigures(const QString &figures)
 QString confirmedTotal(const QString &figures, const QString &sure)
 {
     const Page page = readPage(figures);
+    QSet<qint64> sureCents;
+    if (!sure.isEmpty()) {
+        for (const PageFigure &figure : readPage(figuresText(normDigits(sure))).figures)
+            sureCents << figure.cents;
+    }
     // A till prints its total with decimals: a whole number beside a "Total" is a count.
     QList<LabelledFigure> labelled = labelledFigures(figures);
     labelled.removeIf([](const LabelledFigure &l) { return !l.figure.decimals; });
-    labelled.removeIf([&](const LabelledFigure &l) { return contradicted(centsOfValue(l.figure.value), page, true); });
+    labelled.removeIf([&](const LabelledFigure &l) {
+        return contradicted(centsOfValue(l.figure.value), page, true, sureCents);
+    });
     // The total after the till's rounding, where the page prints it again or prints the
     // total it was rounded from, is what was paid: it stands even where the cash less the
     // change disagrees, as recognition misreads those lines as often as the total.
@@ -671,6 +678,17 @@ QString confirmedTotal(const QString &figures, const QString &sure)
         if (rounded || confirmedByPage(cents, candidate.start, candidate.end, page))
             return candidate.figure.value;
     }
+    // A total rounded to five cents that nothing confirms and that stands further from the
+    // page's other totals than a rounding: one of them is misread, and which cannot be told.
+    const bool unconfirmedRounding = std::any_of(labelled.begin(), labelled.end(), [&](const LabelledFigure &settled) {
+        const qint64 cents = centsOfValue(settled.figure.value);
+        return settled.settled && cents % 5 == 0 && std::any_of(labelled.begin(), labelled.end(), [&](const LabelledFigure &other) {
+            const qint64 before = centsOfValue(other.figure.value);
+            return !other.settled && std::abs(before - cents) > 2;
+        });
+    });
+    if (unconfirmedRounding)
+        return QString();
     // Recognition may misread a figure the same way twice; the cash less the change, where
     // the page prints them, rules such a figure out.
     const std::optional<qint64> paid = cashLessChange(page);

@@ -241,6 +241,7 @@ struct FigureWord
     qsizetype start = 0;
     qsizetype length = 0;
     float weakest = 0; // the least confidence of its digits and currency signs
+    QRect box;
 };
 
 struct LineText
@@ -362,8 +363,13 @@ void noteWord(tesseract::ResultIterator &it, LineReading &reading)
     if (it.Confidence(tesseract::RIL_WORD) < unsureConfidence)
         reading.unsure.append({at, word.size()});
     if (std::any_of(word.begin(), word.end(), isFigureCharacter)) {
-        if (const std::optional<float> weakest = weakestFigureCharacter(it))
-            reading.figureWords.append({at, word.size(), *weakest});
+        if (const std::optional<float> weakest = weakestFigureCharacter(it)) {
+            int left = 0, top = 0, right = 0, bottom = 0;
+            const QRect box = it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)
+                                  ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))
+                                  : QRect();
+            reading.figureWords.append({at, word.size(), *weakest, box});
+        }
     }
 }
 
@@ -606,6 +612,18 @@ QList<FigureRun> otherRuns(const QString &text)
     return runs;
 }
 
+// The runs of another reading that are figures as figureRuns() takes them.
+QList<FigureRun> figuresOf(const QList<FigureRun> &runs)
+{
+    QList<FigureRun> figures;
+    for (const FigureRun &run : runs) {
+        const bool separated = run.shape.size() > run.digits.size();
+        if ((separated && run.digits.size() >= 3) || run.digits.size() >= 6)
+            figures << run;
+    }
+    return figures;
+}
+
 // Whether another reading reads the figure alike: the same digits (a decimal point read as
 // a comma or lost is no disagreement), or a longer run that holds them.
 bool readAlike(const FigureRun &figure, const QList<FigureRun> &other)
@@ -615,14 +633,30 @@ bool readAlike(const FigureRun &figure, const QList<FigureRun> &other)
     });
 }
 
-// Whether another reading reads the figure otherwise: a figure of the same shape with one
-// or two of its digits different ("24-01-16" for "24-01-18", "31.45" for "34.45"). A
-// reading that agrees elsewhere does not outweigh it: recognition repeats a misread at
-// nearby scales as readily as it repeats the true figure.
-bool readOtherwise(const FigureRun &figure, const QList<FigureRun> &other)
+// The figure's separators in order ("//" of "24/01/2016"): its skeleton.
+QString skeletonOf(const FigureRun &run)
 {
+    QString skeleton = run.shape;
+    skeleton.remove(u'9');
+    return skeleton;
+}
+
+// Whether another reading reads the figure otherwise. Where both readings cut the line into
+// as many figures, the one in its place with the same separators and other digits
+// ("24-01-16" for "24-01-18", "06/12/2016" for "06/2/2016"); else any figure of its very
+// shape with one or two digits different. A reading that agrees elsewhere does not outweigh
+// it: recognition repeats a misread at nearby scales as readily as the true figure.
+bool readOtherwise(const QList<FigureRun> &line, qsizetype index, const QList<FigureRun> &other)
+{
+    const FigureRun &figure = line[index];
+    if (other.size() == line.size()) {
+        const FigureRun &placed = other[index];
+        return placed.digits != figure.digits && skeletonOf(placed) == skeletonOf(figure);
+    }
+    if (readAlike(figure, other))
+        return false;
     return std::any_of(other.begin(), other.end(), [&](const FigureRun &run) {
-        if (run.shape != figure.shape || run.digits == figure.digits)
+        if (run.shape != figure.shape)
             return false;
         int different = 0;
         for (qsizetype i = 0; i < run.digits.size(); ++i)
@@ -631,7 +665,7 @@ bool readOtherwise(const FigureRun &figure, const QList<FigureRun> &other)
     });
 }
 
-// A line cut out of the page at another scale than the page's, read again as one line.
+// A line (or a word) cut out of the page at another scale than the page's, read again.
 QString lineReadAgain(tesseract::TessBaseAPI *api, const QImage &grey, const QRect &box, double scale,
                       Threshold threshold, const WorkLimit &limit)
 {
@@ -652,11 +686,11 @@ QString lineReadAgain(tesseract::TessBaseAPI *api, const QImage &grey, const QRe
 // Reads the page's lines that hold figures again, each cut out at other scales, and marks
 // unsure every figure that no other reading reads alike: recognition misreads a digit
 // ("18.00" as "48.00", a day 15 as 18) mostly at one scale only, and with full confidence.
-// Lines not reached within the limit keep only their first reading's marks.
+// A figure on a line not reached within the limit is as sure as its characters were read.
 void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &best, const WorkLimit &limit)
 {
     tesseract::TessBaseAPI *api = threadEngines().engine(languages);
-    if (!api)
+    if (!api || best.lines.isEmpty())
         return;
     api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
     int checked = 0;
@@ -665,8 +699,18 @@ void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &
         QList<std::pair<qsizetype, qsizetype>> waiting = figureRuns(line.text);
         if (waiting.isEmpty())
             continue;
-        if (++checked > maxFigureLines || limit.exceeded() || stopped())
-            break;
+        const auto weakWord = [&](const std::pair<qsizetype, qsizetype> &run) {
+            return !std::any_of(line.figureWords.begin(), line.figureWords.end(), [&](const FigureWord &word) {
+                return word.start < run.first + run.second && run.first < word.start + word.length
+                       && word.weakest >= sureFigureConfidence;
+            });
+        };
+        if (++checked > maxFigureLines || limit.exceeded() || stopped()) {
+            // Not read again: as sure as its characters were read.
+            waiting.removeIf([&](const auto &run) { return !weakWord(run); });
+            line.unsure << waiting;
+            continue;
+        }
         const QList<std::pair<qsizetype, qsizetype>> runs = waiting;
         const QRect box = best.lines[i].box;
         // Small print larger, large print smaller; then nearer the page's own scale.
@@ -674,27 +718,49 @@ void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &
         const std::pair<double, Threshold> readings[] = {{small ? 2.0 : 0.6, Threshold::page},
                                                          {small ? 1.5 : 0.8, Threshold::adaptive}};
         QList<std::pair<qsizetype, qsizetype>> contradicted;
-        for (const auto &[scale, threshold] : readings) {
-            if (waiting.isEmpty() || limit.exceeded() || stopped())
-                break;
-            const QList<FigureRun> again = otherRuns(lineReadAgain(api, grey, box, scale, threshold, limit));
-            for (const auto &run : runs) {
-                if (readOtherwise(figureRunOf(line.text.mid(run.first, run.second)), again)
-                    && !contradicted.contains(run))
+        QList<FigureRun> firstReading;
+        for (const auto &run : runs)
+            firstReading << figureRunOf(line.text.mid(run.first, run.second));
+        const auto compare = [&](const QList<FigureRun> &again, const QList<std::pair<qsizetype, qsizetype>> &among) {
+            const QList<FigureRun> figures = figuresOf(again);
+            for (const auto &run : among) {
+                const qsizetype index = runs.indexOf(run);
+                const bool otherwise = among.size() == runs.size()
+                                           ? readOtherwise(firstReading, index, figures)
+                                           : readOtherwise({firstReading[index]}, 0, figures);
+                if (otherwise && !contradicted.contains(run))
                     contradicted << run;
             }
             waiting.removeIf([&](const std::pair<qsizetype, qsizetype> &run) {
-                return readAlike(figureRunOf(line.text.mid(run.first, run.second)), again);
+                return among.contains(run) && readAlike(figureRunOf(line.text.mid(run.first, run.second)), again);
             });
+        };
+        for (const auto &[scale, threshold] : readings) {
+            if (waiting.isEmpty() || limit.exceeded() || stopped())
+                break;
+            compare(otherRuns(lineReadAgain(api, grey, box, scale, threshold, limit)), runs);
         }
+        // A figure the line's other readings did not make out (they read the line's noise
+        // into it) is read again by itself, its word cut out.
+        api->SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+        for (const auto &run : QList(waiting)) {
+            if (contradicted.contains(run) || limit.exceeded() || stopped())
+                continue;
+            const auto word = std::find_if(line.figureWords.begin(), line.figureWords.end(), [&](const FigureWord &w) {
+                return w.start <= run.first && run.first + run.second <= w.start + w.length && !w.box.isEmpty();
+            });
+            if (word == line.figureWords.end())
+                continue;
+            for (const auto &[scale, threshold] : readings) {
+                if (!waiting.contains(run) || limit.exceeded() || stopped())
+                    break;
+                compare(otherRuns(lineReadAgain(api, grey, word->box, scale, threshold, limit)), {run});
+            }
+        }
+        api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
         // A figure no other reading could make out is as sure as its characters were read;
         // one another reading reads otherwise is unsure however clear it looked.
-        waiting.removeIf([&](const std::pair<qsizetype, qsizetype> &run) {
-            return std::any_of(line.figureWords.begin(), line.figureWords.end(), [&](const FigureWord &word) {
-                return word.start < run.first + run.second && run.first < word.start + word.length
-                       && word.weakest >= sureFigureConfidence;
-            });
-        });
+        waiting.removeIf([&](const std::pair<qsizetype, qsizetype> &run) { return !weakWord(run); });
         for (const auto &run : std::as_const(contradicted)) {
             if (!waiting.contains(run))
                 waiting << run;
@@ -897,8 +963,7 @@ Reading read(const QImage &image, const QString &interfaceLanguage, const WorkLi
         PassResult best;
         qsizetype next = 0;
         const auto reading = [&](PassResult &pass) {
-            if (pass.outcome == PassResult::Done && !limit.exceeded() && !stopped())
-                readFiguresAgain(grey, pass.languages, pass, limit);
+            readFiguresAgain(grey, pass.languages, pass, limit);
             return readingOf(pass);
         };
         while (next < order.size() && best.outcome != PassResult::Done && !stopped()) {

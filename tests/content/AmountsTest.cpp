@@ -137,6 +137,10 @@ TEST(Amounts, RecognisedReceiptTotals)
         {"Totai Sales Inclusive GST @6% 14.90\nRound Adj 0.00\nFinal Total = 14.90\nCASH 20.69\nCHANGE 5.10", "14.90"},
         {"BILL NO: 004271€3 / POSO1\n1 SUB TOTAL 7.00\nGST 6% 0.42\nROUNDING ADJ -0.02\nNET TOTAL 7.40\nCHANGE 0,00",
          "7.40"},
+        // A total rounded to five cents that stands further from the total it was rounded
+        // from than a rounding: one of them is misread, so neither is written.
+        {"Sub-total 23.46\nTotal Sales Incl GST 23.46\nTotal After Adj Incl GST 23.40\nCASH 50.46\nChange 27.00",
+         ""},
         // A rounded total nothing confirms yields to the cash less the change.
         {"Total 14.90\nFinal Total = 14.98\nCASH 20.00\nCHANGE 5.10", "14.90"},
         // The totals row of a table of tax codes is the amount before tax and the tax.
