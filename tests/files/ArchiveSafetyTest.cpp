@@ -662,6 +662,10 @@ TEST(ArchiveSafety, NamesInLegacyCharacterSetsAreRead)
          {"Größe", "Größe/Übung.txt", "café.txt"}},
         {"latin1.tar", rawUstarTar({{"caf\xE9.txt", "c"}, {"\xC4rger/na\xEFve.txt", "n"}}),
          {"café.txt", "Ärger", "Ärger/naïve.txt"}},
+        // Western names that also read as GB18030, as rare ideographs: read as Western.
+        {"german.zip", rawZip({{"Gr\x94\xE1" "e.txt", "g"}, {"Best\x84tigung.pdf", "b"}}, false),
+         {"Bestätigung.pdf", "Größe.txt"}},
+        {"german.tar", rawUstarTar({{"M\xFCller Rechnung.pdf", "m"}}), {"Müller Rechnung.pdf"}},
         // Links name their targets in the archive's character set too.
         {"links.tar", rawUstarTar({{"caf\xE9.txt", "c"}, {"hard\xE9 => caf\xE9.txt", {}}, {"soft -> caf\xE9.txt", {}}}),
          {"café.txt", "hardé", "soft"}},
