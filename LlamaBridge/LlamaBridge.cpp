@@ -428,6 +428,10 @@ lb_handle *lb_load(const char *path, int32_t n_ctx, int32_t n_gpu_layers)
 
         llama_model_params mparams = llama_model_default_params();
         mparams.n_gpu_layers = n_gpu_layers;
+        // Read into the process's own memory rather than mapped: a mapped file written
+        // or cut short on disk while loaded ends the process with SIGBUS at its next use.
+        mparams.load_mode = LLAMA_LOAD_MODE_NONE;
+        mparams.lazy_mode = LLAMA_LAZY_MODE_OFF;
         llama_model *model = llama_model_load_from_file(path, mparams);
         if (!model)
             return nullptr;

@@ -9,8 +9,9 @@ extern "C" {
 
 typedef struct lb_handle lb_handle;
 
-// Loads a GGUF model and creates one inference context of n_ctx tokens (also the batch
-// size, so a prompt of up to n_ctx tokens decodes in one batch). n_gpu_layers is the
+// Loads a GGUF model into memory of its own (not mapped: the file may change on disk
+// without reaching the loaded model) and creates one inference context of n_ctx tokens
+// (also the batch size, so a prompt of up to n_ctx tokens decodes in one batch). n_gpu_layers is the
 // number of layers to offload (-1 for all; this build runs on the CPU). Returns NULL when
 // the path is NULL, n_ctx is below 1, or the model or the context cannot be made.
 lb_handle *lb_load(const char *path, int32_t n_ctx, int32_t n_gpu_layers);

@@ -3,7 +3,8 @@
 // Loads a model file once and generates one token, as the application's first load of it
 // does, then says how it went. The application runs this before it loads a file it has
 // not loaded before: a file that makes llama.cpp abort ends this process, not the
-// application. Exit status: 0 loaded and generated ("ok" on stdout), 2 not loaded,
+// application. It hands over the file it will load as a descriptor, named
+// /proc/self/fd/N, so this checks that very file whatever its name names by then. Exit status: 0 loaded and generated ("ok" on stdout), 2 not loaded,
 // 3 loaded but no token, 64 wrong arguments or no regular file at MODEL.
 #include "LlamaBridge.h"
 

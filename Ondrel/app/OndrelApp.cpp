@@ -7,6 +7,7 @@
 #include "LaunchPaths.h"
 #include "Localization.h"
 #include "ModelDownload.h"
+#include "ModelLoadRecord.h"
 #include "QuitSignals.h"
 #include "SingleInstance.h"
 #include "Store.h"
@@ -187,6 +188,9 @@ void OndrelApp::quit()
         widget->hide();
     // The system's thumbnailers go as at their time limit: _exit below would leave them running.
     SystemThumbnailers::endAll();
+    // A model load still under way ends with the process, which is no load that died; none
+    // starts from now on.
+    ModelLoadRecord::endLoadsForQuit();
 
     m_delegate.stopWork();
     if (ModelDownload *download = ModelDownload::sharedIfMade())

@@ -21,7 +21,8 @@ class SingleInstance;
 // the event loop.
 //
 // quit(): the one way out, for Ctrl+Q, the last window closing, SIGTERM, SIGINT and
-// SIGHUP alike. The thumbnailer runs in progress ended as at their time limit; the
+// SIGHUP alike. The thumbnailer runs in progress ended as at their time limit; the note
+// of a model load under way cleared (a quit is no death in the load); the
 // delegate's stopWork(); a running model download cancelled; new file jobs refused, running ones given `jobGrace` to finish, then
 // cancelled (they stop between items or copy chunks, remove their unfinished item and
 // report what they completed) and given `cancelGrace`; the journal's waiting records

@@ -272,13 +272,17 @@ void LocalLLM::noteBridgeCall()
 
 void LocalLLM::noteLoadFailure(const QString &path, std::function<QString()> text)
 {
+    noteLoadFailure(fileStamp(path), path, std::move(text));
+}
+
+void LocalLLM::noteLoadFailure(const QString &stamp, const QString &path, std::function<QString()> text)
+{
+    const QString told = text ? text() : loadFailureText(path);
     {
-        const QString stamp = fileStamp(path);
         QMutexLocker locker(&m_failureLock);
         m_failedFile = stamp;
         m_failureText = std::move(text);
     }
-    const QString told = loadFailure(path).value_or(loadFailureText(path));
     qWarning("Marovel: %s", qPrintable(told));
     noteStateChanged();
 }
@@ -313,30 +317,31 @@ bool LocalLLM::ensureLoaded()
     if (!path || !QFileInfo(*path).isFile())
         return false;
     // llama.cpp reads the regular file opened here, by its descriptor's name: a pipe at
-    // the model's name never holds the worker. A file that is no model is not loaded.
+    // the model's name never holds the worker, and the file checked is the file loaded,
+    // whatever the name names meanwhile. A file that is no model is not loaded.
     const UniqueFd fd = RegularFile::open(*path);
     if (!fd.valid() || modelFileProblem(RegularFile::descriptorPath(fd.get()))) {
         noteLoadFailure(*path);
         return false;
     }
+    const QString stamp = ModelLoadRecord::stamp(*path, fd.get());
     m_loadAttempts.fetch_add(1);
     QFile file;
     const QString reopened = RegularFile::descriptorPath(fd.get());
     if (!RegularFile::open(file, reopened)) {
-        noteLoadFailure(*path);
+        noteLoadFailure(stamp, *path);
         return false;
     }
     if (const std::optional<QString> problem = GgufHeader::read(file).problem()) {
         const QString reason = *problem;
-        noteLoadFailure(*path, [path = *path, reason] { return loadFailureText(path, reason); });
+        noteLoadFailure(stamp, *path, [path = *path, reason] { return loadFailureText(path, reason); });
         return false;
     }
     file.close();
 
-    const QString stamp = fileStamp(*path);
     ModelLoadRecord record;
     if (record.wasInterrupted(stamp)) {
-        noteLoadFailure(*path, [path = *path] {
+        noteLoadFailure(stamp, *path, [path = *path] {
             return loadFailureText(path, L("上次加载它时 Marovel 意外退出"));
         });
         return false;
@@ -345,19 +350,24 @@ bool LocalLLM::ensureLoaded()
     const QByteArray grammar = describeGBNF(ScenarioDetector::uiLanguage()).toUtf8();
     const bool firstLoad = !record.hasPassed(stamp);
     if (firstLoad) {
-        // The checker opens the name itself, as a regular file only.
-        const ModelCheck::Result check = ModelCheck::run(*path, contextSize, QString::fromUtf8(prompt),
+        const ModelCheck::Result check = ModelCheck::run(fd.get(), contextSize, QString::fromUtf8(prompt),
                                                          QString::fromUtf8(grammar), m_stopping);
         if (check.outcome == ModelCheck::Result::Outcome::stopped)
             return false;
         if (check.outcome == ModelCheck::Result::Outcome::failed) {
             const QString reason = check.reason;
-            noteLoadFailure(*path, [path = *path, reason] { return loadFailureText(path, reason); });
+            noteLoadFailure(stamp, *path, [path = *path, reason] { return loadFailureText(path, reason); });
             return false;
         }
     }
 
-    record.noteLoadStarted(stamp);
+    // Without the note a load that kills the application would be repeated at every start.
+    if (!record.noteLoadStarted(stamp)) {
+        noteLoadFailure(stamp, *path, [path = *path, note = record.loadNotePath()] {
+            return L("模型文件 %@ 未加载：无法写入加载记录“%@”", QFileInfo(path).fileName(), note);
+        });
+        return false;
+    }
     noteBridgeCall();
     m_ctx = lb_load(QFile::encodeName(reopened).constData(), contextSize, gpuLayers);
     if (m_ctx && firstLoad) {
@@ -367,7 +377,7 @@ bool LocalLLM::ensureLoaded()
     record.noteLoadEnded();
     m_loaded.store(m_ctx != nullptr);
     if (!m_ctx) {
-        noteLoadFailure(*path);
+        noteLoadFailure(stamp, *path);
         return false;
     }
     if (firstLoad)

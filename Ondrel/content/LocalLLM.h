@@ -120,6 +120,8 @@ private:
     QFuture<T> post(Job job);
     bool ensureLoaded();
     void noteLoadFailure(const QString &path, std::function<QString()> text = {});
+    // The same for the file of `stamp`, opened from `path`.
+    void noteLoadFailure(const QString &stamp, const QString &path, std::function<QString()> text = {});
     void noteStateChanged();
     bool hasFailedFileChanged(const QString &path) const;
     void runWarmup();

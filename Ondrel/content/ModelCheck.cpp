@@ -1,11 +1,14 @@
 #include "ModelCheck.h"
 
 #include "Localization.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <fcntl.h>
 
 namespace ModelCheck {
 
@@ -18,12 +21,15 @@ QString program()
            + QStringLiteral("/marovel-model-check");
 }
 
-Result run(const QString &path, int contextSize, const QString &prompt, const QString &grammar,
+Result run(int fd, int contextSize, const QString &prompt, const QString &grammar,
            const std::atomic<bool> &stop, int timeout)
 {
     QProcess checker;
     checker.setProgram(program());
-    checker.setArguments({path, QString::number(contextSize), prompt, grammar});
+    // The descriptor stays open across exec in the checker alone, which opens the file
+    // through it.
+    checker.setChildProcessModifier([fd] { ::fcntl(fd, F_SETFD, 0); });
+    checker.setArguments({RegularFile::descriptorPath(fd), QString::number(contextSize), prompt, grammar});
     checker.setStandardInputFile(QProcess::nullDevice());
     // llama.cpp's log says how loading went; only the outcome matters here.
     checker.setStandardErrorFile(QProcess::nullDevice());
@@ -49,6 +55,15 @@ Result run(const QString &path, int contextSize, const QString &prompt, const QS
     if (checker.exitCode() == 0 && checker.readAllStandardOutput().startsWith("ok"))
         return {Result::Outcome::loaded, {}};
     return {Result::Outcome::failed, L("llama.cpp 无法读取它")};
+}
+
+Result run(const QString &path, int contextSize, const QString &prompt, const QString &grammar,
+           const std::atomic<bool> &stop, int timeout)
+{
+    const UniqueFd fd = RegularFile::open(path);
+    if (!fd.valid())
+        return {Result::Outcome::failed, L("llama.cpp 无法读取它")};
+    return run(fd.get(), contextSize, prompt, grammar, stop, timeout);
 }
 
 } // namespace ModelCheck

@@ -22,10 +22,14 @@ constexpr int timeoutMs = 5 * 60 * 1000;
 // running executable.
 QString program();
 
-// Loads the model at `path` in the checker with a context of `contextSize` tokens and
-// generates one token of `prompt` under `grammar`. Blocks until the checker ends, at most
-// `timeoutMs`, or `stop` is set (the checker is then killed and the outcome is stopped).
-// Worker threads only.
+// Loads the model open as `fd` in the checker with a context of `contextSize` tokens and
+// generates one token of `prompt` under `grammar`: the checker is handed that descriptor,
+// so it checks the very file the caller loads, whatever its name names by then. Blocks
+// until the checker ends, at most `timeoutMs`, or `stop` is set (the checker is then
+// killed and the outcome is stopped). Worker threads only.
+Result run(int fd, int contextSize, const QString &prompt, const QString &grammar,
+           const std::atomic<bool> &stop, int timeout = timeoutMs);
+// The same for the regular file at `path`.
 Result run(const QString &path, int contextSize, const QString &prompt, const QString &grammar,
            const std::atomic<bool> &stop, int timeout = timeoutMs);
 

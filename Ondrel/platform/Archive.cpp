@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -372,7 +373,11 @@ struct NameAsStored
 {
     QByteArray bytes;
     bool utf8 = false;
+    bool overlong = false; // longer than a path can be, and not kept (`bytes` is empty)
 };
+
+// The longest name kept when an archive's names are read: no longer path can be made.
+constexpr qint64 longestName = PATH_MAX;
 
 struct StoredName
 {
@@ -500,6 +505,7 @@ public:
         QByteArray paxPath, longName;
         std::optional<qint64> paxSize;
         bool pax = false;
+        bool overlong = false;
         while (m_open) {
             const QByteArray header = take(block);
             if (header.size() < block || header == QByteArray(block, '\0'))
@@ -511,9 +517,16 @@ public:
             if (!isEntry(type)) {
                 if (headerSize > largestHeaderData)
                     break;
-                const QByteArray data = take(padded(headerSize)).left(headerSize);
-                if (type == 'L')
+                // Only the data of a long name or a pax header are read; a long name
+                // longer than any path is only noted.
+                const bool read = (type == 'L' && headerSize <= longestName) || type == 'x' || type == 'X';
+                const QByteArray data = read ? take(padded(headerSize)).left(headerSize) : QByteArray();
+                if (!read && !skip(padded(headerSize)))
+                    break;
+                if (type == 'L') {
+                    overlong = headerSize > longestName;
                     longName = data.left(data.indexOf('\0'));
+                }
                 if (type == 'x' || type == 'X') {
                     readPax(data, &paxPath, &paxSize);
                     pax = true;
@@ -526,8 +539,12 @@ public:
             const qint64 size = type == '1' && !pax ? 0 : paxSize.value_or(headerSize);
             if (!skip(padded(size)))
                 break;
+            if (paxPath.size() > longestName)
+                return NameAsStored{{}, true, true};
             if (!paxPath.isEmpty())
                 return NameAsStored{paxPath, true};
+            if (overlong)
+                return NameAsStored{{}, false, true};
             if (!longName.isEmpty())
                 return NameAsStored{longName, false};
             return NameAsStored{ustarName(header), false};
@@ -667,14 +684,20 @@ struct EntryNames
     // Set only where it differs from libarchive's: the target of a link whose name is in a
     // legacy character set, read in that set.
     std::optional<QString> symlink;
+    // Why the archive is refused, when its names cannot be read within bounds.
+    std::optional<QString> refusal;
 };
 
 // The names of an archive's entries, read from the archive itself where libarchive falls
 // short: it hands a name stored as UTF-8 over in NFC, which makes two names that differ
 // only in their normalisation one and changes a name stored decomposed; and it cannot read
 // a name in a legacy character set at all. The names an archive does not mark as UTF-8
-// are all read in one character set, chosen from them all (ArchiveNames::charsetFor), so
+// are all read in one character set, chosen from them all (ArchiveNames::CharsetChoice), so
 // one archive never mixes two readings. Asked for every entry in turn.
+//
+// A tar stream is read twice more, neither time keeping its names: once whole to choose the
+// character set, then in step with the extraction for each entry's stored name. However
+// many names the archive holds, at most one is in memory at a time, no longer than a path.
 class StoredNames
 {
 public:
@@ -691,20 +714,25 @@ public:
         const char *utf8 = archive_entry_pathname_utf8(entry);
         const QByteArray raw = archive_entry_pathname(entry);
         if (family == ARCHIVE_FORMAT_ZIP && index == 0)
-            readAll(zipStoredNames(m_path), ArchiveNames::Family::zip);
-        // The tar stream is read a second time only once a name may need it; the names
+            readZip();
+        // The tar stream is read again only once a name may need it; the names
         // before are ASCII, which every character set reads alike.
         const bool plain = utf8 && isAscii(utf8) && isAscii(raw.constData())
                            && isAscii(archive_entry_hardlink(entry)) && isAscii(archive_entry_symlink(entry));
         if (family == ARCHIVE_FORMAT_TAR && !m_read && !plain)
-            readAll(tarStoredNames(), ArchiveNames::Family::tar);
+            readTar();
 
         EntryNames names;
+        if (m_overlong) {
+            names.refusal = L("有条目的名称长于 %lld 字节", Count(longestName));
+            return names;
+        }
+        const std::optional<NameAsStored> stored = storedName(index);
         bool legacy = false;
-        if (index < m_names.size() && m_names.at(index).utf8) {
-            const QByteArray &stored = m_names.at(index).bytes;
-            names.path = stored.isValidUtf8() ? matching(utf8, stored) : ArchiveNames::withBadBytesShown(stored);
-        } else if (index < m_names.size()) {
+        if (stored && stored->utf8) {
+            names.path = stored->bytes.isValidUtf8() ? matching(utf8, stored->bytes)
+                                                     : ArchiveNames::withBadBytesShown(stored->bytes);
+        } else if (stored) {
             // libarchive's bytes are the stored ones; should the two readings disagree on
             // which entry this is, libarchive's name is the one read.
             legacy = true;
@@ -752,73 +780,137 @@ private:
         return exact.normalized(QString::NormalizationForm_C) == theirs ? exact : theirs;
     }
 
-    QList<NameAsStored> tarStoredNames() const
-    {
-        QList<NameAsStored> names;
-        TarNames tar(m_path);
-        while (!isCancelled(m_cancelled))
-            if (std::optional<NameAsStored> name = tar.next())
-                names.append(*name);
-            else
-                break;
-        return names;
-    }
-
-    void readAll(QList<NameAsStored> names, ArchiveNames::Family family)
+    void readZip()
     {
         m_read = true;
-        m_names = std::move(names);
-        QList<QByteArray> legacy;
+        m_names = zipStoredNames(m_path);
+        ArchiveNames::CharsetChoice choice(ArchiveNames::Family::zip, m_locale);
         for (const NameAsStored &name : std::as_const(m_names))
             if (!name.utf8)
-                legacy.append(name.bytes);
-        m_charset = ArchiveNames::charsetFor(legacy, family, m_locale);
+                choice.add(name.bytes);
+        m_charset = choice.charset();
+    }
+
+    void readTar()
+    {
+        m_read = true;
+        ArchiveNames::CharsetChoice choice(ArchiveNames::Family::tar, m_locale);
+        TarNames all(m_path);
+        while (!isCancelled(m_cancelled)) {
+            const std::optional<NameAsStored> name = all.next();
+            if (!name)
+                break;
+            if (name->overlong) {
+                m_overlong = true;
+                return;
+            }
+            if (!name->utf8)
+                choice.add(name->bytes);
+        }
+        m_charset = choice.charset();
+        m_tar = std::make_unique<TarNames>(m_path);
+    }
+
+    // The stored name of the `index`-th entry, asked in order; nothing when it is unknown.
+    std::optional<NameAsStored> storedName(qsizetype index)
+    {
+        if (!m_tar)
+            return index < m_names.size() ? std::optional(m_names.at(index)) : std::nullopt;
+        for (; m_tarAt < index; ++m_tarAt)
+            m_tarName = m_tar->next();
+        return m_tarName;
     }
 
     QString m_path;
     QLocale m_locale;
     Archive::CancelCheck m_cancelled;
     bool m_read = false;
-    QList<NameAsStored> m_names;
+    bool m_overlong = false;
+    QList<NameAsStored> m_names;     // of a zip archive
+    std::unique_ptr<TarNames> m_tar; // of a tar stream, read along with the extraction
+    qsizetype m_tarAt = -1;          // the entry m_tarName belongs to
+    std::optional<NameAsStored> m_tarName;
     QByteArray m_charset = QByteArrayLiteral("UTF-8");
 };
 
 // What one extraction made, in the order it made it, so that a failed or cancelled one can
 // take it back. Only names that did not exist before are noted, each with the identity of
 // what the extraction put there: whatever someone else made, or put in its place since, is
-// never removed, and a folder goes only when it is empty.
+// never removed, and a folder goes only when it is empty. Paths are kept as one name under
+// a folder noted once, so a deep archive of many entries costs no more than its names.
 class Made
 {
 public:
+    // Everything noted lies under `base`.
+    explicit Made(QByteArray base) : m_base(std::move(base)) {}
+
     // Notes `path`, which `info` (its lstat) shows as made now.
     void note(const QByteArray &path, const struct stat &info)
     {
-        m_items.append({path, info.st_dev, info.st_ino});
+        const qsizetype slash = path.lastIndexOf('/');
+        m_items.append({folderOf(path.left(slash)), path.mid(slash + 1), info.st_dev, info.st_ino});
     }
 
     // Removes it all, newest first, so a folder's entries go before the folder.
     void removeAll() const
     {
         for (auto it = m_items.crbegin(); it != m_items.crend(); ++it) {
+            const QByteArray path = pathOf(it->folder) + '/' + it->name;
             struct stat info;
-            if (::lstat(it->path.constData(), &info) != 0 || info.st_dev != it->dev ||
-                info.st_ino != it->ino)
+            if (::lstat(path.constData(), &info) != 0 || info.st_dev != it->dev || info.st_ino != it->ino)
                 continue;
             if (S_ISDIR(info.st_mode))
-                ::rmdir(it->path.constData());
+                ::rmdir(path.constData());
             else
-                ::unlink(it->path.constData());
+                ::unlink(path.constData());
         }
     }
 
 private:
     struct Item
     {
-        QByteArray path;
+        int folder; // in m_folders, -1 for the base
+        QByteArray name;
         dev_t dev;
         ino_t ino;
     };
+    struct Folder
+    {
+        int parent;
+        QByteArray name;
+    };
+
+    int folderOf(const QByteArray &path)
+    {
+        int folder = -1;
+        if (path.size() <= m_base.size())
+            return folder;
+        for (const QByteArray &name : path.mid(m_base.size() + 1).split('/')) {
+            const auto key = std::pair(folder, name);
+            const auto known = m_folderIds.constFind(key);
+            if (known != m_folderIds.cend()) {
+                folder = *known;
+                continue;
+            }
+            m_folders.append({folder, name});
+            folder = int(m_folders.size() - 1);
+            m_folderIds.insert(key, folder);
+        }
+        return folder;
+    }
+
+    QByteArray pathOf(int folder) const
+    {
+        QByteArrayList names;
+        for (; folder >= 0; folder = m_folders.at(folder).parent)
+            names.prepend(m_folders.at(folder).name);
+        return names.isEmpty() ? m_base : m_base + '/' + names.join('/');
+    }
+
+    QByteArray m_base;
     QList<Item> m_items;
+    QList<Folder> m_folders;
+    QHash<std::pair<int, QByteArray>, int> m_folderIds;
 };
 
 // The folders between `base` and `target` (neither included) that do not exist yet,
@@ -938,7 +1030,7 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
         error = failed(errno == EINVAL ? L("不是普通文件") : systemReason(errno));
     if (!error && archive_read_open_fd(in, archiveFd.get(), 1 << 16) != ARCHIVE_OK)
         error = failed(archiveReason(in));
-    Made made;
+    Made made(base);
     bool stopped = false;
     StoredNames stored(archiveFd.valid() ? RegularFile::descriptorPath(archiveFd.get()) : QString(),
                        QLocale::system(), cancelled);
@@ -957,6 +1049,10 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
             break;
         }
         const EntryNames names = stored.of(++index, archive_format(in), entry);
+        if (names.refusal) {
+            error = failed(*names.refusal);
+            break;
+        }
         const QString &name = names.path;
         const std::optional<QStringList> parts = safeComponents(name);
         if (!parts) {

@@ -63,7 +63,8 @@ bool affordable(const QString &path)
 
 bool HeifImage::plausibleCost(qint64 pixels, qint64 fileBytes)
 {
-    return pixels <= alwaysDecodedPixels || pixels <= mostPixelsPerByte * std::max<qint64>(fileBytes, 0);
+    return pixels <= alwaysDecodedPixels
+           || (pixels <= mostDecodedPixels && pixels <= mostPixelsPerByte * std::max<qint64>(fileBytes, 0));
 }
 
 bool HeifImage::isHeif(const QString &path)

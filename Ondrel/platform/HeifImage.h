@@ -22,6 +22,9 @@ inline constexpr qint64 mostPixelsPerByte = 400;
 // The decode every picture is allowed whatever its size on disk (a flat picture compresses
 // to almost nothing): a 12-megapixel photo's canvas and tiles, 25 million, with room.
 inline constexpr qint64 alwaysDecodedPixels = 32'000'000;
+// The most any picture may decode whatever its size on disk, so padding a file buys no
+// larger decode: a 50-megapixel phone photo's canvas and tiles, 100 million, with room.
+inline constexpr qint64 mostDecodedPixels = 120'000'000;
 
 // Whether decoding `pixels` (a canvas and all its tiles, HeifLayout::Cost) from a file of
 // `fileBytes` bytes is what a photograph costs.

@@ -5,6 +5,7 @@
 #include "LlamaBridge.h"
 #include "LlamaBridgeInternal.h"
 #include "LocalLLM.h"
+#include "MarovelPaths.h"
 #include "Localization.h"
 #include "ModelCheck.h"
 #include "ModelLoadRecord.h"
@@ -13,6 +14,7 @@
 #include "ScopedLanguage.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -23,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -316,6 +321,110 @@ TEST(LocalLLMFirstLoad, AHeaderTheLoaderAbortsOnIsRefusedWithItsReason)
     llm.warmup().waitForFinished();
     EXPECT_FALSE(llm.isLoaded());
     EXPECT_EQ(llm.loadFailure(path), LocalLLM::loadFailureText(path, L("声明的专家数不合理")));
+}
+
+// A loaded model is the application's own: the file written over in place, as `cp` over it
+// does (cut to nothing, then written), does not reach it. A mapped model ended the process
+// with SIGBUS at the next question.
+TEST(LocalLLMModelFile, AModelFileWrittenOverWhileLoadedDoesNotReachTheLoadedModel)
+{
+    const QString path = copyOfTinyModel();
+    LocalLLM llm(pathOf(path));
+    const auto ask = [&] { return offGuiThread([&] { return llm.describeBlocking("Give the title.", "Board minutes"); }); };
+    const std::optional<QString> before = ask();
+    ASSERT_TRUE(before);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(TestSupport::modelLookalike());
+    file.close();
+    EXPECT_EQ(ask(), before);
+    EXPECT_EQ(llm.loadAttempts(), 1);
+}
+
+// The checker is handed the file the application opened and loads, not its name: a file
+// swapped in under the name meanwhile is not what gets checked. Here the swap happens as the
+// checker starts; it notes the file it was given and then checks it for real.
+TEST(LocalLLMFirstLoad, TheCheckedFileIsTheFileLoaded)
+{
+    const QString path = copyOfTinyModel();
+    const QString other = TestSupport::root() + "/models/other.gguf";
+    TestSupport::writeFile(other, TestSupport::readFile(tinyModel));
+    const QString checked = TestSupport::root() + "/checked-inode";
+    const QString checker = TestSupport::root() + "/swapping-checker";
+    TestSupport::writeFile(checker, QStringLiteral("#!/bin/sh\nmv '%1' '%2'\nstat -L -c %i \"$1\" > '%3'\nexec '%4' \"$@\"\n")
+                                        .arg(other, path, checked, ModelCheck::program())
+                                        .toUtf8());
+    QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    const QByteArray opened = QByteArray::number(qulonglong(info.st_ino));
+    qputenv("MAROVEL_MODEL_CHECKER", QFile::encodeName(checker));
+    LocalLLM llm(pathOf(path));
+    llm.warmup().waitForFinished();
+    qunsetenv("MAROVEL_MODEL_CHECKER");
+    EXPECT_EQ(TestSupport::readFile(checked).trimmed(), opened);
+    EXPECT_TRUE(llm.isLoaded());
+}
+
+// The record of loads is never written through a symbolic link in its place, and a load
+// whose note cannot be written (a folder in its place) loads nothing and says why: a load
+// that then killed the application would go unnoticed and be repeated at every start.
+TEST(LocalLLMFirstLoad, TheLoadRecordIsNeverWrittenThroughALinkAndWithoutItsNoteNothingLoads)
+{
+    ScopedLanguage uiLanguage("en");
+    const QString path = copyOfTinyModel();
+    const QString data = MarovelPaths::appSupport();
+    const QString passed = data + "/model-loads-passed";
+    const QString note = ModelLoadRecord().loadNotePath();
+    QDir().mkpath(data);
+    for (const QString &record : {passed, note}) {
+        QFile::remove(record);
+        TestSupport::writeFile(record + ".victim", "mine\n");
+        ASSERT_TRUE(QFile::link(record + ".victim", record));
+    }
+    {
+        LocalLLM llm(pathOf(path));
+        llm.warmup().waitForFinished();
+        EXPECT_TRUE(llm.isLoaded());
+    }
+    for (const QString &record : {passed, note}) {
+        EXPECT_EQ(TestSupport::readFile(record + ".victim"), "mine\n") << record.toStdString();
+        EXPECT_FALSE(QFileInfo(record).isSymLink()) << record.toStdString();
+    }
+    EXPECT_TRUE(ModelLoadRecord().hasPassed(ModelLoadRecord::stamp(path)));
+
+    ASSERT_TRUE(QDir().mkpath(note));
+    LocalLLM llm(pathOf(path));
+    llm.warmup().waitForFinished();
+    EXPECT_FALSE(llm.isLoaded());
+    EXPECT_EQ(llm.loadFailure(path), L("模型文件 %@ 未加载：无法写入加载记录“%@”", QStringLiteral("tiny.gguf"), note));
+    EXPECT_EQ(llm.lastBridgeThread(), nullptr);
+    QDir(note).removeRecursively();
+}
+
+// A quit while a load is under way clears its note, so the next start does not take the
+// file for one the application died in; a note this process did not write stays, and no
+// load starts after the quit. In a child process, as a quit is for good.
+TEST(LocalLLMFirstLoad, AQuitClearsTheNoteOfTheLoadUnderWay)
+{
+    const QString path = copyOfTinyModel();
+    const QString stamp = ModelLoadRecord::stamp(path);
+    const QString elsewhere = TestSupport::makeFolder("another-data-folder");
+    TestSupport::writeFile(ModelLoadRecord(elsewhere).loadNotePath(), (stamp + "\n").toUtf8());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ModelLoadRecord record;
+        const bool started = record.noteLoadStarted(stamp) && record.wasInterrupted(stamp);
+        ModelLoadRecord::endLoadsForQuit();
+        const bool cleared = !record.wasInterrupted(stamp) && ModelLoadRecord(elsewhere).wasInterrupted(stamp);
+        const bool refused = !record.noteLoadStarted(stamp);
+        ::_exit(started && cleared && refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(ModelLoadRecord().wasInterrupted(stamp));
 }
 
 TEST(LocalLLMThreads, NeverRunsOnTheGuiThread)

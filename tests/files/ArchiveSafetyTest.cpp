@@ -20,10 +20,12 @@
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -662,6 +664,10 @@ TEST(ArchiveSafety, NamesInLegacyCharacterSetsAreRead)
          {"Größe", "Größe/Übung.txt", "café.txt"}},
         {"latin1.tar", rawUstarTar({{"caf\xE9.txt", "c"}, {"\xC4rger/na\xEFve.txt", "n"}}),
          {"café.txt", "Ärger", "Ärger/naïve.txt"}},
+        // Western names that also read as GB18030, as rare ideographs: read as Western.
+        {"german.zip", rawZip({{"Gr\x94\xE1" "e.txt", "g"}, {"Best\x84tigung.pdf", "b"}}, false),
+         {"Bestätigung.pdf", "Größe.txt"}},
+        {"german.tar", rawUstarTar({{"M\xFCller Rechnung.pdf", "m"}}), {"Müller Rechnung.pdf"}},
         // Links name their targets in the archive's character set too.
         {"links.tar", rawUstarTar({{"caf\xE9.txt", "c"}, {"hard\xE9 => caf\xE9.txt", {}}, {"soft -> caf\xE9.txt", {}}}),
          {"café.txt", "hardé", "soft"}},
@@ -702,6 +708,124 @@ TEST(ArchiveSafety, NamesInLegacyCharacterSetsAreRead)
     EXPECT_EQ(QFileInfo(dir + "/links/soft").symLinkTarget(), dir + "/links/café.txt");
     EXPECT_FALSE(QFileInfo::exists(dir + "/café.txt"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/x.txt"));
+}
+
+// A gzip-compressed GNU tar of `count` empty files, each named `nameOf(i)`: a name longer
+// than 100 bytes goes in a long-name header before its entry, as GNU tar writes it.
+void writeGnuTar(const QString &path, int count, const std::function<QByteArray(int)> &nameOf)
+{
+    struct archive *a = archive_write_new();
+    archive_write_set_format_gnutar(a);
+    archive_write_add_filter_gzip(a);
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (int i = 0; i < count; ++i) {
+        struct archive_entry *entry = archive_entry_new();
+        archive_entry_copy_pathname(entry, nameOf(i).constData());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, 0);
+        ASSERT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
+        archive_entry_free(entry);
+    }
+    ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
+    archive_write_free(a);
+}
+
+struct MeasuredExtraction
+{
+    QString folder; // made, on success
+    QString error;  // said, on failure
+    long growthKiB = 0;
+};
+
+// The size of this process's address space, in bytes.
+qint64 addressSpace()
+{
+    const QByteArray status = TestSupport::readFile(QStringLiteral("/proc/self/status"));
+    const qsizetype at = status.indexOf("VmSize:");
+    return at < 0 ? 0 : status.mid(at + 7, status.indexOf('\n', at) - at - 7).trimmed().split(' ').value(0).toLongLong() * 1024;
+}
+
+// Extracts `archive` in a child process, measuring how far its peak resident memory grows.
+// The child may not grow its address space by more than `limitBytes` either, so a peak
+// that getrusage() happened not to see still fails the extraction.
+MeasuredExtraction extractMeasured(const QString &archive, qint64 limitBytes)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return {{}, QStringLiteral("<no pipe>")};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        const rlimit limit{rlim_t(addressSpace() + limitBytes), RLIM_INFINITY};
+        ::setrlimit(RLIMIT_AS, &limit);
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        QString folder, error;
+        try {
+            folder = FileOps::extract(archive);
+        } catch (const FileOpsError &e) {
+            error = e.description();
+        } catch (const std::bad_alloc &) {
+            error = QStringLiteral("<out of memory>");
+        }
+        ::getrusage(RUSAGE_SELF, &after);
+        const QByteArray lines = QByteArray::number(after.ru_maxrss - before.ru_maxrss) + '\n' + folder.toUtf8()
+                                 + '\n' + error.toUtf8();
+        [[maybe_unused]] const ssize_t written = ::write(report[1], lines.constData(), size_t(lines.size()));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QList<QByteArray> lines = said.split('\n');
+    if (!WIFEXITED(status) || lines.size() < 3)
+        return {{}, QStringLiteral("<ended by a signal>")};
+    return {QString::fromUtf8(lines[1]), QString::fromUtf8(lines[2]), lines[0].toLong()};
+}
+
+// The names of an archive are weighed for their character set as they stream by, never all
+// held at once, and what an extraction made is noted folder by folder: an archive of many
+// long names extracts, and one with a name longer than any path is refused before its names
+// are read on, each within 32 MiB more resident memory (about 12 and 4 measured) and 64 MiB
+// more address space. Each archive begins with a name that is not ASCII, which has the names
+// read. Keeping every name (each up to 1 MiB) and every path made, both ran out of that room;
+// the first grew by about 150 MiB given room.
+TEST(ArchiveSafety, ManyLongNamesCostNoMoreMemoryThanOne)
+{
+    ScopedLanguage en("en");
+    const QString dir = TestSupport::makeFolder("long-names");
+    // Fifteen folders of 200 bytes deep: each name is about 3 KB, every one different.
+    QByteArray deep;
+    for (int i = 0; i < 15; ++i)
+        deep += QByteArray(200, char('a' + i)) + '/';
+    constexpr int count = 20000;
+    writeGnuTar(dir + "/many.tar.gz", count, [&](int i) {
+        return deep + "caf\xC3\xA9-" + QByteArray::number(i).rightJustified(180, '0');
+    });
+    writeGnuTar(dir + "/huge.tar.gz", 200, [](int i) {
+        return "\xC3\xA9" + QByteArray::number(i) + QByteArray(1000000, 'n');
+    });
+    // The extraction's own needs (gzip, libarchive, Qt) stay far below this; the names of
+    // either archive, held whole, come to 60 MB and 200 MB.
+    constexpr long boundKiB = 32 * 1024;
+
+    const MeasuredExtraction many = extractMeasured(dir + "/many.tar.gz", 2 * boundKiB * 1024);
+    EXPECT_EQ(many.error, QString());
+    EXPECT_LT(many.growthKiB, boundKiB);
+    const QString made = many.folder + "/" + QString::fromUtf8(deep);
+    EXPECT_EQ(namesIn(made).size(), count);
+    EXPECT_TRUE(QFileInfo::exists(made + "café-" + QString::number(count - 1).rightJustified(180, u'0')));
+
+    const MeasuredExtraction huge = extractMeasured(dir + "/huge.tar.gz", 2 * boundKiB * 1024);
+    EXPECT_EQ(huge.error, "Could not extract “huge.tar.gz”: an entry’s name is longer than 4,096 bytes");
+    EXPECT_LT(huge.growthKiB, boundKiB);
+    EXPECT_EQ(namesIn(dir), QStringList({"huge.tar.gz", "many.tar", "many.tar.gz"}));
 }
 
 // A pipe under an archive's name is refused at once: opening it to read would wait for a

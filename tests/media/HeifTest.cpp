@@ -90,7 +90,7 @@ TEST(Heif, TheCheckedInReceiptIsTheDrawingTheEncoderWrites)
 }
 
 // What a file may cost to decode for its size: a phone's photos however flat, and nothing
-// like a few kilobytes naming one coded tile over a huge canvas.
+// like a few kilobytes naming one coded tile over a huge canvas, however padded.
 TEST(Heif, ADecodeIsAllowedWhatAPhotoOfTheFileSizeCosts)
 {
     const struct
@@ -106,6 +106,9 @@ TEST(Heif, ADecodeIsAllowedWhatAPhotoOfTheFileSizeCosts)
         {"receipt", 720 * 560, 12'000, true},
         {"8192 x 8192 over one 552 x 688 tile", 8192 * 8192 + 180 * 552 * 688, 24'000, false},
         {"the same padded to 200 KB", 8192 * 8192 + 180 * 552 * 688, 200'000, false},
+        // Padding buys no decode past a photo's.
+        {"the same padded to 424 KB", 8192 * 8192 + 180 * 552 * 688, 424'000, false},
+        {"50-megapixel phone photo, a grid", 8160 * 6120 + 8192 * 6144, 5'000'000, true},
         {"just within the bound", 400 * 100'000, 100'000, true},
         {"just past it", 400 * 100'000 + 1, 100'000, false},
     };

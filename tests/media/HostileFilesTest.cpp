@@ -217,7 +217,8 @@ TEST(HostileFiles, AnImageDeclaringHugeSizesIsRefusedBeforeDecoding)
 
 // A 24 KB file whose grid of 180 tiles covers 8192 × 8192 pixels, every tile the same coded
 // picture: decoding it takes half a gigabyte and most of a minute of CPU, and libheif cannot
-// be stopped once it runs. It is refused before decoding, wherever it is read.
+// be stopped once it runs. It is refused before decoding, wherever it is read, and so is the
+// same file padded to 424 KB with an empty box, which its size no longer excuses.
 TEST(HostileFiles, ASmallGridDeclaringAHugeCanvasCostsLittle)
 {
     if (!HeifFixture::canEncode())
@@ -229,8 +230,11 @@ TEST(HostileFiles, ASmallGridDeclaringAHugeCanvasCostsLittle)
         HeifFixture::asGrid(TestSupport::readFile(dir + "/tile.heic"), 12, 15, {}, {8192, 8192});
     ASSERT_FALSE(grid.isEmpty());
     EXPECT_LT(grid.size(), 40 * 1024);
-    const QString path = dir + "/grid.heic";
-    TestSupport::writeFile(path, grid);
+    const quint32 padding = 424 * 1000 - quint32(grid.size());
+    QByteArray freeBox(int(padding), '\0');
+    for (int i = 0; i < 4; ++i)
+        freeBox[i] = char(padding >> (24 - 8 * i));
+    freeBox.replace(4, 4, "free");
 
     const auto usage = [] {
         rusage now{};
@@ -240,25 +244,30 @@ TEST(HostileFiles, ASmallGridDeclaringAHugeCanvasCostsLittle)
     const auto cpuSeconds = [](const rusage &u) {
         return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
-    const struct
-    {
-        const char *what;
-        std::function<QImage()> read;
-    } readers[] = {
-        {"thumbnail", [&] { return ThumbnailCache::generate(path, 128); }},
-        {"preview", [&] { return QuickLookContent::load(path, QSize(400, 400)).image; }},
-        {"recognition", [&] { return Extractor::imageForRecognition(path); }},
-        {"whole", [&] { return HeifImage::read(path); }},
-    };
-    for (const auto &reader : readers) {
-        SCOPED_TRACE(reader.what);
-        const rusage before = usage();
-        const QImage image = reader.read();
-        const rusage after = usage();
-        EXPECT_TRUE(image.isNull());
-        // Past these bounds the file was decoded; the next reader would decode it again.
-        ASSERT_LT(cpuSeconds(after) - cpuSeconds(before), 2.0);
-        ASSERT_LT(after.ru_maxrss - before.ru_maxrss, 150 * 1024); // kilobytes
+    for (const auto &[name, bytes] : {std::pair{"grid.heic", grid}, std::pair{"padded.heic", grid + freeBox}}) {
+        SCOPED_TRACE(name);
+        const QString path = dir + u'/' + QLatin1String(name);
+        TestSupport::writeFile(path, bytes);
+        const struct
+        {
+            const char *what;
+            std::function<QImage()> read;
+        } readers[] = {
+            {"thumbnail", [&] { return ThumbnailCache::generate(path, 128); }},
+            {"preview", [&] { return QuickLookContent::load(path, QSize(400, 400)).image; }},
+            {"recognition", [&] { return Extractor::imageForRecognition(path); }},
+            {"whole", [&] { return HeifImage::read(path); }},
+        };
+        for (const auto &reader : readers) {
+            SCOPED_TRACE(reader.what);
+            const rusage before = usage();
+            const QImage image = reader.read();
+            const rusage after = usage();
+            EXPECT_TRUE(image.isNull());
+            // Past these bounds the file was decoded; the next reader would decode it again.
+            ASSERT_LT(cpuSeconds(after) - cpuSeconds(before), 2.0);
+            ASSERT_LT(after.ru_maxrss - before.ru_maxrss, 150 * 1024); // kilobytes
+        }
     }
 }
 
