@@ -507,7 +507,9 @@ bool contradicted(qint64 cents, const Page &page, bool recognised, const QSet<qi
 // The total the cash handed over less the change says, when the page prints one of each.
 std::optional<qint64> cashLessChange(const Page &page)
 {
-    static const Rx::Pattern tender(QStringLiteral(R"(^[ \t]*(?:cash|tender(?:ed)?|paid)\b)"), Rx::CaseInsensitive);
+    // A line that opens with what the customer handed over ("CASH", "PAYMENT", "Tendered").
+    static const Rx::Pattern tender(QStringLiteral(R"(^[ \t]*(?:)") + AmountClues::patternOf(Meaning::tendered) + u')',
+                                    Rx::CaseInsensitive);
     QList<qint64> tendered, changeGiven;
     for (const PageFigure &figure : page.figures) {
         if (AmountClues::says(figure.line, Meaning::change))

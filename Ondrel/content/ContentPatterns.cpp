@@ -545,7 +545,10 @@ QString monthNameYear(const QString &prefix)
 
 QString numericDate(const QString &prefix)
 {
-    return prefix + QStringLiteral(R"((?<![0-9])(\d{1,2})([-/.])(\d{1,2})\2(\d{4}|\d{2})(?![0-9]))");
+    // Never cut out of a code of letters and digits ("HD03-04-06" is an item's code); a
+    // label glued to a date with its whole year ("Date28/12/2017") is recognition's doing.
+    return prefix + QStringLiteral(R"((?<![0-9])(?!(?<=[A-Za-z])\d{1,2}[-/.]\d{1,2}[-/.]\d{2}(?![0-9])))"
+                                   R"((\d{1,2})([-/.])(\d{1,2})\2(\d{4}|\d{2})(?![0-9]))");
 }
 
 QString excludedDateLabels()

@@ -50,8 +50,11 @@ const QList<OrderClue> &orderClues()
          "begin with it comes from where the day is written first (Hong Kong, Singapore, Malaysia)"},
         {QStringLiteral(R"(\bUSD\b|\bUS\$)"), monthFirst, "the US dollar"},
         {QStringLiteral(R"(\bLLC\b)"), monthFirst, "a limited liability company, a company form of the United States"},
-        {QStringLiteral(R"((?-i:\b[A-Z]{2}[ \t]+[0-9]{5}(?:-[0-9]{4})?)(?![0-9-])(?=[ \t]*(?:\n|$|,?[ \t]*USA?\b)))"),
-         monthFirst, "a state's code and a ZIP code ending an address line: an address in the United States"},
+        // After a town and its comma ("Springfield, IL 62701"): an invoice number "CS 47832"
+        // is no address.
+        {QStringLiteral(R"((?-i:(?<=[A-Za-z.]),[ \t]*[A-Z]{2}[ \t]+[0-9]{5}(?:-[0-9]{4})?)(?![0-9-]))"
+                        R"((?=[ \t]*(?:\n|$|,?[ \t]*USA?\b)))"),
+         monthFirst, "a town, a state's code and a ZIP code ending an address line: an address in the United States"},
     };
     return table;
 }
@@ -61,6 +64,8 @@ const QStringList &numberLabels()
     static const QStringList labels{
         // "Receipt No", "Invoice #", "Order Nr", "Serial Number", № 12
         QStringLiteral(R"(\b(?:No|Nr|Num)\b\.?|\bNumber\b|#|№)"),
+        // A machine's, a terminal's, an item's, a batch's number or code: "TERMINAL 10052017"
+        QStringLiteral(R"(\b(?:Terminal|Term|Machine|Mach|Item|Batch|Code|POS|TID|MID|Till|Counter|Lane|Station)\b\.?)"),
         // A reference, a phone, an account, an identifier
         QStringLiteral(R"(\bRef(?:erence)?\b\.?)"),
         QStringLiteral(R"(\b(?:Tel(?:ephone)?|Phone|Fax|Mobile)\b\.?)"),

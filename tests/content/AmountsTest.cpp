@@ -141,6 +141,8 @@ TEST(Amounts, RecognisedReceiptTotals)
         // from than a rounding: one of them is misread, so neither is written.
         {"Sub-total 23.46\nTotal Sales Incl GST 23.46\nTotal After Adj Incl GST 23.40\nCASH 50.46\nChange 27.00",
          ""},
+        // A payment handed over less the change rules out a total misread twice alike.
+        {"TOTAL 18.20\nTOTAL 18.20\nPAYMENT 20.00\nCHANGE 7.20", ""},
         // A rounded total nothing confirms yields to the cash less the change.
         {"Total 14.90\nFinal Total = 14.98\nCASH 20.00\nCHANGE 5.10", "14.90"},
         // The totals row of a table of tax codes is the amount before tax and the tax.

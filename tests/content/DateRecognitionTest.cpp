@@ -241,6 +241,18 @@ TEST(DateRecognition, NumbersAreNoDates)
     // The till receipt whose number recognition would glue into a date.
     const QString receipt = mendRecognisedDates(QStringLiteral("RECEIPT NO: 10052017\n23/03/2018 14:02\nTOTAL RM 9.00"));
     EXPECT_EQ(contentDateHit(receipt, {"Date"}).date, "2018-03-23");
+    // A machine's or an item's number or code is no date, nor is an invoice number an
+    // American address.
+    const std::pair<const char *, const char *> receipts[] = {
+        {"KEDAI MAJU SDN BHD\nTERMINAL 10052017 14:02\n23/03/2018\nTOTAL RM 9.00", "2018-03-23"},
+        {"KEDAI MAJU SDN BHD\nPOS 17042016 09:12\nDate 02/05/2018\nTOTAL RM 9.00", "2018-05-02"},
+        {"KEDAI MAJU SDN BHD\nHD03-04-06 BROOM 1 5.00\n19-09-17 15:39\nTOTAL RM 5.00", "2017-09-19"},
+        {"Invoice CS 47832\nDate 05/03/2024\nTotal 12.00", ""},
+        // Look-alike: a date glued to its label keeps its year whole.
+        {"look-alike\nDate28/12/2017 11:57", "2017-12-28"},
+    };
+    for (const auto &[text, expected] : receipts)
+        EXPECT_EQ(contentDateHit(mendRecognisedDates(text), {"Date"}).date, expected) << text;
 }
 
 // A date the document quotes is not its own: an example, a reference list's entry, a date
