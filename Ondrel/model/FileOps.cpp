@@ -360,9 +360,10 @@ QString extract(const QString &archiveIn, const CancelCheck &cancelled)
         throw FileOpsError(L("无法创建文件夹“%@”：%@", join(dir, base), systemReason(made.error)),
                            made.error);
     if (std::optional<QString> error = Archive::extract(archive, made.path, cancelled)) {
-        // The folder is new and ours: a failed or cancelled extraction leaves nothing of
-        // itself behind.
-        FileSystem::removeTree(made.path);
+        // The archive has taken back its own entries. The folder is visible from the moment
+        // it is made, so anything else in it now was put there by someone else: the folder
+        // goes only when it is empty.
+        ::rmdir(QFile::encodeName(made.path).constData());
         if (isCancelled(cancelled))
             throw cancelledError({});
         throw FileOpsError(*error, EIO);

@@ -1,3 +1,4 @@
+#include "FileNames.h"
 #include "FileOps.h"
 #include "FileSystem.h"
 #include "FilesTestSupport.h"
@@ -327,6 +328,38 @@ TEST(FileOps, AFailedExtractionIsAFailure)
     // Nothing of a failed extraction is left behind, not even what it wrote before the
     // failure.
     EXPECT_EQ(namesIn(dir), QStringList({"cut.tar.gz", "full.tar.gz", "plain.zip"}));
+}
+
+// The new folder shows in the panes while the archive is still being read: a file the
+// user saves into it then is theirs, and neither a failure nor a cancel takes it away.
+TEST(FileOps, AFailedExtractionKeepsWhatOthersPutInItsFolder)
+{
+    const QString dir = TestSupport::makeFolder("extract-shared");
+    FilesTest::writeArchive(dir + "/twice.tar",
+                            {{"a.txt", Entry::File, "first"},
+                             {"b.txt", Entry::File, "b"},
+                             {"a.txt", Entry::File, "second"}});
+    FilesTest::writeArchive(dir + "/long.tar", {{"a.txt", Entry::File, "a"},
+                                                {"b.txt", Entry::File, "b"},
+                                                {"c.txt", Entry::File, "c"}});
+    const struct
+    {
+        const char *archive;
+        bool cancel;
+    } cases[] = {{"twice.tar", false}, {"long.tar", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive);
+        const QString folder = dir + "/" + FileNames::withoutExtension(c.archive);
+        int asked = 0;
+        const auto check = [&] {
+            if (++asked == 3)
+                TestSupport::writeFile(folder + "/notes.txt", "mine");
+            return c.cancel && asked >= 5;
+        };
+        EXPECT_NE(errorOf([&] { FileOps::extract(dir + "/" + c.archive, check); }), "<no error>");
+        EXPECT_EQ(namesIn(folder), QStringList({"notes.txt"}));
+        EXPECT_EQ(TestSupport::readFile(folder + "/notes.txt"), "mine");
+    }
 }
 
 // A sparse file: 64 MiB long, with data only in its first and its middle 4 KiB.
