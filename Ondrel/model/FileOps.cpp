@@ -55,6 +55,23 @@ QString parentOf(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// Only files, folders and links go into an archive: a pipe, socket or device has no
+// content to keep, and reading a pipe would wait on its writer.
+std::optional<QString> notArchivable(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt; // the archive's own read reports it
+    const QString name = lastComponent(path);
+    if (S_ISFIFO(info.st_mode))
+        return L("“%@”是命名管道，只能压缩文件和文件夹", name);
+    if (S_ISSOCK(info.st_mode))
+        return L("“%@”是套接字，只能压缩文件和文件夹", name);
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return L("“%@”是设备，只能压缩文件和文件夹", name);
+    return std::nullopt;
+}
+
 struct Created
 {
     int error = 0;
@@ -292,8 +309,11 @@ QString zip(const QStringList &sourcesIn, const CancelCheck &cancelled)
     if (sourcesIn.isEmpty())
         throw FileOpsError(L("没有可压缩的项目"), ENOENT);
     QStringList sources;
-    for (const QString &source : sourcesIn)
+    for (const QString &source : sourcesIn) {
         sources << FileItem::identityPath(source);
+        if (std::optional<QString> refusal = notArchivable(sources.last()))
+            throw FileOpsError(*refusal, EINVAL);
+    }
     const QString dir = parentOf(sources.first());
     const QString archiveName =
         sources.size() == 1

@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -285,6 +288,43 @@ TEST(FileOps, AFailedZipLeavesNothingBehind)
     EXPECT_EQ(code, ENOENT);
     EXPECT_NE(errorOf([&] { FileOps::zip({dir + "/a.txt", dir + "/missing.txt"}); }), "<no error>");
     EXPECT_EQ(namesIn(dir), before); // neither an archive nor its temporary file
+}
+
+// A pipe or a socket has nothing to archive: compressing one says why it
+// cannot, with or without other items beside it, and leaves no archive.
+TEST(FileOps, OnlyFilesAndFoldersAreCompressed)
+{
+    ScopedLanguage en("en");
+    const QString dir = TestSupport::makeFolder("zipspecial");
+    TestSupport::writeFile(dir + "/a.txt", "a");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/stream.zip").constData(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(dir + "/talk");
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    const QStringList before = namesIn(dir);
+
+    const struct
+    {
+        QStringList sources;
+        QString message;
+    } cases[] = {
+        {{dir + "/stream.zip"},
+         "“stream.zip” is a named pipe; only files and folders can be compressed"},
+        {{dir + "/a.txt", dir + "/stream.zip"},
+         "“stream.zip” is a named pipe; only files and folders can be compressed"},
+        {{dir + "/talk"}, "“talk” is a socket; only files and folders can be compressed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sources.join(u' ').toStdString());
+        EXPECT_EQ(errorOf([&] { FileOps::zip(c.sources); }), c.message);
+    }
+    EXPECT_EQ(namesIn(dir), before);
+    ::close(sock);
 }
 
 TEST(FileOps, ExtractNamesTheFolderAfterTheArchive)
