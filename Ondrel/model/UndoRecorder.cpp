@@ -3,6 +3,7 @@
 #include "CollaborationStore.h"
 #include "CoreError.h"
 #include "DataFiles.h"
+#include "FileSystem.h"
 #include "JsonCoding.h"
 #include "Localization.h"
 #include "MarovelCore.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -375,19 +377,50 @@ void UndoRecorder::writeKeptRecords()
 QString UndoRecorder::writeKept(const MarovelCore::JournalLock *held, QString failure)
 {
     const QString path = keptPath();
+    const QString aside = path + QStringLiteral(".writing");
     KeptRecords kept;
     try {
-        const std::optional<QByteArray> bytes = DataFiles::readIfExists(path);
-        if (!bytes)
+        // Set aside first, so that what a quitting window keeps meanwhile starts a new file
+        // and is not removed with these. Where the folder refuses (read-only), the file is
+        // read in place; an aside left by an earlier start comes first.
+        if (held && !FileSystem::exists(aside))
+            FileSystem::moveNoReplace(path, aside);
+        QStringList files;
+        QByteArray bytes;
+        for (const QString &file : {aside, path}) {
+            if (std::optional<QByteArray> read = DataFiles::readIfExists(file)) {
+                files << file;
+                bytes += *read;
+                if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+                    bytes += '\n';
+            }
+        }
+        if (files.isEmpty())
             return {};
-        kept = readKept(*bytes, path);
+        kept = readKept(bytes, path);
         if (held) {
-            if (!kept.transactions.isEmpty())
-                MarovelCore::record(kept.transactions, *held);
-            // Written: a file left behind would write them a second time.
-            QFile file(path);
-            if (!file.remove())
-                throw FileSystemError(L("无法删除“%@”：%@", path, file.errorString()));
+            // A record the journal holds already (same id and status) was written by an
+            // earlier start that could not remove its file: it is not written again.
+            QSet<std::pair<QString, QString>> written;
+            for (const Transaction &transaction : MarovelCore::history())
+                written.insert({transaction.id, transaction.status});
+            QList<Transaction> fresh;
+            for (const Transaction &transaction : std::as_const(kept.transactions)) {
+                const std::pair key(transaction.id, transaction.status);
+                if (written.contains(key))
+                    continue;
+                written.insert(key);
+                fresh << transaction;
+            }
+            kept.transactions = fresh;
+            if (!fresh.isEmpty())
+                MarovelCore::record(fresh, *held);
+            // Written: the files go, or at least lose their records.
+            for (const QString &file : std::as_const(files)) {
+                QFile done(file);
+                if (!done.remove())
+                    done.resize(0);
+            }
         }
     } catch (const std::exception &error) {
         if (failure.isEmpty())

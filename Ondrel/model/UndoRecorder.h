@@ -83,7 +83,9 @@ public:
     // journal.
     static QString keptPath();
     // Writes the kept records into the journal under its lock, on the recorder's worker,
-    // and removes the file; when they cannot be written they stay for the next start.
+    // and removes the file (or empties it where it cannot be removed); when they cannot be
+    // written they stay for the next start. A kept record the journal already holds (same
+    // id and status) is not written again.
     // What happened is told by keptRecordsTold. For the start of the application.
     void writeKeptRecords();
     // The sentence for the status line about the kept records written at this start, once:
