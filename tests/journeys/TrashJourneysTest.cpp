@@ -271,6 +271,37 @@ TEST_F(TrashJourney, TheTrashSaysWhatItHoldsAndOffersOnlyWhatCanBeDone)
     EXPECT_EQ(trashFiles(), QStringList{"old.txt"});
 }
 
+// Items the filter hides stay selected, but a click on the one row shown selects that row
+// alone: Delete then trashes only what the user sees.
+TEST_F(TrashJourney, AClickSelectsTheClickedRowAloneWhenTheFilterHidesTheRest)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QStringList names{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "target.txt"};
+    for (const QString &name : names)
+        TestSupport::writeFile(docs + u'/' + name, name.toUtf8());
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    ASSERT_TRUE(waitUntil([&] { return listShows(QStringLiteral("e.txt")); }));
+
+    click(rowCentre(QStringLiteral("a.txt")));
+    press(Qt::Key_A, Qt::ControlModifier);
+    QWidget *filter = find(QStringLiteral("filterField"));
+    ASSERT_TRUE(filter && filter->isVisible());
+    click(centre(filter));
+    type(QStringLiteral("target"));
+    ASSERT_TRUE(waitUntil([&] {
+        return list()->model()->rowCount() == 1 && listShows(QStringLiteral("target.txt"));
+    }));
+
+    click(rowCentre(QStringLiteral("target.txt")));
+    press(Qt::Key_Delete);
+    EXPECT_TRUE(waitUntil([&] { return trashFiles() == QStringList{"target.txt"}; }))
+        << trashFiles().join(u'|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return statusShown() == QStringLiteral("已移到废纸篓 1 项"); }))
+        << statusShown().toStdString();
+    EXPECT_EQ(entries(docs), names.mid(0, 5));
+}
+
 TEST_F(TrashJourney, MovingAnItemOutOfTheTrashTakesItsRecordAlong)
 {
     const QString docs = folder(QStringLiteral("Documents"));
