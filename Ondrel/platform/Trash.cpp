@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -55,11 +57,13 @@ bool usableVolumeTrash(const QString &root, QString *found)
     return false;
 }
 
-// Removes every entry of the folder `name` below `trashFd`; returns the number of entries
-// that could not be removed. A missing folder holds nothing. What lies on another file
-// system is left; the paths of its mount points, below `trashPath`, go to `mountPoints`.
+// Removes every entry of the folder `name` below `trashFd` but those named in `keep`;
+// returns the number of entries that could not be removed, whose names go to `stayed`. A
+// missing folder holds nothing. What lies on another file system is left; the paths of its
+// mount points, below `trashPath`, go to `mountPoints`.
 int emptyFolder(int trashFd, const char *name, const QString &trashPath,
-                QStringList *mountPoints)
+                QStringList *mountPoints, const QSet<QByteArray> &keep = {},
+                QSet<QByteArray> *stayed = nullptr)
 {
     const int fd = openFolderAt(trashFd, name);
     if (fd < 0)
@@ -71,13 +75,17 @@ int emptyFolder(int trashFd, const char *name, const QString &trashPath,
     }
     QList<QByteArray> names;
     while (dirent *entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, "..") &&
+            !keep.contains(QByteArray(entry->d_name)))
             names << QByteArray(entry->d_name);
     int failed = 0;
     for (const QByteArray &entry : names) {
         QString mountPoint;
-        if (FileSystem::removeTreeAt(::dirfd(dir), entry, &mountPoint) != 0)
+        if (FileSystem::removeTreeAt(::dirfd(dir), entry, &mountPoint) != 0) {
             ++failed;
+            if (stayed)
+                stayed->insert(entry);
+        }
         if (!mountPoint.isEmpty() && mountPoints)
             *mountPoints << trashPath + u'/' + QFile::decodeName(name) + u'/' + mountPoint;
     }
@@ -85,23 +93,60 @@ int emptyFolder(int trashFd, const char *name, const QString &trashPath,
     return failed;
 }
 
-int countEntries(const QString &folder)
+// The mount points this process sees, as /proc/self/mountinfo names them (octal escapes
+// undone).
+QStringList visibleMountPoints()
 {
-    QByteArray path = QFile::encodeName(folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList points;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QByteArray &escaped = fields.at(4);
+        QByteArray point;
+        for (qsizetype i = 0; i < escaped.size(); ++i) {
+            if (escaped.at(i) == '\\' && i + 3 < escaped.size()) {
+                bool ok = false;
+                const int code = escaped.mid(i + 1, 3).toInt(&ok, 8);
+                if (ok) {
+                    point += char(code);
+                    i += 3;
+                    continue;
+                }
+            }
+            point += escaped.at(i);
+        }
+        points << QFile::decodeName(point);
+    }
+    return points;
+}
+
+// The names in `folder`, without "." and "..".
+QList<QByteArray> entriesOf(const QString &folder)
+{
+    QList<QByteArray> names;
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return 0;
+        return names;
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return 0;
+        return names;
     }
-    int count = 0;
     while (dirent *entry = ::readdir(dir))
         if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
-            ++count;
+            names << QByteArray(entry->d_name);
     ::closedir(dir);
-    return count;
+    return names;
+}
+
+int countEntries(const QString &folder)
+{
+    return int(entriesOf(folder).size());
 }
 
 QByteArray uidName()
@@ -442,6 +487,30 @@ int itemCount(const QStringList &volumeRoots)
     return count;
 }
 
+int removableCount()
+{
+    return removableCount(volumeRoots());
+}
+
+int removableCount(const QStringList &volumeRoots)
+{
+    const QStringList mounts = visibleMountPoints();
+    int count = 0;
+    for (const QString &folder : trashFolders(volumeRoots)) {
+        const QString files = folder + QStringLiteral("/files");
+        const QString real = QFileInfo(files).canonicalFilePath();
+        for (const QByteArray &name : entriesOf(files)) {
+            const QString item = (real.isEmpty() ? files : real) + u'/' + QFile::decodeName(name);
+            const bool holdsMount = std::any_of(mounts.begin(), mounts.end(), [&](const QString &point) {
+                return point == item || point.startsWith(item + u'/');
+            });
+            if (!holdsMount)
+                ++count;
+        }
+    }
+    return count;
+}
+
 int empty()
 {
     return empty(volumeRoots());
@@ -458,8 +527,14 @@ int empty(const QStringList &volumeRoots, QStringList *mountPoints)
             continue;
         }
         OwnChanges::note(folder);
-        failed += emptyFolder(fd, "files", folder, mountPoints);
-        emptyFolder(fd, "info", folder, mountPoints); // leftovers of items gone count for nothing
+        QSet<QByteArray> stayed;
+        failed += emptyFolder(fd, "files", folder, mountPoints, {}, &stayed);
+        // An item that stays keeps its record, or it could never be put back; records of
+        // items gone are leftovers and count for nothing.
+        QSet<QByteArray> records;
+        for (const QByteArray &name : std::as_const(stayed))
+            records.insert(name + ".trashinfo");
+        emptyFolder(fd, "info", folder, mountPoints, records);
         ::unlinkat(fd, "directorysizes", 0);
         ::close(fd);
     }

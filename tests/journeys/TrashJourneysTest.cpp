@@ -263,6 +263,30 @@ TEST_F(TrashJourney, TheTrashSaysWhatItHoldsAndOffersOnlyWhatCanBeDone)
         return tile && tile->isVisible() ? tile->label() : QString();
     };
     EXPECT_TRUE(waitUntil([&] { return tileText() == QStringLiteral("永久删除…"); })) << tileText().toStdString();
+    // Its record names it: nothing that would rename it, or make something of it, is
+    // offered, neither for the item nor for the Trash itself.
+    const auto shown = [&](const char *name) {
+        const QWidget *widget = find(QString::fromLatin1(name));
+        return widget && widget->isVisible();
+    };
+    for (const char *name : {"tileRename", "tileCompress", "heroButton", "organizeFolder", "batchRename"})
+        EXPECT_FALSE(shown(name)) << name << " is offered in the Trash";
+    EXPECT_TRUE(shown("tileOpen"));
+    QWidget *top = widgetAt(rowCentre(QStringLiteral("old.txt")))->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {},
+                      top->mapFromGlobal(rowCentre(QStringLiteral("old.txt"))));
+    settle();
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000));
+    QStringList offered;
+    for (const QAction *action : menu->actions())
+        if (action->isVisible() && !action->isSeparator())
+            offered << action->objectName();
+    for (const char *name : {"ctxRename", "ctxCompress", "ctxSuggestName", "ctxDownloadName"})
+        EXPECT_FALSE(offered.contains(QString::fromLatin1(name))) << name << " is offered in the Trash";
+    EXPECT_TRUE(offered.contains(QStringLiteral("ctxTrash"))) << offered.join(u'|').toStdString();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
     click(centre(find(QStringLiteral("tileTrash"))));
     QMessageBox *box = question(QStringLiteral("deleteForeverConfirm"));
     ASSERT_TRUE(box);
