@@ -31,30 +31,28 @@ int openFolderAt(int dirFd, const char *name)
     return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// A per-volume trash folder is only used when it is a real folder owned by us; for the
-// shared ".Trash" the parent must be a real folder with the sticky bit.
-bool usableVolumeTrash(const QString &root, QString *found)
+// The trash folders of the volume at `root`: "$topdir/.Trash/$uid" and "$topdir/.Trash-$uid",
+// each only when it is a real folder owned by us; for the shared ".Trash" the parent must
+// be a real folder with the sticky bit. Items may lie in both.
+QStringList volumeTrashes(const QString &root)
 {
+    QStringList found;
     const QByteArray uid = QByteArray::number(::getuid());
-    const QByteArray top = QFile::encodeName(root);
+    const QByteArray top = QFile::encodeName(root == u"/" ? QString() : root);
     struct stat info;
     const QByteArray shared = top + "/.Trash";
     if (::lstat(shared.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
         (info.st_mode & S_ISVTX)) {
         const QByteArray mine = shared + '/' + uid;
         if (::lstat(mine.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-            info.st_uid == ::getuid()) {
-            *found = QFile::decodeName(mine);
-            return true;
-        }
+            info.st_uid == ::getuid())
+            found << QFile::decodeName(mine);
     }
     const QByteArray own = top + "/.Trash-" + uid;
     if (::lstat(own.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == ::getuid()) {
-        *found = QFile::decodeName(own);
-        return true;
-    }
-    return false;
+        info.st_uid == ::getuid())
+        found << QFile::decodeName(own);
+    return found;
 }
 
 // Removes every entry of the folder `name` below `trashFd` but those named in `keep`;
@@ -467,9 +465,9 @@ QStringList trashFolders(const QStringList &volumeRoots)
     if (::lstat(QFile::encodeName(home).constData(), &info) == 0)
         folders << home;
     for (const QString &root : volumeRoots) {
-        QString found;
-        if (usableVolumeTrash(root, &found) && !folders.contains(found))
-            folders << found;
+        for (const QString &found : volumeTrashes(root))
+            if (!folders.contains(found))
+                folders << found;
     }
     return folders;
 }
