@@ -126,6 +126,7 @@ UndoRecorder &UndoRecorder::shared()
             recorder.m_journalFailing = false; // the worker is idle after the flush
             const std::lock_guard guard(recorder.m_pendingLock);
             recorder.m_pending.clear();
+            recorder.m_onDisk.clear();
             recorder.m_keptNotice.clear();
         });
         return true;
@@ -271,6 +272,7 @@ void UndoRecorder::writePending(std::chrono::milliseconds wait)
     if (!failure.isEmpty()) {
         if (!m_journalFailing)
             emit journalFailed(failure);
+        keepOnDisk();
         retryLater();
     }
     m_journalFailing = !failure.isEmpty();
@@ -288,7 +290,23 @@ QString UndoRecorder::writePending(const MarovelCore::JournalLock &held)
         return describe(error);
     }
     m_pending.clear();
+    m_onDisk.clear();
     return {};
+}
+
+// A record the journal keeps back is kept on disk at once, so a window that is killed
+// before it quits loses none; the next start writes it unless the journal has it by then.
+void UndoRecorder::keepOnDisk()
+{
+    const std::lock_guard guard(m_pendingLock);
+    QList<Transaction> fresh;
+    for (const Transaction &transaction : std::as_const(m_pending))
+        if (!m_onDisk.contains(transaction.id))
+            fresh << transaction;
+    if (fresh.isEmpty() || !appendKept(fresh))
+        return;
+    for (const Transaction &transaction : std::as_const(fresh))
+        m_onDisk.insert(transaction.id);
 }
 
 // One try is planned at a time, by a timer of the GUI thread that posts it to the worker.
@@ -332,24 +350,35 @@ QString UndoRecorder::keptPath()
     return MarovelPaths::journal() + QStringLiteral(".pending");
 }
 
-// Appends the pending records to the kept file, by replacing it atomically: a quit cut
-// short leaves the file as it was or with all of them.
+// Appends the records to the kept file, by replacing it atomically: a write cut short
+// leaves the file as it was or with all of them. A failure is told on stderr.
+bool UndoRecorder::appendKept(const QList<Transaction> &records)
+{
+    const QString path = keptPath();
+    try {
+        const QByteArray before = DataFiles::readIfExists(path).value_or(QByteArray());
+        DataFiles::writeAtomically(path, before + journalLines(records));
+    } catch (const MarovelError &error) {
+        std::fprintf(stderr, "marovel: %s\n", qPrintable(L("未能记入事务记录：%@", error.description())));
+        return false;
+    }
+    return true;
+}
+
 qsizetype UndoRecorder::keepPending()
 {
     const std::lock_guard guard(m_pendingLock);
     const qsizetype count = m_pending.size();
     if (count == 0)
         return 0;
-    const QString path = keptPath();
-    try {
-        const QByteArray before = DataFiles::readIfExists(path).value_or(QByteArray());
-        DataFiles::writeAtomically(path, before + journalLines(m_pending));
-    } catch (const MarovelError &error) {
-        // The window is gone; stderr is all that is left to tell.
-        std::fprintf(stderr, "marovel: %s\n", qPrintable(L("未能记入事务记录：%@", error.description())));
-        return 0;
-    }
+    QList<Transaction> fresh;
+    for (const Transaction &transaction : std::as_const(m_pending))
+        if (!m_onDisk.contains(transaction.id))
+            fresh << transaction;
+    if (!fresh.isEmpty() && !appendKept(fresh))
+        return count - fresh.size();
     m_pending.clear();
+    m_onDisk.clear();
     return count;
 }
 

@@ -445,6 +445,43 @@ TEST_F(Undo, RecordsPendingAtQuitAreKeptAndWrittenAtTheNextStart)
     EXPECT_EQ(MarovelCore::history().size(), 2);
 }
 
+// A record the busy journal keeps back is on disk at once, not only at quit, so a window
+// killed meanwhile loses none; written in the session after all, it is not written again
+// at the next start.
+TEST_F(Undo, ARecordTheJournalKeepsBackIsOnDiskBeforeAnyQuit)
+{
+    using namespace std::chrono_literals;
+    const ScopedOverride<std::chrono::milliseconds> shortWait(MarovelCore::JournalLock::waitOverride(), 300ms);
+    const QString docs = makeTree("KeptAtOnce", {"b.txt"});
+    WorkspaceRegistry::shared().add(docs);
+    UndoRecorder &recorder = UndoRecorder::shared();
+    const auto journalIDs = [] {
+        QStringList ids;
+        for (const Transaction &record : MarovelCore::history())
+            ids << record.id;
+        return ids;
+    };
+    BrowserState browser;
+    TestSupport::JournalHeldElsewhere held;
+    ASSERT_TRUE(held.holding());
+
+    browser.undoHistory().push("重命名", OpKind::Rename, {{docs + "/a.txt", docs + "/b.txt"}},
+                               Reversal::MoveBack);
+    const QString id = browser.undoHistory().steps().last().journalID;
+    ASSERT_FALSE(id.isEmpty());
+    recorder.flush();
+    EXPECT_TRUE(TestSupport::readFile(recorder.keptPath()).contains(id.toUtf8()));
+    EXPECT_TRUE(journalIDs().isEmpty());
+
+    held.release();
+    EXPECT_EQ(recorder.flushWithin(2s), 0);
+    EXPECT_EQ(journalIDs(), QStringList{id});
+    recorder.writeKeptRecords();
+    recorder.flush();
+    EXPECT_EQ(journalIDs(), QStringList{id});
+    EXPECT_FALSE(QFileInfo::exists(recorder.keptPath()));
+}
+
 // Sets or clears the immutable attribute, which stops even the superuser from removing,
 // renaming or changing the file (or, on a folder, its entries). False where the file
 // system or the process cannot.
