@@ -14,7 +14,7 @@
 
 TrashPrompts::TrashPrompts(BrowserState &state, QWidget *window, QObject *parent)
     : QObject(parent), m_state(state), m_window(window),
-      m_countTrash([] { return Trash::itemCount(); })
+      m_countTrash([] { return Trash::removableCount(); })
 {
     connect(&m_state.files(), &FileActions::deleteForeverRequested, this,
             &TrashPrompts::confirmDeleteForever);

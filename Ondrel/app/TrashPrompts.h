@@ -25,7 +25,8 @@ public:
     void confirmEmptyTrash();
     void confirmDeleteForever(const QStringList &paths);
 
-    // What counts the Trash, on a worker: Trash::itemCount unless a test puts a counter
+    // What counts the Trash, on a worker: Trash::removableCount (what emptying would
+    // delete; an item holding a mounted file system stays) unless a test puts a counter
     // that shows on which thread and when the count is made.
     void setTrashCounter(std::function<int()> counter) { m_countTrash = std::move(counter); }
 

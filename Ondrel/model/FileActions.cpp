@@ -187,6 +187,7 @@ void FileActions::emptyTrash()
         int failed = 0;
         QString mountPoint; // the first folder left as another file system is mounted there
         QSet<QString> gone; // items of undo steps that emptying deleted
+        QSet<QString> partly; // folders of undo steps that stayed, maybe lacking some items
     };
     QStringList trashedByUndo;
     for (const UndoStep &step : std::as_const(m_host.undoHistory().steps()))
@@ -198,13 +199,17 @@ void FileActions::emptyTrash()
         QStringList mountPoints;
         emptied.failed = Trash::empty(Trash::volumeRoots(), &mountPoints);
         emptied.mountPoint = mountPoints.value(0);
-        for (const QString &path : trashedByUndo)
+        for (const QString &path : trashedByUndo) {
             if (!FileSystem::exists(path))
                 emptied.gone << path;
+            else if (emptied.failed > 0 && QFileInfo(path).isDir())
+                emptied.partly << path; // what lay inside may be deleted
+        }
         return emptied;
     }, [this](const Emptied &emptied) {
         m_host.refreshFolders({FileItem::identityPath(Trash::filesFolder())});
         const bool undoLost = m_host.undoHistory().forget(emptied.gone) > 0;
+        m_host.undoHistory().notePartlyDeleted(emptied.partly);
         if (emptied.failed > 0 && !emptied.mountPoint.isEmpty())
             m_host.tellStatus([n = emptied.failed, mountPoint = emptied.mountPoint] {
                 return L("清空废纸篓失败：%@",
@@ -223,6 +228,10 @@ void FileActions::compress(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
+    if (std::any_of(paths.begin(), paths.end(), &Trash::isInsideTrash)) {
+        setStatus(L("压缩失败：%@", L("废纸篓中的项目不能压缩")));
+        return;
+    }
     runFileJob(this, [paths](const FileJob &job) {
         Done done;
         try {

@@ -141,6 +141,11 @@ void FileEditing::setRenameText(const QString &text)
 
 void FileEditing::startInlineRename(const QString &path, const QString &text)
 {
+    // A trashed item's record names it: renamed, it could no longer be put back.
+    if (Trash::isInsideTrash(path)) {
+        setStatus(L("废纸篓中的项目不能重命名"));
+        return;
+    }
     // The text first: the view fills the editor from it when the editor opens.
     setRenameText(text.isEmpty() ? QFileInfo(path).fileName() : text);
     setEditingRename(path);

@@ -55,6 +55,23 @@ QString parentOf(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// Only files, folders and links go into an archive: a pipe, socket or device has no
+// content to keep, and reading a pipe would wait on its writer.
+std::optional<QString> notArchivable(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt; // the archive's own read reports it
+    const QString name = lastComponent(path);
+    if (S_ISFIFO(info.st_mode))
+        return L("“%@”是命名管道，只能压缩文件和文件夹", name);
+    if (S_ISSOCK(info.st_mode))
+        return L("“%@”是套接字，只能压缩文件和文件夹", name);
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return L("“%@”是设备，只能压缩文件和文件夹", name);
+    return std::nullopt;
+}
+
 struct Created
 {
     int error = 0;
@@ -292,8 +309,11 @@ QString zip(const QStringList &sourcesIn, const CancelCheck &cancelled)
     if (sourcesIn.isEmpty())
         throw FileOpsError(L("没有可压缩的项目"), ENOENT);
     QStringList sources;
-    for (const QString &source : sourcesIn)
+    for (const QString &source : sourcesIn) {
         sources << FileItem::identityPath(source);
+        if (std::optional<QString> refusal = notArchivable(sources.last()))
+            throw FileOpsError(*refusal, EINVAL);
+    }
     const QString dir = parentOf(sources.first());
     const QString archiveName =
         sources.size() == 1
@@ -360,9 +380,10 @@ QString extract(const QString &archiveIn, const CancelCheck &cancelled)
         throw FileOpsError(L("无法创建文件夹“%@”：%@", join(dir, base), systemReason(made.error)),
                            made.error);
     if (std::optional<QString> error = Archive::extract(archive, made.path, cancelled)) {
-        // The folder is new and ours: a failed or cancelled extraction leaves nothing of
-        // itself behind.
-        FileSystem::removeTree(made.path);
+        // The archive has taken back its own entries. The folder is visible from the moment
+        // it is made, so anything else in it now was put there by someone else: the folder
+        // goes only when it is empty.
+        ::rmdir(QFile::encodeName(made.path).constData());
         if (isCancelled(cancelled))
             throw cancelledError({});
         throw FileOpsError(*error, EIO);

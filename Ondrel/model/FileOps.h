@@ -65,8 +65,8 @@ QString zip(const QStringList &sources, const CancelCheck &cancelled = {});
 // Extracts the archive into a new folder beside it named after the archive without its
 // last extension ("data.zip" -> "data", "x.tar.gz" -> "x.tar"), numbered when taken.
 // Unsafe entries, an archive that would leave its volume almost full, and every libarchive
-// error fail the operation, and the new folder goes with everything written into it; a
-// cancelled extraction too. Returns the folder.
+// error fail the operation: what it wrote goes, and the new folder too unless someone put
+// something else into it meanwhile; a cancelled extraction too. Returns the folder.
 QString extract(const QString &archive, const CancelCheck &cancelled = {});
 
 // Test hook: called with each chosen destination just before the system call that

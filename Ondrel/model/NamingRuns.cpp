@@ -27,6 +27,7 @@
 #include "SampleGen.h"
 #include "ScenarioDetection.h"
 #include "Telemetry.h"
+#include "Trash.h"
 #include "UndoHistory.h"
 #include "WhenReady.h"
 
@@ -189,10 +190,18 @@ PaneState *NamingRuns::paneOf(const OrganizeRun &run)
     return run.pane && run.pane->current() == run.folder ? run.pane.data() : nullptr;
 }
 
-void NamingRuns::organizeURLs(const QStringList &paths, bool allowDownload)
+void NamingRuns::organizeURLs(const QStringList &pathsIn, bool allowDownload)
 {
-    if (paths.isEmpty())
+    // Trashed items keep the names their records give them.
+    QStringList paths;
+    for (const QString &path : pathsIn)
+        if (!Trash::isInsideTrash(path))
+            paths << path;
+    if (paths.isEmpty()) {
+        if (!pathsIn.isEmpty())
+            m_host.setStatus(L("废纸篓中的项目不能整理"));
         return;
+    }
     const QString tier = m_scan.ollamaUp() ? QStringLiteral("ollama")
                          : LocalLLM::activeModelPath() ? QStringLiteral("builtin_qwen")
                                                        : QStringLiteral("regex");

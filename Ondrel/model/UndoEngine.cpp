@@ -64,6 +64,29 @@ QString goneText(Reversal reversal, qint64 gone)
     return L("%lld 项已不在原处，已从撤销中移除", Count(gone));
 }
 
+// What the status says of the step's own outcome.
+QString stepText(const UndoStep &step, const UndoOutcome &outcome)
+{
+    if (!outcome.failure.isEmpty())
+        return L("未能撤销“%@”：%@", step.name, outcome.failure);
+    if (outcome.left.isEmpty() && outcome.gone.isEmpty())
+        return L("已撤销：%@", step.name);
+    if (outcome.left.isEmpty()) {
+        const QString gone = goneText(step.reversal, outcome.gone.size());
+        return outcome.undone.isEmpty() ? gone : L("%@。%@", L("已撤销：%@", step.name), gone);
+    }
+    const qint64 left = outcome.left.size();
+    switch (step.reversal) {
+    case Reversal::RestoreFromTrash:
+        return L("%lld 项未能放回，仍在废纸篓：%@", Count(left), outcome.error);
+    case Reversal::TrashCopies:
+        return L("%lld 个副本未能移到废纸篓：%@", Count(left), outcome.error);
+    case Reversal::MoveBack:
+        break;
+    }
+    return L("%lld 项无法移回原处：%@", Count(left), outcome.error);
+}
+
 } // namespace
 
 namespace UndoEngine {
@@ -106,24 +129,13 @@ UndoOutcome reverse(const UndoStep &step, const FileJob &job)
 
 QString outcomeText(const UndoStep &step, const UndoOutcome &outcome)
 {
-    if (!outcome.failure.isEmpty())
-        return L("未能撤销“%@”：%@", step.name, outcome.failure);
-    if (outcome.left.isEmpty() && outcome.gone.isEmpty())
-        return L("已撤销：%@", step.name);
-    if (outcome.left.isEmpty()) {
-        const QString gone = goneText(step.reversal, outcome.gone.size());
-        return outcome.undone.isEmpty() ? gone : L("%@。%@", L("已撤销：%@", step.name), gone);
-    }
-    const qint64 left = outcome.left.size();
-    switch (step.reversal) {
-    case Reversal::RestoreFromTrash:
-        return L("%lld 项未能放回，仍在废纸篓：%@", Count(left), outcome.error);
-    case Reversal::TrashCopies:
-        return L("%lld 个副本未能移到废纸篓：%@", Count(left), outcome.error);
-    case Reversal::MoveBack:
-        break;
-    }
-    return L("%lld 项无法移回原处：%@", Count(left), outcome.error);
+    const QString text = stepText(step, outcome);
+    qint64 partly = 0;
+    for (const UndoStep::Pair &pair : outcome.undone)
+        partly += step.partlyDeleted.contains(pair.second) ? 1 : 0;
+    if (partly == 0)
+        return text;
+    return L("%@。%@", text, L("%lld 项在清空废纸篓时未能全部删除，放回的可能不完整", Count(partly)));
 }
 
 } // namespace UndoEngine

@@ -114,6 +114,22 @@ void UndoHistory::undo()
     Telemetry::track(Telemetry::Event::undo(QStringLiteral("file")));
 }
 
+void UndoHistory::notePartlyDeleted(const QSet<QString> &items)
+{
+    QList<UndoStep> steps = m_steps;
+    bool noted = false;
+    for (UndoStep &step : steps) {
+        for (const Pair &pair : std::as_const(step.pairs)) {
+            if (items.contains(pair.second) && !step.partlyDeleted.contains(pair.second)) {
+                step.partlyDeleted << pair.second;
+                noted = true;
+            }
+        }
+    }
+    if (noted)
+        setSteps(steps);
+}
+
 int UndoHistory::forget(const QSet<QString> &gone)
 {
     const auto isGone = [&gone](const QString &path) {

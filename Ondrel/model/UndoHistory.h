@@ -50,6 +50,8 @@ public:
     // Drops every pair whose item is one of `gone` or lies inside one, and the steps left
     // with no pair; returns how many steps lost a pair.
     int forget(const QSet<QString> &gone);
+    // Notes the trashed items among `items` as partly deleted (see UndoStep::partlyDeleted).
+    void notePartlyDeleted(const QSet<QString> &items);
 
     // The window's status line, where an undo that fails says why.
     void setStatus(const QString &text);

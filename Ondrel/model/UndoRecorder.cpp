@@ -3,6 +3,7 @@
 #include "CollaborationStore.h"
 #include "CoreError.h"
 #include "DataFiles.h"
+#include "FileSystem.h"
 #include "JsonCoding.h"
 #include "Localization.h"
 #include "MarovelCore.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -124,6 +126,7 @@ UndoRecorder &UndoRecorder::shared()
             recorder.m_journalFailing = false; // the worker is idle after the flush
             const std::lock_guard guard(recorder.m_pendingLock);
             recorder.m_pending.clear();
+            recorder.m_onDisk.clear();
             recorder.m_keptNotice.clear();
         });
         return true;
@@ -269,6 +272,7 @@ void UndoRecorder::writePending(std::chrono::milliseconds wait)
     if (!failure.isEmpty()) {
         if (!m_journalFailing)
             emit journalFailed(failure);
+        keepOnDisk();
         retryLater();
     }
     m_journalFailing = !failure.isEmpty();
@@ -286,7 +290,23 @@ QString UndoRecorder::writePending(const MarovelCore::JournalLock &held)
         return describe(error);
     }
     m_pending.clear();
+    m_onDisk.clear();
     return {};
+}
+
+// A record the journal keeps back is kept on disk at once, so a window that is killed
+// before it quits loses none; the next start writes it unless the journal has it by then.
+void UndoRecorder::keepOnDisk()
+{
+    const std::lock_guard guard(m_pendingLock);
+    QList<Transaction> fresh;
+    for (const Transaction &transaction : std::as_const(m_pending))
+        if (!m_onDisk.contains(transaction.id))
+            fresh << transaction;
+    if (fresh.isEmpty() || !appendKept(fresh))
+        return;
+    for (const Transaction &transaction : std::as_const(fresh))
+        m_onDisk.insert(transaction.id);
 }
 
 // One try is planned at a time, by a timer of the GUI thread that posts it to the worker.
@@ -330,24 +350,35 @@ QString UndoRecorder::keptPath()
     return MarovelPaths::journal() + QStringLiteral(".pending");
 }
 
-// Appends the pending records to the kept file, by replacing it atomically: a quit cut
-// short leaves the file as it was or with all of them.
+// Appends the records to the kept file, by replacing it atomically: a write cut short
+// leaves the file as it was or with all of them. A failure is told on stderr.
+bool UndoRecorder::appendKept(const QList<Transaction> &records)
+{
+    const QString path = keptPath();
+    try {
+        const QByteArray before = DataFiles::readIfExists(path).value_or(QByteArray());
+        DataFiles::writeAtomically(path, before + journalLines(records));
+    } catch (const MarovelError &error) {
+        std::fprintf(stderr, "marovel: %s\n", qPrintable(L("未能记入事务记录：%@", error.description())));
+        return false;
+    }
+    return true;
+}
+
 qsizetype UndoRecorder::keepPending()
 {
     const std::lock_guard guard(m_pendingLock);
     const qsizetype count = m_pending.size();
     if (count == 0)
         return 0;
-    const QString path = keptPath();
-    try {
-        const QByteArray before = DataFiles::readIfExists(path).value_or(QByteArray());
-        DataFiles::writeAtomically(path, before + journalLines(m_pending));
-    } catch (const MarovelError &error) {
-        // The window is gone; stderr is all that is left to tell.
-        std::fprintf(stderr, "marovel: %s\n", qPrintable(L("未能记入事务记录：%@", error.description())));
-        return 0;
-    }
+    QList<Transaction> fresh;
+    for (const Transaction &transaction : std::as_const(m_pending))
+        if (!m_onDisk.contains(transaction.id))
+            fresh << transaction;
+    if (!fresh.isEmpty() && !appendKept(fresh))
+        return count - fresh.size();
     m_pending.clear();
+    m_onDisk.clear();
     return count;
 }
 
@@ -375,19 +406,50 @@ void UndoRecorder::writeKeptRecords()
 QString UndoRecorder::writeKept(const MarovelCore::JournalLock *held, QString failure)
 {
     const QString path = keptPath();
+    const QString aside = path + QStringLiteral(".writing");
     KeptRecords kept;
     try {
-        const std::optional<QByteArray> bytes = DataFiles::readIfExists(path);
-        if (!bytes)
+        // Set aside first, so that what a quitting window keeps meanwhile starts a new file
+        // and is not removed with these. Where the folder refuses (read-only), the file is
+        // read in place; an aside left by an earlier start comes first.
+        if (held && !FileSystem::exists(aside))
+            FileSystem::moveNoReplace(path, aside);
+        QStringList files;
+        QByteArray bytes;
+        for (const QString &file : {aside, path}) {
+            if (std::optional<QByteArray> read = DataFiles::readIfExists(file)) {
+                files << file;
+                bytes += *read;
+                if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+                    bytes += '\n';
+            }
+        }
+        if (files.isEmpty())
             return {};
-        kept = readKept(*bytes, path);
+        kept = readKept(bytes, path);
         if (held) {
-            if (!kept.transactions.isEmpty())
-                MarovelCore::record(kept.transactions, *held);
-            // Written: a file left behind would write them a second time.
-            QFile file(path);
-            if (!file.remove())
-                throw FileSystemError(L("无法删除“%@”：%@", path, file.errorString()));
+            // A record the journal holds already (same id and status) was written by an
+            // earlier start that could not remove its file: it is not written again.
+            QSet<std::pair<QString, QString>> written;
+            for (const Transaction &transaction : MarovelCore::history())
+                written.insert({transaction.id, transaction.status});
+            QList<Transaction> fresh;
+            for (const Transaction &transaction : std::as_const(kept.transactions)) {
+                const std::pair key(transaction.id, transaction.status);
+                if (written.contains(key))
+                    continue;
+                written.insert(key);
+                fresh << transaction;
+            }
+            kept.transactions = fresh;
+            if (!fresh.isEmpty())
+                MarovelCore::record(fresh, *held);
+            // Written: the files go, or at least lose their records.
+            for (const QString &file : std::as_const(files)) {
+                QFile done(file);
+                if (!done.remove())
+                    done.resize(0);
+            }
         }
     } catch (const std::exception &error) {
         if (failure.isEmpty())

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -37,8 +38,9 @@ enum class Recording { Full, LogOnly, None };
 //
 // A journal record that cannot be written (its lock busy past JournalLock::wait(), or the
 // write failing) is never dropped: it stays pending, in order, and goes with the next
-// record, or the next try every `retryInterval`. At quit, what is still pending is kept in
-// keptPath() and written into the journal at the next start.
+// record, or the next try every `retryInterval`. It is also kept in keptPath() at once (and
+// what is still pending at quit too), and written into the journal at the next start
+// unless the journal has it by then.
 class UndoRecorder : public QObject
 {
     Q_OBJECT
@@ -83,7 +85,9 @@ public:
     // journal.
     static QString keptPath();
     // Writes the kept records into the journal under its lock, on the recorder's worker,
-    // and removes the file; when they cannot be written they stay for the next start.
+    // and removes the file (or empties it where it cannot be removed); when they cannot be
+    // written they stay for the next start. A kept record the journal already holds (same
+    // id and status) is not written again.
     // What happened is told by keptRecordsTold. For the start of the application.
     void writeKeptRecords();
     // The sentence for the status line about the kept records written at this start, once:
@@ -114,13 +118,16 @@ private:
     // not be written (they stay pending).
     QString writePending(const MarovelCore::JournalLock &held);
     void retryLater();
+    void keepOnDisk();
     qsizetype keepPending();
+    bool appendKept(const QList<Transaction> &records);
     // Writes the kept file's records while the caller holds the lock (none: why not, in
     // `failure`) and removes the file; the sentence that tells what happened.
     QString writeKept(const MarovelCore::JournalLock *held, QString failure);
 
-    std::mutex m_pendingLock; // guards the three below; taken after the journal's lock
+    std::mutex m_pendingLock; // guards the four below; taken after the journal's lock
     QList<Transaction> m_pending; // oldest first
+    QSet<QString> m_onDisk;       // ids of pending records already in the kept file
     bool m_retryPlanned = false;
     QString m_keptNotice;
     bool m_journalFailing = false; // used by the queue's jobs only

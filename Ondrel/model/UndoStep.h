@@ -33,4 +33,7 @@ struct UndoStep
     // Folders the operation itself created for its items, outermost first: undoing removes
     // those that are empty again, newest first, and no other.
     QStringList createdFolders;
+    // Trashed items (their `to`) that emptying the Trash could not delete whole: what comes
+    // back may lack what was deleted, and the undo says so.
+    QStringList partlyDeleted;
 };

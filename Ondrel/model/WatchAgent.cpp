@@ -209,6 +209,9 @@ void WatchAgent::start()
         m_watcher->setFolderFilter([](const QString &folder) {
             return FileFilter::devDirs().contains(nameOf(folder));
         });
+        // The program's own removals and moves count too: a proposal whose file the user
+        // deleted or moved in a window must go. Its own new files are left out below.
+        m_watcher->setKeepOwnChanges(true);
         connect(m_watcher.get(), &RecursiveWatcher::changed, this, &WatchAgent::onChanges);
         connect(m_watcher.get(), &RecursiveWatcher::ready, this, &WatchAgent::watching);
         connect(m_watcher.get(), &RecursiveWatcher::watchLimitReached, this, [this](const QString &folder) {
@@ -251,15 +254,59 @@ bool WatchAgent::skippedByName(const QString &path)
 void WatchAgent::onChanges(const QList<RecursiveWatcher::Event> &events)
 {
     using Change = RecursiveWatcher::Change;
+    QStringList gone;
+    bool recheck = false;
     for (const RecursiveWatcher::Event &event : events) {
+        if (event.change == Change::Removed || event.change == Change::MovedFrom
+            || event.change == Change::RootGone) {
+            gone << event.path;
+            continue;
+        }
+        recheck = recheck || event.change == Change::Overflow;
         if (event.isDir || (event.change != Change::Created && event.change != Change::MovedTo))
             continue;
         // A skipped path is not remembered: when a partial download is renamed to its
         // final name, that name arrives as an event of its own.
-        if (m_seen.contains(composed(event.path)) || skippedByName(event.path))
+        if (m_seen.contains(composed(event.path)) || skippedByName(event.path)
+            || OwnChanges::isOwn(event.path))
             continue;
         onNewFile(event.path);
     }
+    if (recheck)
+        forgetGone({}); // events were lost: every proposal is checked
+    else if (!gone.isEmpty())
+        forgetGone(gone);
+}
+
+// A proposal waits only for a file that exists: one whose file was deleted or moved away
+// (the path itself or a folder above it among `paths`; every proposal when `paths` is
+// empty) is dropped. The agent forgets having seen those paths, so that a file arriving
+// later under such a name is a new arrival. A proposal being accepted stays: its rename
+// reports the outcome.
+void WatchAgent::forgetGone(const QStringList &paths)
+{
+    QSet<QString> goneKeys;
+    for (const QString &path : paths)
+        goneKeys.insert(composed(path));
+    const auto below = [&goneKeys](const QString &key) {
+        for (QString at = key; !at.isEmpty(); at.truncate(at.lastIndexOf(u'/'))) {
+            if (goneKeys.contains(at))
+                return true;
+        }
+        return false;
+    };
+    if (!goneKeys.isEmpty())
+        m_seen.removeIf(below);
+    QList<Item> items = m_pending;
+    const qsizetype before = items.size();
+    items.removeIf([&](const Item &item) {
+        return !m_accepting.contains(item.id) && (goneKeys.isEmpty() || below(composed(item.path)))
+               && !FileSystem::exists(item.path);
+    });
+    if (items.size() == before)
+        return;
+    setPending(items);
+    notifyBadge();
 }
 
 void WatchAgent::onNewFile(const QString &path)
@@ -301,6 +348,10 @@ void WatchAgent::propose(const QString &path, const ScenarioMatch &match)
 {
     if (match.kind == ScenarioKind::unknown || match.conf == ScenarioMatch::Conf::low)
         return;
+    if (!FileSystem::exists(path)) { // gone while it was read
+        m_seen.remove(composed(path));
+        return;
+    }
     // Decided as organising decides: a name that already says more is kept, not proposed.
     const Proposal proposal = Core::fromScenario(path, match);
     if (!proposal.changed)

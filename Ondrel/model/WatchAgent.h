@@ -150,6 +150,7 @@ private:
     void restartIfEnabled();
     void onChanges(const QList<RecursiveWatcher::Event> &events);
     void onNewFile(const QString &path);
+    void forgetGone(const QStringList &paths);
     void process(const QString &path);
     void propose(const QString &path, const ScenarioMatch &match);
     void setPending(const QList<Item> &items);

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -29,37 +31,37 @@ int openFolderAt(int dirFd, const char *name)
     return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// A per-volume trash folder is only used when it is a real folder owned by us; for the
-// shared ".Trash" the parent must be a real folder with the sticky bit.
-bool usableVolumeTrash(const QString &root, QString *found)
+// The trash folders of the volume at `root`: "$topdir/.Trash/$uid" and "$topdir/.Trash-$uid",
+// each only when it is a real folder owned by us; for the shared ".Trash" the parent must
+// be a real folder with the sticky bit. Items may lie in both.
+QStringList volumeTrashes(const QString &root)
 {
+    QStringList found;
     const QByteArray uid = QByteArray::number(::getuid());
-    const QByteArray top = QFile::encodeName(root);
+    const QByteArray top = QFile::encodeName(root == u"/" ? QString() : root);
     struct stat info;
     const QByteArray shared = top + "/.Trash";
     if (::lstat(shared.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
         (info.st_mode & S_ISVTX)) {
         const QByteArray mine = shared + '/' + uid;
         if (::lstat(mine.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-            info.st_uid == ::getuid()) {
-            *found = QFile::decodeName(mine);
-            return true;
-        }
+            info.st_uid == ::getuid())
+            found << QFile::decodeName(mine);
     }
     const QByteArray own = top + "/.Trash-" + uid;
     if (::lstat(own.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == ::getuid()) {
-        *found = QFile::decodeName(own);
-        return true;
-    }
-    return false;
+        info.st_uid == ::getuid())
+        found << QFile::decodeName(own);
+    return found;
 }
 
-// Removes every entry of the folder `name` below `trashFd`; returns the number of entries
-// that could not be removed. A missing folder holds nothing. What lies on another file
-// system is left; the paths of its mount points, below `trashPath`, go to `mountPoints`.
+// Removes every entry of the folder `name` below `trashFd` but those named in `keep`;
+// returns the number of entries that could not be removed, whose names go to `stayed`. A
+// missing folder holds nothing. What lies on another file system is left; the paths of its
+// mount points, below `trashPath`, go to `mountPoints`.
 int emptyFolder(int trashFd, const char *name, const QString &trashPath,
-                QStringList *mountPoints)
+                QStringList *mountPoints, const QSet<QByteArray> &keep = {},
+                QSet<QByteArray> *stayed = nullptr)
 {
     const int fd = openFolderAt(trashFd, name);
     if (fd < 0)
@@ -71,13 +73,17 @@ int emptyFolder(int trashFd, const char *name, const QString &trashPath,
     }
     QList<QByteArray> names;
     while (dirent *entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, "..") &&
+            !keep.contains(QByteArray(entry->d_name)))
             names << QByteArray(entry->d_name);
     int failed = 0;
     for (const QByteArray &entry : names) {
         QString mountPoint;
-        if (FileSystem::removeTreeAt(::dirfd(dir), entry, &mountPoint) != 0)
+        if (FileSystem::removeTreeAt(::dirfd(dir), entry, &mountPoint) != 0) {
             ++failed;
+            if (stayed)
+                stayed->insert(entry);
+        }
         if (!mountPoint.isEmpty() && mountPoints)
             *mountPoints << trashPath + u'/' + QFile::decodeName(name) + u'/' + mountPoint;
     }
@@ -85,23 +91,60 @@ int emptyFolder(int trashFd, const char *name, const QString &trashPath,
     return failed;
 }
 
-int countEntries(const QString &folder)
+// The mount points this process sees, as /proc/self/mountinfo names them (octal escapes
+// undone).
+QStringList visibleMountPoints()
 {
-    QByteArray path = QFile::encodeName(folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList points;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QByteArray &escaped = fields.at(4);
+        QByteArray point;
+        for (qsizetype i = 0; i < escaped.size(); ++i) {
+            if (escaped.at(i) == '\\' && i + 3 < escaped.size()) {
+                bool ok = false;
+                const int code = escaped.mid(i + 1, 3).toInt(&ok, 8);
+                if (ok) {
+                    point += char(code);
+                    i += 3;
+                    continue;
+                }
+            }
+            point += escaped.at(i);
+        }
+        points << QFile::decodeName(point);
+    }
+    return points;
+}
+
+// The names in `folder`, without "." and "..".
+QList<QByteArray> entriesOf(const QString &folder)
+{
+    QList<QByteArray> names;
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return 0;
+        return names;
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return 0;
+        return names;
     }
-    int count = 0;
     while (dirent *entry = ::readdir(dir))
         if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
-            ++count;
+            names << QByteArray(entry->d_name);
     ::closedir(dir);
-    return count;
+    return names;
+}
+
+int countEntries(const QString &folder)
+{
+    return int(entriesOf(folder).size());
 }
 
 QByteArray uidName()
@@ -422,9 +465,9 @@ QStringList trashFolders(const QStringList &volumeRoots)
     if (::lstat(QFile::encodeName(home).constData(), &info) == 0)
         folders << home;
     for (const QString &root : volumeRoots) {
-        QString found;
-        if (usableVolumeTrash(root, &found) && !folders.contains(found))
-            folders << found;
+        for (const QString &found : volumeTrashes(root))
+            if (!folders.contains(found))
+                folders << found;
     }
     return folders;
 }
@@ -439,6 +482,30 @@ int itemCount(const QStringList &volumeRoots)
     int count = 0;
     for (const QString &folder : trashFolders(volumeRoots))
         count += countEntries(folder + QStringLiteral("/files"));
+    return count;
+}
+
+int removableCount()
+{
+    return removableCount(volumeRoots());
+}
+
+int removableCount(const QStringList &volumeRoots)
+{
+    const QStringList mounts = visibleMountPoints();
+    int count = 0;
+    for (const QString &folder : trashFolders(volumeRoots)) {
+        const QString files = folder + QStringLiteral("/files");
+        const QString real = QFileInfo(files).canonicalFilePath();
+        for (const QByteArray &name : entriesOf(files)) {
+            const QString item = (real.isEmpty() ? files : real) + u'/' + QFile::decodeName(name);
+            const bool holdsMount = std::any_of(mounts.begin(), mounts.end(), [&](const QString &point) {
+                return point == item || point.startsWith(item + u'/');
+            });
+            if (!holdsMount)
+                ++count;
+        }
+    }
     return count;
 }
 
@@ -458,8 +525,14 @@ int empty(const QStringList &volumeRoots, QStringList *mountPoints)
             continue;
         }
         OwnChanges::note(folder);
-        failed += emptyFolder(fd, "files", folder, mountPoints);
-        emptyFolder(fd, "info", folder, mountPoints); // leftovers of items gone count for nothing
+        QSet<QByteArray> stayed;
+        failed += emptyFolder(fd, "files", folder, mountPoints, {}, &stayed);
+        // An item that stays keeps its record, or it could never be put back; records of
+        // items gone are leftovers and count for nothing.
+        QSet<QByteArray> records;
+        for (const QByteArray &name : std::as_const(stayed))
+            records.insert(name + ".trashinfo");
+        emptyFolder(fd, "info", folder, mountPoints, records);
         ::unlinkat(fd, "directorysizes", 0);
         ::close(fd);
     }

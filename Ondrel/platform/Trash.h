@@ -69,10 +69,16 @@ QStringList trashFolders(const QStringList &volumeRoots);
 int itemCount();
 int itemCount(const QStringList &volumeRoots);
 
+// The number of those items that emptying would delete: all but those where another file
+// system is mounted (the item itself or something inside it).
+int removableCount();
+int removableCount(const QStringList &volumeRoots);
+
 // Removes everything in the "files" and "info" folders of every trash folder, never
 // following a symbolic link (a link in the trash is removed as a link) nor entering
 // another file system: a folder where one is mounted stays with everything in it, its path
-// added to `mountPoints`. Returns how many items could not be removed.
+// added to `mountPoints`. An item that stays keeps its .trashinfo. Returns how many items
+// could not be removed.
 int empty();
 int empty(const QStringList &volumeRoots, QStringList *mountPoints = nullptr);
 

@@ -291,6 +291,46 @@ TEST_F(AgentEndToEnd, AGoodNameIsNotProposed)
     EXPECT_EQ(agent.pending().first().path, sentinel);
 }
 
+// Arrivals that go again before they are confirmed leave nothing to confirm, however they
+// go: deleted, moved out, with their folder, or through the program itself. A file that
+// arrives again under a name it had is a new arrival.
+TEST_F(AgentEndToEnd, ProposalsWhoseFilesAreGoneAreDropped)
+{
+    WatchAgent agent(fastOptions(m_log, [](const QString &path, const QString &) {
+        return goodMatch(QStringLiteral("Invoice ") + QFileInfo(path).completeBaseName());
+    }));
+    QList<int> badges;
+    agent.setHooks({{}, [&badges](int count) { badges << count; }});
+    startWatching(agent);
+    const QString outside = TestSupport::makeFolder("Elsewhere");
+    const QString sub = m_folder + "/Batch";
+    ASSERT_TRUE(QDir().mkpath(sub));
+    constexpr int arrivals = 2000;
+    QStringList paths;
+    for (int i = 0; i < arrivals; ++i) {
+        const QString folder = i % 4 == 3 ? sub : m_folder;
+        paths << folder + QStringLiteral("/scan-%1.txt").arg(i);
+        TestSupport::writeFile(paths.last(), "x");
+    }
+    ASSERT_TRUE(waitUntil([&] { return agent.pending().size() == arrivals; }, 60000))
+        << agent.pending().size();
+
+    for (int i = 0; i < arrivals; ++i) {
+        if (i % 4 == 0)
+            QFile::remove(paths.at(i));
+        else if (i % 4 == 1)
+            QFile::rename(paths.at(i), outside + QStringLiteral("/scan-%1.txt").arg(i));
+        else if (i % 4 == 2)
+            FileOps::move({paths.at(i)}, outside);
+    }
+    QDir(sub).removeRecursively();
+    EXPECT_TRUE(waitUntil([&] { return agent.pending().isEmpty(); }, 30000)) << agent.pending().size();
+    EXPECT_EQ(badges.last(), 0);
+
+    TestSupport::writeFile(paths.first(), "x");
+    EXPECT_TRUE(waitForProposalOf(agent, paths.first()));
+}
+
 TEST_F(AgentEndToEnd, AStoppedAgentSeesNothingNewAndKeepsItsProposals)
 {
     WatchAgent agent(fastOptions(m_log));

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace BrowserTest;
 
 namespace {
@@ -155,6 +160,51 @@ TEST_F(FileActions, EmptyingTheTrashDropsTheUndoOfWhatItDeleted)
     settle();
     EXPECT_EQ(browser.status(), "1 项已不在废纸篓，无法放回");
     EXPECT_EQ(browser.undoHistory().undoName(), "重复");
+}
+
+// Sets or clears the immutable attribute, which stops even the superuser from deleting the
+// file. False where the file system or the process cannot.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+// A trashed folder that emptying cannot delete whole stays in the Trash with its record,
+// so it can still go back where it came from; the undo that brings it back says that what
+// comes back may be incomplete.
+TEST_F(FileActions, AFolderEmptyingLeavesKeepsItsRecordAndItsUndoSaysWhatIsMissing)
+{
+    const QString dir = makeTree("files/partly", {"Project/keep.txt", "Project/lost.txt", "loose.txt"});
+    BrowserState browser;
+    browser.files().trash({dir + "/Project", dir + "/loose.txt"});
+    settle();
+    const QString trashed = Trash::filesFolder() + "/Project";
+    ASSERT_TRUE(QFileInfo::exists(trashed + "/keep.txt"));
+    if (!setImmutable(trashed + "/keep.txt", true))
+        GTEST_SKIP() << "cannot make a file immutable here";
+
+    browser.files().emptyTrash();
+    settle();
+    setImmutable(trashed + "/keep.txt", false);
+    EXPECT_EQ(browser.status(), "清空废纸篓失败：1 项无法删除");
+    EXPECT_EQ(entries(Trash::filesFolder()), QStringList{"Project"});
+    EXPECT_EQ(entries(Trash::homeTrash() + "/info"), QStringList{"Project.trashinfo"});
+    EXPECT_EQ(Trash::originalPath(trashed), dir + "/Project");
+
+    browser.undoHistory().undo();
+    settle();
+    EXPECT_EQ(browser.status(),
+              "已撤销：移到废纸篓。1 项在清空废纸篓时未能全部删除，放回的可能不完整");
+    EXPECT_EQ(entries(dir + "/Project"), QStringList{"keep.txt"});
+    EXPECT_TRUE(entries(Trash::homeTrash() + "/info").isEmpty());
 }
 
 TEST_F(FileActions, ItemsInsideTheTrashAreNeverTrashedAgain)

@@ -3,6 +3,7 @@
 #include "Localization.h"
 #include "CoreError.h"
 #include "JournalHeldElsewhere.h"
+#include "JsonCoding.h"
 #include "MarovelCore.h"
 #include "MarovelPaths.h"
 #include "PaneState.h"
@@ -31,7 +32,11 @@
 #include <csignal>
 #include <thread>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace BrowserTest;
 
@@ -438,6 +443,118 @@ TEST_F(Undo, RecordsPendingAtQuitAreKeptAndWrittenAtTheNextStart)
     // Kept records leave the recorder: a try afterwards writes none of them again.
     recorder.flushWithin(300ms + 2s);
     EXPECT_EQ(MarovelCore::history().size(), 2);
+}
+
+// A record the busy journal keeps back is on disk at once, not only at quit, so a window
+// killed meanwhile loses none; written in the session after all, it is not written again
+// at the next start.
+TEST_F(Undo, ARecordTheJournalKeepsBackIsOnDiskBeforeAnyQuit)
+{
+    using namespace std::chrono_literals;
+    const ScopedOverride<std::chrono::milliseconds> shortWait(MarovelCore::JournalLock::waitOverride(), 300ms);
+    const QString docs = makeTree("KeptAtOnce", {"b.txt"});
+    WorkspaceRegistry::shared().add(docs);
+    UndoRecorder &recorder = UndoRecorder::shared();
+    const auto journalIDs = [] {
+        QStringList ids;
+        for (const Transaction &record : MarovelCore::history())
+            ids << record.id;
+        return ids;
+    };
+    BrowserState browser;
+    TestSupport::JournalHeldElsewhere held;
+    ASSERT_TRUE(held.holding());
+
+    browser.undoHistory().push("重命名", OpKind::Rename, {{docs + "/a.txt", docs + "/b.txt"}},
+                               Reversal::MoveBack);
+    const QString id = browser.undoHistory().steps().last().journalID;
+    ASSERT_FALSE(id.isEmpty());
+    recorder.flush();
+    EXPECT_TRUE(TestSupport::readFile(recorder.keptPath()).contains(id.toUtf8()));
+    EXPECT_TRUE(journalIDs().isEmpty());
+
+    held.release();
+    EXPECT_EQ(recorder.flushWithin(2s), 0);
+    EXPECT_EQ(journalIDs(), QStringList{id});
+    recorder.writeKeptRecords();
+    recorder.flush();
+    EXPECT_EQ(journalIDs(), QStringList{id});
+    EXPECT_FALSE(QFileInfo::exists(recorder.keptPath()));
+}
+
+// Sets or clears the immutable attribute, which stops even the superuser from removing,
+// renaming or changing the file (or, on a folder, its entries). False where the file
+// system or the process cannot.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+// Kept records reach the journal once, even when the start that writes them can neither
+// remove their file (a read-only data folder) nor empty it: the next start finds them in
+// the journal and writes none again.
+TEST_F(Undo, KeptRecordsAreWrittenOnceWhenTheirFileCannotBeRemoved)
+{
+    const QString docs = makeTree("KeptOnce", {"b.txt", "d.txt"});
+    WorkspaceRegistry::shared().add(docs);
+    UndoRecorder &recorder = UndoRecorder::shared();
+    const QString dataFolder = QFileInfo(MarovelPaths::journal()).path();
+    const auto journalIDs = [] {
+        QStringList ids;
+        for (const Transaction &record : MarovelCore::history())
+            ids << record.id;
+        return ids;
+    };
+    const auto start = [&] {
+        recorder.writeKeptRecords();
+        recorder.flush();
+        return recorder.takeKeptRecordsNotice();
+    };
+    // The journal and its lock exist before the folder turns read-only.
+    const std::optional<Transaction> first = UndoRecorder::transactionFor(
+        OpKind::Rename, {{docs + "/x.txt", docs + "/y.txt"}});
+    ASSERT_TRUE(first);
+    MarovelCore::record(*first);
+
+    const struct
+    {
+        const char *what;
+        bool folderReadOnly; // else the file itself cannot change
+    } cases[] = {{"read-only data folder", true}, {"unchangeable kept file", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList ids;
+        QByteArray lines;
+        for (const auto &[from, to] : {std::pair{"a", "b"}, std::pair{"c", "d"}}) {
+            const std::optional<Transaction> kept = UndoRecorder::transactionFor(
+                OpKind::Rename, {{docs + u'/' + from + ".txt", docs + u'/' + to + ".txt"}});
+            ASSERT_TRUE(kept);
+            ids << kept->id;
+            lines += JsonCoding::compact(kept->toJson()) + '\n';
+        }
+        TestSupport::writeFile(recorder.keptPath(), lines);
+        const QString locked = c.folderReadOnly ? dataFolder : recorder.keptPath();
+        if (!setImmutable(locked, true))
+            GTEST_SKIP() << "cannot make a file immutable here";
+        const QStringList before = journalIDs();
+
+        EXPECT_EQ(start(), L("上次退出时未写入的 %lld 条事务记录已补记", Count(2)));
+        EXPECT_EQ(journalIDs(), before + ids);
+        EXPECT_EQ(start(), QString());
+        EXPECT_EQ(journalIDs(), before + ids);
+
+        ASSERT_TRUE(setImmutable(locked, false));
+        QFile::remove(recorder.keptPath());
+        QFile::remove(recorder.keptPath() + ".writing");
+    }
 }
 
 TEST_F(Undo, OnlyPairsInsideTheFirstSourcesWorkspaceAreJournalled)

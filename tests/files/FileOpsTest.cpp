@@ -1,3 +1,4 @@
+#include "FileNames.h"
 #include "FileOps.h"
 #include "FileSystem.h"
 #include "FilesTestSupport.h"
@@ -13,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -286,6 +290,43 @@ TEST(FileOps, AFailedZipLeavesNothingBehind)
     EXPECT_EQ(namesIn(dir), before); // neither an archive nor its temporary file
 }
 
+// A pipe or a socket has nothing to archive: compressing one says why it
+// cannot, with or without other items beside it, and leaves no archive.
+TEST(FileOps, OnlyFilesAndFoldersAreCompressed)
+{
+    ScopedLanguage en("en");
+    const QString dir = TestSupport::makeFolder("zipspecial");
+    TestSupport::writeFile(dir + "/a.txt", "a");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/stream.zip").constData(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(dir + "/talk");
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    const QStringList before = namesIn(dir);
+
+    const struct
+    {
+        QStringList sources;
+        QString message;
+    } cases[] = {
+        {{dir + "/stream.zip"},
+         "“stream.zip” is a named pipe; only files and folders can be compressed"},
+        {{dir + "/a.txt", dir + "/stream.zip"},
+         "“stream.zip” is a named pipe; only files and folders can be compressed"},
+        {{dir + "/talk"}, "“talk” is a socket; only files and folders can be compressed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sources.join(u' ').toStdString());
+        EXPECT_EQ(errorOf([&] { FileOps::zip(c.sources); }), c.message);
+    }
+    EXPECT_EQ(namesIn(dir), before);
+    ::close(sock);
+}
+
 TEST(FileOps, ExtractNamesTheFolderAfterTheArchive)
 {
     const QString dir = TestSupport::makeFolder("extract");
@@ -327,6 +368,38 @@ TEST(FileOps, AFailedExtractionIsAFailure)
     // Nothing of a failed extraction is left behind, not even what it wrote before the
     // failure.
     EXPECT_EQ(namesIn(dir), QStringList({"cut.tar.gz", "full.tar.gz", "plain.zip"}));
+}
+
+// The new folder shows in the panes while the archive is still being read: a file the
+// user saves into it then is theirs, and neither a failure nor a cancel takes it away.
+TEST(FileOps, AFailedExtractionKeepsWhatOthersPutInItsFolder)
+{
+    const QString dir = TestSupport::makeFolder("extract-shared");
+    FilesTest::writeArchive(dir + "/twice.tar",
+                            {{"a.txt", Entry::File, "first"},
+                             {"b.txt", Entry::File, "b"},
+                             {"a.txt", Entry::File, "second"}});
+    FilesTest::writeArchive(dir + "/long.tar", {{"a.txt", Entry::File, "a"},
+                                                {"b.txt", Entry::File, "b"},
+                                                {"c.txt", Entry::File, "c"}});
+    const struct
+    {
+        const char *archive;
+        bool cancel;
+    } cases[] = {{"twice.tar", false}, {"long.tar", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive);
+        const QString folder = dir + "/" + FileNames::withoutExtension(c.archive);
+        int asked = 0;
+        const auto check = [&] {
+            if (++asked == 3)
+                TestSupport::writeFile(folder + "/notes.txt", "mine");
+            return c.cancel && asked >= 5;
+        };
+        EXPECT_NE(errorOf([&] { FileOps::extract(dir + "/" + c.archive, check); }), "<no error>");
+        EXPECT_EQ(namesIn(folder), QStringList({"notes.txt"}));
+        EXPECT_EQ(TestSupport::readFile(folder + "/notes.txt"), "mine");
+    }
 }
 
 // A sparse file: 64 MiB long, with data only in its first and its middle 4 KiB.

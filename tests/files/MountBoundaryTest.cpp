@@ -112,10 +112,20 @@ QByteArray faultsAfterRemoval(Removal removal, const QString &top, const QString
     QString reported;
     switch (removal) {
     case Removal::EmptyTrash: {
+        // Beside the folder that must stay, an item that goes: the question counts only it,
+        // and it leaves nothing behind.
+        const QString loose = Trash::filesFolder() + "/loose.txt";
+        TestSupport::writeFile(loose, "loose");
+        if (Trash::writeInfo(loose, QDir::homePath() + "/loose.txt") != 0)
+            fault("no record for the loose item");
+        if (const int removable = Trash::removableCount({}); removable != 1)
+            fault(QStringLiteral("the question would count %1 items, not 1").arg(removable));
         QStringList mountPoints;
         if (const int failed = Trash::empty({}, &mountPoints); failed != 1)
             fault(QStringLiteral("emptying counted %1 failures").arg(failed));
         reported = mountPoints.join(u',');
+        if (QFile::exists(loose) || Trash::originalPath(loose))
+            fault("the loose item or its record is left");
         break;
     }
     case Removal::DeleteForever:
@@ -133,6 +143,8 @@ QByteArray faultsAfterRemoval(Removal removal, const QString &top, const QString
         fault("files beyond the mount point were deleted");
     if (QFile::exists(top + "/own.txt"))
         fault("a file of the folder's own file system was kept");
+    if (removal != Removal::RemoveTree && !Trash::originalPath(top))
+        fault("the item that stays in the Trash lost its record");
     return faults;
 }
 
@@ -162,6 +174,8 @@ TEST(MountBoundary, DeletingLeavesWhatIsMountedBelowAlone)
         ASSERT_TRUE(QDir().mkpath(mountPoint));
         ASSERT_TRUE(QDir().mkpath(bindSource));
         TestSupport::writeFile(top + "/own.txt", "own");
+        if (c.removal != Removal::RemoveTree)
+            ASSERT_EQ(Trash::writeInfo(top, work + "/Project"), 0);
 
         const QByteArray report = inOwnMountNamespace([&] {
             if (QByteArray refused = mountWithFiles(c.kind, mountPoint, bindSource);
@@ -176,6 +190,7 @@ TEST(MountBoundary, DeletingLeavesWhatIsMountedBelowAlone)
             EXPECT_EQ(FilesTest::namesIn(bindSource), QStringList({"photo.jpg", "sub"}));
         }
         FileSystem::removeTree(top);
+        Trash::forgetInfo(top);
     }
 }
 

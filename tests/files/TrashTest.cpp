@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -108,24 +109,31 @@ TEST(Trash, EmptyingRemovesEverythingAndFollowsNoLink)
     QDir().mkpath(files + "/holder");
     link(outside + "/sub", files + "/holder/inner-link");
 
-    // A volume with its own trash folder, and one whose trash folder is a link elsewhere.
+    // A volume with both kinds of trash folder of its own (the shared one's folder sticky),
+    // and one whose trash folder is a link elsewhere.
     const QString volume = TestSupport::makeFolder("volume");
     const QString uid = QString::number(::getuid());
     TestSupport::writeFile(volume + "/.Trash-" + uid + "/files/v.txt", "v");
     TestSupport::writeFile(volume + "/.Trash-" + uid + "/info/v.txt.trashinfo", "[Trash Info]\n");
+    TestSupport::writeFile(volume + "/.Trash/" + uid + "/files/w.txt", "w");
+    TestSupport::writeFile(volume + "/.Trash/" + uid + "/info/w.txt.trashinfo", "[Trash Info]\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(volume + "/.Trash").constData(), 01777), 0);
     const QString linked = TestSupport::makeFolder("linked-volume");
     link(outside, linked + "/.Trash-" + uid);
 
     const QStringList volumes{volume, linked};
     EXPECT_EQ(Trash::trashFolders(volumes),
-              QStringList({Trash::homeTrash(), volume + "/.Trash-" + uid}));
-    EXPECT_EQ(Trash::itemCount(volumes), 5);
+              QStringList({Trash::homeTrash(), volume + "/.Trash/" + uid, volume + "/.Trash-" + uid}));
+    EXPECT_EQ(Trash::itemCount(volumes), 6);
+    EXPECT_EQ(Trash::removableCount(volumes), 6);
     EXPECT_EQ(Trash::empty(volumes), 0);
 
     EXPECT_TRUE(namesIn(files).isEmpty());
     EXPECT_TRUE(namesIn(Trash::homeTrash() + "/info").isEmpty());
-    EXPECT_TRUE(namesIn(volume + "/.Trash-" + uid + "/files").isEmpty());
-    EXPECT_TRUE(namesIn(volume + "/.Trash-" + uid + "/info").isEmpty());
+    for (const QString &trash : {volume + "/.Trash-" + uid, volume + "/.Trash/" + uid}) {
+        EXPECT_TRUE(namesIn(trash + "/files").isEmpty()) << trash.toStdString();
+        EXPECT_TRUE(namesIn(trash + "/info").isEmpty()) << trash.toStdString();
+    }
     EXPECT_EQ(TestSupport::readFile(outside + "/keep.txt"), "keep");
     EXPECT_EQ(TestSupport::readFile(outside + "/sub/keep2.txt"), "keep");
     EXPECT_EQ(Trash::itemCount(volumes), 0);

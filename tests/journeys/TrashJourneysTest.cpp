@@ -263,12 +263,67 @@ TEST_F(TrashJourney, TheTrashSaysWhatItHoldsAndOffersOnlyWhatCanBeDone)
         return tile && tile->isVisible() ? tile->label() : QString();
     };
     EXPECT_TRUE(waitUntil([&] { return tileText() == QStringLiteral("永久删除…"); })) << tileText().toStdString();
+    // Its record names it: nothing that would rename it, or make something of it, is
+    // offered, neither for the item nor for the Trash itself.
+    const auto shown = [&](const char *name) {
+        const QWidget *widget = find(QString::fromLatin1(name));
+        return widget && widget->isVisible();
+    };
+    for (const char *name : {"tileRename", "tileCompress", "heroButton", "organizeFolder", "batchRename"})
+        EXPECT_FALSE(shown(name)) << name << " is offered in the Trash";
+    EXPECT_TRUE(shown("tileOpen"));
+    QWidget *top = widgetAt(rowCentre(QStringLiteral("old.txt")))->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {},
+                      top->mapFromGlobal(rowCentre(QStringLiteral("old.txt"))));
+    settle();
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000));
+    QStringList offered;
+    for (const QAction *action : menu->actions())
+        if (action->isVisible() && !action->isSeparator())
+            offered << action->objectName();
+    for (const char *name : {"ctxRename", "ctxCompress", "ctxSuggestName", "ctxDownloadName"})
+        EXPECT_FALSE(offered.contains(QString::fromLatin1(name))) << name << " is offered in the Trash";
+    EXPECT_TRUE(offered.contains(QStringLiteral("ctxTrash"))) << offered.join(u'|').toStdString();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
     click(centre(find(QStringLiteral("tileTrash"))));
     QMessageBox *box = question(QStringLiteral("deleteForeverConfirm"));
     ASSERT_TRUE(box);
     click(centre(box->button(QMessageBox::Cancel)));
     ASSERT_TRUE(questionClosed(QStringLiteral("deleteForeverConfirm")));
     EXPECT_EQ(trashFiles(), QStringList{"old.txt"});
+}
+
+// Items the filter hides stay selected, but a click on the one row shown selects that row
+// alone: Delete then trashes only what the user sees.
+TEST_F(TrashJourney, AClickSelectsTheClickedRowAloneWhenTheFilterHidesTheRest)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    const QStringList names{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "target.txt"};
+    for (const QString &name : names)
+        TestSupport::writeFile(docs + u'/' + name, name.toUtf8());
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    ASSERT_TRUE(waitUntil([&] { return listShows(QStringLiteral("e.txt")); }));
+
+    click(rowCentre(QStringLiteral("a.txt")));
+    press(Qt::Key_A, Qt::ControlModifier);
+    QWidget *filter = find(QStringLiteral("filterField"));
+    ASSERT_TRUE(filter && filter->isVisible());
+    click(centre(filter));
+    type(QStringLiteral("target"));
+    ASSERT_TRUE(waitUntil([&] {
+        return list()->model()->rowCount() == 1 && listShows(QStringLiteral("target.txt"));
+    }));
+
+    click(rowCentre(QStringLiteral("target.txt")));
+    press(Qt::Key_Delete);
+    EXPECT_TRUE(waitUntil([&] { return trashFiles() == QStringList{"target.txt"}; }))
+        << trashFiles().join(u'|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return statusShown() == QStringLiteral("已移到废纸篓 1 项"); }))
+        << statusShown().toStdString();
+    EXPECT_EQ(entries(docs), names.mid(0, 5));
 }
 
 TEST_F(TrashJourney, MovingAnItemOutOfTheTrashTakesItsRecordAlong)

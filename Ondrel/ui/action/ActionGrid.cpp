@@ -4,6 +4,7 @@
 #include "ActionPaneModel.h"
 #include "BrowserState.h"
 #include "FileActions.h"
+#include "Trash.h"
 #include "Localization.h"
 #include "list/FileContextMenu.h"
 #include "preview/QuickLook.h"
@@ -65,8 +66,11 @@ void ActionGrid::setItem(const FileItem &item)
     const Shape shape = item.isDir                             ? Shape::folder
                         : FileContextMenu::offersExtract(item) ? Shape::archive
                                                                : Shape::file;
-    if (shape != m_shape)
+    const bool inTrash = Trash::isInsideTrash(item.path);
+    if (shape != m_shape || inTrash != m_inTrash) {
+        m_inTrash = inTrash;
         build(shape);
+    }
     // An item in a trash already can only be deleted for good, and the tile says so.
     const QByteArray trashKey = FileActions::trashCommandKey({item.path});
     const auto relabel = [&trashKey](ActionButton *button) {
@@ -83,6 +87,9 @@ void ActionGrid::setItem(const FileItem &item)
 ActionButton *ActionGrid::tile(const QString &name, const QString &symbol, const char *label, int tint,
                                void (ActionGrid::*action)())
 {
+    // A trashed item's record names it: it is neither renamed nor compressed there.
+    if (m_inTrash && (name == u"tileRename" || name == u"tileCompress"))
+        return nullptr;
     auto *button = new ActionButton(symbol, L(label), tintOf(tint), false, this);
     button->setObjectName(name);
     button->setProperty(labelKey, QByteArray(label));
@@ -126,6 +133,7 @@ void ActionGrid::build(Shape shape)
                         primary, &ActionGrid::reveal)
                 << tile(QStringLiteral("tileTrash"), QStringLiteral("trash"), "移到废纸篓", red, &ActionGrid::trash);
     }
+    m_tiles.removeAll(nullptr);
     for (int i = 0; i < m_tiles.size(); ++i)
         m_grid->addWidget(m_tiles.at(i), i / 2, i % 2);
     m_folderTrash->setVisible(shape == Shape::folder);

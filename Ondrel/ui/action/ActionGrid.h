@@ -32,6 +32,7 @@ private:
 
     void build(Shape shape);
     void retranslate();
+    // A new tile, or none where the item is not offered it.
     ActionButton *tile(const QString &name, const QString &symbol, const char *label, int tint,
                        void (ActionGrid::*action)());
 
@@ -48,6 +49,7 @@ private:
     ActionPaneModel &m_model;
     FileItem m_item;
     Shape m_shape = Shape::none;
+    bool m_inTrash = false; // the tiles are those of an item in a trash
     QGridLayout *m_grid;
     QList<ActionButton *> m_tiles;
     ActionButton *m_folderTrash;

@@ -11,6 +11,7 @@
 #include "NamingResult.h"
 #include "OpenWithButton.h"
 #include "ScenarioCard.h"
+#include "Trash.h"
 #include "kit/TagDots.h"
 #include "kit/Thumb.h"
 #include "kit/Widgets.h"
@@ -145,6 +146,8 @@ void SingleItemView::applyTexts()
 
 void SingleItemView::applyHero()
 {
+    // A trashed item keeps the name its record gives it: no AI naming there.
+    m_hero->setVisible(!Trash::isInsideTrash(m_item.path));
     if (m_item.isDir)
         m_hero->setLabel(L("进入并 AI 整理"));
     else

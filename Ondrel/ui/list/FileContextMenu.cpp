@@ -8,6 +8,7 @@
 #include "Localization.h"
 #include "PaneState.h"
 #include "Store.h"
+#include "Trash.h"
 #include "WhenReady.h"
 #include "kit/AppIcon.h"
 #include "kit/Icons.h"
@@ -136,6 +137,21 @@ bool shows(Shown shown, const FileItem &item)
     return false;
 }
 
+// A trashed item's record names it: nothing that renames it or makes something of it is
+// offered there.
+bool offeredInTrash(Command command)
+{
+    switch (command) {
+    case Command::Rename:
+    case Command::Compress:
+    case Command::DownloadName:
+    case Command::SuggestName:
+        return false;
+    default:
+        return true;
+    }
+}
+
 using Operation = std::function<void(const std::function<void(BrowserState &)> &)>;
 
 // The lookup reads the desktop database on a worker; until it answers, the menu says it
@@ -219,6 +235,7 @@ bool offersExtract(const FileItem &item)
 QMenu *build(Kind kind, const FileItem &item, const Handlers &handlers, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
+    const bool inTrash = Trash::isInsideTrash(item.path);
     menu->setObjectName(kind == Kind::Row ? QStringLiteral("rowMenu") : QStringLiteral("fileContextMenu"));
     for (const Step &step : kind == Kind::Row ? rowOrder : cellOrder) {
         if (!step) {
@@ -226,7 +243,7 @@ QMenu *build(Kind kind, const FileItem &item, const Handlers &handlers, QWidget 
             continue;
         }
         const Entry &entry = entryFor(*step);
-        if (!shows(entry.shown, item))
+        if (!shows(entry.shown, item) || (inTrash && !offeredInTrash(*step)))
             continue;
         if (entry.submenu) {
             QMenu *submenu = menu->addMenu(entry.title());

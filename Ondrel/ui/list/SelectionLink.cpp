@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 
 #include <utility>
 
@@ -12,6 +13,8 @@ SelectionLink::SelectionLink(QAbstractItemView *view, FileListModel *model, std:
     : QObject(view), m_view(view), m_model(model), m_touched(std::move(touched))
 {
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SelectionLink::fromView);
+    connect(view, &QAbstractItemView::clicked, this, &SelectionLink::clicked);
+    view->viewport()->installEventFilter(this);
     connect(model, &QAbstractItemModel::modelReset, this, &SelectionLink::followPane);
     // After the view has restored its scroll position for the new rows.
     connect(model, &FileListModel::updated, this, &SelectionLink::reveal);
@@ -148,5 +151,34 @@ void SelectionLink::fromView()
     pane->setSelection(selection);
     m_updating = false;
     if (!selection.isEmpty() && m_touched)
+        m_touched();
+}
+
+bool SelectionLink::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        m_plainPress = press->button() == Qt::LeftButton
+                       && (press->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The view reports no change when the clicked row was already its only selected one, yet
+// the pane may hold more: items the filter hides. A plain click selects the row alone.
+void SelectionLink::clicked(const QModelIndex &index)
+{
+    PaneState *pane = m_model->pane();
+    if (!pane || !m_plainPress || !index.isValid() || index.row() >= m_model->items().size())
+        return;
+    const QSet<QString> only{m_model->items().at(index.row()).path};
+    if (pane->selection() == only)
+        return;
+    m_updating = true;
+    m_toReveal.clear();
+    pane->setSelection(only);
+    m_updating = false;
+    toView();
+    if (m_touched)
         m_touched();
 }

@@ -10,11 +10,16 @@
 
 class FileListModel;
 class QAbstractItemView;
+class QModelIndex;
 
 // Keeps a view's row selection and its pane's selection in step, both ways. The pane's
 // selection is shown as row ranges in one call (row by row costs seconds for big
 // folders); a selection the view makes is written to the pane, and a non-empty one calls
 // `touched` (the view's pane becomes the active one). Neither direction echoes back.
+//
+// A plain click on a row leaves exactly that row's item selected in the pane, even when
+// the view's own selection does not change (the row was the only one shown selected while
+// the filter hid other selected items).
 //
 // It also keeps the selection where the user sees it: items the pane selects by itself
 // (a new, duplicated or pasted item) are scrolled into view once they are listed, and
@@ -30,8 +35,12 @@ public:
     // Shows the pane's selection in the view (after a new listing, or a pane change).
     void toView();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fromView();
+    void clicked(const QModelIndex &index);
     void followPane();
     void paneSelectionChanged();
     // Scrolls to what is waiting to be seen, once its rows are there: after a sort, the
@@ -47,6 +56,7 @@ private:
     std::function<void()> m_touched;
     QObject *m_paneLink = nullptr;
     bool m_updating = false;
+    bool m_plainPress = false;     // the last press on a row had no modifier
     QSet<QString> m_lastSelection; // the pane's selection as last seen
     QSet<QString> m_toReveal;      // selected by the pane, not yet scrolled to
     bool m_sorted = false;         // a sort waits for its rows

@@ -5,6 +5,7 @@
 #include "ModelStatusView.h"
 #include "NamingTemplate.h"
 #include "PaneState.h"
+#include "Trash.h"
 #include "kit/Icons.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
@@ -178,8 +179,12 @@ void AIBar::apply()
     const qsizetype selectedFiles = pane ? pane->selectedFileURLs().size() : 0;
     m_organizeSelected->setText(L("整理选中(%lld)", qint64(selectedFiles)));
     m_wanted.clear();
-    m_wanted << m_datePrefix << m_organizeFolder << m_batchRename << m_apply;
-    if (selectedFiles > 0)
+    m_wanted << m_datePrefix << m_apply;
+    // Trashed items keep the names their records give them: nothing renames them there.
+    const bool inTrash = pane && Trash::isInsideTrash(pane->current());
+    if (!inTrash)
+        m_wanted << m_organizeFolder << m_batchRename;
+    if (selectedFiles > 0 && !inTrash)
         m_wanted << m_organizeSelected;
     m_organizeSelected->setEnabled(!scanning);
 
