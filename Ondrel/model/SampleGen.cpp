@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QUuid>
 
 namespace {
@@ -85,12 +87,26 @@ bool SampleGen::isSampleDir(const QString &path)
            && (name.startsWith(englishPrefix) || name.startsWith(chinesePrefix));
 }
 
+namespace {
+
+// The sample folders this process made: only these are its own to remove. Another
+// Marovel running at the same time shows its own, which stay.
+QMutex madeLock;
+QStringList madeHere;
+
+} // namespace
+
 void SampleGen::removeSampleDirs()
 {
-    const QDir temporary(QDir::tempPath());
-    for (const QString &name : temporary.entryList({englishPrefix + u'*', chinesePrefix + u'*'},
-                                                   QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-        FileSystem::removeTree(temporary.filePath(name)); // one that cannot go stays
+    QStringList made;
+    {
+        QMutexLocker locker(&madeLock);
+        made.swap(madeHere);
+    }
+    for (const QString &path : std::as_const(made)) {
+        if (isSampleDir(path) && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            FileSystem::removeTree(path); // one that cannot go stays
+    }
 }
 
 QString SampleGen::makeDir()
@@ -100,6 +116,8 @@ QString SampleGen::makeDir()
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
     const QString path = QDir(QDir::tempPath()).filePath(prefix + id);
     QDir().mkpath(path); // a failure leaves a path to a missing folder, which callers accept
+    QMutexLocker locker(&madeLock);
+    madeHere << path;
     return path;
 }
 

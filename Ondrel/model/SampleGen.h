@@ -14,8 +14,8 @@ namespace SampleGen {
 QString makeDir();
 // Whether `path` is a sample folder made by makeDir.
 bool isSampleDir(const QString &path);
-// Removes every sample folder in the temporary directory, with what the demo put there:
-// the demo is over when the application quits.
+// Removes the sample folders this process made, with what the demo put there: the demo
+// is over when the application quits. Another running Marovel's sample folders stay.
 void removeSampleDirs();
 // Writes the four files into `dir`; their paths, always four, in the set's order.
 QStringList fill(const QString &dir);

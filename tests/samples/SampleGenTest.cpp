@@ -159,6 +159,8 @@ TEST(SampleGen, SampleFoldersAreKnownAndRemovedWhenTheDemoIsOver)
         SampleGen::fill(made.last());
     }
     const QString other = TestSupport::makeFolder(QStringLiteral("temporary/Marovel notes"));
+    // Another Marovel's sample folder, shown in its window while this one quits.
+    const QString anotherInstance = TestSupport::makeFolder(QStringLiteral("temporary/Marovel Sample-0000FFFF"));
     const QString elsewhere = TestSupport::makeFolder(QStringLiteral("Marovel Sample-0000ABCD"));
     for (const QString &folder : made)
         EXPECT_TRUE(SampleGen::isSampleDir(folder)) << folder.toStdString();
@@ -170,6 +172,7 @@ TEST(SampleGen, SampleFoldersAreKnownAndRemovedWhenTheDemoIsOver)
         EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
     EXPECT_TRUE(QFileInfo(other).isDir());
     EXPECT_TRUE(QFileInfo(elsewhere).isDir());
+    EXPECT_TRUE(QFileInfo(anotherInstance).isDir());
     qputenv("TMPDIR", before);
     if (before.isEmpty())
         qunsetenv("TMPDIR");
