@@ -1,6 +1,7 @@
 #include "BrowserState.h"
 #include "BrowserTestSupport.h"
 #include "FileTags.h"
+#include "ImmutableFile.h"
 #include "Localization.h"
 #include "PaneState.h"
 #include "ScopedLanguage.h"
@@ -12,9 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace BrowserTest;
@@ -160,21 +158,6 @@ TEST_F(FileActions, EmptyingTheTrashDropsTheUndoOfWhatItDeleted)
     settle();
     EXPECT_EQ(browser.status(), "1 项已不在废纸篓，无法放回");
     EXPECT_EQ(browser.undoHistory().undoName(), "重复");
-}
-
-// Sets or clears the immutable attribute, which stops even the superuser from deleting the
-// file. False where the file system or the process cannot.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
 }
 
 // A trashed folder that emptying cannot delete whole stays in the Trash with its record,

@@ -1,9 +1,10 @@
 #include "BrowserState.h"
 #include "BrowserTestSupport.h"
-#include "Localization.h"
 #include "CoreError.h"
+#include "ImmutableFile.h"
 #include "JournalHeldElsewhere.h"
 #include "JsonCoding.h"
+#include "Localization.h"
 #include "MarovelCore.h"
 #include "MarovelPaths.h"
 #include "PaneState.h"
@@ -32,9 +33,6 @@
 #include <csignal>
 #include <thread>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -480,22 +478,6 @@ TEST_F(Undo, ARecordTheJournalKeepsBackIsOnDiskBeforeAnyQuit)
     recorder.flush();
     EXPECT_EQ(journalIDs(), QStringList{id});
     EXPECT_FALSE(QFileInfo::exists(recorder.keptPath()));
-}
-
-// Sets or clears the immutable attribute, which stops even the superuser from removing,
-// renaming or changing the file (or, on a folder, its entries). False where the file
-// system or the process cannot.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
 }
 
 // Kept records reach the journal once, even when the start that writes them can neither
