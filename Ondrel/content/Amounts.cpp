@@ -904,19 +904,26 @@ QString inferCurrency(const QString &text)
     QHash<QString, int> counts;
     for (const auto &[id, sign] : tests)
         counts[QString(QChar(sign))] = countCurrencyMarks(ContentPatterns::get(id), text);
-    // A page that counts in ringgit or is issued by a Malaysian company prints no "$": what
-    // recognition reads as one is a tax code ("S" for standard rate) or a smudge.
-    static const Rx::Pattern ringgitPage(
-        QStringLiteral(R"(\b(?:Sdn\.?[ \t]*Bhd|Bhd|MYR|Ringgit)\b|\bS/B\b|(?-i:\bRM\b))"), Rx::CaseInsensitive);
-    if (Rx::matches(ringgitPage, text))
-        counts[QStringLiteral("$")] = 0;
-    // Another currency the text names is written by its code.
+    // Another currency the text names is written by its code; a sign of one ("C$", "₹")
+    // glued to a number that is no amount (a receipt number read "C$1801/26874") names none.
     Rx::Matcher other(ContentPatterns::get(Id::currencyOther), text);
     for (int tries = 0; tries < 64 && other.find(); ++tries) {
-        const auto code = otherCurrency(other.group(0).value_or(QString()));
+        const QString found = other.group(0).value_or(QString());
+        const bool sign = found.contains(u'$') || (found.size() == 1 && !found[0].isLetter());
+        const bool glued = other.end() < text.size() && text[other.end()].isDigit();
+        if (sign && glued && !signCounts(text, other.start(), other.end()))
+            continue;
+        const auto code = otherCurrency(found);
         if (code && !code->isEmpty())
             ++counts[*code];
     }
+    // A page that counts in ringgit or is issued by a Malaysian company names no other
+    // currency: what recognition reads as one is a tax code ("S" for standard rate, "S$"),
+    // a receipt number ("C$1801/…"), a fuel's grade ("RON95") or a smudge.
+    static const Rx::Pattern ringgitPage(
+        QStringLiteral(R"(\b(?:Sdn\.?[ \t]*Bhd|Bhd|MYR|Ringgit)\b|\bS/B\b|(?-i:\bRM\b))"), Rx::CaseInsensitive);
+    if (Rx::matches(ringgitPage, text))
+        return counts.value(QStringLiteral("MYR")) > 0 ? QStringLiteral("MYR") : QString();
     QString best;
     int bestCount = 0;
     bool tied = false;

@@ -687,6 +687,10 @@ QString mendRecognisedDates(const QString &text)
     static const Rx::Pattern commaBeforeYear(
         QStringLiteral(R"((?<![0-9A-Za-z.,/-])([0-9]{1,2})([/.-])([0-9]{1,2}), ?(20[0-9]{2})(?![0-9A-Za-z.,/-]))"),
         Rx::NoOptions);
+    // "30- 04-18": a space read after a separator.
+    static const Rx::Pattern spaced(
+        QStringLiteral(R"((?<![0-9A-Za-z.,/-])([0-9]{1,2})([/.-]) ?([0-9]{1,2})\2 ?(20[0-9]{2}|[0-9]{2})(?![0-9A-Za-z.,/-]))"),
+        Rx::NoOptions);
     // A run labelled as a number is never mended into a date.
     const QList<Found> numbers = labelledNumbers(text);
     QString mended = text;
@@ -708,7 +712,8 @@ QString mendRecognisedDates(const QString &text)
             mended.replace(match.start(), match.end() - match.start(), date);
     }
     // Then the repairs that change the length, from the end so that earlier positions hold:
-    // separators lost ("30032018", "2604/2017") or misread ("26/08, 2017"). Eight digits
+    // separators lost ("30032018", "2604/2017"), misread ("26/08, 2017") or followed by a space
+// ("30- 04-18"). Eight digits
     // may be any number, so these apply only where a date stands.
     const auto mayMend = [&](const Rx::Matcher &at) {
         return !overlapsAny(numbers, at.start(), at.end()) && standsAsDate(mended, at.start(), at.end());
@@ -725,6 +730,12 @@ QString mendRecognisedDates(const QString &text)
         const QStringList g = comma.groups();
         if (g.size() >= 5 && validEitherWay(g[1], g[3], g[4]) && mayMend(comma))
             separated.append({comma.start(), comma.end() - comma.start(), g[1] + g[2] + g[3] + g[2] + g[4]});
+    }
+    Rx::Matcher spacedRun(spaced, mended);
+    while (spacedRun.find()) {
+        const QStringList g = spacedRun.groups();
+        if (g.size() >= 5 && g[0].contains(u' ') && validEitherWay(g[1], g[3], g[4]) && mayMend(spacedRun))
+            separated.append({spacedRun.start(), spacedRun.end() - spacedRun.start(), g[1] + g[2] + g[3] + g[2] + g[4]});
     }
     std::sort(separated.begin(), separated.end(),
               [](const auto &a, const auto &b) { return std::get<0>(a) > std::get<0>(b); });

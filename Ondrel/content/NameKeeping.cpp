@@ -10,8 +10,6 @@
 
 namespace NameKeeping {
 
-namespace {
-
 // The words the kinds fall back on when the text gave nothing better, in the interface
 // language, as their names write them.
 bool isKindLabel(const QString &part)
@@ -27,6 +25,8 @@ bool isKindLabel(const QString &part)
     }
     return false;
 }
+
+namespace {
 
 // The base with more parts after it, each made file-name-safe.
 QString extended(const QString &base, const QStringList &parts)

@@ -8,6 +8,10 @@
 // A name built by the rules never knows less than the name it replaces.
 namespace NameKeeping {
 
+// True when the part is a kind's own word in the interface language ("Invoice", "发票",
+// "paper"): the word a kind falls back on when the text gave nothing better.
+bool isKindLabel(const QString &part);
+
 // True when a base says no more than its kind: the kind's label alone, or with words that
 // say nothing ("paper", "发票", "银行_对账单", "截图").
 bool isGenericBase(const QString &base);

@@ -1621,7 +1621,14 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
     c.readable = TextUtil::graphemeCount(text.trimmed()) >= 8 && !Core::garbled(text)
                  && !Extractor::isBrokenText(text);
     ScenarioMatch m = withoutPrivateNumbers(decide(c), c);
-    m.base = UnsureWords::withoutUnsure(m.base, unsure, confirmedFigures(m.base, c));
+    // The kind's word is the rules' verdict, not a reading: it stays however unsurely the
+    // page's own "INVOICE" was read.
+    QStringList kept = confirmedFigures(m.base, c);
+    for (const QString &part : m.base.split(u'_', Qt::SkipEmptyParts)) {
+        if (NameKeeping::isKindLabel(part))
+            kept << part;
+    }
+    m.base = UnsureWords::withoutUnsure(m.base, unsure, kept);
     return finish(NameKeeping::keepWhatTheNameSays(m, c.name));
 }
 

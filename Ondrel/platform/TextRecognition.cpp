@@ -1,5 +1,6 @@
 #include "TextRecognition.h"
 
+#include "FigureReadings.h"
 #include "Localization.h"
 #include "WorkLimit.h"
 
@@ -29,6 +30,8 @@
 namespace TextRecognition {
 
 namespace {
+
+using namespace FigureReadings;
 
 std::atomic<bool> stopFlag{false};
 
@@ -240,7 +243,8 @@ struct FigureWord
 {
     qsizetype start = 0;
     qsizetype length = 0;
-    float weakest = 0; // the least confidence of its digits and currency signs
+    float weakest = 0;           // the least confidence of its digits and currency signs
+    QList<float> digitConfidence; // each digit's, in order
     QRect box;
 };
 
@@ -329,24 +333,33 @@ bool isFigureCharacter(QChar c)
     return c.isDigit() || c.category() == QChar::Symbol_Currency;
 }
 
-// The least confidence with which the word's digits and currency signs were read, or none
-// for a word without any. A figure is only as sure as its least sure character: a total
-// whose first digit was a guess reads as confidently as a whole word as one read right.
-std::optional<float> weakestFigureCharacter(const tesseract::ResultIterator &word)
+// How surely the word's figure characters were read: the least confidence of its digits and
+// currency signs (none for a word without any), and each digit's. A figure is only as sure
+// as its least sure character: a total whose first digit was a guess reads as confidently
+// as a whole word as one read right.
+struct FigureConfidence
+{
+    std::optional<float> weakest;
+    QList<float> digits;
+};
+
+FigureConfidence figureConfidence(const tesseract::ResultIterator &word)
 {
     tesseract::ResultIterator symbol = word;
-    std::optional<float> weakest;
+    FigureConfidence found;
     for (int count = 0; count < 64; ++count) {
         const QString character = utf8Text(symbol, tesseract::RIL_SYMBOL);
         if (!character.isEmpty() && isFigureCharacter(character[0])) {
             const float confidence = symbol.Confidence(tesseract::RIL_SYMBOL);
-            weakest = weakest ? std::min(*weakest, confidence) : confidence;
+            found.weakest = found.weakest ? std::min(*found.weakest, confidence) : confidence;
+            if (character[0].isDigit())
+                found.digits << confidence;
         }
         if (symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL)
             || !symbol.Next(tesseract::RIL_SYMBOL))
             break;
     }
-    return weakest;
+    return found;
 }
 
 // Finds the iterator's word in its line and notes it when it was read with little
@@ -363,12 +376,12 @@ void noteWord(tesseract::ResultIterator &it, LineReading &reading)
     if (it.Confidence(tesseract::RIL_WORD) < unsureConfidence)
         reading.unsure.append({at, word.size()});
     if (std::any_of(word.begin(), word.end(), isFigureCharacter)) {
-        if (const std::optional<float> weakest = weakestFigureCharacter(it)) {
+        if (const FigureConfidence confidence = figureConfidence(it); confidence.weakest) {
             int left = 0, top = 0, right = 0, bottom = 0;
             const QRect box = it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)
                                   ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))
                                   : QRect();
-            reading.figureWords.append({at, word.size(), *weakest, box});
+            reading.figureWords.append({at, word.size(), *confidence.weakest, confidence.digits, box});
         }
     }
 }
@@ -562,112 +575,34 @@ void readTurned(QImage &grey, int dpi, const QString &languages, PassResult &bes
     }
 }
 
-// The figures of a line that a name may carry: amounts with decimals and dates, as runs of
-// digits and separators ("102.00", "19/10/2018", "10052017"). Each with where it stands.
-QList<std::pair<qsizetype, qsizetype>> figureRuns(const QString &text)
+// A reading of a line with how surely each of its characters was read (-1: not known).
+struct LineReadAgain
 {
-    static const QRegularExpression run(QStringLiteral(R"((?<![0-9])[0-9][0-9.,/:-]*[0-9](?![0-9]))"));
-    QList<std::pair<qsizetype, qsizetype>> runs;
-    for (auto it = run.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString found = m.captured(0);
-        const auto digits = std::count_if(found.begin(), found.end(), [](QChar c) { return c.isDigit(); });
-        const bool separated = found.contains(u'.') || found.contains(u',') || found.contains(u'/')
-                               || found.contains(u'-');
-        if ((separated && digits >= 3) || digits >= 6)
-            runs.append({m.capturedStart(0), m.capturedLength(0)});
-    }
-    return runs;
-}
-
-// The runs of figures in another reading of a line, a space after a separator allowed
-// ("31. 05"), each as its digits and its shape (its separators, each digit a "9", a decimal
-// comma as a point).
-struct FigureRun
-{
-    QString digits;
-    QString shape;
+    QString text;
+    QList<float> confidence;
 };
 
-FigureRun figureRunOf(const QString &written)
+// The figure's run in the page's own reading, with its digits' confidences from the words
+// it is read from.
+FigureRun firstRunOf(const LineText &line, const std::pair<qsizetype, qsizetype> &run)
 {
-    FigureRun run;
-    for (const QChar c : written) {
-        if (c.isDigit()) {
-            run.digits += c;
-            run.shape += u'9';
-        } else if (c != u' ') {
-            run.shape += c == u',' ? u'.' : c;
-        }
+    const auto digitsIn = [&](qsizetype from, qsizetype to) {
+        const QStringView part = QStringView(line.text).mid(from, to - from);
+        return std::count_if(part.begin(), part.end(), [](QChar c) { return c.isDigit(); });
+    };
+    FigureRun figure = figureRunOf(line.text.mid(run.first, run.second));
+    const qsizetype end = run.first + run.second;
+    for (const FigureWord &word : line.figureWords) {
+        const qsizetype from = std::max(word.start, run.first), to = std::min(word.start + word.length, end);
+        if (from < to)
+            figure.confidence << word.digitConfidence.mid(digitsIn(word.start, from), digitsIn(from, to));
     }
-    return run;
-}
-
-QList<FigureRun> otherRuns(const QString &text)
-{
-    static const QRegularExpression run(QStringLiteral(R"([0-9]+(?:[.,/:-] ?[0-9]+)*)"));
-    QList<FigureRun> runs;
-    for (auto it = run.globalMatch(text); it.hasNext();)
-        runs << figureRunOf(it.next().captured(0));
-    return runs;
-}
-
-// The runs of another reading that are figures as figureRuns() takes them.
-QList<FigureRun> figuresOf(const QList<FigureRun> &runs)
-{
-    QList<FigureRun> figures;
-    for (const FigureRun &run : runs) {
-        const bool separated = run.shape.size() > run.digits.size();
-        if ((separated && run.digits.size() >= 3) || run.digits.size() >= 6)
-            figures << run;
-    }
-    return figures;
-}
-
-// Whether another reading reads the figure alike: the same digits (a decimal point read as
-// a comma or lost is no disagreement), or a longer run that holds them.
-bool readAlike(const FigureRun &figure, const QList<FigureRun> &other)
-{
-    return std::any_of(other.begin(), other.end(), [&](const FigureRun &run) {
-        return run.digits == figure.digits || (figure.digits.size() >= 4 && run.digits.contains(figure.digits));
-    });
-}
-
-// The figure's separators in order ("//" of "24/01/2016"): its skeleton.
-QString skeletonOf(const FigureRun &run)
-{
-    QString skeleton = run.shape;
-    skeleton.remove(u'9');
-    return skeleton;
-}
-
-// Whether another reading reads the figure otherwise. Where both readings cut the line into
-// as many figures, the one in its place with the same separators and other digits
-// ("24-01-16" for "24-01-18", "06/12/2016" for "06/2/2016"); else any figure of its very
-// shape with one or two digits different. A reading that agrees elsewhere does not outweigh
-// it: recognition repeats a misread at nearby scales as readily as the true figure.
-bool readOtherwise(const QList<FigureRun> &line, qsizetype index, const QList<FigureRun> &other)
-{
-    const FigureRun &figure = line[index];
-    if (other.size() == line.size()) {
-        const FigureRun &placed = other[index];
-        return placed.digits != figure.digits && skeletonOf(placed) == skeletonOf(figure);
-    }
-    if (readAlike(figure, other))
-        return false;
-    return std::any_of(other.begin(), other.end(), [&](const FigureRun &run) {
-        if (run.shape != figure.shape)
-            return false;
-        int different = 0;
-        for (qsizetype i = 0; i < run.digits.size(); ++i)
-            different += run.digits[i] != figure.digits[i] ? 1 : 0;
-        return different <= 2;
-    });
+    return figure;
 }
 
 // A line (or a word) cut out of the page at another scale than the page's, read again.
-QString lineReadAgain(tesseract::TessBaseAPI *api, const QImage &grey, const QRect &box, double scale,
-                      Threshold threshold, const WorkLimit &limit)
+LineReadAgain lineReadAgain(tesseract::TessBaseAPI *api, const QImage &grey, const QRect &box, double scale,
+                            Threshold threshold, const WorkLimit &limit)
 {
     const int margin = std::max(3, box.height() / 3);
     const QRect area = box.adjusted(-margin, -margin, margin, margin) & grey.rect();
@@ -679,8 +614,26 @@ QString lineReadAgain(tesseract::TessBaseAPI *api, const QImage &grey, const QRe
     PassResult::Outcome outcome;
     if (!recognizeWithin(api, limit, &outcome))
         return {};
-    const std::unique_ptr<char[]> text(api->GetUTF8Text());
-    return text ? QString::fromUtf8(text.get()) : QString();
+    LineReadAgain reading;
+    const std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    if (!it)
+        return reading;
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !reading.text.isEmpty()) {
+            reading.text += u' ';
+            reading.confidence << -1;
+        }
+        const QString symbol = utf8Text(*it, tesseract::RIL_SYMBOL);
+        reading.text += symbol;
+        for (qsizetype i = 0; i < symbol.size(); ++i)
+            reading.confidence << it->Confidence(tesseract::RIL_SYMBOL);
+    } while (it->Next(tesseract::RIL_SYMBOL));
+    return reading;
+}
+
+QList<FigureRun> runsOf(const LineReadAgain &reading)
+{
+    return otherRuns(reading.text, reading.confidence);
 }
 
 // Reads the page's lines that hold figures again, each cut out at other scales, and marks
@@ -699,11 +652,16 @@ void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &
         QList<std::pair<qsizetype, qsizetype>> waiting = figureRuns(line.text);
         if (waiting.isEmpty())
             continue;
+        // A figure is as sure as the least sure word it is read from.
         const auto weakWord = [&](const std::pair<qsizetype, qsizetype> &run) {
-            return !std::any_of(line.figureWords.begin(), line.figureWords.end(), [&](const FigureWord &word) {
-                return word.start < run.first + run.second && run.first < word.start + word.length
-                       && word.weakest >= sureFigureConfidence;
-            });
+            bool found = false, weak = false;
+            for (const FigureWord &word : line.figureWords) {
+                if (word.start < run.first + run.second && run.first < word.start + word.length) {
+                    found = true;
+                    weak = weak || word.weakest < sureFigureConfidence;
+                }
+            }
+            return !found || weak;
         };
         if (++checked > maxFigureLines || limit.exceeded() || stopped()) {
             // Not read again: as sure as its characters were read.
@@ -720,15 +678,15 @@ void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &
         QList<std::pair<qsizetype, qsizetype>> contradicted;
         QList<FigureRun> firstReading;
         for (const auto &run : runs)
-            firstReading << figureRunOf(line.text.mid(run.first, run.second));
+            firstReading << firstRunOf(line, run);
         const auto compare = [&](const QList<FigureRun> &again, const QList<std::pair<qsizetype, qsizetype>> &among) {
             const QList<FigureRun> figures = figuresOf(again);
             for (const auto &run : among) {
                 const qsizetype index = runs.indexOf(run);
-                const bool otherwise = among.size() == runs.size()
-                                           ? readOtherwise(firstReading, index, figures)
-                                           : readOtherwise({firstReading[index]}, 0, figures);
-                if (otherwise && !contradicted.contains(run))
+                const FigureRun *otherwise = among.size() == runs.size()
+                                                 ? readOtherwise(firstReading, index, figures)
+                                                 : readOtherwise({firstReading[index]}, 0, figures);
+                if (otherwise && outweighs(*otherwise, firstReading[index]) && !contradicted.contains(run))
                     contradicted << run;
             }
             waiting.removeIf([&](const std::pair<qsizetype, qsizetype> &run) {
@@ -738,7 +696,7 @@ void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &
         for (const auto &[scale, threshold] : readings) {
             if (waiting.isEmpty() || limit.exceeded() || stopped())
                 break;
-            compare(otherRuns(lineReadAgain(api, grey, box, scale, threshold, limit)), runs);
+            compare(runsOf(lineReadAgain(api, grey, box, scale, threshold, limit)), runs);
         }
         // A figure the line's other readings did not make out (they read the line's noise
         // into it) is read again by itself, its word cut out.
@@ -754,7 +712,7 @@ void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &
             for (const auto &[scale, threshold] : readings) {
                 if (!waiting.contains(run) || limit.exceeded() || stopped())
                     break;
-                compare(otherRuns(lineReadAgain(api, grey, word->box, scale, threshold, limit)), {run});
+                compare(runsOf(lineReadAgain(api, grey, word->box, scale, threshold, limit)), {run});
             }
         }
         api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);

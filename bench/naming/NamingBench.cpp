@@ -55,27 +55,28 @@ int neverWorse(const QString &folder)
     return 0;
 }
 
-// A receipt's printed date ("14/02/2019", "23-11-17", "08 JUN 2018", "2018-02-16"), day
-// first, as YYYY-MM-DD; "" when it cannot be read.
+// A receipt's printed date ("14/02/2019", "23-11-17", "08 JUN 2018", "28 MAR 18",
+// "25/FEB/2017", "2018-02-16", "2018/02/22"), day first unless the year leads, as
+// YYYY-MM-DD; "" when it cannot be read.
 QString printedDate(const QString &printed)
 {
     static const QRegularExpression numeric(QStringLiteral(R"(^(\d{1,2})[/.-](\d{1,2})[/.-](\d{2}|\d{4})$)"));
-    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
-    static const QRegularExpression named(QStringLiteral(R"(^(\d{1,2})\s+([A-Za-z]{3})\w*\s+(\d{4})$)"));
+    static const QRegularExpression yearFirst(QStringLiteral(R"(^(\d{4})[/.-](\d{1,2})[/.-](\d{1,2})$)"));
+    static const QRegularExpression named(QStringLiteral(R"(^(\d{1,2})[\s/-]+([A-Za-z]{3})\w*[\s/-]+(\d{2}|\d{4})$)"));
+    const auto fullYear = [](const QString &year) { return year.size() == 2 ? 2000 + year.toInt() : year.toInt(); };
     // As a person copied it: "(06/12/2016)" is the date between its brackets.
     QString t = printed.trimmed();
     if (t.startsWith(u'(') && t.endsWith(u')'))
         t = t.mid(1, t.size() - 2).trimmed();
     QDate date;
     if (const auto m = numeric.match(t); m.hasMatch()) {
-        int year = m.captured(3).toInt();
-        date = QDate(year < 100 ? 2000 + year : year, m.captured(2).toInt(), m.captured(1).toInt());
-    } else if (const auto m = iso.match(t); m.hasMatch()) {
+        date = QDate(fullYear(m.captured(3)), m.captured(2).toInt(), m.captured(1).toInt());
+    } else if (const auto m = yearFirst.match(t); m.hasMatch()) {
         date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     } else if (const auto m = named.match(t); m.hasMatch()) {
         static const QStringList months{"jan", "feb", "mar", "apr", "may", "jun",
                                         "jul", "aug", "sep", "oct", "nov", "dec"};
-        date = QDate(m.captured(3).toInt(), int(months.indexOf(m.captured(2).toLower())) + 1,
+        date = QDate(fullYear(m.captured(3)), int(months.indexOf(m.captured(2).toLower())) + 1,
                      m.captured(1).toInt());
     }
     return date.isValid() ? date.toString(Qt::ISODate) : QString();
@@ -150,7 +151,9 @@ int receipts(const QString &source, const QString &folder, const QString &langua
             wrong = wrong || nameAmount(f) != paid;
         // A ringgit receipt's name carries "RM", "MYR" or no sign; "$" only where it is printed.
         static const QRegularExpression sign(QStringLiteral("[¥€£]"));
-        wrong = wrong || name.contains(sign) || (name.contains(u'$') && !total.contains(u'$'));
+        static const QRegularExpression otherCode(QStringLiteral("(?:^|_)(?!MYR)[A-Z]{3}[0-9]"));
+        wrong = wrong || name.contains(sign) || (name.contains(u'$') && !total.contains(u'$'))
+                || name.contains(otherCode);
         std::printf("%d\t%d\t%d\t%d\t%.0f\t%s\t%s\t%d\n", read, dateOk, paidOk, wrong, outcome.milliseconds,
                     qPrintable(stem), qPrintable(name), wrongDate);
         std::fflush(stdout);

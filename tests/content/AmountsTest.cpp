@@ -191,6 +191,14 @@ TEST(Amounts, CurrencyOnlyWithAnAmountOrDeclared)
         // A Malaysian company's page prints no dollar: a "$" there is a tax code or a smudge.
         {"Kedai Maju Sdn Bhd\nSpring Water 1.5L 3.70 $\nTOTAL 3.70\n$ 6 3.49 0.21", ""},
         {"Total RM 12.50\nCash $20.00", "MYR"},
+        // Nor any other currency: a tax code read "S$", a receipt number "C$…", a fuel's grade.
+        {"Kedai Maju Sdn Bhd\nTOTAL 3.70\nTax Code S$ 6 3.49 0.21", ""},
+        {"Kedai Maju Sdn Bhd\nReceipt No.: C$1801/26874\nTotal 3.70", ""},
+        {"Stesen Minyak Maju S/B\nRON95 30.00 L\nTotal RM 60.00", "MYR"},
+        {"合兴茶室 Sdn Bhd\n合计 12.50", ""},
+        // Another currency's sign counts beside an amount, never glued to a receipt number.
+        {"Ted Stationery\nReceipt No.: C$1801/26874 Date: 18/01/2018\nTOTAL 4.90", ""},
+        {"Harbour Cafe\nTotal S$ 12.50\nCash S$20.00", "SGD"},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(inferCurrency(text), expected) << text;

@@ -288,12 +288,15 @@ TEST(DateRecognition, MisreadDatesAreMended)
         {"Date 26-08,2017 and 3003-2018", "Date 26-08-2017 and 30/03/2018"},
         {"____ 29032018 15:17 CS- 31486", "____ 29/03/2018 15:17 CS- 31486"},
         {"Date:\n30032018", "Date:\n30/03/2018"},
+        {"30- 04-18 18:17 SHO1 T2", "30-04-18 18:17 SHO1 T2"},
+        {"Date: 14/03/ 2018", "Date: 14/03/2018"},
         // Eight digits where no date stands, or labelled as a number (these failed before).
         {"____ 29032018 WN. . CS- 31486", "____ 29032018 WN. . CS- 31486"},
         {"RECEIPT NO: 10052017 23/03/2018 14:02", "RECEIPT NO: 10052017 23/03/2018 14:02"},
         {"Member 30032018 points 120", "Member 30032018 points 120"},
         {"Invoice No: O1-O6-2O18", "Invoice No: O1-O6-2O18"},
         {"Tel: 26/08, 2017 12:41", "Tel: 26/08, 2017 12:41"},
+        {"Qty 12- 05-18 pcs", "Qty 12- 05-18 pcs"},
         // Already right, or no date whatever is mended.
         {"Date: 09/01/2019", "Date: 09/01/2019"},
         {"Order 30/03/2031 delivery", "Order 30/03/2031 delivery"},

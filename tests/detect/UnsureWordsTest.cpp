@@ -106,6 +106,8 @@ TEST(UnsureWords, AFactReadUnsureEntersOnlyWhereThePageConfirmsIt)
          {"Total [12.50]", "Subtotal [12.50]", "Cash [20.00]", "Change [7.50]"}, false, true, true},
         {"the only date unsure", {"Date: [14/03/2018] 12:05"}, true, false, true},
         {"the shop's name unsure", {"[Lumen] Cafe Sdn Bhd"}, true, true, false},
+        // The kind is the rules' verdict: the page's own word for it read unsure takes nothing.
+        {"the page's word for the kind unsure", {"TAX [INVOICE]"}, true, true, true},
     };
     for (const Case &c : cases) {
         QStringList lines;
