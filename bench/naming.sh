@@ -8,7 +8,8 @@
 # project, or $MAROVEL_REAL_RECEIPTS), named in both interface languages: every receipt
 # read, no wrong amount, currency sign or date in a name (a date is wrong when it is neither
 # the printed one nor the file's own, which a name carries when the page shows none), the
-# printed date in >= 80 % of the names and the amount paid in >= 60 %.
+# printed date in >= 75 % of the names and the amount paid in >= 55 %. Last the same
+# receipts turned a quarter turn, as photographed lying on a table: no wrong fact either.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.bash"
@@ -69,4 +70,17 @@ for language in zh-Hans en; do
   [ $((100 * d)) -ge $((75 * n)) ] || bench_fail "the date is right on $d of $n receipts (goal 75 %)"
   [ $((100 * p)) -ge $((55 * n)) ] || bench_fail "the amount paid is in $p of $n names (goal 55 %)"
 done
+echo "receipts (en), turned a quarter turn: rules-only names of the same receipts lying on their side"
+if "$bench" --receipts "$receipts" "$work/turned" en --turned >"$work/receipts-turned" 2>"$work/err"; then
+  awk -F'\t' '$4 || $8 { printf "  %s %s%s %s\n", $6, $4 ? "WRONG-FIGURE " : "", $8 ? "WRONG-DATE" : "", $7 }' "$work/receipts-turned"
+  summary=$(awk -F'\t' '{ n++; r += $1; d += $2; p += $3; w += $4; x += $8 } END {
+    printf "%d %d %d %d %d %d", n, r, d, p, w, x }' "$work/receipts-turned")
+  read -r n r d p w x <<<"$summary"
+  printf '  %d receipts: read %d, date %d (%.0f %%), amount paid %d (%.0f %%), wrong amount or sign %d, wrong date %d (goal 0)\n' \
+    "$n" "$r" "$d" "$((100 * d / n))" "$p" "$((100 * p / n))" "$w" "$x"
+  [ "$w" -eq 0 ] || bench_fail "$w names of turned receipts carry a wrong amount or currency sign"
+  [ "$x" -eq 0 ] || bench_fail "$x names of turned receipts carry another date than the printed one"
+else
+  bench_fail "the turned receipts benchmark failed: $(tail -3 "$work/err")"
+fi
 bench_finish

@@ -253,6 +253,7 @@ struct LineText
     QString text;
     QList<std::pair<qsizetype, qsizetype>> unsure;
     QList<FigureWord> figureWords;
+    int turn = 0; // the clockwise turn that sets the line upright, for a page read on its side
 };
 
 struct PassResult
@@ -403,6 +404,20 @@ QString markedLine(const QString &text, QList<std::pair<qsizetype, qsizetype>> u
     return marked;
 }
 
+// The clockwise turn that sets the iterator's line upright. Tesseract reads a page lying a
+// quarter turn clockwise as it lies, as lines written from top to bottom.
+int uprightTurn(const tesseract::ResultIterator &it)
+{
+    tesseract::Orientation orientation = tesseract::ORIENTATION_PAGE_UP;
+    tesseract::WritingDirection direction = tesseract::WRITING_DIRECTION_LEFT_TO_RIGHT;
+    tesseract::TextlineOrder order;
+    float deskew = 0;
+    it.Orientation(&orientation, &direction, &order, &deskew);
+    const int turns[] = {0, 270, 180, 90}; // page up, right, down, left
+    const int turn = turns[std::clamp(int(orientation), 0, 3)];
+    return direction == tesseract::WRITING_DIRECTION_TOP_TO_BOTTOM ? (turn + 270) % 360 : turn;
+}
+
 // The lines of a page read (or of the part read before the limit stopped it), with their
 // layout and the words read with little confidence.
 void collectLines(tesseract::ResultIterator &it, PassResult &result, QStringList &texts)
@@ -430,7 +445,7 @@ void collectLines(tesseract::ResultIterator &it, PassResult &result, QStringList
                 if (boxed) {
                     reading->index = result.lines.size();
                     result.lines << reading->line;
-                    result.lineTexts << LineText{text, {}};
+                    result.lineTexts << LineText{text, {}, {}, uprightTurn(it)};
                 }
             }
         }
@@ -601,14 +616,16 @@ FigureRun firstRunOf(const LineText &line, const std::pair<qsizetype, qsizetype>
 }
 
 // A line (or a word) cut out of the page at another scale than the page's, read again.
-LineReadAgain lineReadAgain(tesseract::TessBaseAPI *api, const QImage &grey, const QRect &box, double scale,
-                            Threshold threshold, const WorkLimit &limit)
+LineReadAgain lineReadAgain(tesseract::TessBaseAPI *api, const QImage &grey, const QRect &box, int turn,
+                            double scale, Threshold threshold, const WorkLimit &limit)
 {
-    const int margin = std::max(3, box.height() / 3);
+    const int margin = std::max(3, (turn % 180 == 0 ? box.height() : box.width()) / 3);
     const QRect area = box.adjusted(-margin, -margin, margin, margin) & grey.rect();
     if (area.width() < 8 || area.height() < 8)
         return {};
-    const QImage crop = grey.copy(area).scaled(area.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage crop = grey.copy(area).scaled(area.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (turn != 0)
+        crop = crop.transformed(QTransform().rotate(turn));
     api->SetVariable("thresholding_method", threshold == Threshold::adaptive ? "1" : "0");
     api->SetImage(crop.constBits(), crop.width(), crop.height(), 1, static_cast<int>(crop.bytesPerLine()));
     PassResult::Outcome outcome;
@@ -672,7 +689,7 @@ void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &
         const QList<std::pair<qsizetype, qsizetype>> runs = waiting;
         const QRect box = best.lines[i].box;
         // Small print larger, large print smaller; then nearer the page's own scale.
-        const bool small = box.height() < 40;
+        const bool small = (line.turn % 180 == 0 ? box.height() : box.width()) < 40;
         const std::pair<double, Threshold> readings[] = {{small ? 2.0 : 0.6, Threshold::page},
                                                          {small ? 1.5 : 0.8, Threshold::adaptive}};
         QList<std::pair<qsizetype, qsizetype>> contradicted;
@@ -696,7 +713,7 @@ void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &
         for (const auto &[scale, threshold] : readings) {
             if (waiting.isEmpty() || limit.exceeded() || stopped())
                 break;
-            compare(runsOf(lineReadAgain(api, grey, box, scale, threshold, limit)), runs);
+            compare(runsOf(lineReadAgain(api, grey, box, line.turn, scale, threshold, limit)), runs);
         }
         // A figure the line's other readings did not make out (they read the line's noise
         // into it) is read again by itself, its word cut out.
@@ -712,7 +729,7 @@ void readFiguresAgain(const QImage &grey, const QString &languages, PassResult &
             for (const auto &[scale, threshold] : readings) {
                 if (!waiting.contains(run) || limit.exceeded() || stopped())
                     break;
-                compare(runsOf(lineReadAgain(api, grey, word->box, scale, threshold, limit)), {run});
+                compare(runsOf(lineReadAgain(api, grey, word->box, line.turn, scale, threshold, limit)), {run});
             }
         }
         api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);

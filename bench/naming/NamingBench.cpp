@@ -8,11 +8,13 @@
 // with 1 or 0 for the checks, the number of things the proposal lost against the old name,
 // and 1 when the name states another date than the document's.
 //
-//   naming_bench --receipts <source folder> <folder> <language>
+//   naming_bench --receipts <source folder> <folder> <language> [--turned]
 // copies every receipt_NNN.jpg of the source folder (each beside receipt_NNN.json, what a
 // person reads on it: "date" as printed, day first, and "total", the amount paid) into a
-// folder of its own under <folder> as "scan.jpg", proposes a name with the interface in
-// <language> (the text read is written beside it as "scan.txt") and prints one line per receipt:
+// folder of its own under <folder> as "scan.jpg" (with --turned, turned a quarter turn
+// clockwise, as a receipt photographed lying on a table often is), proposes a name with the
+// interface in <language> (the text read is written beside it as "scan.txt") and prints
+// one line per receipt:
 //   <read> <date ok> <amount paid> <wrong amount or sign> <milliseconds> <receipt> <proposed name>
 //   <wrong date>
 // A date is wrong when it is neither the printed one nor the file's own (the date a name
@@ -27,7 +29,9 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QRegularExpression>
+#include <QTransform>
 
 #include <cstdio>
 
@@ -111,7 +115,18 @@ QStringList figuresIn(const QString &name)
     return figures;
 }
 
-int receipts(const QString &source, const QString &folder, const QString &language)
+// The receipt as the bench names it: a copy, or one turned a quarter turn.
+bool placeReceipt(const QString &from, const QString &to, bool turned)
+{
+    if (QFile::exists(to))
+        return true;
+    if (!turned)
+        return QFile::copy(from, to);
+    const QImage image(from);
+    return !image.isNull() && image.transformed(QTransform().rotate(90)).save(to, "JPEG", 92);
+}
+
+int receipts(const QString &source, const QString &folder, const QString &language, bool turned)
 {
     Loc::shared().setOverride(language);
     const QStringList files = QDir(source).entryList({QStringLiteral("receipt_*.jpg")}, QDir::Files, QDir::Name);
@@ -127,7 +142,7 @@ int receipts(const QString &source, const QString &folder, const QString &langua
         const QJsonObject key = QJsonDocument::fromJson(keyFile.readAll()).object();
         const QString place = QDir(folder).filePath(language + QLatin1Char('/') + stem);
         const QString path = place + QStringLiteral("/scan.jpg");
-        if (!QDir().mkpath(place) || !(QFile::exists(path) || QFile::copy(QDir(source).filePath(file), path)))
+        if (!QDir().mkpath(place) || !placeReceipt(QDir(source).filePath(file), path, turned))
             return 1;
 
         const NeverWorse::Outcome outcome = NeverWorse::propose(path);
@@ -167,11 +182,12 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 4 && args[0] == QLatin1String("--receipts"))
-        return receipts(args[1], args[2], args[3]);
+    const bool turned = args.size() == 5 && args[4] == QLatin1String("--turned");
+    if ((args.size() == 4 || turned) && args[0] == QLatin1String("--receipts"))
+        return receipts(args[1], args[2], args[3], turned);
     if (args.size() == 1)
         return neverWorse(args[0]);
     std::fprintf(stderr, "usage: naming_bench <folder>\n"
-                         "       naming_bench --receipts <source folder> <folder> <language>\n");
+                         "       naming_bench --receipts <source folder> <folder> <language> [--turned]\n");
     return 2;
 }
