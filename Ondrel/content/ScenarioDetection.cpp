@@ -822,11 +822,17 @@ QStringList confirmedFigures(const QString &base, const Context &c)
     return confirmed;
 }
 
+// The party as the page states it surely, or none: a party with a word read unsure, or one
+// a name could not carry (recognition's noise), is named nowhere, its reason included.
 QString sureParty(const QString &party, const Context &c)
 {
-    if (party.isEmpty() || c.unsure.isEmpty())
+    if (party.isEmpty())
         return party;
     const QString safe = slug(party);
+    if (safe.isEmpty() || !isNameable(safe) || hasStrayComma(safe))
+        return QString();
+    if (c.unsure.isEmpty())
+        return party;
     return UnsureWords::withoutUnsure(safe, c.unsure) == safe ? party : QString();
 }
 

@@ -148,8 +148,17 @@ bool isNoise(const QString &word)
 bool isNameable(const QString &part)
 {
     bool word = false;
+    // Latin words beside Cyrillic or Greek ones: recognition's look-alike letters for Latin
+    // ones ("ZHENG НУ" for "ZHENG HUI").
+    bool latin = false, lookAlike = false;
     for (const QString &token : QString(part).replace(u' ', u'_').split(u'_', Qt::SkipEmptyParts)) {
         if (isNoise(token))
+            return false;
+        for (QChar c : token) {
+            latin = latin || (c.isLetter() && c.script() == QChar::Script_Latin);
+            lookAlike = lookAlike || c.script() == QChar::Script_Cyrillic || c.script() == QChar::Script_Greek;
+        }
+        if (latin && lookAlike)
             return false;
         int letters = 0;
         int han = 0;

@@ -74,6 +74,9 @@ TEST(TextHelpers, NameablePartsAndRecognitionNoise)
         {"usleaH", false},
         {"Bcdfghk_Store", false},
         {"Grееn", false}, // Cyrillic е among Latin letters
+        {"PERNIAGAAN_ZHENG_НУ", false}, // a Cyrillic word among Latin ones
+        {"ООО_Ромашка", true},
+        {"Ωmega_Labs", false},
         {"l1Il0O", false},
         {"ee", false},
         {"Ix", false},

@@ -127,4 +127,21 @@ TEST(UnsureWords, AFactReadUnsureEntersOnlyWhereThePageConfirmsIt)
     }
 }
 
+// A seller whose reading mixes Latin words with look-alike letters of another script is
+// recognition's noise: neither the name nor its reason names it.
+TEST(UnsureWords, ASellerReadInMixedScriptsIsNamedNowhere)
+{
+    const Pinned pinned(QStringLiteral("en"));
+    const QString text = QStringLiteral("PERNIAGAAN ZHENG \u041d\u0423\nGST ID: 000123456789\nTAX INVOICE\n"
+                                        "Date: 14/03/2018 12:05\nCoffee 8.50\nCake 4.00\n"
+                                        "Subtotal 12.50\nTotal 12.50\nCash 20.00\nChange 7.50\nThank you");
+    FakeModel model;
+    const ScenarioMatch m = ScenarioDetector::detect(missingFile("scan.jpg"), text, ContentSource::imageOcr,
+                                                     "qwen2.5:7b", model.describe(), QString(), {});
+    EXPECT_EQ(m.kind, ScenarioKind::invoice) << ::testing::PrintToString(m);
+    EXPECT_FALSE(m.base.contains("ZHENG")) << ::testing::PrintToString(m);
+    EXPECT_FALSE(m.recognized.contains("ZHENG")) << ::testing::PrintToString(m);
+    EXPECT_TRUE(m.base.contains("12.50")) << ::testing::PrintToString(m);
+}
+
 } // namespace
