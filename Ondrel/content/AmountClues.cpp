@@ -1,5 +1,6 @@
 #include "AmountClues.h"
 
+#include "NumberLabels.h"
 #include "Rx.h"
 
 #include <array>
@@ -41,12 +42,7 @@ constexpr Clue clues[] = {
     {Meaning::change, uR"(\bchange\b|找零|找赎)"},
 
     {Meaning::rounding, uR"(\bRound(?:ing|ed)?\b|\bAdj(?:ustment)?\b)"},
-
-    {Meaning::identifier, uR"(\b(?:tel|phone|telephone|fax|mobile|hp|whatsapp)\b|电话|手机)"},
-    {Meaning::identifier, uR"(\border\s*(?:no\b|number|#|id\b|ref\b|:)|\border\s+[a-z]{0,3}[0-9])"},
-    {Meaning::identifier, uR"(\b(?:ref(?:erence)?|account|a/c)\b)"},
-    {Meaning::identifier, uR"(\b(?:invoice|receipt|bill|transaction|customer|member)\s*(?:no\b|number|#|id\b))"},
-    {Meaning::identifier, uR"(\bno\.|#|\b(?:reg|registration|vat\s+reg)\b)"},
+    // Meaning::identifier: the labels of numbers (NumberLabels).
 };
 
 constexpr int meaningCount = int(Meaning::identifier) + 1;
@@ -66,6 +62,8 @@ const Rx::Pattern &compiledOf(Meaning meaning)
 
 QString patternOf(Meaning meaning)
 {
+    if (meaning == Meaning::identifier)
+        return NumberLabels::labelPattern();
     QStringList rows;
     for (const Clue &clue : clues) {
         if (clue.meaning == meaning)

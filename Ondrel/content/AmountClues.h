@@ -20,7 +20,7 @@ enum class Meaning {
     tendered,    // what the customer handed over: cash, card
     change,      // the change given back
     rounding,    // the till's rounding adjustment
-    identifier,  // a number that is no money: a phone, an order, a reference, an account
+    identifier,  // a number that is no money: a phone, an order, a reference (NumberLabels)
 };
 
 // Whether the text (a line, or a part of one) holds a clue of that meaning.

@@ -59,37 +59,6 @@ const QList<OrderClue> &orderClues()
     return table;
 }
 
-const QStringList &numberLabels()
-{
-    static const QStringList labels{
-        // "Receipt No", "Invoice #", "Order Nr", "Serial Number", № 12
-        QStringLiteral(R"(\b(?:No|Nr|Num)\b\.?|\bNumber\b|#|№)"),
-        // A machine's, a terminal's, an item's, a batch's number or code: "TERMINAL 10052017"
-        QStringLiteral(R"(\b(?:Terminal|Term|Machine|Mach|Item|Batch|Code|POS|TID|MID|Till|Counter|Lane|Station)\b\.?)"),
-        // A reference, a phone, an account, an identifier
-        QStringLiteral(R"(\bRef(?:erence)?\b\.?)"),
-        QStringLiteral(R"(\b(?:Tel(?:ephone)?|Phone|Fax|Mobile)\b\.?)"),
-        QStringLiteral(R"(\bA/C\b|\bAcc(?:oun)?t\b\.?|\bAccount\b)"),
-        QStringLiteral(R"(\bID\b)"),
-        // A document's kind and a colon: "RECEIPT: 10052017", "Invoice: 2024-03-1187"
-        QStringLiteral(R"(\b(?:Invoice|Receipt|Order|Bill|Transaction|Voucher|Ticket)\b(?=[ \t]*[:：]))"),
-        // 发票号码, 订单编号, 单号, 账号, 卡号, 电话
-        QStringLiteral(R"(号码|编号|单号|账号|卡号|流水号|电话)"),
-    };
-    return labels;
-}
-
-const Rx::Pattern &labelledNumber()
-{
-    // The run after the label holds a digit and no blank; a second sign may follow the
-    // label ("No.:", "#:").
-    static const Rx::Pattern pattern(alternation(numberLabels())
-                                         + QStringLiteral(R"([ \t]*[:：.#]{0,2}[ \t]*)"
-                                                          R"(((?=[0-9A-Za-z/._-]*[0-9])[0-9A-Za-z/._-]++))"),
-                                     Rx::CaseInsensitive);
-    return pattern;
-}
-
 const QStringList &dateLabels()
 {
     static const QStringList labels{QStringLiteral(R"(\b(?:Date|Dated|Datum|Fecha|Tarikh|Tgl)\b)"),

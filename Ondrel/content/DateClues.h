@@ -24,12 +24,6 @@ struct OrderClue
 };
 const QList<OrderClue> &orderClues();
 
-// Labels of a number ("Receipt No", "Invoice #", "Ref", "Tel", "Account", 号码): the run of
-// characters after one is never read, nor mended, into a date.
-const QStringList &numberLabels();
-// A number's label and the run it labels; the run is group 1.
-const Rx::Pattern &labelledNumber();
-
 // Labels of a date ("Date", "Datum", 日期): a misread date is mended on their lines.
 const QStringList &dateLabels();
 const Rx::Pattern &dateLabel();

@@ -1,5 +1,6 @@
 #include "ContentPatterns.h"
 #include "DateClues.h"
+#include "NumberLabels.h"
 #include "ScenarioDetector.h"
 #include "TextLayout.h"
 
@@ -183,7 +184,7 @@ void blank(QString &text, qsizetype start, qsizetype end)
 QList<Found> labelledNumbers(const QString &text)
 {
     QList<Found> numbers;
-    Rx::Matcher number(DateClues::labelledNumber(), text);
+    Rx::Matcher number(NumberLabels::labelledNumber(), text);
     while (number.find()) {
         const qsizetype length = number.group(1).value_or(QString()).size();
         numbers << Found{number.end() - length, number.end()};

@@ -1,5 +1,7 @@
 #include "NameClues.h"
 
+#include "NumberLabels.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -61,14 +63,7 @@ bool isCounter(const QString &token)
     if (stamp.match(token).hasMatch())
         return true;
     const QRegularExpressionMatch m = counter.match(token);
-    return m.hasMatch() && !isNumberLabel(m.captured(1));
-}
-
-bool isNumberLabel(const QString &word)
-{
-    static const QSet<QString> labels{"inv", "invoice", "order", "po", "ref", "no", "nr", "receipt",
-                                      "quote", "bill", "ticket", "booking", "policy", "claim", "case"};
-    return labels.contains(word.toLower());
+    return m.hasMatch() && !NumberLabels::isLabel(m.captured(1));
 }
 
 const QList<Period> &periods()

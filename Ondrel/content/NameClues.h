@@ -32,10 +32,6 @@ MadeBy madeBy(const QString &stem);
 // ("DSC01234", "WA0001", "E2201", "0003", "03-05-2024").
 bool isCounter(const QString &token);
 
-// A word that labels the number after it in one token ("INV-0042", "PO-117"):
-// the number is an identifier from three digits on.
-bool isNumberLabel(const QString &word);
-
 // A period a person wrote into a name: a quarter, a half, a fiscal, tax or school year, a
 // year alone. `pattern` takes the period whole; `check`, when set, says whether what was
 // taken is one (a tax year's second year follows its first).

@@ -1,6 +1,7 @@
 #include "NameReading.h"
 
 #include "NameClues.h"
+#include "NumberLabels.h"
 #include "ScenarioDetector.h"
 
 #include <QRegularExpression>
@@ -197,7 +198,7 @@ bool isIdentifier(const QString &found)
     const qsizetype dash = found.indexOf(u'-');
     const QString lead = dash > 0 ? found.left(dash) : QString();
     const qsizetype rest = found.size() - dash - 1;
-    if (!lead.isEmpty() && NameClues::isNumberLabel(lead))
+    if (!lead.isEmpty() && NumberLabels::isLabel(lead))
         return rest >= 3;
     if (!lead.isEmpty() && isGenericWord(lead))
         return rest >= 5;
