@@ -64,12 +64,25 @@ QString patternOf(Meaning meaning)
 {
     if (meaning == Meaning::identifier)
         return NumberLabels::labelPattern();
+    QStringList rows = rowsOf(meaning);
+    for (QString &row : rows)
+        row = QStringLiteral("(?:") + row + u')';
+    return rows.join(u'|');
+}
+
+QStringList rowsOf(Meaning meaning)
+{
     QStringList rows;
+    if (meaning == Meaning::identifier) {
+        for (const NumberLabels::Row &row : NumberLabels::rows())
+            rows << QString::fromUtf16(row.label);
+        return rows;
+    }
     for (const Clue &clue : clues) {
         if (clue.meaning == meaning)
-            rows << QStringLiteral("(?:") + QString::fromUtf16(clue.label) + u')';
+            rows << QString::fromUtf16(clue.label);
     }
-    return rows.join(u'|');
+    return rows;
 }
 
 const Rx::Pattern &pattern(Meaning meaning)

@@ -3,6 +3,7 @@
 #include "Rx.h"
 
 #include <QString>
+#include <QStringList>
 
 // What the words on a receipt's or an invoice's line say about the figures on it. The
 // clues are rows of one table in AmountClues.cpp, a label and what it means; a new clue is
@@ -31,5 +32,9 @@ const Rx::Pattern &pattern(Meaning meaning);
 
 // The pattern all clues of one meaning make, for tests that compile every row.
 QString patternOf(Meaning meaning);
+
+// Each row of one meaning, as written, for tests that try every row. The rows of
+// identifier are NumberLabels' labels.
+QStringList rowsOf(Meaning meaning);
 
 } // namespace AmountClues
