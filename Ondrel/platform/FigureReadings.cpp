@@ -103,7 +103,8 @@ QList<FigureRun> figuresOf(const QList<FigureRun> &runs)
 {
     QList<FigureRun> figures;
     for (const FigureRun &run : runs) {
-        const bool separated = run.shape.size() > run.digits.size();
+        // A time's colon separates no figure, as in figureRuns().
+        const bool separated = run.shape.contains(u'.') || run.shape.contains(u'/') || run.shape.contains(u'-');
         if ((separated && run.digits.size() >= 3) || run.digits.size() >= 6)
             figures << run;
     }
@@ -144,7 +145,11 @@ bool outweighs(const FigureRun &other, const FigureRun &figure)
 {
     if (dateParts(figure).isEmpty())
         return true;
-    if (other.shape != figure.shape || !onCalendar(dateParts(other)))
+    if (!onCalendar(dateParts(other)))
+        return false;
+    if (other.digits.size() > figure.digits.size())
+        return true; // the page's reading lost a digit: "22/2/2017" for "22/12/2017"
+    if (other.shape != figure.shape)
         return false;
     if (other.confidence.size() != other.digits.size() ||
         figure.confidence.size() != figure.digits.size())

@@ -49,8 +49,8 @@ const FigureRun *readOtherwise(const QList<FigureRun> &line, qsizetype index,
 // Whether another reading that reads a figure otherwise outweighs the page's reading of it.
 // Any does for an amount. Lines read again at other scales misread a date's digit about as
 // often as the page does, so for a date one does not when it is no day on the calendar
-// ("14-62-2018"), when it lost or gained digits, or when the page read each digit they
-// differ in more surely than it did.
+// ("14-62-2018"), when it lost digits the page read, or when the page read each digit they
+// differ in more surely than it did. One that reads a digit the page lost does.
 bool outweighs(const FigureRun &other, const FigureRun &figure);
 
 } // namespace FigureReadings

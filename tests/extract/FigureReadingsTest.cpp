@@ -66,6 +66,8 @@ TEST(FigureReadings, AnotherReadingOutweighsThePagesOnlyWhenItIsTheSurer)
          read("63/03/2017", {98, 99, 99, 99, 100, 99, 99, 100}), false},
         {"a digit lost", read("18-03-18", {100, 100, 100, 99, 100, 100}),
          read("8-09-18", {99, 99, 99, 99, 99}), false},
+        {"a digit the page lost", read("22/2/2017", {98, 93, 94, 99, 99, 99, 99}),
+         read("22/12/2017", {99, 90, 90, 99, 99, 99, 99, 99}), true},
         {"year first", read("2018/02/22", {99, 99, 99, 99, 99, 90, 99, 99}),
          read("2018/03/22", {99, 99, 99, 99, 99, 95, 99, 99}), true},
         {"confidences unknown", read("24-01-18"), read("24-01-16"), true},
@@ -88,6 +90,11 @@ TEST(FigureReadings, ReadOtherwise)
     // Cut otherwise, the same shape elsewhere with one digit apart.
     const QList<FigureRun> noisy = figuresOf(otherRuns(QStringLiteral("O 24-01-16")));
     EXPECT_NE(readOtherwise(line, 0, noisy), nullptr);
+    // A time is no figure: the date is still compared in its place.
+    const QList<FigureRun> dateAndTime{read("22/2/2017")};
+    const QList<FigureRun> again = figuresOf(otherRuns(QStringLiteral("Date : 22/12/2017 14:03")));
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_NE(readOtherwise(dateAndTime, 0, again), nullptr);
     // Read alike somewhere: no disagreement.
     EXPECT_EQ(readOtherwise(line, 0, figuresOf(otherRuns(QStringLiteral("x 24-01-18 x")))),
               nullptr);
