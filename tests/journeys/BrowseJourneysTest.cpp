@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -46,6 +47,17 @@ protected:
         const QAbstractButton *last = buttons.last();
         EXPECT_TRUE(row.contains(globalRect(last))) << "the last crumb is out of view";
         EXPECT_EQ(widgetAt(centre(last)), last) << "the last crumb cannot be clicked";
+        // A crumb shown is shown whole; crumbs hidden at the left are signed.
+        bool hiddenAtLeft = false;
+        for (const QAbstractButton *button : buttons) {
+            const QRect rect = globalRect(button);
+            hiddenAtLeft = hiddenAtLeft || rect.left() < row.left();
+            if (rect.intersects(row))
+                EXPECT_TRUE(row.contains(rect)) << "the crumb " << button->accessibleName().toStdString()
+                                                << " is cut at the row's edge";
+        }
+        const QWidget *sign = find(QStringLiteral("crumbsHidden"), pane);
+        EXPECT_EQ(sign && sign->isVisible(), hiddenAtLeft) << "the sign of hidden crumbs";
     }
 
     // The crumb that leads to `path`.
@@ -113,6 +125,33 @@ TEST_F(BrowseJourney, CrumbsStayAfterEveryWayOfNavigating)
     forward({bills});
     ASSERT_TRUE(arrivedAt(bills));
     expectCrumbs();
+}
+
+// In four narrow panes a deep folder's crumbs do not fit: each pane shows its last crumbs
+// whole, from the first shown on, and signs the ones hidden at its left.
+TEST_F(BrowseJourney, CrumbsThatDoNotFitAreHiddenWholeAndSigned)
+{
+    const QString deep = folder(QStringLiteral("Documents/Quarterly reports archive/Second half of the year/"
+                                               "Expenses and receipts"));
+    launch({deep});
+    ASSERT_TRUE(arrivedAt(deep));
+    const QList<QToolButton *> layouts = find(QStringLiteral("layoutSegment"))->findChildren<QToolButton *>();
+    ASSERT_GE(layouts.size(), 4);
+    click(centre(layouts.last()));
+    ASSERT_TRUE(waitUntil([&] { return state().panes().size() == 4; }));
+    settle();
+    for (int pane = 0; pane < 4; ++pane) {
+        SCOPED_TRACE(pane);
+        ASSERT_TRUE(arrivedAt(deep, pane));
+        expectCrumbs(pane);
+        const QWidget *sign = find(QStringLiteral("crumbsHidden"), pane);
+        EXPECT_TRUE(sign && sign->isVisible()) << "four panes show every crumb of a deep folder";
+    }
+    // Back in one pane, everything fits again.
+    click(centre(layouts.first()));
+    ASSERT_TRUE(waitUntil([&] { return state().panes().size() == 1; }));
+    settle();
+    expectCrumbs(0);
 }
 
 } // namespace

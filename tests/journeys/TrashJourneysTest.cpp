@@ -241,6 +241,11 @@ TEST_F(TrashJourney, TheTrashSaysWhatItHoldsAndOffersOnlyWhatCanBeDone)
     EXPECT_TRUE(waitUntil([&] { return visibleText(column).contains(QStringLiteral("废纸篓是空的")); }))
         << visibleText(column).join(u'|').toStdString();
     EXPECT_FALSE(visibleText(column).contains(QStringLiteral("把杂乱的文件拖进来")));
+    // It promises only what the window does: Undo puts back what was just trashed; no
+    // item of the Trash has a command that puts it back.
+    const QString said = visibleText(column).join(u' ');
+    EXPECT_FALSE(said.contains(QStringLiteral("清空前都可以放回"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Ctrl+Z"))) << said.toStdString();
     for (const char *name : {"emptyStateView", "demoSampleButton"}) {
         const QWidget *widget = find(QString::fromLatin1(name), 0);
         EXPECT_FALSE(widget && widget->isVisible()) << name << " is shown";

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -25,6 +26,7 @@ PaneNav::PaneNav(BrowserState &state, PaneState *pane, QWidget *parent)
       m_forward(Kit::iconButton(QStringLiteral("chevron.right"), this)),
       m_up(Kit::iconButton(QStringLiteral("chevron.up"), this)),
       m_refresh(Kit::iconButton(QStringLiteral("arrow.clockwise"), this)),
+      m_hiddenSign(new QLabel(QStringLiteral("…"), this)),
       m_crumbArea(new QScrollArea(this)),
       m_crumbRow(new QWidget),
       m_crumbLayout(new QHBoxLayout(m_crumbRow))
@@ -36,6 +38,10 @@ PaneNav::PaneNav(BrowserState &state, PaneState *pane, QWidget *parent)
     m_up->setObjectName(QStringLiteral("navUp"));
     m_refresh->setObjectName(QStringLiteral("navRefresh"));
     m_crumbArea->setObjectName(QStringLiteral("crumbArea"));
+    m_hiddenSign->setObjectName(QStringLiteral("crumbsHidden"));
+    Kit::setTextRole(m_hiddenSign, Kit::TextRole::callout);
+    Kit::setTextLevel(m_hiddenSign, Kit::Level::secondary);
+    m_hiddenSign->hide();
 
     m_crumbLayout->setContentsMargins(0, 0, 0, 0);
     m_crumbLayout->setSpacing(Kit::Space::hairline);
@@ -58,9 +64,11 @@ PaneNav::PaneNav(BrowserState &state, PaneState *pane, QWidget *parent)
     auto *line = Kit::divider(Qt::Vertical, this);
     line->setFixedHeight(14);
     row->addWidget(line);
+    row->addWidget(m_hiddenSign);
     row->addWidget(m_crumbArea, 1);
 
     Kit::retranslate(this, [this] {
+        m_hiddenSign->setToolTip(L("更外层的文件夹在左边，滚动可见"));
         Kit::name(m_back, L("后退"));
         Kit::name(m_forward, L("前进"));
         Kit::name(m_up, L("上一级"));
@@ -90,6 +98,9 @@ PaneNav::PaneNav(BrowserState &state, PaneState *pane, QWidget *parent)
     // The row grows after the layout ran; follow it to the last crumb.
     connect(m_crumbArea->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
             &PaneNav::scrollToEnd);
+    // Scrolled back to the outermost crumb (a sideways wheel), nothing is hidden.
+    connect(m_crumbArea->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { m_hiddenSign->setVisible(value > 0); });
 
     if (m_pane) {
         connect(m_pane, &PaneState::backChanged, this, &PaneNav::updateButtons);
@@ -123,6 +134,7 @@ void PaneNav::rebuildCrumbs()
         delete item->widget();
         delete item;
     }
+    m_crumbRow->setMinimumWidth(0);
     if (!m_pane)
         return;
     const QList<Crumb> crumbs = crumbList(m_pane->current());
@@ -159,10 +171,47 @@ void PaneNav::rebuildCrumbs()
     QTimer::singleShot(0, this, &PaneNav::scrollToEnd);
 }
 
+QList<QAbstractButton *> PaneNav::crumbButtons() const
+{
+    QList<QAbstractButton *> buttons;
+    for (int i = 0; i < m_crumbLayout->count(); ++i) {
+        if (auto *button = qobject_cast<QAbstractButton *>(m_crumbLayout->itemAt(i)->widget()))
+            buttons << button;
+    }
+    return buttons;
+}
+
+// Shows the last crumb, and as many whole crumbs before it as fit: the row starts at a
+// crumb, never inside one, and the sign before it says what is hidden.
 void PaneNav::scrollToEnd()
 {
     QScrollBar *bar = m_crumbArea->horizontalScrollBar();
-    bar->setValue(bar->maximum());
+    const QList<QAbstractButton *> buttons = crumbButtons();
+    if (buttons.isEmpty()) {
+        m_hiddenSign->hide();
+        return;
+    }
+    const int signWidth = m_hiddenSign->sizeHint().width() + Kit::Space::small;
+    const int whole = m_crumbArea->viewport()->width() + (m_hiddenSign->isVisible() ? signWidth : 0);
+    const int end = buttons.last()->geometry().right() + 1;
+    int start = 0;
+    int shown = whole;
+    if (end > whole) {
+        shown = whole - signWidth;
+        start = std::max(0, end - shown); // the last crumb alone is wider than the row
+        for (const QAbstractButton *button : buttons) {
+            if (end - button->x() <= shown) {
+                start = button->x();
+                break;
+            }
+        }
+    }
+    // Room to scroll that far: the row reaches a row's width past the first crumb shown.
+    const int needed = start > 0 ? start + shown : 0;
+    if (m_crumbRow->minimumWidth() != needed)
+        m_crumbRow->setMinimumWidth(needed);
+    m_hiddenSign->setVisible(start > 0);
+    bar->setValue(start);
 }
 
 // Every crumb takes local files dropped on it and moves them into its folder.
