@@ -15,7 +15,7 @@ Status status(bool ollamaUp, bool systemModelAvailable, const LocalModel &localM
     if (ollamaUp || systemModelAvailable || (localWorks && !localModel.loading))
         return {Status::Kind::ready, 0, false, {}};
     if (localWorks)
-        return {Status::Kind::preparing, 0, true, {}};
+        return {Status::Kind::preparing, 0, true, {}, {}, true};
     using Kind = ModelDownload::State::Kind;
     switch (download.kind) {
     case Kind::downloading: return {Status::Kind::preparing, download.fraction, false, {}};

@@ -18,6 +18,7 @@ struct Status
     bool indeterminate = false; // preparing: the file is being verified
     QString message;            // failed: the download's message
     QString detail = {};        // failed: the system's own text, for a tooltip
+    bool loading = false;       // preparing: a model file in place loads for the first time
 
     bool operator==(const Status &) const = default;
 };
@@ -39,7 +40,7 @@ struct LocalModel
 
 // The first that holds: Ollama up, the system model available, a local model file
 // present that loaded → ready; a local model file whose first load has not ended →
-// preparing (without a fraction); else the download's state (downloading → preparing with
+// preparing (without a fraction, loading: no download to cancel); else the download's state (downloading → preparing with
 // its fraction, verifying → preparing without one, failed → failed); else a local model
 // file that does not load → failed with its problem; else not ready. Ready means a model
 // that works: a file that is no model, whose load failed or is still under way, is no

@@ -139,6 +139,16 @@ TEST(ModelSetupCard, ShowsTheTruncatedPercentageAndAClampedBar)
     }
     language.set("en");
     EXPECT_EQ(title->text(), "Setting up local brain 0%…");
+
+    // A model file in place that loads for the first time: nothing is downloaded, verified
+    // or cancelled.
+    auto *cancel = f.part<QPushButton>("setupCancel");
+    language.set("zh-Hans");
+    f.card->apply({Kind::preparing, 0, true, {}, {}, true});
+    EXPECT_EQ(title->text(), "本地大脑准备中…");
+    EXPECT_FALSE(cancel->isVisibleTo(&f.window)) << "a Cancel that cancels nothing";
+    f.card->apply({Kind::preparing, 0.3, false, {}});
+    EXPECT_TRUE(cancel->isVisibleTo(&f.window));
 }
 
 TEST(ModelSetupCard, StartsAndCancelsTheDownload)

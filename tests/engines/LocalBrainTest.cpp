@@ -30,7 +30,8 @@ TEST(LocalBrain, StatusTakesTheFirstRuleThatHolds)
         {"Ollama up beats a failed download", true, false, false, State::failed("x"), {Kind::ready, 0, false, {}}},
         {"system model", false, true, false, State::idle(), {Kind::ready, 0, false, {}}},
         {"model file beats a running download", false, false, true, State::downloading(0.3), {Kind::ready, 0, false, {}}},
-        {"model file whose first load has not ended", false, false, {true, {}, true}, State::idle(), {Kind::preparing, 0, true, {}}},
+        {"model file whose first load has not ended", false, false, {true, {}, true}, State::idle(),
+         {Kind::preparing, 0, true, {}, {}, true}},
         {"Ollama up while the model file loads", true, false, {true, {}, true}, State::idle(), {Kind::ready, 0, false, {}}},
         {"downloading", false, false, false, State::downloading(0.456), {Kind::preparing, 0.456, false, {}}},
         {"verifying", false, false, false, State::verifying(), {Kind::preparing, 0, true, {}}},
@@ -85,7 +86,7 @@ TEST(LocalBrain, FollowsTheSharedDownloadAndTheModelFiles)
 
     // A model file is being prepared until its first load has ended.
     TestSupport::writeFile(LocalLLM::downloaded3B(), TestSupport::modelLookalike());
-    EXPECT_EQ(LocalBrain::status(false), (LocalBrain::Status{Kind::preparing, 0, true, {}}));
+    EXPECT_EQ(LocalBrain::status(false), (LocalBrain::Status{Kind::preparing, 0, true, {}, {}, true}));
     EXPECT_EQ(LocalBrain::label(false), "本地大脑准备中…");
 }
 
@@ -97,6 +98,7 @@ TEST(LocalBrain, AModelFileIsPreparingUntilItsFirstLoadHasEnded)
     const QString model = LocalLLM::downloaded3B();
     TestSupport::writeFile(model, TestSupport::readFile(QStringLiteral(MAROVEL_TINY_MODEL)));
     EXPECT_EQ(LocalBrain::status(false).kind, Kind::preparing);
+    EXPECT_TRUE(LocalBrain::status(false).loading) << "a file in place is loading, not downloaded";
     LocalLLM::shared().warmup().waitForFinished();
     EXPECT_EQ(LocalBrain::status(false).kind, Kind::ready);
 

@@ -134,6 +134,12 @@ TEST(ModelDownloadBanner, PreparingAndFailedFormsAndNothingOtherwise)
     QCoreApplication::processEvents();
     EXPECT_EQ(banner->height(), height);
 
+    // A model file in place that loads for the first time is neither downloaded nor verified.
+    Status loading = verifying();
+    loading.loading = true;
+    banner->apply(loading);
+    EXPECT_EQ(text->text(), "本地大脑准备中…");
+
     banner->apply(failed(QStringLiteral("<b>x</b> & y")));
     EXPECT_TRUE(retry->isVisibleTo(&window));
     EXPECT_FALSE(text->isVisibleTo(&window));

@@ -185,8 +185,11 @@ void ModelSetupCard::apply(const LocalBrain::Status &status)
         const double fraction =
             status.indeterminate || !std::isfinite(status.progress) ? 0.0 : std::clamp(status.progress, 0.0, 1.0);
         // While the file is verified nobody knows how long it takes: the bar sweeps.
-        m_preparingTitle->setText(status.indeterminate ? L("下载完成，正在校验完整性…")
-                                                       : L("正在准备本地大脑 %lld%%…", Format::percentOf(fraction)));
+        m_preparingTitle->setText(status.loading         ? L("本地大脑准备中…")
+                                  : status.indeterminate ? L("下载完成，正在校验完整性…")
+                                                         : L("正在准备本地大脑 %lld%%…", Format::percentOf(fraction)));
+        // Cancel stops a download; a model file that loads has none.
+        m_cancel->setVisible(!status.loading);
         m_progress->setRange(0, status.indeterminate ? 0 : progressSteps);
         m_progress->setValue(int(std::floor(fraction * progressSteps + 1e-6)));
         break;

@@ -296,10 +296,14 @@ void AISettings::showFacts(const Facts &facts)
     m_prepare->setVisible(status.kind == StatusKind::notReady);
     m_retry->setVisible(status.kind == StatusKind::failed);
     m_preparing.row->setVisible(status.kind == StatusKind::preparing);
-    if (status.kind == StatusKind::preparing)
+    if (status.kind == StatusKind::preparing) {
         showProgress(m_preparing, status.indeterminate ? ModelDownload::State::verifying()
                                                        : ModelDownload::State::downloading(status.progress),
                      true);
+        // A model file in place is loading: nothing is downloaded or verified.
+        if (status.loading)
+            m_preparing.label->setText(L("本地大脑准备中…"));
+    }
     const bool ready = status.kind == StatusKind::ready;
     m_readyNote->setVisible(ready);
 

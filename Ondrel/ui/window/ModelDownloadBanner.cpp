@@ -116,9 +116,11 @@ void ModelDownloadBanner::apply(const LocalBrain::Status &status)
     setVisible(preparing || failed);
     if (preparing) {
         setTint(Kit::Tint::purple, 0.1);
-        m_preparingText->setText(status.indeterminate
-                                     ? L("下载完成，正在校验完整性…")
-                                     : L("正在准备本地大脑… %lld%%（约 2GB，仅一次）", Format::percentOf(status.progress)));
+        // A model file in place is loading: nothing is downloaded or verified.
+        m_preparingText->setText(status.loading         ? L("本地大脑准备中…")
+                                 : status.indeterminate ? L("下载完成，正在校验完整性…")
+                                                        : L("正在准备本地大脑… %lld%%（约 2GB，仅一次）",
+                                                            Format::percentOf(status.progress)));
         // While the file is verified nobody knows how long it takes: the bar sweeps.
         m_progress->setRange(0, status.indeterminate ? 0 : progressSteps);
         const double fraction = std::isfinite(status.progress) ? std::clamp(status.progress, 0.0, 1.0) : 0.0;
