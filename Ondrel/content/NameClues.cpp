@@ -2,7 +2,6 @@
 
 #include "NumberLabels.h"
 
-#include <QSet>
 
 #include <algorithm>
 

@@ -394,6 +394,12 @@ bool hasStrayComma(const QString &part)
     return Rx::matches(stray, part);
 }
 
+// Whether a name can carry the part, made file-name-safe.
+bool carriable(const QString &safe)
+{
+    return !safe.isEmpty() && isNameable(safe) && !hasStrayComma(safe);
+}
+
 // Name parts made file-name-safe and joined with "_"; empty parts, and parts that do not
 // read as a name, are left out.
 QString joined(const QStringList &parts)
@@ -401,7 +407,7 @@ QString joined(const QStringList &parts)
     QStringList kept;
     for (const QString &part : parts) {
         const QString safe = slug(part);
-        if (!safe.isEmpty() && isNameable(safe) && !hasStrayComma(safe))
+        if (carriable(safe))
             kept << safe;
     }
     return kept.join(u'_');
@@ -829,7 +835,7 @@ QString sureParty(const QString &party, const Context &c)
     if (party.isEmpty())
         return party;
     const QString safe = slug(party);
-    if (safe.isEmpty() || !isNameable(safe) || hasStrayComma(safe))
+    if (!carriable(safe))
         return QString();
     if (c.unsure.isEmpty())
         return party;

@@ -51,6 +51,14 @@ bool onCalendar(const QList<int> &parts)
     return valid(parts[0], parts[1]) || valid(parts[1], parts[0]);
 }
 
+// Whether a run is a figure a name may carry: three digits or more with a decimal or date
+// separator (a time's colon separates none), or six digits or more.
+bool isFigure(const FigureRun &run)
+{
+    const bool separated = run.shape.contains(u'.') || run.shape.contains(u'/') || run.shape.contains(u'-');
+    return (separated && run.digits.size() >= 3) || run.digits.size() >= 6;
+}
+
 } // namespace
 
 QList<std::pair<qsizetype, qsizetype>> figureRuns(const QString &text)
@@ -60,12 +68,7 @@ QList<std::pair<qsizetype, qsizetype>> figureRuns(const QString &text)
     QList<std::pair<qsizetype, qsizetype>> runs;
     for (auto it = run.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        const QString found = m.captured(0);
-        const auto digits =
-            std::count_if(found.begin(), found.end(), [](QChar c) { return c.isDigit(); });
-        const bool separated = found.contains(u'.') || found.contains(u',') ||
-                               found.contains(u'/') || found.contains(u'-');
-        if ((separated && digits >= 3) || digits >= 6)
+        if (isFigure(figureRunOf(m.captured(0))))
             runs.append({m.capturedStart(0), m.capturedLength(0)});
     }
     return runs;
@@ -103,9 +106,7 @@ QList<FigureRun> figuresOf(const QList<FigureRun> &runs)
 {
     QList<FigureRun> figures;
     for (const FigureRun &run : runs) {
-        // A time's colon separates no figure, as in figureRuns().
-        const bool separated = run.shape.contains(u'.') || run.shape.contains(u'/') || run.shape.contains(u'-');
-        if ((separated && run.digits.size() >= 3) || run.digits.size() >= 6)
+        if (isFigure(run))
             figures << run;
     }
     return figures;
