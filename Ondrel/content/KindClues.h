@@ -18,6 +18,12 @@ enum class Stance {
     doubts,   // the page may be this kind, but not surely
 };
 
+// Where a clue is looked for.
+enum class Where {
+    page,    // anywhere in the page's keyword text
+    heading, // on the page's own heading line: what the page says it is
+};
+
 struct Clue
 {
     const char *label;         // what the clue means, for people reading the table
@@ -25,9 +31,27 @@ struct Clue
     QList<ScenarioKind> kinds; // the kinds it speaks about
     Stance stance;
     int weight; // 2 for a clue that decides alone, 1 for one that needs another
+    Where where = Where::page;
 };
 
 const QList<Clue> &table();
+
+// Whether a heading clue stands on `line` (the keyword text of one line): the line names
+// what a document is ("QUOTATION", "Credit Note CN-0042", "报价单", "INVOICE").
+bool isKindHeading(const QString &line);
+
+// Whether the heading clues on `heading` (keyword text of the page's heading line) refute
+// `kind`: a page headed "Quotation" is no invoice, whatever totals it prints.
+bool headingRefutes(ScenarioKind kind, const QString &heading);
+
+// What the clues of a page weigh for, against and in doubt of a kind.
+struct Weights
+{
+    int confirms = 0;
+    int refutes = 0;
+    int doubts = 0;
+};
+Weights weigh(ScenarioKind kind, const QString &keys, const QString &heading = QString());
 
 enum class Verdict {
     agrees,  // nothing of weight speaks against the kind
@@ -35,9 +59,10 @@ enum class Verdict {
     refuted, // the page is not this kind
 };
 
-// What the clues of `keys` (keywordText of the page) say about `kind`. Refuted when the
-// clues against it weigh 2 or more and more than those for it; doubted when such clues
-// are outweighed, or when clues that doubt it weigh 2 or more.
-Verdict verdict(ScenarioKind kind, const QString &keys);
+// What the clues of `keys` (keywordText of the page) and of `heading` (keywordText of its
+// heading line, see isKindHeading) say about `kind`. Refuted when the clues against it
+// weigh 2 or more and more than those for it; doubted when such clues are outweighed, or
+// when clues that doubt it weigh 2 or more.
+Verdict verdict(ScenarioKind kind, const QString &keys, const QString &heading = QString());
 
 } // namespace KindClues

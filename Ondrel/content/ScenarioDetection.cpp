@@ -326,6 +326,8 @@ struct Context
     QString keys;     // keywordText(original): what keyword lists are matched against
     QString page;     // the reading text without a PDF's information lines: what titles are read from
     QString info;     // the PDF's information lines (title, subject, keywords), as read
+    QString heading;     // the page's own heading line, as read (kindHeading)
+    QString headingKeys; // the heading as keyword text: what the heading clues are matched on
     QString fileDate;
     int quality = 3;
     bool readable = false;
@@ -429,6 +431,23 @@ bool containsHan(const QString &text)
     return matches(Id::cjkIdeograph, text);
 }
 
+// The page's own heading: the first of its opening lines that names what a document is
+// ("QUOTATION" below a letterhead, "Credit Note CN-0042", "报价单", "INVOICE"). A field
+// ("Quote Ref: Q-123") or a sentence ("as per our quote") is no heading.
+QString kindHeading(const QString &page)
+{
+    const QStringList lines = nonEmptyLines(page);
+    for (qsizetype i = 0; i < std::min<qsizetype>(8, lines.size()); ++i) {
+        const QString line = headingText(lines[i]);
+        if (TextUtil::graphemeCount(line) > 60 || matches(Id::labelLine, line)
+            || DocumentStructure::isSentence(line))
+            continue;
+        if (KindClues::isKindHeading(keywordText(DocumentStructure::withoutTrailingNote(line))))
+            return line;
+    }
+    return QString();
+}
+
 bool containsLetter(const QString &text)
 {
     for (QChar c : text) {
@@ -512,9 +531,10 @@ struct Signals
     bool invoiceStrong = false;
     bool payment = false;
     bool paymentStrong = false;
-    bool tillReceipt = false; // subtotal, total and money: a shop's receipt
-    bool money = false;       // a currency amount or a figure with two decimals
-    bool shortText = false;   // under 80 characters: a notice or a snippet, not prose
+    bool tillReceipt = false;  // subtotal, total and money: a shop's receipt
+    bool receiptTotal = false; // a picture's text with a till's total line and its money
+    bool money = false;        // a currency amount or a figure with two decimals
+    bool shortText = false;    // under 80 characters: a notice or a snippet, not prose
     // statements
     bool statement = false;
     bool statementStrong = false;
@@ -561,24 +581,56 @@ bool invoiceLabelsInProseOnly(const QString &page)
 // A kind the page's clues refute is not taken, however many of its words the page prints:
 // a till receipt's loyalty block is no statement, a reminder no payment, a thesis that
 // quotes an invoice no invoice.
-void withKindClues(Signals &s, const QString &keys)
+void withKindClues(Signals &s, const Context &c)
 {
     using KindClues::Verdict;
-    if (KindClues::verdict(ScenarioKind::bankStatement, keys) == Verdict::refuted) {
+    const auto refuted = [&c](ScenarioKind kind) {
+        return KindClues::verdict(kind, c.keys, c.headingKeys) == Verdict::refuted;
+    };
+    if (refuted(ScenarioKind::bankStatement)) {
         s.statement = false;
         s.statementStrong = false;
     }
-    if (KindClues::verdict(ScenarioKind::payment, keys) == Verdict::refuted) {
+    if (refuted(ScenarioKind::payment)) {
         s.payment = false;
         s.paymentStrong = false;
     }
-    if (KindClues::verdict(ScenarioKind::invoice, keys) == Verdict::refuted) {
+    if (refuted(ScenarioKind::invoice)) {
         s.invoiceSignal = false;
         s.invoiceChinese = false;
         s.invoiceStrong = false;
         s.tillReceipt = false;
+        s.receiptTotal = false;
         s.invoiceLabels = 0;
     }
+}
+
+// A line a till or a receipt prints its total on: the total's label first, its money after
+// ("实付金额 ¥120.00", "TOTAL  £2.55", "合计：¥36.00").
+bool hasTotalLine(const QString &text)
+{
+    for (const QString &line : nonEmptyLines(text)) {
+        if (TextUtil::graphemeCount(line) > 40 || !matches(Id::moneyFigure, line))
+            continue;
+        for (const Id label : {Id::totalLabelDue, Id::totalLabelPlain, Id::totalLabelChinese}) {
+            if (Rx::indexIn(ContentPatterns::get(label), line) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The travel words a letter prints as a trip's fields, on lines of their own ("Check-in:
+// 12 May", "Confirmation Number: HV-22918"), not in its sentences.
+int tripFields(const Context &c)
+{
+    QStringList fields;
+    for (const QString &line : nonEmptyLines(c.page)) {
+        if (!DocumentStructure::isSentence(line))
+            fields << line;
+    }
+    const QString keys = keywordText(fields.join(u'\n'));
+    return countWords(Words::travel, keys) + countContained(travelChinese(), keys);
 }
 
 Signals readSignals(const Context &c)
@@ -668,9 +720,17 @@ Signals readSignals(const Context &c)
         hasWord(Words::payslipTitle, k) || Keywords::any(payslipTitlesChinese(), k);
     s.payslip = (payslipTitle && payslipFields >= 2) || payslipFields >= 4;
 
-    withKindClues(s, k);
+    // A picture of a receipt whose till printed no subtotal: its total line, unless the text
+    // is a payment's (which decides as one) or a statement's.
+    s.receiptTotal = c.source == ContentSource::imageOcr && !s.payment && !s.statement && hasTotalLine(c.text);
+
+    withKindClues(s, c);
 
     s.genre = DocumentStructure::genre(c.page, DocumentStructure::title(c.page));
+    // A letter names a check-out, a booking or a departure in passing (a tenancy that ends,
+    // a deposit returned); it is travel only when it prints a trip's own fields.
+    if (s.genre == Genre::letter && tripFields(c) < 2)
+        s.travelHits = 0;
     // Instructions without a title that says so: a help article printed from a browser.
     // An agreement's binding phrases make it one, however it addresses its reader.
     if (s.genre == Genre::none && !binding && DocumentStructure::readsAsInstructions(c.page))
@@ -924,7 +984,8 @@ ScenarioMatch invoice(const Context &c, const Signals &s)
         item = L("火车票");
 
     // A shop's till names its customer (a person, a member), never a company it bills.
-    QString buyer = s.tillReceipt && !s.invoiceStrong ? QString() : trimOrgSuffix(parties.buyer);
+    const bool till = s.tillReceipt || s.receiptTotal;
+    QString buyer = till && !s.invoiceStrong ? QString() : trimOrgSuffix(parties.buyer);
     if (const auto region = Rx::groups(ContentPatterns::get(Id::buyerRegion), buyer);
         region && region->size() >= 2) {
         const QString rest = buyer.mid(region->at(1).size());
@@ -935,7 +996,7 @@ ScenarioMatch invoice(const Context &c, const Signals &s)
     buyer = sureParty(buyer, c);
     const int datePoint = !hit.date.isEmpty() && !hit.ambiguous ? 1 : 0;
     QString seller = sureParty(parties.seller, c);
-    if (seller.isEmpty() && s.tillReceipt)
+    if (seller.isEmpty() && till)
         seller = sureParty(tillShop(c), c);
     ScenarioMatch m;
     m.kind = ScenarioKind::invoice;
@@ -1248,10 +1309,20 @@ ScenarioMatch screenshot(const Context &c)
     return m;
 }
 
-// The title line of a document: the page's own; a PDF's information title only when the
-// page has none, since it is often a template's or an older draft's.
+// Whether the page's own heading names a document that is no invoice and no payment: a
+// quote, an estimate, a pro-forma, a credit note, an order, a delivery note.
+bool headedAsNoInvoice(const Context &c)
+{
+    return KindClues::headingRefutes(ScenarioKind::invoice, c.headingKeys);
+}
+
+// The title line of a document: a heading that says what it is ("QUOTATION" below a
+// letterhead), else the page's own title; a PDF's information title only when the page has
+// none, since it is often a template's or an older draft's.
 QString pageTitle(const Context &c)
 {
+    if (headedAsNoInvoice(c))
+        return c.heading;
     const QString title = DocumentStructure::title(c.page);
     return !title.isEmpty() ? title : DocumentStructure::title(c.info);
 }
@@ -1422,6 +1493,20 @@ ScenarioMatch withoutPrivateNumbers(ScenarioMatch m, const Context &c)
 // ---------------------------------------------------------------------------------------
 // The decision.
 
+// Whether a picture's text reads as a page of print rather than a screen: what paper
+// prints (a page number, a till's or a letterhead's lines, a letter's salutation and
+// closing) weighs at least as much as what a screen shows (a status bar, an app's buttons,
+// a chat's marks). A text that shows neither is no page of print.
+bool showsPrint(const Context &c)
+{
+    if (!c.readable)
+        return false;
+    const KindClues::Weights screen = KindClues::weigh(ScenarioKind::screenshot, c.keys);
+    const bool letter = DocumentStructure::genre(c.page, DocumentStructure::title(c.page)) == Genre::letter;
+    const int print = screen.refutes + (letter ? 2 : 0);
+    return print >= 2 && print >= screen.confirms;
+}
+
 ScenarioMatch decideKind(const Context &c)
 {
     // Installers, by extension; by name unless the file's own text was read.
@@ -1464,6 +1549,10 @@ ScenarioMatch decideKind(const Context &c)
         // payment nor a statement.
         if (s.payslip)
             return payslip(c);
+        // A quote, an estimate, a credit note, an order or a delivery note prints an
+        // invoice's fields and totals and a payment's words: a document by its heading.
+        if (headedAsNoInvoice(c))
+            return document(c);
         // A letter may enclose an invoice or confirm a payment, but it is never a statement
         // or an agreement.
         const bool letter = s.genre == Genre::letter;
@@ -1484,8 +1573,8 @@ ScenarioMatch decideKind(const Context &c)
 
         // Invoices before payments; a text that only explains an invoice's labels is
         // neither.
-        const bool isInvoice =
-            !s.invoiceMentioned && (s.invoiceChinese || s.invoiceSignal || s.tillReceipt);
+        const bool isInvoice = !s.invoiceMentioned
+                               && (s.invoiceChinese || s.invoiceSignal || s.tillReceipt || s.receiptTotal);
         const bool isPayment = !s.invoiceMentioned && !isInvoice && s.payment;
         if (isInvoice || isPayment) {
             // Words any document may use in passing ("paid", "receipt", "invoice", 发票,
@@ -1532,13 +1621,16 @@ ScenarioMatch decideKind(const Context &c)
         return bankStatement(c, true);
     }
 
-    // Screenshots and documents.
-    if (image && (matches(Id::screenshotName, c.name) || matches(Id::screenshotNameStrong, c.name)))
+    // Screenshots and documents. A messenger names every picture it saves (微信图片_…), a
+    // photographed page as much as a screen: only the text tells those apart.
+    const bool printed = image && showsPrint(c);
+    if (image
+        && (matches(Id::screenshotNameStrong, c.name) || (matches(Id::screenshotName, c.name) && !printed)))
         return screenshot(c);
     if (c.source == ContentSource::imageOcr) {
         // A photo or a scan keeps no camera metadata once a messenger or a scanning app
-        // has saved it again; its name still tells it from a screen.
-        if (!c.readable || isCameraPhoto(c.path) || isCameraName(c.name))
+        // has saved it again; its name, or its text, still tells it from a screen.
+        if (!c.readable || isCameraPhoto(c.path) || isCameraName(c.name) || printed)
             return emptyUnknown();
         return screenshot(c);
     }
@@ -1552,7 +1644,7 @@ ScenarioMatch decideKind(const Context &c)
 ScenarioMatch decide(const Context &c)
 {
     ScenarioMatch m = decideKind(c);
-    if (c.readable && KindClues::verdict(m.kind, c.keys) != KindClues::Verdict::agrees) {
+    if (c.readable && KindClues::verdict(m.kind, c.keys, c.headingKeys) != KindClues::Verdict::agrees) {
         if (m.conf == Conf::high)
             m.conf = Conf::medium;
         m.filingReady = false;
@@ -1627,6 +1719,8 @@ ScenarioMatch detect(const QString &path, const QString &text, const QString &so
             c.page = reading(ImprintLines::blanked(text.mid(information.size())));
         }
     }
+    c.heading = kindHeading(c.page);
+    c.headingKeys = keywordText(DocumentStructure::withoutTrailingNote(c.heading));
     c.fileDate = Core::documentDate(path);
     // Text from a font without a usable character map is as good as none: no name is
     // built from it.

@@ -253,6 +253,26 @@ TEST(ClueTables, KindCluesEachRowFindsAPageItSpeaksAbout)
         "Abstract\nThis study measures how invoices are filed.",
         "References\n[1] Pell, A. On ledgers.",
         "Invoice Number: INV-2291\nBill to: Harlow Kites",
+        "This is an estimate, not an invoice.",
+        "本报价单不作为付款凭证",
+        // Heading lines, as the heading clues are matched on them.
+        "QUOTATION",
+        "Proforma-Rechnung Nr. 17",
+        "Credit Note CN-0042",
+        "上海明川信息技术有限公司订单确认单",
+        "Lieferschein",
+        "Remittance Advice",
+        "TAX INVOICE",
+        // A screen's capture and a page of print.
+        "9:41",
+        "5G 87%",
+        "Back",
+        "Bluetooth",
+        "[语音] 12\"",
+        "https://example.org/news",
+        "Page 1 of 2",
+        "Tel: 0117 496 0000",
+        "Signature: ____",
     };
     QStringList keywordPages;
     for (const QString &page : pages)
