@@ -79,11 +79,200 @@ const Rx::Pattern &timeOfDay()
     return pattern;
 }
 
+const QStringList &issueDateLabels()
+{
+    static const QStringList labels{
+        QStringLiteral("开票日期"),
+        QStringLiteral(R"(\bInvoice\s+Date\b)"),
+        QStringLiteral(R"(\bRechnungsdatum\b)"),
+        QStringLiteral(R"(\bDate\s+of\s+Issue\b)"),
+        QStringLiteral(R"(\bIssue\s+Date\b)"),
+        QStringLiteral(R"(\bAusstellungsdatum\b)"),
+        QStringLiteral(R"(\bBill\s+Date\b)"),
+    };
+    return labels;
+}
+
+const QStringList &pageDateLabels()
+{
+    static const QStringList labels = issueDateLabels()
+                                      + QStringList{QStringLiteral(R"(\b(?:Date|Dated|Datum|Fecha|Tarikh|Tgl)\b)"),
+                                                    QStringLiteral("日期"), QStringLiteral("日付")};
+    return labels;
+}
+
+const QStringList &bookingDateLabels()
+{
+    static const QStringList labels{
+        QStringLiteral(R"(\bBook(?:ed(?:\s+on)?|ing\s+Date)\b)"),
+        QStringLiteral(R"(\bDate\s+of\s+Booking\b)"),
+        QStringLiteral(R"(\bBuchungsdatum\b)"),
+        QStringLiteral(R"(\bGebucht\s+am\b)"),
+        QStringLiteral("预订日期"),
+        QStringLiteral("订票日期"),
+    };
+    return labels;
+}
+
+const QStringList &travelDateLabels()
+{
+    static const QStringList labels{
+        QStringLiteral(R"(\bDeparture\s+Date\b)"),
+        QStringLiteral(R"(\bDate\s+of\s+(?:Travel|Journey|Departure)\b)"),
+        QStringLiteral(R"(\b(?:Travel|Journey)\s+Date\b)"),
+        QStringLiteral(R"(\bOutward(?:\s+Journey)?\b)"),
+        QStringLiteral(R"(\bDepart(?:ure|s)\b)"),
+        QStringLiteral(R"(\bReisedatum\b)"),
+        QStringLiteral(R"(\bHinfahrt\b)"),
+        QStringLiteral(R"(\bAbfahrt\b)"),
+        QStringLiteral("乘车日期"),
+        QStringLiteral("出发日期"),
+        QStringLiteral("出发"),
+        QStringLiteral("起飞"),
+        QStringLiteral("乘机"),
+    };
+    return labels;
+}
+
+const QStringList &departureMarks()
+{
+    // A Chinese railway ticket prints its train's time and 开 ("departs") after the day.
+    static const QStringList marks{QStringLiteral(R"([0-2]?[0-9][:：][0-5][0-9][ \t]*开(?!票))")};
+    return marks;
+}
+
+const QStringList &ticketIssueLabels()
+{
+    static const QStringList labels{
+        QStringLiteral(R"(\bOrder\s+Date\b)"),
+        QStringLiteral(R"(\bDate\s+of\s+(?:Issue|Purchase)\b)"),
+        QStringLiteral(R"(\bIssue\s+Date\b)"),
+        QStringLiteral(R"(\b(?:Issued|Purchased)(?:\s+on)?\b)"),
+        QStringLiteral(R"(\bBestelldatum\b)"),
+        QStringLiteral(R"(\bKaufdatum\b)"),
+        QStringLiteral(R"(\bAusgestellt\s+am\b)"),
+        QStringLiteral("购票日期"),
+        QStringLiteral("出票日期"),
+        QStringLiteral("开票日期"),
+    };
+    return labels;
+}
+
+const QStringList &stayDateLabels()
+{
+    static const QStringList labels{QStringLiteral("入住"), QStringLiteral(R"(\bCheck-in\b)"),
+                                    QStringLiteral(R"(\bAnreise\b)")};
+    return labels;
+}
+
+const QStringList &paperPublishedLabels()
+{
+    static const QStringList labels{
+        QStringLiteral(R"(\bPublished\s+online\b)"), QStringLiteral(R"(\bPublished\b)"),
+        QStringLiteral(R"(\bAvailable\s+online\b)"), QStringLiteral(R"(\bPublication\s+date\b)"),
+        QStringLiteral(R"(\bDate\s+of\s+publication\b)"), QStringLiteral(R"(\bSubmitted\b)"),
+        QStringLiteral("网络出版"), QStringLiteral("出版日期"), QStringLiteral("发表"),
+    };
+    return labels;
+}
+
+const QStringList &paperAcceptedLabels()
+{
+    static const QStringList labels{QStringLiteral(R"(\bAccepted\b)"), QStringLiteral("录用日期"),
+                                    QStringLiteral("接受日期")};
+    return labels;
+}
+
+const QStringList &paperHistoryLabels()
+{
+    static const QStringList labels{QStringLiteral(R"(\bRevised\b)"), QStringLiteral(R"(\bReceived\b)"),
+                                    QStringLiteral("修回日期"), QStringLiteral("收稿日期")};
+    return labels;
+}
+
+const QStringList &mentionMarks()
+{
+    static const QStringList marks{
+        // A document the sentence refers to by its date: "your bill dated", "the lease dated",
+        // "our letter of", "Ihre Rechnung vom".
+        QStringLiteral(R"(\b(?:an?|the|that|your|our|their|his|her|my)\s+(?:[\p{L}-]+\s+){0,3}dated)"),
+        QStringLiteral(R"(\b(?:your|our|their)\s+(?:[\p{L}-]+\s+)?(?:letter|bill|invoice|order|e-?mail|message|)"
+                       R"(statement|reminder|notice|request|enquiry|inquiry|application|contract|lease|agreement)s?\s+)"
+                       R"((?:of|from|on))"),
+        QStringLiteral(R"(\b(?:Ihr(?:e[mnrs]?)?|unser(?:e[mnrs]?)?)\s+(?:\p{L}+\s+){1,2}vom)"),
+        QStringLiteral(R"(\bSchreiben\s+vom)"),
+        // The start or end of a term.
+        QStringLiteral(R"(\bwith\s+effect\s+(?:from|on))"),
+        QStringLiteral(R"(\bmit\s+Wirkung\s+(?:zum|vom|ab))"),
+        QStringLiteral(R"(\b(?:beginning|starting|commencing)(?:\s+(?:on|from))?)"),
+        QStringLiteral(R"(\b(?:ends?|ending|expires?|expiring|terminates?)\s+on)"),
+        QStringLiteral(R"(\b(?:runs?|lasts?|continues?)\s+until)"),
+        QStringLiteral(R"(\bvalid\s+(?:until|till|through|to|from))"),
+        QStringLiteral(R"(\b(?:Miet|Vertrags|Pacht)(?:beginn|ende))"),
+        QStringLiteral(R"(\b(?:beginnt|endet|läuft)\s+(?:am|bis))"),
+        QStringLiteral(R"(\bgültig\s+(?:bis|ab))"),
+        // A deadline.
+        QStringLiteral(R"(\b(?:due|payable)\s+(?:by|on|before))"),
+        QStringLiteral(R"(\bfällig\s+(?:am|bis))"),
+    };
+    return marks;
+}
+
+const QStringList &exampleMarks()
+{
+    static const QStringList marks{
+        QStringLiteral(R"(\be\.\s?g\.)"),
+        QStringLiteral(R"(\bi\.\s?e\.)"),
+        QStringLiteral(R"(\bfor\s+(?:example|instance)\b)"),
+        QStringLiteral(R"(\bexamples?\s*[:：])"),
+        QStringLiteral(R"(\bsuch\s+as\b)"),
+        QStringLiteral(R"(\blike\s+this\b)"),
+        QStringLiteral(R"(\bformat(?:ted)?\s+(?:as|like)\b)"),
+        QStringLiteral(R"(\bz\.\s?B\.)"),
+        QStringLiteral(R"(\b(?:zum\s+Beispiel|beispielsweise)\b)"),
+        QStringLiteral("例如"), QStringLiteral("比如"), QStringLiteral("示例"), QStringLiteral("举例"),
+        QStringLiteral("格式为"), QStringLiteral("格式如"),
+    };
+    return marks;
+}
+
+const QStringList &runOnWords()
+{
+    static const QStringList words{
+        QStringLiteral(R"(\b(?:on|from|of|dated|until|till|since|by|before|after|to|and|between))"),
+        QStringLiteral(R"(\b(?:am|vom|zum|bis|ab|seit))"),
+        QStringLiteral("[于自至从到]"),
+    };
+    return words;
+}
+
+const QStringList &placeNames()
+{
+    static const QStringList places{
+        // A town of one to four words, capitalised but for the small words inside a name
+        // ("Frankfurt am Main", "Newcastle upon Tyne").
+        QStringLiteral(R"(\p{Lu}[\p{L}'.-]+(?:[ \t]+(?:\p{Lu}[\p{L}'.-]+|am|an|der|upon|on|sur|de|del|la)){0,3})"),
+        // A Chinese place, or the organisation signing a letter's foot.
+        QStringLiteral(R"([\x{4e00}-\x{9fa5}]{2,24})"),
+    };
+    return places;
+}
+
+const QStringList &wordsBeforeTheDay()
+{
+    static const QStringList words{QStringLiteral("den"), QStringLiteral("am"), QStringLiteral("le"),
+                                   QStringLiteral("el"), QStringLiteral("il")};
+    return words;
+}
+
 const QStringList &contractMadeLabels()
 {
     static const QStringList labels{
         QStringLiteral(R"(\b(?:Date\s+of\s+(?:Signature|Signing|Execution)|Signature\s+Date|Date\s+Signed)\b)"),
+        QStringLiteral(R"(\bDatum\s+der\s+(?:Unterzeichnung|Unterschrift)\b)"),
         QStringLiteral(R"(\b(?:Signed|Executed)(?:\s+(?:on|at))?\b)"),
+        QStringLiteral(R"(\b(?:unterzeichnet|unterschrieben)(?:\s+am)?\b)"),
+        QStringLiteral(R"(\b(?:Ort\s*(?:,|und)\s*Datum|Place\s+and\s+Date)\b)"),
         QStringLiteral(R"(\bDated(?:\s+(?:this|as\s+of))?\b)"),
         QStringLiteral(R"(\b(?:(?:is|was)\s+made|entered\s+into)(?:\s+(?:on|as\s+of|this))?\b)"),
         QStringLiteral(R"(\bas\s+of\b)"),
@@ -94,11 +283,19 @@ const QStringList &contractMadeLabels()
     return labels;
 }
 
+const QStringList &signatureMarks()
+{
+    static const QStringList marks{
+        QStringLiteral(R"(\bIN\s+WITNESS\s+WHEREOF\b)"), QStringLiteral(R"(\bSigned\s+(?:by|for)\b)"),
+        QStringLiteral(R"(\bSignatures?\b)"), QStringLiteral(R"(\bUnterschrift(?:en)?\b)"),
+        QStringLiteral("签字"), QStringLiteral("签章"), QStringLiteral("盖章"), QStringLiteral("签名"),
+    };
+    return marks;
+}
+
 const Rx::Pattern &signatureBlock()
 {
-    static const Rx::Pattern pattern(
-        QStringLiteral(R"(\b(?:IN\s+WITNESS\s+WHEREOF|Signed\s+(?:by|for)|Signatures?)\b|签字|签章|盖章|签名)"),
-        Rx::CaseInsensitive);
+    static const Rx::Pattern pattern(alternation(signatureMarks()), Rx::CaseInsensitive);
     return pattern;
 }
 
@@ -107,7 +304,8 @@ QString contractTermLabels()
     return QStringLiteral(
         R"(\b(?:Term|Commencement\s+Date|Commenc(?:e|es|ing)(?:\s+on)?|Start(?:s|ing)?(?:\s+on)?|)"
         R"(End\s+Date|End(?:s|ing)?(?:\s+on)?|Expir(?:e|es|y|ation)(?:\s+(?:Date|on))?|)"
-        R"(Terminat(?:e|es|ion)(?:\s+(?:Date|on))?|Renewal\s+Date|from|until|till|through)\b|)"
+        R"(Terminat(?:e|es|ion)(?:\s+(?:Date|on))?|Renewal\s+Date|from|until|till|through|)"
+        R"((?:Miet|Vertrags)(?:beginn|ende|zeit|laufzeit)|Laufzeit|beginnt(?:\s+am)?|endet(?:\s+am)?)\b|)"
         R"(期限|自|至|到期|终止)");
 }
 

@@ -244,22 +244,58 @@ void blankLabelled(QString &masked, const QString &text, const QList<Found> &run
     }
 }
 
+QString anyOf(const QStringList &fragments)
+{
+    return QStringLiteral("(?:") + fragments.join(u'|') + u')';
+}
+
+struct LineSpan
+{
+    qsizetype start;
+    qsizetype end;
+};
+
+// Where the lines of a text begin, so that the line of a position is found without
+// scanning a long line again for each date on it.
+class Lines
+{
+public:
+    explicit Lines(const QString &text) : m_size(text.size())
+    {
+        m_starts << 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\n')
+                m_starts << i + 1;
+        }
+    }
+
+    // The line that holds `position`, without its line break.
+    LineSpan at(qsizetype position) const
+    {
+        const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), position);
+        const qsizetype end = next == m_starts.end() ? m_size : *next - 1;
+        return {*(next - 1), end};
+    }
+
+private:
+    QList<qsizetype> m_starts;
+    qsizetype m_size;
+};
+
 // Blanks the dates a document quotes rather than bears: those of an example ("e.g.
 // 2019-03-05", "例如 2020年1月1日"), those of a reference list ("[3] … 2018-05-04"), and
 // every date after the heading of one.
 void blankQuoted(QString &masked, const QString &text, const QList<Found> &runs)
 {
-    static const Rx::Pattern example(
-        QStringLiteral(R"((?:\be\.\s?g\.|\bi\.\s?e\.|\bfor\s+(?:example|instance)\b|\bexamples?\s*[:：]|\bsuch\s+as\b|)"
-                       R"(\blike\s+this\b|\bformat(?:ted)?\s+(?:as|like)\b|例如|比如|示例|举例|格式为|格式如))"),
-        Rx::CaseInsensitive);
+    static const Rx::Pattern example(anyOf(DateClues::exampleMarks()), Rx::CaseInsensitive);
     static const Rx::Pattern reference(QStringLiteral(R"(^\s*\[\d{1,3}\])"), Rx::NoOptions);
     static const Rx::Pattern references(
         QStringLiteral(R"((?m)^[ \t]*(?:[0-9IVX]+\.?[ \t]+)?(?:References|Bibliography|Works\s+Cited|参考文献)[ \t]*$)"),
         Rx::CaseInsensitive);
     const qsizetype referencesAt = Rx::indexIn(references, text);
+    const Lines lines(text);
     for (const Found &run : runs) {
-        const qsizetype lineStart = text.lastIndexOf(u'\n', run.start - 1) + 1;
+        const qsizetype lineStart = lines.at(run.start).start;
         const qsizetype from = std::max(lineStart, run.start - 40);
         const QString before = text.mid(from, run.start - from);
         if ((referencesAt >= 0 && run.start > referencesAt) || Rx::matches(example, before)
@@ -268,12 +304,170 @@ void blankQuoted(QString &masked, const QString &text, const QList<Found> &runs)
     }
 }
 
+// Every label a page gives one of its own dates with, whatever its kind: a date right after
+// one is the date it labels, even inside a sentence ("This Agreement is made this
+// 3 March 2024 by and between …").
+const QStringList &ownDateLabels()
+{
+    static const QStringList labels = DateClues::dateLabels() + DateClues::issueDateLabels()
+                                      + DateClues::travelDateLabels() + DateClues::stayDateLabels()
+                                      + DateClues::contractMadeLabels() + DateClues::paperPublishedLabels()
+                                      + DateClues::paperAcceptedLabels() + DateClues::paperHistoryLabels()
+                                      + DateClues::payDateLabels();
+    return labels;
+}
+
+// Whether `words` (a line without its dates) reads as running text: Latin words mostly in
+// lower case, at least three of them, or a clause of Chinese.
+bool readsAsSentence(const QString &words)
+{
+    int latin = 0;
+    int lower = 0;
+    int han = 0;
+    for (const QString &word : words.simplified().split(u' ', Qt::SkipEmptyParts)) {
+        QString letters;
+        for (QChar c : word) {
+            if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fa5)
+                ++han;
+            else if (c.isLetter())
+                letters += c;
+        }
+        if (letters.isEmpty())
+            continue;
+        ++latin;
+        if (letters.size() >= 2 && letters == letters.toLower())
+            ++lower;
+    }
+    if (lower >= 3 && lower * 2 >= latin)
+        return true;
+    static constexpr QStringView clauseSigns = u",;。；！？";
+    return han >= 8 && std::any_of(words.begin(), words.end(), [](QChar c) { return clauseSigns.contains(c); });
+}
+
+// Whether a line breaks a sentence right before its date: it ends in a word that takes a
+// date after it ("… will terminate on").
+bool runsOn(const QString &line)
+{
+    static const Rx::Pattern runOn(anyOf(DateClues::runOnWords()) + QStringLiteral(R"([ \t]*$)"),
+                                   Rx::CaseInsensitive);
+    return Rx::matches(runOn, line);
+}
+
+// What stands before a date on its own line: nothing, a weekday, or a place and its comma
+// ("Bochum, den", "London,", "北京，"). After it: nothing, or a time of day.
+bool standsAlone(const QString &before, const QString &after)
+{
+    static const Rx::Pattern lead(
+        QStringLiteral(R"(^[ \t]*(?:)") + anyOf(DateClues::placeNames()) + QStringLiteral(R"([ \t]*[,，][ \t]*(?:)")
+            + anyOf(DateClues::wordsBeforeTheDay())
+            + QStringLiteral(R"([ \t]+)?)?[^0-9\p{L}]{0,3})")
+            + QStringLiteral(R"((?i:(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun)(?:day|sday|nesday|rsday|urday|s|t|r)?\.?,?[ \t]*)?$)"),
+        Rx::NoOptions);
+    static const Rx::Pattern tail(
+        QStringLiteral(R"(^[日号]?[ \t,]*(?:[0-2]?[0-9][:：][0-5][0-9](?:[:：][0-5][0-9])?(?:[ \t]*[AaPp]\.?[Mm]\.?)?)?[ \t.]*$)"),
+        Rx::NoOptions);
+    return Rx::matches(lead, before) && Rx::matches(tail, after);
+}
+
+// A date's line and what stands around it there.
+struct DatePlace
+{
+    LineSpan line;
+    QString lead;   // the line before the date, its last 80 characters at most
+    QString before; // the same, after the sentence it goes on from when it does
+    QString after;  // the line after the date, its first 40 characters at most
+    bool alone;     // the date stands on a line of its own (standsAlone())
+    bool continues; // the date begins its line, and the line above runs on into it
+};
+
+DatePlace placeOf(const QString &text, const Lines &lines, const Found &run)
+{
+    constexpr qsizetype leadReach = 80;
+    constexpr qsizetype tailReach = 40;
+    DatePlace place{lines.at(run.start), {}, {}, {}, false, false};
+    const qsizetype from = std::max(place.line.start, run.start - leadReach);
+    place.lead = text.mid(from, run.start - from);
+    place.before = place.lead;
+    place.after = text.mid(run.end, std::min(place.line.end - run.end, tailReach));
+    place.alone = run.start - place.line.start <= leadReach && place.line.end - run.end <= tailReach
+                  && standsAlone(place.lead, place.after);
+    if (place.lead.trimmed().isEmpty() && place.line.start > 0) {
+        const LineSpan above = lines.at(place.line.start - 1);
+        const QString aboveText = text.mid(above.start, above.end - above.start).right(80);
+        if (runsOn(aboveText)) {
+            place.continues = true;
+            place.before = aboveText + u' ' + place.before;
+        }
+    }
+    return place;
+}
+
+// The line's words without the dates on it.
+QString wordsOfLine(const QString &text, const LineSpan &line, const QList<Found> &runs)
+{
+    QString words = text.mid(line.start, line.end - line.start);
+    const auto first = std::partition_point(runs.begin(), runs.end(),
+                                            [&](const Found &run) { return run.end <= line.start; });
+    for (auto run = first; run != runs.end() && run->start < line.end; ++run)
+        blank(words, std::max(run->start, line.start) - line.start, std::min(run->end, line.end) - line.start);
+    return words;
+}
+
+// Whether a date stands inside typographic quotation marks on its line.
+bool inQuotes(const DatePlace &place)
+{
+    static const Rx::Pattern opened(QStringLiteral(R"([“„«「『][^“”„«»「」『』\n]{0,40}$)"), Rx::NoOptions);
+    static const Rx::Pattern closed(QStringLiteral(R"(^[^“”„«»「」『』\n]{0,40}[“”»」』])"), Rx::NoOptions);
+    return Rx::matches(opened, place.before) && Rx::matches(closed, place.after);
+}
+
+// Whether a date is a field's value ("Date of the meeting: 3 June 2025") or a machine's
+// timestamp ("3 June 2025 14:02"): never running text, whatever words stand beside it.
+bool fieldOrTimestamp(const DatePlace &place)
+{
+    static const Rx::Pattern field(QStringLiteral(R"([:：][ \t]*$)"), Rx::NoOptions);
+    static const Rx::Pattern timestamp(QStringLiteral(R"(^[日号]?[ \t]*[0-2]?[0-9][:：][0-5][0-9](?![0-9]))"),
+                                       Rx::NoOptions);
+    return Rx::matches(field, place.lead) || Rx::matches(timestamp, place.after);
+}
+
+// Blanks the dates that a sentence mentions rather than the page bears: a date after a
+// mark of a mention ("your bill dated", "with effect from", "Mietbeginn", "due by") or in
+// quotation marks; and, unless a label of the page's own date stands right before it or
+// it is a field's value or a timestamp, a date inside running text or on the line a
+// sentence broken before it goes on in.
+void blankMentioned(QString &masked, const QString &text, const QList<Found> &runs)
+{
+    static const Rx::Pattern mention(anyOf(DateClues::mentionMarks()) + QStringLiteral(R"([^0-9\n]{0,12}$)"),
+                                     Rx::CaseInsensitive);
+    static const Rx::Pattern labelled(ContentPatterns::anchorPrefix(anyOf(ownDateLabels())) + u'$',
+                                      Rx::CaseInsensitive);
+    // Whether a line reads as a sentence, kept for the dates after the first on it.
+    std::optional<std::pair<qsizetype, bool>> sentenceLine;
+    const auto isSentenceLine = [&](const LineSpan &line) {
+        if (!sentenceLine || sentenceLine->first != line.start)
+            sentenceLine = std::pair{line.start, readsAsSentence(wordsOfLine(text, line, runs))};
+        return sentenceLine->second;
+    };
+    const Lines lines(text);
+    for (const Found &run : runs) {
+        const DatePlace place = placeOf(text, lines, run);
+        bool mentioned = Rx::matches(mention, place.before) || inQuotes(place);
+        if (!mentioned && !Rx::matches(labelled, place.before) && !fieldOrTimestamp(place)) {
+            mentioned = (place.continues && readsAsSentence(wordsOfLine(text, lines.at(place.line.start - 1), runs)))
+                        || (!place.alone && isSentenceLine(place.line));
+        }
+        if (mentioned)
+            blank(masked, run.start, run.end);
+    }
+}
+
 void blankRuledOut(QString &masked, const QString &text, const QList<Found> &runs);
 
 // The text with the dates that are never the document's own date blanked out, together
-// with their labels: runs labelled as numbers, the start of a period, and dates labelled
-// as due, booked, printed, received, valid-until or expiry dates, or dates of birth, and
-// those of `moreLabels`. Positions stay as they were.
+// with their labels: runs labelled as numbers, the start of a period, dates labelled as
+// due, booked, printed, received, valid-until or expiry dates, or dates of birth, those of
+// `moreLabels`, and the dates a sentence mentions. Positions stay as they were.
 QString documentDateText(const QString &text, const QString &moreLabels = QString())
 {
     const QList<Found> runs = dateRuns(text);
@@ -285,9 +479,11 @@ QString documentDateText(const QString &text, const QString &moreLabels = QStrin
             blank(masked, runs[i].start, runs[i].end);
     }
     blankLabelled(masked, text, runs, ContentPatterns::excludedDateLabels());
+    blankLabelled(masked, text, runs, anyOf(DateClues::bookingDateLabels()));
     if (!moreLabels.isEmpty())
         blankLabelled(masked, text, runs, moreLabels);
     blankQuoted(masked, text, runs);
+    blankMentioned(masked, text, runs);
     blankRuledOut(masked, text, runs);
     return masked;
 }
@@ -482,13 +678,53 @@ std::optional<DateHit> anchoredDate(const QString &masked, const QStringList &ne
     return std::nullopt;
 }
 
-// The date after the first of `near` that labels one in `masked`, else the first date
-// anywhere in it.
-std::optional<DateHit> anchoredOrFirstDate(const QString &masked, const QStringList &near, ReadingOrder monthFirst)
+// The first date of `masked` that stands on a line of its own: a letterhead's date, a
+// place-and-date line, the date at a letter's foot or below its signatures.
+std::optional<DateHit> dateLineDate(const QString &masked, ReadingOrder monthFirst)
+{
+    const Lines lines(masked);
+    for (const Found &run : dateRuns(masked)) {
+        if (!placeOf(masked, lines, run).alone)
+            continue;
+        if (auto hit = dateAfter(QString(), masked.mid(run.start, run.end - run.start), monthFirst))
+            return hit;
+    }
+    return std::nullopt;
+}
+
+// The page's own date in `masked`: after the first of `near` that labels one, else after a
+// label any page gives its date with, else on a line of its own, else the first date left.
+std::optional<DateHit> ownDate(const QString &masked, const QStringList &near, ReadingOrder monthFirst)
 {
     if (auto hit = anchoredDate(masked, near, monthFirst))
         return hit;
+    if (auto hit = anchoredDate(masked, DateClues::pageDateLabels(), monthFirst))
+        return hit;
+    if (auto hit = dateLineDate(masked, monthFirst))
+        return hit;
     return dateAfter(QString(), masked, monthFirst);
+}
+
+// The first date of `masked` that a ticket's departure mark follows ("2024年03月06日 09:00开").
+std::optional<DateHit> departureDate(const QString &masked, ReadingOrder monthFirst)
+{
+    static const Rx::Pattern departs(QStringLiteral(R"(^[日号]?[ \t]*)") + anyOf(DateClues::departureMarks()),
+                                     Rx::CaseInsensitive);
+    for (const Found &run : dateRuns(masked)) {
+        if (!Rx::matches(departs, masked.mid(run.end, 24)))
+            continue;
+        if (auto hit = dateAfter(QString(), masked.mid(run.start, run.end - run.start), monthFirst))
+            return hit;
+    }
+    return std::nullopt;
+}
+
+// The text before a paper's abstract, where it prints its own dates; all of it when no
+// abstract is headed.
+QString frontMatter(const QString &masked)
+{
+    const qsizetype abstract = Rx::indexIn(ContentPatterns::get(ContentPatterns::Id::abstractHeading), masked);
+    return abstract >= 0 ? masked.left(abstract) : masked;
 }
 
 } // namespace
@@ -496,23 +732,32 @@ std::optional<DateHit> anchoredOrFirstDate(const QString &masked, const QStringL
 DateHit contentDateHit(const QString &text, const QStringList &near, std::optional<bool> monthFirst)
 {
     const ReadingOrder order = monthFirst ? monthFirst : readsMonthFirst(text);
-    return anchoredOrFirstDate(documentDateText(text), near, order).value_or(DateHit{});
+    return ownDate(documentDateText(text), near, order).value_or(DateHit{});
+}
+
+DateHit travelDateHit(const QString &text)
+{
+    const ReadingOrder order = readsMonthFirst(text);
+    const QString masked = documentDateText(text, anyOf(DateClues::ticketIssueLabels()));
+    if (auto hit = anchoredDate(masked, DateClues::travelDateLabels() + DateClues::stayDateLabels(), order))
+        return *hit;
+    if (auto hit = departureDate(masked, order))
+        return *hit;
+    return ownDate(masked, {}, order).value_or(DateHit{});
 }
 
 DateHit paperDateHit(const QString &text)
 {
-    static const QStringList published{"Published online", "Published", "Available online",
-                                       "Publication date", "Date of publication", "Submitted",
-                                       "网络出版", "出版日期", "发表"};
-    static const QStringList accepted{"Accepted", "录用日期", "接受日期"};
-    static const QString history = QStringLiteral(
-        R"((?:\b(?:Received|Revised|Accepted)\b|收稿日期|修回日期|录用日期|接受日期))");
     const ReadingOrder order = readsMonthFirst(text);
-    // Its publication date, else a date that is not one of its history (received, revised,
-    // accepted), else its accepted date, else any date.
-    if (auto hit = anchoredOrFirstDate(documentDateText(text, history), published, order))
+    const QStringList history = DateClues::paperAcceptedLabels() + DateClues::paperHistoryLabels();
+    // Its publication date, else a date of its front matter that is not one of its history
+    // (a journal's issue line), else its accepted date, else the rest of its history.
+    const QString withoutHistory = documentDateText(text, anyOf(history));
+    if (auto hit = anchoredDate(withoutHistory, DateClues::paperPublishedLabels(), order))
         return *hit;
-    return anchoredOrFirstDate(documentDateText(text), accepted, order).value_or(DateHit{});
+    if (auto hit = dateAfter(QString(), frontMatter(withoutHistory), order))
+        return *hit;
+    return anchoredDate(documentDateText(text), history, order).value_or(DateHit{});
 }
 
 namespace {
@@ -564,18 +809,18 @@ DateHit contractDateHit(const QString &text)
 {
     const QString plain = withDaysOfMonthsPlain(text);
     const ReadingOrder order = readsMonthFirst(plain);
-    const QString masked = documentDateText(plain);
-    const QString madeOnly = withoutTermDates(masked, plain);
-    // The day it was made or signed: after its label, in the signature block, after a
-    // date's label; else any date not of its term; else the dates of its term.
+    const QString madeOnly = withoutTermDates(documentDateText(plain), plain);
+    // The day it was made or signed: after its label, in the signature block, on a line of
+    // its own (a place-and-date line), after a date's label; else any date not of its term.
+    // The dates of its term never date it.
     if (auto hit = anchoredDate(madeOnly, DateClues::contractMadeLabels(), order))
         return *hit;
     if (auto hit = signatureBlockDate(madeOnly, order))
         return *hit;
-    static const QStringList dated{"Effective Date", "日期", "Date"};
-    if (auto hit = anchoredOrFirstDate(madeOnly, dated, order))
+    if (auto hit = dateLineDate(madeOnly, order))
         return *hit;
-    return anchoredOrFirstDate(masked, dated, order).value_or(DateHit{});
+    static const QStringList dated{"Effective Date", "日期", "Date"};
+    return ownDate(madeOnly, dated, order).value_or(DateHit{});
 }
 
 QString readDate(const DateHit &hit, const QDate &capturedOn)

@@ -119,7 +119,10 @@ bool titleShaped(const QString &line)
         return false;
     if (line.endsWith(u'。') || line.endsWith(u'.') || line.endsWith(u'，') || line.endsWith(u','))
         return false;
-    const bool letter = std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetter(); });
+    // A date's line ("October 1, 2024", "2024年7月15日") dates the page, or a sentence
+    // broken over lines; it never names it.
+    const QString words = ScenarioDetector::withoutDates(line);
+    const bool letter = std::any_of(words.begin(), words.end(), [](QChar c) { return c.isLetter(); });
     return letter && !ScenarioDetector::slug(line).isEmpty();
 }
 

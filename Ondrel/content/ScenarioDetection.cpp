@@ -963,20 +963,31 @@ QString tillShop(const Context &c)
     return cleanOrgName(first);
 }
 
+// An invoice's date: the day it was issued. A railway ticket is dated by the day of travel
+// it gives, and by its issue day only when it gives none.
+DateHit invoiceDate(const QString &text, bool railway)
+{
+    if (railway) {
+        const DateHit travelDay = travelDateHit(text);
+        if (!travelDay.date.isEmpty() || !travelDay.readings.isEmpty())
+            return travelDay;
+    }
+    static const QStringList labels =
+        DateClues::issueDateLabels() + QStringList{"开票", "日期", "Date", "Issued"};
+    return contentDateHit(text, labels);
+}
+
 ScenarioMatch invoice(const Context &c, const Signals &s)
 {
     const QString total = sureFigure(c.quality == int(Extractor::ExtractionQuality::ocr)
                                          ? recognisedTotal(c.text, c.pages, c.sure)
                                          : invoiceTotal(c.text, c.pages),
                                      c);
-    const DateHit hit = sureDate(
-        contentDateHit(c.text, {"开票日期", "开票", "日期", "Invoice Date", "Date of Issue", "Issue Date",
-                                "Date", "Issued"}),
-        c);
     Parties parties = invoiceParties(c.text);
     // An air itinerary prints 电子客票号 too; it is no railway ticket, and its seller is the
     // airline, not the railway.
     const bool railway = isTrain(c.keys) && !Keywords::any(airWords(), c.keys);
+    const DateHit hit = sureDate(invoiceDate(c.text, railway), c);
     if (!railway && isTrain(c.text) && parties.seller == L("中国铁路"))
         parties.seller = carrierIn(c.keys);
     QString item = group(Id::invoiceItem, c.text, 1);
@@ -1188,14 +1199,17 @@ QString hotelName(const Context &c)
 
 ScenarioMatch travel(const Context &c)
 {
-    QString carrier = hotelName(c);
+    const QString hotel = hotelName(c);
+    QString carrier = hotel;
     if (carrier.isEmpty())
         carrier = carrierIn(c.keys);
     if (carrier.isEmpty())
         carrier = enInstitution(c.text, ContentPatterns::travelTail());
     const QString way = route(c.text);
-    const DateHit hit = contentDateHit(c.text, {"出发", "起飞", "乘机", "入住", "Departure",
-                                                "Departs", "Check-in", "Travel Date"});
+    // A hotel's bill is dated by its invoice date, a ticket by the day of travel.
+    static const QStringList hotelLabels =
+        DateClues::issueDateLabels() + DateClues::travelDateLabels() + DateClues::stayDateLabels();
+    const DateHit hit = hotel.isEmpty() ? travelDateHit(c.text) : contentDateHit(c.text, hotelLabels);
     ScenarioMatch m;
     m.kind = ScenarioKind::travel;
     m.signalStrength = (carrier.isEmpty() ? 1 : 2) + (way.isEmpty() ? 0 : 1);

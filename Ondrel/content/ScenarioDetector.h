@@ -95,27 +95,35 @@ std::optional<DateHit> matchMonthNameDate(const QString &prefix, const QString &
 // date whose both numbers could be the month is read.
 std::optional<DateHit> matchNumericDate(const QString &prefix, const QString &text,
                                         bool monthFirst);
-// The date after the first anchor that has one within ten non-digits, else the first date
-// anywhere; an empty date when there is none. Runs labelled as numbers ("Receipt No",
-// "Invoice:", "Tel") are never dates. Without `monthFirst`, the page tells how its numeric
-// dates are written (its unambiguous dates, its spelt months, the clues of its class in
-// DateClues); where it does not, a date whose day and month could change places gives its
-// two readings and no date.
+// The page's own date: after the first anchor that has one within ten non-digits, else
+// after a label any page gives its date with ("Date", "Rechnungsdatum", 开票日期), else on a
+// line of its own (a letterhead's date, "Bochum, den 15.07.2024", a letter's foot), else the
+// first date left; an empty date when there is none. A date a sentence mentions ("your bill
+// dated …", "with effect from …", a date inside running text) is never the page's own,
+// nor is a run labelled as a number ("Receipt No", "Invoice:", "Tel"). Without
+// `monthFirst`, the page tells how its numeric dates are written (its unambiguous dates,
+// its spelt months, the clues of its class in DateClues); where it does not, a date whose
+// day and month could change places gives its two readings and no date.
 DateHit contentDateHit(const QString &text, const QStringList &near,
                        std::optional<bool> monthFirst = std::nullopt);
 // The hit's date; of one with two readings, the only reading that does not lie after
 // `capturedOn` (the day a photo or a scan was taken), else "".
 QString readDate(const DateHit &hit, const QDate &capturedOn = {});
 // The day a contract was made or signed (after "Dated", "made on", "as of", "signed on",
-// 签署日期, in its signature block, after a date's label); a date of its term ("from … to",
-// "until", "expires") only when it prints no other.
+// 签署日期, in its signature block, on a place-and-date line, after a date's label); never a
+// date of its term ("from … to", "until", "expires", "Mietbeginn").
 DateHit contractDateHit(const QString &text);
+// The day of travel a ticket or an itinerary gives (after "Departure", "Date of travel",
+// 乘车日期, "Abfahrt", before a train's "09:00开"), else its own date as contentDateHit()
+// finds it; never the day it was booked, bought or issued.
+DateHit travelDateHit(const QString &text);
 // "yyyy-MM" of the period a payslip pays for ("Pay Period: March 2024", "Pay Period
 // 01/03/2024 - 31/03/2024", "2024年3月工资条"); "" when it prints none.
 QString payPeriodMonth(const QString &text);
 // The date of a paper: after a publication label ("Published", "Available online",
-// "Submitted", 网络出版), else any date that is not one of its history (received, revised,
-// accepted), else its accepted date, else any date; an empty date when there is none.
+// "Submitted", 网络出版), else a date of its front matter that is not one of its history
+// (received, revised, accepted), else its accepted date, else its received or revised date;
+// never a date of its abstract or body. An empty date when there is none.
 DateHit paperDateHit(const QString &text);
 // "yyyy-MM" of the period after an anchor, else of the text's unambiguous date, else "".
 QString contentMonth(const QString &text, const QStringList &near);

@@ -343,7 +343,8 @@ TEST(DateRecognition, AnchorsComeFirstWithinTenNonDigits)
         EXPECT_EQ(contentDateHit(c.text, anchors).date, c.expected) << c.text;
 
     EXPECT_EQ(contentDateHit("开票日期：2024年03月05日 打印 2024-06-01", {"开票日期"}).date, "2024-03-05");
-    EXPECT_EQ(contentDateHit("打印 2024-06-01 开票日期：2024年03月05日", {}).date, "2024-06-01");
+    // Without anchors, a labelled date still beats an unlabelled one.
+    EXPECT_EQ(contentDateHit("打印 2024-06-01 开票日期：2024年03月05日", {}).date, "2024-03-05");
 }
 
 TEST(DateRecognition, ContentMonth)

@@ -63,6 +63,8 @@ TEST(PatternCatalogue, EveryReaderStaysFastOnLongHostileText)
         {"contentDateHit", [&](const QString &t) { contentDateHit(t, dateAnchors); }},
         {"contentMonth", [&](const QString &t) { contentMonth(t, dateAnchors); }},
         {"contractDateHit", [](const QString &t) { contractDateHit(t); }},
+        {"travelDateHit", [](const QString &t) { travelDateHit(t); }},
+        {"paperDateHit", [](const QString &t) { paperDateHit(t); }},
         {"payPeriodMonth", [](const QString &t) { payPeriodMonth(t); }},
         {"mendRecognisedDates", [](const QString &t) { mendRecognisedDates(t); }},
         {"isGenericName", [](const QString &t) { isGenericName(t); }},

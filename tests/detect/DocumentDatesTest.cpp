@@ -41,10 +41,11 @@ TEST(DocumentDates, AContractIsDatedByTheDayItWasMadeOrSigned)
          "SERVICE AGREEMENT\nDated 3 March 2024\nThis Agreement is by and between Acme Ltd and Globex Ltd.\n"
          "Term: 1 April 2024 to 31 March 2026.",
          "2024-03-03"},
-        {"look-alike: only its term",
+        // Its term's dates are none of the day it was made: with no other date, none.
+        {"only its term",
          "LEASE AGREEMENT\nThis lease is by and between Acme Ltd and Jane Doe.\n"
          "The lease runs from 1 April 2024 until 31 March 2026.",
-         "2026-03-31"},
+         ""},
     };
     for (const DatedCase &c : cases)
         EXPECT_EQ(detectText("agreement.pdf", c.text, "pdf-text").datePrefix, c.date) << c.label;

@@ -169,7 +169,7 @@ QList<Golden> goldens()
          std::nullopt,
          ScenarioMatch{.kind = ScenarioKind::document, .conf = Conf::medium,
                        .recognized = "这看起来是：Quarterly Planning Notes",
-                       .base = "Quarterly_Planning_Notes", .datePrefix = "2024-03-05",
+                       .base = "Quarterly_Planning_Notes",
                        .renameReady = true, .filingReady = false, .signalStrength = 1},
          "This looks like: Quarterly Planning Notes", "Quarterly_Planning_Notes", std::nullopt, ""},
 
