@@ -75,8 +75,10 @@ const QList<Period> &periods()
         {"tax or school year",
          pattern(R"((?<![A-Za-z0-9.\-])(?<first>(?:19|20)\d{2})[-_](?<second>(?:19|20)\d{2}|\d{2})(?![A-Za-z0-9]|[-.]\d))"),
          &yearAfterYear},
-        // "Annual report 2023", "2023年度"
-        {"year", pattern(R"((?<![A-Za-z0-9.\-])(?:19|20)\d{2}(?![A-Za-z0-9]|[-.]\d))")},
+        // "Annual report 2023", "2023年度", "2023年": the year's own word goes with it, so
+        // that it does not join the word after it ("2024年度张三…"); "年" that begins a word
+        // ("2024年终总结") stays the word's
+        {"year", pattern(R"((?<![A-Za-z0-9.\-])(?:19|20)\d{2}(?:年度|年(?!\p{Han}))?(?![A-Za-z0-9]|[-.]\d))")},
     };
     return rows;
 }

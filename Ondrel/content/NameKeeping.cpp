@@ -121,12 +121,13 @@ const QList<KindWords> &kindWords()
     static const QList<KindWords> table{
         {LKey("行程单"),
          {"boarding", "flight", "flights", "trip", "travel", "itinerary", "hotel", "reservation",
-          "ticket", "tickets", "eticket", "机票", "登机牌", "车票", "火车票", "酒店", "订单",
-          "预订", "行程"}},
+          "booking", "ticket", "tickets", "eticket", "机票", "登机牌", "车票", "火车票", "酒店",
+          "订单", "预订", "行程"}},
         {LKey("发票"), {"invoice", "receipt", "bill", "收据", "小票"}},
-        {LKey("对账单"), {"statement", "bank", "account", "账单", "流水", "明细"}},
+        {LKey("对账单"), {"statement", "bank", "account", "bill", "账单", "流水", "明细"}},
         {LKey("合同协议"), {"contract", "agreement", "合同", "协议"}},
         {LKey("付款"), {"payment", "paid", "transfer", "转账", "支付", "回单", "付款"}},
+        {LKey("凭证"), {"receipt", "voucher", "收据", "回单"}},
         {LKey("截图"), {"screenshot", "screen", "截屏"}},
         {LKey("证件"), {"passport", "license", "licence", "身份证", "护照", "驾照"}},
         {LKey("工资条"),
@@ -161,6 +162,7 @@ Said saidBy(const QString &name)
         const QString key = QString::fromUtf8(entry.label);
         if (label.isEmpty() || !(lower.contains(folded(label)) || name.contains(key)))
             continue;
+        said.kind.insert(key);
         for (const QString &word : entry.words)
             said.kind.insert(word);
     }
@@ -216,8 +218,9 @@ bool saysLatin(const Said &said, const QString &piece)
 
 // What an ideograph run says that the other name does not: the run without every stretch
 // of two or more ideographs the other name holds ("张三体检报告" against "健康体检报告"
-// leaves "张三"); one ideograph left over says nothing of its own.
-QString unsaidHan(const Said &said, const QString &piece)
+// leaves "张三"), each stretch left apart from the others; one ideograph left over says
+// nothing of its own.
+QStringList unsaidHan(const Said &said, const QString &piece)
 {
     QString rest = piece;
     for (qsizetype length = rest.size(); length >= 2; --length) {
@@ -235,11 +238,12 @@ QString unsaidHan(const Said &said, const QString &piece)
         if (run.size() >= 2 && !NameReading::isGenericWord(run))
             left << run;
     }
-    return left.join(QString());
+    return left;
 }
 
 // A word of a name that another name does not say: the word as the name writes it, and
-// the pieces of it that are unsaid. An ideograph run is written as its unsaid rest.
+// the pieces of it that are unsaid. An ideograph run is written as its unsaid rest, the
+// stretches of it apart from each other ("年度_张三", never "年度张三").
 struct Unsaid
 {
     QString written;
@@ -253,7 +257,7 @@ QList<Unsaid> unsaidIn(const NameReading::Reading &old, const Said &said)
     for (const QString &word : old.words) {
         Unsaid entry;
         int lettered = 0; // Latin pieces with a letter, meaningful or not
-        QString han;
+        QStringList han;
         for (const QString &piece : piecesOf(word)) {
             const bool letter =
                 std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isLetter(); });
@@ -262,11 +266,9 @@ QList<Unsaid> unsaidIn(const NameReading::Reading &old, const Said &said)
             if (!isMeaningful(piece))
                 continue;
             if (isHan(piece.front())) {
-                const QString rest = unsaidHan(said, piece);
-                if (!rest.isEmpty()) {
-                    entry.pieces << rest;
-                    han += rest;
-                }
+                const QStringList rest = unsaidHan(said, piece);
+                entry.pieces << rest;
+                han << rest;
             } else if (!saysLatin(said, piece)) {
                 entry.pieces << piece;
             }
@@ -274,10 +276,90 @@ QList<Unsaid> unsaidIn(const NameReading::Reading &old, const Said &said)
         if (entry.pieces.isEmpty())
             continue;
         entry.phrase = lettered > 1 || (lettered > 0 && !han.isEmpty());
-        entry.written = lettered == 0 ? han : word;
+        entry.written = lettered == 0 ? han.join(u'_') : word;
         unsaid << entry;
     }
     return unsaid;
+}
+
+// The entry of the kind whose label the part of a name is, or none.
+const KindWords *entryOfLabel(const QString &part)
+{
+    if (!isKindLabel(part))
+        return nullptr;
+    for (const KindWords &entry : kindWords()) {
+        if (ScenarioDetector::slug(L(entry.label)) == part)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// The kind's label stands for the word: its own key ("发票") or one of its words.
+bool standsFor(const KindWords &entry, const QString &word)
+{
+    if (word == QString::fromUtf8(entry.label))
+        return true;
+    const QString lower = folded(word);
+    return std::any_of(entry.words.begin(), entry.words.end(),
+                       [&](const QString &other) { return sameWord(lower, other); });
+}
+
+// How the parts of a name say a kind word ("Ticket") of another name: by the word itself,
+// or by its kind's label in another script, which is its translation in the interface
+// language ("行程单"). A label of its kind in its own script ("Itinerary") says another
+// word: `label` is where the first such stands, else -1.
+struct KindSaid
+{
+    bool said = false;
+    qsizetype label = -1;
+};
+
+KindSaid kindSaidBy(const QStringList &parts, const QString &word)
+{
+    const QString lower = folded(word);
+    KindSaid result;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts[i];
+        if (part.isEmpty())
+            continue;
+        const QStringList pieces = piecesOf(part);
+        const bool same = isHan(word.front())
+                              ? part.contains(word)
+                              : std::any_of(pieces.begin(), pieces.end(), [&](const QString &piece) {
+                                    return sameWord(lower, folded(piece));
+                                });
+        if (same)
+            return {true, -1};
+        const KindWords *entry = entryOfLabel(part);
+        if (!entry || !standsFor(*entry, word))
+            continue;
+        if (isHan(part.front()) != isHan(word.front()))
+            result.said = true;
+        else if (result.label < 0)
+            result.label = i;
+    }
+    return result;
+}
+
+// The base with the name's kind words it does not say, each in the place of a label of its
+// kind that says another word ("China_Eastern_Ticket" for "China_Eastern_Itinerary"); the
+// words no label stands for are added to `unplaced`.
+QString withKindWordsPlaced(const QString &base, const QStringList &kinds, QStringList &unplaced)
+{
+    QStringList parts = base.split(u'_');
+    bool placed = false;
+    for (const QString &word : kinds) {
+        const KindSaid said = kindSaidBy(parts, word);
+        if (said.said)
+            continue;
+        if (said.label >= 0) {
+            parts[said.label] = ScenarioDetector::slug(word);
+            placed = true;
+        } else if (!unplaced.contains(word, Qt::CaseInsensitive)) {
+            unplaced << word;
+        }
+    }
+    return placed ? parts.join(u'_') : base;
 }
 
 // One date is the other, or the month or year of it; a name without a date says none.
@@ -307,9 +389,15 @@ bool isGenericBase(const QString &base)
 
 QStringList unsaidWords(const QString &fileName, const QString &otherName)
 {
+    const NameReading::Reading old = NameReading::read(fileName);
     QStringList words;
-    for (const Unsaid &entry : unsaidIn(NameReading::read(fileName), saidBy(otherName)))
+    for (const Unsaid &entry : unsaidIn(old, saidBy(otherName)))
         words << entry.pieces;
+    const QStringList parts = otherName.split(u'_');
+    for (const QString &kind : old.kinds) {
+        if (!kindSaidBy(parts, kind).said && !words.contains(kind, Qt::CaseInsensitive))
+            words << kind;
+    }
     return words;
 }
 
@@ -328,7 +416,9 @@ ScenarioMatch keepWhatTheNameSays(ScenarioMatch m, const QString &fileName)
             // nothing better can be built; else its words go before the kind.
             if (!old.date.isEmpty() || m.datePrefix.isEmpty())
                 return nameKept(m);
-            m.base = extended(ScenarioDetector::slug(old.kept.join(u'_')), {m.base});
+            QStringList unplaced;
+            const QString base = withKindWordsPlaced(m.base, old.kinds, unplaced);
+            m.base = extended(ScenarioDetector::slug(old.kept.join(u'_')), QStringList{base} + unplaced);
             return m;
         }
         if (m.kind == ScenarioKind::screenshot)
@@ -343,11 +433,15 @@ ScenarioMatch keepWhatTheNameSays(ScenarioMatch m, const QString &fileName)
         if (!NameReading::holdsIdentifier(m.datePrefix + u'_' + m.base, period))
             identifiers << period;
     }
+    // The name's own words for its kind stand in the base, in the place of the label of
+    // their kind when that says another word.
+    QStringList kinds;
+    const QString base = withKindWordsPlaced(m.base, old.kinds, kinds);
     // Words the base does not say: a word or two go after it; more, or part of a phrase,
     // and the name says more than the rules can build.
-    const QList<Unsaid> unsaid = unsaidIn(old, saidBy(m.datePrefix + u'_' + m.base));
+    const QList<Unsaid> unsaid = unsaidIn(old, saidBy(m.datePrefix + u'_' + base));
     QStringList words;
-    qsizetype pieces = identifiers.size();
+    qsizetype pieces = identifiers.size() + kinds.size();
     bool phrase = false;
     for (const Unsaid &entry : unsaid) {
         words << entry.written;
@@ -356,11 +450,10 @@ ScenarioMatch keepWhatTheNameSays(ScenarioMatch m, const QString &fileName)
     }
     if (!unsaid.isEmpty() && (phrase || pieces > 2))
         return nameKept(m);
-    QStringList missing = words + identifiers;
+    QStringList missing = words + kinds + identifiers;
     if (!old.app.isEmpty() && !NameReading::holdsIdentifier(m.base, old.app))
         missing << old.app;
-    if (!missing.isEmpty())
-        m.base = extended(m.base, missing);
+    m.base = extended(base, missing);
     return m;
 }
 

@@ -21,14 +21,19 @@ bool isGenericBase(const QString &base);
 // "张三"). A word is said again by the same word in any letter case, accents or a plural
 // aside; by its initials ("NDA" by "Non-Disclosure_Agreement", "CV" by
 // "Curriculum_Vitae"); by the kind a label names ("boarding" by 行程单, "Payslip" by
-// 工资条); a month's name by a date. Dates, identifiers and generic words are left to the
-// other checks.
+// 工资条); a month's name by a date. The words the name gives its kind by ("Ticket",
+// "Agreement", "发票") are among them unless the other name says the word itself or has its
+// kind's label in another script, the word's translation ("行程单" says "Ticket",
+// "Itinerary" does not). Dates, identifiers and other generic words are left to the other
+// checks.
 QStringList unsaidWords(const QString &fileName, const QString &otherName);
 
 // The match with what the current name says kept: a date a person wrote that the match's
 // date does not agree with keeps the name as it is; a generic base takes the name's own
 // words (or, when the name already has its date, the name is kept as it is); a screenshot
-// keeps its capture time and app; identifiers and periods of the name stay in the base; a
+// keeps its capture time and app; identifiers and periods of the name stay in the base; the
+// name's word for its kind takes the place of a label of that kind that says another word
+// ("Itinerary" gives way to "Ticket"), or goes after the base when no label stands for it; a
 // word or two of the name that the base does not say go after it, and with more than that
 // the name is kept as it is. The match's date already falls back to the name's
 // (Core::documentDate). The capture time of a name a device or a tool gave is no person's

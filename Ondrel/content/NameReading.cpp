@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 namespace NameReading {
@@ -144,6 +145,18 @@ DateHit dateIn(const QString &stem)
     return best;
 }
 
+// Words people write into a name for a document's kind. "paper" and "article" are no
+// such words: they name what many downloads are.
+const QSet<QString> &kindWords()
+{
+    static const QSet<QString> words{
+        "invoice", "invoices", "receipt", "receipts", "statement", "statements", "contract",
+        "contracts", "agreement", "agreements", "ticket", "tickets", "eticket", "booking",
+        "bookings", "payment", "payments", "bill", "bills",
+        "发票", "收据", "账单", "对账单", "合同", "协议", "行程单", "凭证"};
+    return words;
+}
+
 const QSet<QString> &genericWords()
 {
     // Kind words and the words desktops, phones and scanners put into names.
@@ -151,16 +164,38 @@ const QSet<QString> &genericWords()
         QSet<QString> set{
             "screenshot", "screenshots", "screen", "shot", "capture", "snip", "snipaste",
             "cleanshot", "from", "at", "am", "pm", "the", "of", "and", "scan", "scans", "scanned",
-            "invoice", "invoices", "inv", "receipt", "receipts", "statement", "statements", "paper",
-            "contract", "agreement", "ticket", "eticket", "booking", "payment", "bill", "final",
-            "article", "dzfp", "whatsapp", "mvimg",
-            "截图", "截屏", "屏幕截图", "微信截图", "屏幕快照", "发票", "收据", "账单", "对账单",
-            "合同", "协议", "行程单", "凭证", "副本", "扫描", "扫描件"};
+            "inv", "final", "paper", "article", "dzfp", "whatsapp", "mvimg",
+            "截图", "截屏", "屏幕截图", "微信截图", "屏幕快照", "副本", "扫描", "扫描件"};
+        for (const QString &word : kindWords())
+            set.insert(word);
         for (const QString &word : ScenarioDetector::genericNameWords())
             set.insert(word);
         return set;
     }();
     return words;
+}
+
+// The kind words of a part of a name: the part itself ("发票") or a word inside it
+// ("Tenancy-Agreement", "Invoice-4F2A1C3D-0007").
+QStringList kindWordsIn(const QString &part)
+{
+    static const QRegularExpression letters(QStringLiteral(R"([\p{L}\p{M}]+)"));
+    QStringList found;
+    auto it = letters.globalMatch(part);
+    while (it.hasNext()) {
+        const QString word = it.next().captured(0);
+        if (kindWords().contains(word.toLower()))
+            found << word;
+    }
+    return found;
+}
+
+// A name an application gives a new file; a copy's name says what the original's does.
+bool isDefaultName(const QString &fileName)
+{
+    static const QRegularExpression copyOf(QStringLiteral("^copy of "),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return ScenarioDetector::isGenericName(QString(fileName).remove(copyOf));
 }
 
 bool hasHan(const QString &text)
@@ -190,9 +225,19 @@ QString squeezed(const QString &text)
     return out;
 }
 
-// A run holding a digit that identifies something: five characters or more, or a
-// labelled number of three digits or more ("INV-0042"). After another generic word the
-// number alone counts ("document-0003" is a counter).
+// A run of letters and digits short enough to be a flat's, a room's or a seat's ("3B",
+// "A12").
+bool isShortCode(const QString &found)
+{
+    const bool letter = std::any_of(found.begin(), found.end(), [](QChar c) { return c.isLetter(); });
+    const bool digit = std::any_of(found.begin(), found.end(), [](QChar c) { return c.isDigit(); });
+    return found.size() >= 2 && found.size() <= 4 && letter && digit;
+}
+
+// A run holding a digit that identifies something: five characters or more, a labelled
+// number of three digits or more ("INV-0042"), or a short code of letters and digits
+// ("3B"). After another generic word the number alone counts ("document-0003" is a
+// counter).
 bool isIdentifier(const QString &found)
 {
     const qsizetype dash = found.indexOf(u'-');
@@ -202,7 +247,7 @@ bool isIdentifier(const QString &found)
         return rest >= 3;
     if (!lead.isEmpty() && isGenericWord(lead))
         return rest >= 5;
-    return found.size() >= 5;
+    return found.size() >= 5 || isShortCode(found);
 }
 
 } // namespace
@@ -244,6 +289,10 @@ Reading read(const QString &fileName)
             rest.replace(period.start, period.text.size(), QString(period.text.size(), u' '));
         }
     }
+    if (isDefaultName(fileName.trimmed())) {
+        reading.kept << reading.periods;
+        return reading;
+    }
 
     static const QRegularExpression identifierPattern(
         QStringLiteral(R"((?<![A-Za-z0-9])(?:[A-Za-z]{1,4}-)?[A-Za-z]*\d[A-Za-z0-9]*(?:[-.][A-Za-z]*\d[A-Za-z0-9]*)*)"));
@@ -268,6 +317,7 @@ Reading read(const QString &fileName)
                 identifier = true;
             }
         }
+        reading.kinds << kindWordsIn(token);
         if (isGenericWord(token))
             continue;
         // "CV" is the one title word shorter than three letters.

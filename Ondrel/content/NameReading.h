@@ -12,12 +12,14 @@ struct Reading
 {
     QString date;            // "yyyy-MM-dd", or "yyyy-MM" for a month ("statement_Sep2022")
     QString time;            // "HH-mm-ss" of a capture time after the date, else empty
-    QStringList identifiers; // runs of at least 5 characters holding a digit ("INV-20417"), labelled numbers ("INV-0042")
+    QStringList identifiers; // runs of at least 5 characters holding a digit ("INV-20417"), labelled numbers ("INV-0042"),
+                             // short runs of letters and digits ("3B", "A12")
     QString app;             // an app's package ("com.example.app"), else empty
     QStringList periods;     // periods as written: "Q3 2023", "FY2024", "2023-24", "2023"
     QString madeBy;          // the maker of a name a device or a tool gave ("camera"), else empty
     QStringList words;       // the name's own words, without dates, times and generic words
     QStringList kept;        // the name's parts as they stand, dates, times and generic words left out
+    QStringList kinds;       // the words naming a document's kind, as written ("Ticket", "发票")
 
     // The name says something of its own: words, an identifier, a period or an app.
     bool informative() const
@@ -31,7 +33,8 @@ struct Reading
 
 // Reads a file name (with or without its extension). In a name a device or a tool gave
 // (NameClues::makers) the date and time are a capture time, and its counters and stamps
-// are neither identifiers nor periods.
+// are neither identifiers nor periods. A name an application gives by default
+// ("Dokument1", "新建 Microsoft Word 文档") has no words, identifiers or kinds.
 Reading read(const QString &fileName);
 
 // True when `name` still holds the identifier: compared without separators and case, a

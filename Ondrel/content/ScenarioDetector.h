@@ -67,7 +67,8 @@ bool isNameable(const QString &part);
 // "2024-03-05" gives "03/05"; anything without exactly three non-empty "-" pieces is
 // returned unchanged.
 QString shortDate(const QString &iso);
-// True when a file name carries no meaning of its own ("IMG_20240305.jpg", "Scan (3).pdf").
+// True when a file name carries no meaning of its own ("IMG_20240305.jpg", "Scan (3).pdf"),
+// as the names applications give a new file ("Untitled-1", "新建 Microsoft Word 文档").
 bool isGenericName(const QString &name);
 
 // ---------------------------------------------------------------------------------------

@@ -30,7 +30,23 @@ const QSet<QString> &genericNameWords()
         QStringLiteral("无标题"),       QStringLiteral("扫描件"),
         QStringLiteral("扫描文档"),     QStringLiteral("文档"),
         QStringLiteral("图片"),         QStringLiteral("照片"),
-        QStringLiteral("下载"),         QStringLiteral("微信图片")};
+        QStringLiteral("下载"),         QStringLiteral("微信图片"),
+        // The names office suites, editors and desktops give a new file, numbered or not
+        // ("Dokument1", "Untitled-1", "新建 Microsoft Word 文档 (3)").
+        QStringLiteral("untitled spreadsheet"), QStringLiteral("untitled presentation"),
+        QStringLiteral("new microsoft word document"),
+        QStringLiteral("new microsoft excel worksheet"),
+        QStringLiteral("new microsoft powerpoint presentation"),
+        QStringLiteral("新建 microsoft word 文档"), QStringLiteral("新建 microsoft excel 工作表"),
+        QStringLiteral("新建 microsoft powerpoint 演示文稿"),
+        QStringLiteral("工作簿"),       QStringLiteral("演示文稿"),
+        QStringLiteral("dokument"),     QStringLiteral("neues dokument"),
+        QStringLiteral("neues textdokument"), QStringLiteral("neues microsoft word dokument"),
+        QStringLiteral("unbenannt"),    QStringLiteral("unbenanntes dokument"),
+        QStringLiteral("sans titre"),   QStringLiteral("document sans titre"),
+        QStringLiteral("nouveau document texte"), QStringLiteral("sin título"),
+        QStringLiteral("documento sin título"), QStringLiteral("名称未設定"),
+        QStringLiteral("無題"),         QStringLiteral("新規テキスト ドキュメント")};
     return words;
 }
 

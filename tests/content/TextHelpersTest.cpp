@@ -123,9 +123,9 @@ TEST(TextHelpers, GenericNameTable)
         EXPECT_EQ(isGenericName(name), generic) << name;
 }
 
-TEST(TextHelpers, GenericNameWordsAreTheFortySixOfTheTable)
+TEST(TextHelpers, GenericNameWordsAreTheSeventyOfTheTable)
 {
-    EXPECT_EQ(genericNameWords().size(), 46);
+    EXPECT_EQ(genericNameWords().size(), 70);
     EXPECT_TRUE(genericNameWords().contains("scanned document"));
     EXPECT_TRUE(genericNameWords().contains("微信图片"));
 }

@@ -269,7 +269,7 @@ TEST(DecisionTable, RailwayAndAirTickets)
         {"an air itinerary", "行程单.pdf", "pdf-text",
          "航空运输电子客票行程单\n承运人 国航 航班号 CA1501 北京—上海\n票价：¥1,200.00\n"
          "电子客票号码 999-1234567890",
-         ScenarioKind::invoice, std::nullopt, "国航_发票_¥1200"},
+         ScenarioKind::invoice, std::nullopt, "国航_发票_¥1200_行程单"},
     });
 }
 
