@@ -27,7 +27,7 @@ bool isHome(const QString &path)
     return QDir::cleanPath(path) == QDir::cleanPath(QDir::homePath());
 }
 
-enum class Place { None, Desktop, Documents, Downloads, Applications, Trash };
+enum class Place { None, Desktop, Documents, Downloads, Pictures, Music, Videos, Applications, Trash };
 
 // Well-known folders by name in any location, and the user's own XDG folders wherever
 // they are and whatever their names (a desktop folder called "桌面" included).
@@ -49,7 +49,10 @@ Place placeOf(const QString &path)
     const std::pair<QStandardPaths::StandardLocation, Place> xdg[] = {
         {QStandardPaths::DesktopLocation, Place::Desktop},
         {QStandardPaths::DocumentsLocation, Place::Documents},
-        {QStandardPaths::DownloadLocation, Place::Downloads}};
+        {QStandardPaths::DownloadLocation, Place::Downloads},
+        {QStandardPaths::PicturesLocation, Place::Pictures},
+        {QStandardPaths::MusicLocation, Place::Music},
+        {QStandardPaths::MoviesLocation, Place::Videos}};
     for (const auto &[location, place] : xdg) {
         const QString folder = QStandardPaths::writableLocation(location);
         if (!folder.isEmpty() && QDir::cleanPath(folder) == clean && !isHome(folder))
@@ -60,7 +63,7 @@ Place placeOf(const QString &path)
 
 } // namespace
 
-QString dateStrWithin(const QDateTime &date, const QFontMetrics &metrics, int width)
+QString dateStrWithin(const QDateTime &date, const QFontMetricsF &metrics, int width)
 {
     const QString full = dateStr(date);
     if (full.isEmpty() || metrics.horizontalAdvance(full) <= width)
@@ -80,6 +83,12 @@ QString displayName(const QString &path)
         return L("文稿");
     case Place::Downloads:
         return L("下载");
+    case Place::Pictures:
+        return L("图片");
+    case Place::Music:
+        return L("音乐");
+    case Place::Videos:
+        return L("视频");
     case Place::Applications:
         return L("应用程序");
     case Place::Trash:
@@ -110,6 +119,9 @@ QString locIcon(const QString &path)
         return QStringLiteral("applications-other");
     case Place::Trash:
         return QStringLiteral("user-trash");
+    case Place::Pictures:
+    case Place::Music:
+    case Place::Videos:
     case Place::None:
         break;
     }

@@ -20,8 +20,10 @@ QString dateStr(const QDateTime &date);
 QString dayStr(const QDateTime &date);
 // The longest of "yyyy-MM-dd HH:mm", "yyyy-MM-dd" and "yy-MM-dd" that `metrics` draws
 // within `width` pixels: the time goes first, then the century; a date is never cut
-// inside itself. The shortest form when none fits; "" for the placeholder date.
-QString dateStrWithin(const QDateTime &date, const QFontMetrics &metrics, int width);
+// inside itself. The shortest form when none fits; "" for the placeholder date. Measured
+// to the fraction of a pixel, as the style measures before it elides: a font with
+// fractional advances draws "2026-12-14 10:46" 94.2 px wide, which 94 px do not hold.
+QString dateStrWithin(const QDateTime &date, const QFontMetricsF &metrics, int width);
 // A count with digit grouping: "20,000".
 QString countStr(qint64 count);
 // The home folder, the desktop, documents and downloads folders and any folder named

@@ -84,7 +84,7 @@ void FileActions::duplicateSel()
             return;
         }
         m_host.showMade(done.pairs);
-        m_host.undoHistory().push(L("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
+        m_host.undoHistory().push(LKey("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
         if (done.error.isEmpty())
             m_host.tellStatus([n = done.pairs.size()] { return L("已重复 %lld 项", Count(n)); });
         else
@@ -120,7 +120,7 @@ void FileActions::trash(const QStringList &pathsIn)
     }, [this, paths](const Done &done) {
         m_host.refreshFolders(parentFolders(paths) + OperationHost::foldersOf(done.pairs));
         if (!done.pairs.isEmpty())
-            m_host.undoHistory().push(L("移到废纸篓"), OpKind::Move, done.pairs, Reversal::RestoreFromTrash);
+            m_host.undoHistory().push(LKey("移到废纸篓"), OpKind::Move, done.pairs, Reversal::RestoreFromTrash);
         if (done.failed == 0)
             m_host.tellStatus([n = done.pairs.size()] { return L("已移到废纸篓 %lld 项", Count(n)); });
         else

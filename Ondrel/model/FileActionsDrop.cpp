@@ -83,7 +83,7 @@ void FileActions::dropInto(const QString &folder, const QStringList &paths)
         m_host.refreshFolders(folders);
         const qsizetype n = result.pairs.size();
         if (n > 0)
-            m_host.undoHistory().push(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
+            m_host.undoHistory().push(LKey("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
         if (result.error.isEmpty())
             m_host.tellStatus([=] { return L("已移动 %lld 项", Count(n)); });
         else

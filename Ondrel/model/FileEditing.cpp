@@ -217,9 +217,9 @@ void FileEditing::paste(bool forceMove)
         }
         m_host.showMade(result.pairs);
         if (moving)
-            m_host.undoHistory().push(L("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
+            m_host.undoHistory().push(LKey("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
         else
-            m_host.undoHistory().push(L("粘贴"), OpKind::Move, result.pairs, Reversal::TrashCopies, Recording::LogOnly);
+            m_host.undoHistory().push(LKey("粘贴"), OpKind::Move, result.pairs, Reversal::TrashCopies, Recording::LogOnly);
         const qsizetype n = result.pairs.size();
         if (!result.error.isEmpty())
             setStatus(L("粘贴了 %lld 项后失败：%@", Count(n), result.error));
@@ -323,7 +323,7 @@ void FileEditing::renameInPlace(const QString &path, const QString &name, const 
         m_host.showMade(pairs);
         // The inline editor reports nothing on success; an earlier report goes all the same.
         setStatus(editorText ? QString() : L("已重命名为 %@", name));
-        m_host.undoHistory().push(L("重命名"), OpKind::Rename, pairs, Reversal::MoveBack);
+        m_host.undoHistory().push(LKey("重命名"), OpKind::Rename, pairs, Reversal::MoveBack);
         emit renameFinished(source, outcome.renamed);
     });
     if (!started)
@@ -391,7 +391,7 @@ void FileEditing::newFolderWithSelection()
         m_host.refreshFolders({dir});
         // The moves can be undone like any other; the new folder itself stays.
         if (!outcome.pairs.isEmpty())
-            m_host.undoHistory().push(L("移动"), OpKind::Move, outcome.pairs, Reversal::MoveBack);
+            m_host.undoHistory().push(LKey("移动"), OpKind::Move, outcome.pairs, Reversal::MoveBack);
         if (!outcome.folder.isEmpty() && pane && pane->current() == dir)
             pane->go(outcome.folder, true);
         // After entering the new folder, which replaces the status of the folder left.

@@ -425,6 +425,11 @@ QString brokenLinkKind()
     return L("失效的链接");
 }
 
+QString kindShown(const FileItem &item)
+{
+    return item.isBrokenLink ? brokenLinkKind() : kindOf(item.path, item.isDir);
+}
+
 QString kindOf(const QString &path, bool isDir)
 {
     if (isDir)

@@ -30,6 +30,9 @@ QString kindOf(const QString &path, bool isDir);
 // The kind column's text of a symbolic link whose target is missing.
 QString brokenLinkKind();
 
+// The kind of a listed item in the language shown now, whichever the listing was read in.
+QString kindShown(const FileItem &item);
+
 // "<size> 可用" for the volume that holds `path`, or "" when that cannot be read.
 QString freeSpace(const QString &path);
 // The bytes free on the volume of `path`, or nothing when it cannot be asked.

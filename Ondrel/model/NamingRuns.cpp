@@ -156,7 +156,7 @@ void NamingRuns::fileScenario(const QString &path, const QString &folder, const 
         const QList<Pair> pairs{{path, outcome.destination}};
         m_host.refreshFolders(OperationHost::foldersOf(pairs));
         UndoStep step;
-        step.name = L("归档");
+        step.name = LKey("归档");
         step.pairs = pairs;
         step.createdFolders = outcome.createdFolders;
         m_host.undoHistory().push(std::move(step));
@@ -408,7 +408,7 @@ void NamingRuns::applyRenames()
         if (item.accept && item.suggestion)
             addProposal(renames, invalid, item.path, item.name, *item.suggestion);
     }
-    startApply(renames, invalid, L("AI 改名"), LKey("已改名 %lld 个（可撤销）"));
+    startApply(renames, invalid, LKey("AI 改名"), LKey("已改名 %lld 个（可撤销）"));
 }
 
 void NamingRuns::applyDemo(const QList<DemoItem> &items)
@@ -421,7 +421,7 @@ void NamingRuns::applyDemo(const QList<DemoItem> &items)
         if (item.accept)
             addProposal(renames, invalid, item.path, nameOf(item.path), item.newName);
     }
-    startApply(renames, invalid, L("AI 命名"), LKey("已重命名 %lld 个（可撤销）"));
+    startApply(renames, invalid, LKey("AI 命名"), LKey("已重命名 %lld 个（可撤销）"));
 }
 
 void NamingRuns::cancelApply()

@@ -68,12 +68,12 @@ QString goneText(Reversal reversal, qint64 gone)
 QString stepText(const UndoStep &step, const UndoOutcome &outcome)
 {
     if (!outcome.failure.isEmpty())
-        return L("未能撤销“%@”：%@", step.name, outcome.failure);
+        return L("未能撤销“%@”：%@", L(step.name), outcome.failure);
     if (outcome.left.isEmpty() && outcome.gone.isEmpty())
-        return L("已撤销：%@", step.name);
+        return L("已撤销：%@", L(step.name));
     if (outcome.left.isEmpty()) {
         const QString gone = goneText(step.reversal, outcome.gone.size());
-        return outcome.undone.isEmpty() ? gone : L("%@。%@", L("已撤销：%@", step.name), gone);
+        return outcome.undone.isEmpty() ? gone : L("%@。%@", L("已撤销：%@", L(step.name)), gone);
     }
     const qint64 left = outcome.left.size();
     switch (step.reversal) {

@@ -28,7 +28,7 @@ void UndoHistory::setStatus(const QString &text)
 
 QString UndoHistory::undoName() const
 {
-    return m_steps.isEmpty() ? QString() : m_steps.last().name;
+    return m_steps.isEmpty() ? QString() : L(m_steps.last().name);
 }
 
 void UndoHistory::setSteps(const QList<UndoStep> &steps)
@@ -51,7 +51,7 @@ void UndoHistory::push(const QString &name, OpKind kind, const QList<Pair> &pair
 
 void UndoHistory::push(UndoStep step, Recording how)
 {
-    const QString journalID = UndoRecorder::shared().record(step.name, step.kind, step.pairs, how);
+    const QString journalID = UndoRecorder::shared().record(L(step.name), step.kind, step.pairs, how);
     if (!journalID.isEmpty())
         step.journalID = journalID;
     QList<UndoStep> steps = m_steps;
@@ -102,10 +102,13 @@ void UndoHistory::undo()
             for (const Pair &pair : outcome.undone)
                 restored << pair.first;
             m_host.selectShown(restored);
-            const QString text = UndoEngine::outcomeText(step, outcome);
-            setStatus(outcome.journalError.isEmpty()
-                          ? text
-                          : L("%@。%@", text, L("未能记入事务记录：%@", outcome.journalError)));
+            // Told again in the language the interface is switched to.
+            m_host.tellStatus([step, outcome] {
+                const QString text = UndoEngine::outcomeText(step, outcome);
+                return outcome.journalError.isEmpty()
+                           ? text
+                           : L("%@。%@", text, L("未能记入事务记录：%@", outcome.journalError));
+            });
         });
     if (!started)
         return; // quitting: the step stays

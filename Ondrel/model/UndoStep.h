@@ -23,7 +23,7 @@ struct UndoStep
     using Pair = QPair<QString, QString>;
 
     QUuid id = QUuid::createUuid();
-    QString name;
+    QString name; // a text key: shown as L(name), in the language of the moment
     Reversal reversal = Reversal::MoveBack;
     QList<Pair> pairs;
     OpKind kind = OpKind::Move;

@@ -500,12 +500,12 @@ void WatchAgent::dismiss(const Item &item)
 void WatchAgent::recordRename(const QString &from, const QString &to)
 {
     UndoStep step;
-    step.name = L("盯梢改名");
+    step.name = LKey("盯梢改名");
     step.kind = OpKind::Rename;
     step.pairs = {{from, to}};
     // Written down whether or not a window is open, so the rename is never lost; its undo
     // in a window is journalled under the same record.
-    step.journalID = UndoRecorder::shared().record(step.name, step.kind, step.pairs, Recording::Full);
+    step.journalID = UndoRecorder::shared().record(L(step.name), step.kind, step.pairs, Recording::Full);
     BrowserState *window = m_hooks.activeWindow ? m_hooks.activeWindow() : nullptr;
     if (!window) {
         m_waitingSteps.append(step);

@@ -6,6 +6,7 @@
 #include "Trash.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 
 namespace {
 
@@ -59,8 +61,12 @@ TEST(DisplayHelpers, DatesInLocalTimeAndNoneForTheDistantPast)
 TEST(DisplayHelpers, ADateTakesItsLongestFormThatFits)
 {
     const QDateTime date(QDate(2024, 3, 5), QTime(9, 7), Qt::LocalTime);
-    const QFontMetrics metrics(QGuiApplication::font());
-    const auto width = [&](const char *text) { return metrics.horizontalAdvance(QString::fromLatin1(text)); };
+    // A size that gives fractional advances: the width a text needs is its advance rounded
+    // up, never down.
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(9.3);
+    const QFontMetricsF metrics(font);
+    const auto width = [&](const char *text) { return int(std::ceil(metrics.horizontalAdvance(QString::fromLatin1(text)))); };
     const struct
     {
         int width;

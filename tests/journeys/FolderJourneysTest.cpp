@@ -21,8 +21,10 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
@@ -313,6 +315,45 @@ TEST_F(FolderJourney, AStatusIsToldAgainInTheLanguageSwitchedTo)
     ASSERT_TRUE(statusBecomes(nowhere)) << status().toStdString();
     uiLanguage.set("zh-Hans");
     EXPECT_TRUE(statusBecomes(QStringLiteral("路径不存在或不是文件夹"))) << status().toStdString();
+}
+
+// A language switch reaches every text the window shows of earlier work: the selected
+// file's kind, the undo button's step, the status of a trash and of its undo.
+TEST_F(FolderJourney, ASwitchRetellsTheSelectionTheUndoStepAndTheStatus)
+{
+    const QString docs = folder(QStringLiteral("Documents"));
+    TestSupport::writeFile(docs + QStringLiteral("/a.txt"), "a");
+    TestSupport::writeFile(docs + QStringLiteral("/b.txt"), "b");
+    launch({docs});
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    const auto undoText = [&] {
+        const auto *undo = qobject_cast<QAbstractButton *>(find(QStringLiteral("undoStep")));
+        return undo && undo->isVisible() ? undo->text() : QString();
+    };
+    const auto info = [&] {
+        const auto *label = qobject_cast<QLabel *>(find(QStringLiteral("singleInfo")));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+
+    click(rowCentre(QStringLiteral("a.txt")));
+    press(Qt::Key_Delete);
+    ASSERT_TRUE(statusBecomes(QStringLiteral("已移到废纸篓 1 项"))) << status().toStdString();
+    click(rowCentre(QStringLiteral("b.txt")));
+    ASSERT_TRUE(waitUntil([&] { return info().contains(han); })) << info().toStdString();
+    ASSERT_TRUE(undoText().contains(QStringLiteral("移到废纸篓"))) << undoText().toStdString();
+
+    uiLanguage.set("en");
+    EXPECT_TRUE(waitUntil([&] { return !info().isEmpty() && !info().contains(han); }))
+        << "the selected file's line stayed: " << info().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return undoText().contains(QStringLiteral("Move to Trash")); }))
+        << "the undo button stayed: " << undoText().toStdString();
+    EXPECT_TRUE(statusBecomes(QStringLiteral("Moved 1 item to the Trash"))) << status().toStdString();
+
+    press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(docs + QStringLiteral("/a.txt")); }));
+    ASSERT_TRUE(statusBecomes(QStringLiteral("Undone: Move to Trash"))) << status().toStdString();
+    uiLanguage.set("zh-Hans");
+    EXPECT_TRUE(statusBecomes(QStringLiteral("已撤销：移到废纸篓"))) << status().toStdString();
 }
 
 // A rename in a folder shared with AI clients is written down for them; when their

@@ -143,6 +143,39 @@ protected:
         return false;
     }
 
+    // Turns the wheel sideways over `table` by `notches` (positive: towards the left).
+    static void turnWheel(QTableView *table, int notches)
+    {
+        const QPoint at = table->viewport()->rect().center();
+        QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(120 * notches, 0),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(table->viewport(), &wheel);
+        settle();
+    }
+
+    // From the far left to the far right, one notch at a time: no date is drawn past the
+    // edge of the view, where it would be cut into a fragment that reads as another date
+    // ("2026-12-1", "2026-").
+    static void expectNoDateCutByTheEdges(QTableView *table)
+    {
+        QScrollBar *bar = table->horizontalScrollBar();
+        for (int turn = 0; turn < 100 && bar->value() > bar->minimum(); ++turn)
+            turnWheel(table, 1);
+        for (int turn = 0; turn < 100; ++turn) {
+            const QRect view = table->viewport()->rect();
+            for (const Shots::PaintedText &text : Shots::paintedTexts(table->viewport())) {
+                const QModelIndex cell = table->indexAt(text.rect.center());
+                if (cell.column() != FileListModel::DateColumn)
+                    continue;
+                EXPECT_TRUE(view.adjusted(-1, 0, 1, 0).contains(text.rect))
+                    << "date " << text.text.toStdString() << " drawn past the edge at scroll " << bar->value();
+            }
+            if (bar->value() >= bar->maximum())
+                break;
+            turnWheel(table, -1);
+        }
+    }
+
     // What each visible row paints in `column`, by row, once the column is scrolled into view.
     static QMap<int, QString> paintedColumn(QTableView *table, int column)
     {
@@ -208,6 +241,7 @@ protected:
             EXPECT_TRUE(readable.contains(it.value()))
                 << "date " << dateStr(created).toStdString() << " shows as " << it.value().toStdString();
         }
+        expectNoDateCutByTheEdges(table);
         // A proposal's full text is its cell's tooltip.
         if (!table->isColumnHidden(FileListModel::SuggestionColumn)) {
             const QMap<int, QString> proposals = paintedColumn(table, FileListModel::SuggestionColumn);
@@ -220,8 +254,9 @@ protected:
                 ++withProposal;
                 EXPECT_FALSE(it.value().isEmpty());
                 // One that fits its column is shown whole.
-                if (table->fontMetrics().horizontalAdvance(proposal) + 16 <= table->columnWidth(cell.column()))
+                if (table->fontMetrics().horizontalAdvance(proposal) + 16 <= table->columnWidth(cell.column())) {
                     EXPECT_EQ(it.value(), proposal);
+                }
                 const QPoint at = table->viewport()->mapToGlobal(table->visualRect(cell).center());
                 EXPECT_EQ(toolTipAt(at), proposal) << "the tooltip of " << it.value().toStdString();
             }

@@ -5,6 +5,7 @@
 #include "ActionPaneModel.h"
 #include "BrowserState.h"
 #include "DisplayHelpers.h"
+#include "FileLister.h"
 #include "ItemNameLabel.h"
 #include "Localization.h"
 #include "ModelSetupCard.h"
@@ -132,7 +133,7 @@ void SingleItemView::setItem(const FileItem &item)
 void SingleItemView::applyTexts()
 {
     m_name->setText(m_item.name);
-    QString info = m_item.kind;
+    QString info = FileLister::kindShown(m_item);
     if (!m_item.isDir)
         info += separator + sizeStr(m_item.size);
     // The file's own date as naming reads it: a copy's creation is the day it arrived, so

@@ -194,7 +194,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         break;
     case KindColumn:
         if (role == Qt::DisplayRole) // in the language shown now, whichever the listing was read in
-            return item.isBrokenLink ? FileLister::brokenLinkKind() : FileLister::kindOf(item.path, item.isDir);
+            return FileLister::kindShown(item);
         break;
     case DateColumn:
         if (role == Qt::DisplayRole)
