@@ -24,12 +24,15 @@ constexpr Clue clues[] = {
     {Meaning::subtotal, uR"(\bSub[- ]?\s?total\b|小计)"},
     {Meaning::subtotal, uR"(\b(?:excl\w*|exclusive|ex\.?\s+(?:gst|vat|tax)|before\s+(?:tax|gst|vat|sst)|w/o\s+(?:gst|vat|tax))\b)"},
     {Meaning::subtotal, uR"(\bNet\s+(?:Amount|Value|Sales)\b|不含税)"},
+    {Meaning::subtotal, uR"(\bNetto(?:betrag|summe)?\b|\bZwischensumme\b|\bexkl\w*)"},
 
     {Meaning::tax, uR"(\b(?:gst|sst|vat|tax|mwst|ust)\b|税额)"},
+    {Meaning::tax, uR"(\b(?:Umsatz|Mehrwert)steuer\b)"},
 
     {Meaning::taxLine, uR"(^\W*(?:[a-z]+[ \t]+)?(?:gst|sst|vat|tax|mwst|ust)\b|^\W*税额)"},
 
     {Meaning::taxIncluded, uR"(\b(?:incl\w*|inclusive|inc\.|includes|with\s+(?:gst|vat|tax))|价税合计|含税)"},
+    {Meaning::taxIncluded, uR"(\binkl\w*|\bbrutto\b)"},
 
     {Meaning::discount, uR"(\b(?:discount|disc\.?|savings?|saved|voucher|coupon|promo\w*|rebate|markdown)\b)"},
     {Meaning::discount, uR"(折扣|优惠|减免)"},
@@ -42,6 +45,14 @@ constexpr Clue clues[] = {
     {Meaning::change, uR"(\bchange\b|找零|找赎)"},
 
     {Meaning::rounding, uR"(\bRound(?:ing|ed)?\b|\bAdj(?:ustment)?\b)"},
+
+    {Meaning::total, uR"(\b(?:Gesamt|Rechnungs|Brutto|End|Zahl)betrag\b)"},
+    {Meaning::total, uR"(\b(?:Gesamt|Brutto|End)summe\b|\bSumme\s+brutto\b)"},
+    {Meaning::total, uR"(\bzu\s+zahlen(?:der\s+Betrag)?\b)"},
+
+    // The label and the currency's code or sign after it.
+    {Meaning::currency, uR"(\b(?:Währung|Currency|Devise)\b[ \t]*[:：]?[ \t]*(?:(?-i:[A-Z]{3})\b|[€$£¥]))"},
+    {Meaning::currency, uR"((?:币种|货币)[ \t]*[:：]?[ \t]*(?:(?-i:[A-Z]{3})\b|人民币|[€$£¥￥]))"},
     // Meaning::identifier: the labels of numbers (NumberLabels).
 };
 

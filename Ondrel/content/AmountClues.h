@@ -21,6 +21,9 @@ enum class Meaning {
     tendered,    // what the customer handed over: cash, card
     change,      // the change given back
     rounding,    // the till's rounding adjustment
+    total,       // a label only a document's total carries ("Gesamtbetrag", "Zu zahlen"),
+                 // beside the English and Chinese ones of ContentPatterns' totalLabelDue
+    currency,    // a field naming the currency the document counts in ("Währung EUR")
     identifier,  // a number that is no money: a phone, an order, a reference (NumberLabels)
 };
 

@@ -259,6 +259,25 @@ bool partByWordsBefore(const QString &text, qsizetype labelStart)
            || AmountClues::says(before, Meaning::subtotal);
 }
 
+// Whether the rest of a total's label up to its figure makes it a part: "Total Sales
+// (Excluding GST)", "Total GST" and "TOTAL INCLUDES 6% GST 0.53" label the amount before
+// tax or the tax itself, as do "Gesamtbetrag netto" and "Summe MwSt"; "Total incl. VAT"
+// and "Gesamtbetrag brutto" label the total.
+bool restOfLabelSaysPart(const QString &text, qsizetype end)
+{
+    static const Rx::Pattern beforeTax(
+        QStringLiteral(R"(\b(?:excl\w*|exclusive|ex\.?\s+(?:gst|vat|tax)|before\s+(?:tax|gst|vat|sst)|w/o)\b|^\W*(?:gst|sst|vat|tax|includes)\b)"),
+        Rx::CaseInsensitive);
+    qsizetype stop = end;
+    while (stop < text.size() && stop < end + 40 && text[stop] != u'\n' && !text[stop].isDigit())
+        ++stop;
+    const QString rest = text.mid(end, stop - end);
+    if (Rx::matches(beforeTax, rest))
+        return true;
+    return !AmountClues::says(rest, Meaning::taxIncluded)
+           && (AmountClues::says(rest, Meaning::subtotal) || AmountClues::says(rest, Meaning::taxLine));
+}
+
 // Whether a "Total" stands for a part of the total (a subtotal, a net or tax line, a
 // count, an amount still owed) rather than the total itself.
 bool partOfTotal(const QString &text, qsizetype start, qsizetype end)
@@ -270,15 +289,7 @@ bool partOfTotal(const QString &text, qsizetype start, qsizetype end)
         return true;
     if (partByWordsBefore(text, start) || AmountClues::says(lineAround(text, start), Meaning::owed))
         return true;
-    // The rest of the label up to its figure: "Total Sales (Excluding GST)", "Total GST",
-    // "TOTAL INCLUDES 6% GST 0.53" label the amount before tax or the tax itself.
-    static const Rx::Pattern beforeTax(
-        QStringLiteral(R"(\b(?:excl\w*|exclusive|ex\.?\s+(?:gst|vat|tax)|before\s+(?:tax|gst|vat|sst)|w/o)\b|^\W*(?:gst|sst|vat|tax|includes)\b)"),
-        Rx::CaseInsensitive);
-    qsizetype stop = end;
-    while (stop < text.size() && stop < end + 40 && text[stop] != u'\n' && !text[stop].isDigit())
-        ++stop;
-    if (Rx::matches(beforeTax, text.mid(end, stop - end)))
+    if (restOfLabelSaysPart(text, end))
         return true;
     // A breakdown by tax rate ("Total 6% supplies", "Total @% supplies", "Total Q% supplies").
     static const Rx::Pattern rate(QStringLiteral(R"(^[ \t]*\S{0,3}[ \t]*[%&][ \t]|\bsuppl)"), Rx::CaseInsensitive);
@@ -317,13 +328,37 @@ QList<std::pair<qsizetype, qsizetype>> labelsOfTier(const Rx::Pattern &tier, con
     return labels;
 }
 
+// A row of an invoice's items: it opens with a position or a quantity ("1 Beratung 2
+// 80,00 € 160,00 €", "2 x Coffee 3.50 7.00"), prints two money figures or more (the unit
+// price and the row's amount) and no label of a total or of a part of one. Its figures
+// are never the document's total.
+bool isLineItem(const QString &line)
+{
+    static const Rx::Pattern opensWithCount(QStringLiteral(R"(^[ \t]*(?:Pos\.?[ \t]*)?[0-9]{1,4}[.)]?[ \t]+\S)"),
+                                            Rx::CaseInsensitive);
+    if (!Rx::matches(opensWithCount, line))
+        return false;
+    int figures = 0;
+    Rx::Matcher money(ContentPatterns::get(Id::amountDecimals), line);
+    while (figures < 2 && money.find())
+        ++figures;
+    if (figures < 2)
+        return false;
+    const bool labelled = Rx::matches(ContentPatterns::get(Id::totalLabelDue), line)
+                          || Rx::matches(ContentPatterns::get(Id::totalLabelPlain), line)
+                          || AmountClues::says(line, Meaning::total) || AmountClues::says(line, Meaning::subtotal);
+    return !labelled;
+}
+
 // The figure a label at [start, end) labels: on its line, in the next cell, or below it in
-// its column; none when no value stands there.
+// its column (unless that is a row of the items); none when no value stands there.
 Figure labelledValue(const QString &text, qsizetype start, qsizetype end, const QString &document)
 {
     const qsizetype newline = text.indexOf(u'\n', end);
     const qsizetype lineEnd = newline < 0 ? text.size() : newline;
     for (const TextLayout::Span &span : TextLayout::valueSpans(text, start, end)) {
+        if (span.start > lineEnd && isLineItem(lineAround(text, span.start)))
+            continue;
         const Figure value = valueAt(text.mid(span.start, span.end - span.start), document);
         if (value.value.isEmpty())
             continue;
@@ -341,20 +376,28 @@ struct Candidate
     Tier tier = plain;
 };
 
+// The labels of one tier of totals.
+struct LabelTier
+{
+    const Rx::Pattern &labels;
+    Candidate::Tier tier;
+};
+
 // The figures of the labels of several tiers, the most telling first: labels only a total
-// carries in text order, the others from the last. At most `limit` of them.
-QList<Candidate> labelledCandidates(const QString &text, std::initializer_list<Id> tiers,
+// carries in text order, the others from the last. At most `limit` of them. A label only
+// totals carry still names a part by the words beside it ("Gesamtbetrag netto").
+QList<Candidate> labelledCandidates(const QString &text, std::initializer_list<LabelTier> tiers,
                                     const QString &document, qsizetype limit)
 {
     QList<Candidate> found;
-    for (Id id : tiers) {
-        const Candidate::Tier tier = id == Id::totalLabelDue      ? Candidate::totalsOnly
-                                     : id == Id::totalLabelAmount ? Candidate::amountColumn
-                                                                  : Candidate::plain;
-        for (const auto &[start, end] : labelsOfTier(ContentPatterns::get(id), text, tier != Candidate::totalsOnly)) {
+    for (const auto &[labels, tier] : tiers) {
+        for (const auto &[start, end] : labelsOfTier(labels, text, tier != Candidate::totalsOnly)) {
             if (found.size() >= limit)
                 return found;
-            if (tier != Candidate::totalsOnly && partOfTotal(text, start, end))
+            const bool part = tier == Candidate::totalsOnly
+                                  ? restOfLabelSaysPart(text, end) || partByWordsBefore(text, start)
+                                  : partOfTotal(text, start, end);
+            if (part)
                 continue;
             const Figure value = labelledValue(text, start, end, document);
             if (!value.value.isEmpty())
@@ -628,7 +671,10 @@ QList<LabelledFigure> labelledFigures(const QString &figures)
             found << LabelledFigure{onLine, end, newline < 0 ? figures.size() : newline, totalsOnly, settled};
             return;
         }
+        const qsizetype lineEnd = figures.indexOf(u'\n', end);
         for (const TextLayout::Span &span : TextLayout::valueSpans(figures, start, end)) {
+            if (lineEnd >= 0 && span.start > lineEnd && isLineItem(lineAround(figures, span.start)))
+                continue;
             const Figure value = valueAt(figures.mid(span.start, span.end - span.start), figures);
             if (value.value.isEmpty())
                 continue;
@@ -638,10 +684,13 @@ QList<LabelledFigure> labelledFigures(const QString &figures)
     };
     for (const auto &[start, end] : settledLabels(figures))
         add(start, end, true, true);
-    const Rx::Pattern *tiers[] = {&ContentPatterns::get(Id::totalLabelDue), &recognisedTotalLabel(),
-                                  &ContentPatterns::get(Id::totalLabelAmount)};
-    for (const Rx::Pattern *tier : tiers) {
-        const bool totalsOnly = tier == tiers[0];
+    const std::pair<const Rx::Pattern *, bool> tiers[] = {
+        {&ContentPatterns::get(Id::totalLabelDue), true},
+        {&AmountClues::pattern(Meaning::total), true},
+        {&recognisedTotalLabel(), false},
+        {&ContentPatterns::get(Id::totalLabelAmount), false},
+    };
+    for (const auto &[tier, totalsOnly] : tiers) {
         for (const auto &[start, end] : labelsOfTier(*tier, figures, !totalsOnly)) {
             if (!partOfTotal(figures, start, end))
                 add(start, end, totalsOnly, false);
@@ -729,7 +778,12 @@ std::optional<QString> labelledDocumentTotal(const QString &text)
         if (!value.value.isEmpty())
             candidates << Candidate{value, text.mid(start, end - start).simplified().toLower(), Candidate::settled};
     }
-    candidates << labelledCandidates(text, {Id::totalLabelDue, Id::totalLabelPlain, Id::totalLabelAmount}, text, 12);
+    candidates << labelledCandidates(text,
+                                     {{ContentPatterns::get(Id::totalLabelDue), Candidate::totalsOnly},
+                                      {AmountClues::pattern(Meaning::total), Candidate::totalsOnly},
+                                      {ContentPatterns::get(Id::totalLabelPlain), Candidate::plain},
+                                      {ContentPatterns::get(Id::totalLabelAmount), Candidate::amountColumn}},
+                                     text, 12);
     if (candidates.isEmpty())
         return std::nullopt;
     const Page page = readPage(text);
@@ -762,7 +816,9 @@ QString chineseTotal(const QString &folded)
         if (g && g->size() >= 2)
             return inferCurrency(folded) + tidyNumber((*g)[1], false);
     }
-    return labelledCandidates(folded, {Id::totalLabelChinese}, folded, 1).value(0).figure.value;
+    return labelledCandidates(folded, {{ContentPatterns::get(Id::totalLabelChinese), Candidate::plain}}, folded, 1)
+        .value(0)
+        .figure.value;
 }
 
 // The ISO 4217 code of a currency other than the four with signs of their own, as a
@@ -823,12 +879,12 @@ QString amount(const QString &text, const QString &pagesRead)
     if (const auto total = labelledDocumentTotal(pagesRead.isEmpty() ? figures : figuresText(pagesRead)))
         return *total;
     // Else the first signed amount, then the first figure with a currency code, that is
-    // money and no discount or amount still owed.
+    // money and no discount, amount still owed or figure of a row of the items.
     const auto paidAmount = [&](const QString &written, qsizetype start) {
         const QString line = lineAround(figures, start);
         const bool negative = start > 0 && figures[start - 1] == u'-';
         return !negative && moneyShaped(written, line) && !AmountClues::says(line, Meaning::discount)
-               && !AmountClues::says(line, Meaning::owed);
+               && !AmountClues::says(line, Meaning::owed) && !isLineItem(line);
     };
     const struct
     {

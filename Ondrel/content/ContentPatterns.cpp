@@ -1,5 +1,7 @@
 #include "ContentPatterns.h"
 
+#include "NameClues.h"
+
 #include <QElapsedTimer>
 
 #include <array>
@@ -65,7 +67,7 @@ constexpr Fixed fixedTable[] = {
     {Id::totalLabelDue, "amount.labelDue",
      uR"(\b(?:Total\s+(?:Due|Amount(?:\s+Due)?|Paid|Payable|to\s+Pay|Gross|(?:incl\.?|including)\s+(?:VAT|tax))|Amount\s+(?:Due|Paid|Payable)|Balance\s+Due|Grand\s+Total|Order\s+Total|Invoice\s+Total|Gross\s+Total)\b|价税合计|实(?:付款|付金额|付|收)|应付(?:金额)?|总(?:计|金额)|合计金额|支付金额|交易金额|付款金额)",
      CaseInsensitive},
-    {Id::totalLabelPlain, "amount.labelPlain", uR"(\bTotal\b|合计)", CaseInsensitive},
+    {Id::totalLabelPlain, "amount.labelPlain", uR"(\bTotal\b|\bSumme\b|合计)", CaseInsensitive},
     {Id::totalLabelAmount, "amount.labelAmount", uR"(\bAmount\b|金额)", CaseInsensitive},
     // What makes a "Total" a part: a subtotal, a net or tax line, a count.
     {Id::totalLabelExcluded, "amount.labelExcluded",
@@ -177,6 +179,12 @@ constexpr Fixed fixedTable[] = {
      NoOptions},
     {Id::sellerByRole, "party.sellerByRole",
      uR"((?:销售方|销方|卖方|销货单位|收款单位|收款方|开票单位)(?:名称|信息)?(?:（盖章）|\(盖章\))?[ \t]*[：:]?[ \t]*(?:名称[ \t]*[：:])?[ \t]*([\u4e00-\u9fa5][\u4e00-\u9fa5A-Za-z0-9（）()·&]{3,39}))",
+     NoOptions},
+    // A Japanese company: its legal form before or after its name ("株式会社サクラ工房",
+    // "ミナト企画株式会社"). The name is written in kanji, katakana and Latin letters; a
+    // hiragana particle or a blank ends it.
+    {Id::japaneseCompany, "party.japaneseCompany",
+     uR"((?:株式会社|有限会社|合同会社)[ \t\x{3000}]?[\x{30A0}-\x{30FF}\x{4E00}-\x{9FFF}\x{3005}A-Za-z0-9&＆]{1,24}|[\x{30A0}-\x{30FF}\x{4E00}-\x{9FFF}\x{3005}A-Za-z0-9&＆]{1,24}?[ \t\x{3000}]?(?:株式会社|有限会社|合同会社))",
      NoOptions},
     {Id::institutionSentenceStart, "institution.sentenceStart",
      uR"(^(?:the|your|our|this|that|new|total|please|thank|dear|all)\b)", CaseInsensitive},
@@ -607,25 +615,13 @@ QString institutionAnywhere(const QString &tail)
 
 const QStringList &buyerAnchors()
 {
-    static const QStringList anchors{
-        QStringLiteral(R"(Bill\s+To)"),    QStringLiteral(R"(Billed\s+To)"),
-        QStringLiteral(R"(Sold\s+To)"),    QStringLiteral(R"(Invoice\s+To)"),
-        QStringLiteral("Customer"),        QStringLiteral("Client"),
-        QStringLiteral("Buyer"),           QStringLiteral(R"(Ship\s+To)"),
-        QStringLiteral(R"(Deliver\s+To)"), QStringLiteral("ATTN"),
-        QStringLiteral("Attention")};
+    static const QStringList anchors = NameClues::partyLabels(NameClues::Role::addressee);
     return anchors;
 }
 
 const QStringList &sellerAnchors()
 {
-    static const QStringList anchors{
-        QStringLiteral(R"(Sold\s+By)"), QStringLiteral(R"(Bill\s+From)"),
-        QStringLiteral(R"(Remit\s+To)"), QStringLiteral("Vendor"),
-        QStringLiteral("Merchant"),      QStringLiteral("Seller"),
-        QStringLiteral("Supplier"),
-        // "From" only as a label at the start of a line, never in a sentence.
-        QStringLiteral(R"((?<![^\n])From(?=[ \t]*(?:[:：]|\n|$)))")};
+    static const QStringList anchors = NameClues::partyLabels(NameClues::Role::sender);
     return anchors;
 }
 

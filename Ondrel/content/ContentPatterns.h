@@ -65,6 +65,7 @@ enum class Id {
     letterheadName,
     buyerByRole,
     sellerByRole,
+    japaneseCompany,
     institutionSentenceStart,
     institutionAddress,
     // Scenario detection: file names
@@ -187,7 +188,8 @@ QString lineAfterAnchor(const QString &anchor);
 QString institutionOnLine(const QString &tail);
 QString institutionAnywhere(const QString &tail);
 
-// Labels before the buyer's and the seller's name on English invoices.
+// Labels before the buyer's and the seller's name on English and German invoices: the
+// addressee's and the sender's rows of NameClues' party table.
 const QStringList &buyerAnchors();
 const QStringList &sellerAnchors();
 // Tails that end the names of banks, and of carriers and hotels.

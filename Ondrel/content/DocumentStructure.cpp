@@ -1,7 +1,10 @@
 #include "DocumentStructure.h"
 
+#include "AmountClues.h"
 #include "ContentPatterns.h"
 #include "Keywords.h"
+#include "NameClues.h"
+#include "NumberLabels.h"
 #include "ScenarioDetection.h"
 #include "ScenarioDetector.h"
 #include "TextUtil.h"
@@ -126,6 +129,40 @@ bool titleShaped(const QString &line)
     return letter && !ScenarioDetector::slug(line).isEmpty();
 }
 
+// A field of a form or an invoice, never a title: an amount, a part of one or a tax rate
+// under its label ("Subtotal 480.00", "Nettobetrag gl. 19 % MwSt"), a label and a sum of
+// money ("ご請求金額 ¥55,000"), the currency ("Währung EUR"), a number and its label alone
+// ("Steuernummer 12/345/67890"), a party under its role's label ("Kunde: Beta Handel
+// GmbH"), or the addressee's name and honorific ("株式会社ミナト企画御中").
+bool isFieldLine(const QString &line)
+{
+    using AmountClues::Meaning;
+    using NameClues::Role;
+    static const Rx::Pattern moneyAtEnd(
+        QStringLiteral(R"((?:[¥￥$€£][ \t]?[0-9][0-9.,]*|[0-9][0-9.,]*[ \t]?(?:[¥￥$€£円元]|(?-i:EUR|USD|GBP|CNY|JPY)\b))[ \t]*$)"),
+        Rx::NoOptions);
+    if (Rx::matches(moneyAtEnd, line))
+        return true;
+    static const Rx::Pattern partyCaption(QStringLiteral(R"(^[ \t]*(?:)") + NameClues::partyPatternOf(Role::addressee)
+                                              + u'|' + NameClues::partyPatternOf(Role::sender)
+                                              + QStringLiteral(R"()[ \t]*[:：])"),
+                                          Rx::CaseInsensitive);
+    if (matches(Id::labelLine, line) && Rx::matches(partyCaption, line))
+        return true;
+    const bool amountLabel = AmountClues::says(line, Meaning::subtotal) || AmountClues::says(line, Meaning::tax)
+                             || AmountClues::says(line, Meaning::total) || AmountClues::says(line, Meaning::paid)
+                             || matches(Id::totalLabelDue, line) || matches(Id::totalLabelPlain, line);
+    static const Rx::Pattern rate(QStringLiteral(R"([0-9][ \t]?%)"), Rx::NoOptions);
+    if (amountLabel && (Rx::matches(rate, line) || matches(Id::amountDecimals, line)))
+        return true;
+    if (AmountClues::says(line, Meaning::currency))
+        return true;
+    static const Rx::Pattern labelledNumber(QStringLiteral(R"(^\W*)") + NumberLabels::labelPattern()
+                                                + QStringLiteral(R"([ \t]*[:：.#]{0,2}[ \t]*(?-i:(?=[^a-z]*[0-9])[0-9A-Z/._ -]+)$)"),
+                                            Rx::CaseInsensitive);
+    return Rx::matches(labelledNumber, line) || ScenarioDetector::namesAnAddressee(line);
+}
+
 // A title that names a guide, a how-to or a template, in its words or in the note after
 // it. A label line ("Tips: 2.00") or a single word is no such title.
 bool namesAGuide(const QString &title)
@@ -157,13 +194,13 @@ QString title(const QString &page)
     // A line that names the document, below at most two lines that may stand above it.
     for (qsizetype i = 0; i < std::min<qsizetype>(3, lines.size()); ++i) {
         const QString candidate = titleFrom(lines, i);
-        if (namesItself(candidate) && !ScenarioDetector::slug(candidate).isEmpty())
+        if (namesItself(candidate) && !isFieldLine(candidate) && !ScenarioDetector::slug(candidate).isEmpty())
             return candidate;
         if (!mayStandAboveTitle(lines[i]))
             break;
     }
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (titleShaped(lines[i]))
+        if (titleShaped(lines[i]) && !isFieldLine(lines[i]))
             return titleFrom(lines, i);
     }
     return QString();

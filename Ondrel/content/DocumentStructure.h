@@ -23,8 +23,9 @@ QString headingText(const QString &line);
 // The title a page carries. A line that names what the document is (a report, a policy,
 // a notice, a manual, 通知, 办法…) among the first three lines wins over a letterhead, a
 // person's name or a series line above it; a title set over two lines is read whole.
-// Otherwise the first line of 4 to 34 characters that does not end like a sentence.
-// Empty when there is none.
+// Otherwise the first line of 4 to 34 characters that does not end like a sentence. A
+// field line (an amount or a tax rate under its label, the currency, a labelled number,
+// the addressee before its honorific) is never a title. Empty when there is none.
 QString title(const QString &page);
 
 // The genre the title names (a guide or a template also by the note after its title,

@@ -53,6 +53,13 @@ QString blanked(const QString &text)
     std::vector<bool> imprint(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         imprint[i] = isImprint(lines[i].trimmed(), Reach::alone);
+    // A caption that ends its line ("Geschäftsführer:") has its value on the next one: a
+    // director's name left behind would read as a name of the page's own.
+    for (qsizetype i = lines.size() - 2; i >= 0; --i) {
+        const QString line = lines[i].trimmed();
+        if (imprint[i] && (line.endsWith(u':') || line.endsWith(u'：')))
+            imprint[i + 1] = true;
+    }
     // Lines near one of them, up to two lines away, when they read like its companions.
     constexpr qsizetype reach = 2;
     std::vector<bool> beside(lines.size());

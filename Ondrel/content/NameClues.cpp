@@ -2,8 +2,9 @@
 
 #include "NumberLabels.h"
 
-
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace NameClues {
 
@@ -100,6 +101,95 @@ QList<PeriodHit> periodsIn(const QString &text)
     }
     std::sort(hits.begin(), hits.end(), [](const PeriodHit &a, const PeriodHit &b) { return a.start < b.start; });
     return hits;
+}
+
+const QList<PartyClue> &partyClues()
+{
+    // Sender and addressee rows are read as the labels before a name ("Seller: …", "Bill
+    // To" over a block of lines), each between word boundaries, in this order.
+    static const QList<PartyClue> rows{
+        {Role::sender, uR"(Sold\s+By)", "Sold By: Harrow & Finch Ltd"},
+        {Role::sender, uR"(Bill\s+From)", "Bill From: Harrow & Finch Ltd"},
+        {Role::sender, uR"(Remit\s+To)", "Remit To: Harrow & Finch Ltd"},
+        {Role::sender, uR"(Vendor)", "Vendor: Harrow & Finch Ltd"},
+        {Role::sender, uR"(Merchant)", "Merchant: Corner Deli Ltd"},
+        {Role::sender, uR"(Seller)", "Seller: Harrow & Finch Ltd"},
+        {Role::sender, uR"(Supplier)", "Supplier: Harrow & Finch Ltd"},
+        // "From" only as a label at the start of a line, never in a sentence.
+        {Role::sender, uR"((?<![^\n])From(?=[ \t]*(?:[:：]|\n|$)))", "From: Harrow & Finch Ltd"},
+        {Role::sender, uR"(Verkäufer(?:in)?)", "Verkäufer: Nordlicht Software GmbH"},
+        {Role::sender, uR"(Rechnungssteller(?:in)?)", "Rechnungssteller: Nordlicht Software GmbH"},
+        {Role::sender, uR"(Lieferant)", "Lieferant: Nordlicht Software GmbH"},
+
+        {Role::addressee, uR"(Bill\s+To)", "Bill To: Orchid Dental Group LLC"},
+        {Role::addressee, uR"(Billed\s+To)", "Billed To: Orchid Dental Group LLC"},
+        {Role::addressee, uR"(Sold\s+To)", "Sold To: Contoso Pharmacy Ltd"},
+        {Role::addressee, uR"(Invoice\s+To)", "Invoice To: Contoso Pharmacy Ltd"},
+        {Role::addressee, uR"(Customer)", "Customer: Contoso Pharmacy Ltd"},
+        {Role::addressee, uR"(Client)", "Client: Contoso Pharmacy Ltd"},
+        {Role::addressee, uR"(Buyer)", "Buyer: Contoso Pharmacy Ltd"},
+        {Role::addressee, uR"(Ship\s+To)", "Ship To: Initech LLC"},
+        {Role::addressee, uR"(Deliver\s+To)", "Deliver To: Initech LLC"},
+        {Role::addressee, uR"(ATTN)", "ATTN: Accounts Payable"},
+        {Role::addressee, uR"(Attention)", "Attention: Accounts Payable"},
+        // "To" only as a label at the start of a line.
+        {Role::addressee, uR"((?<![^\n])To(?=[ \t]*(?:[:：]|\n|$)))", "To: Beta Handel GmbH"},
+        {Role::addressee, uR"(Kunde)", "Kunde: Beta Handel GmbH"},
+        {Role::addressee, uR"(Rechnungsempfänger(?:in)?)", "Rechnungsempfänger: Beta Handel GmbH"},
+        {Role::addressee, uR"(Leistungsempfänger(?:in)?)", "Leistungsempfänger: Beta Handel GmbH"},
+        {Role::addressee, uR"(Käufer(?:in)?)", "Käufer: Beta Handel GmbH"},
+        {Role::addressee, uR"(Lieferanschrift)", "Lieferanschrift: Beta Handel GmbH"},
+        {Role::addressee, uR"(z\.[ \t]?Hd)", "z. Hd. Frau Berg"},
+
+        // Right after the addressee's name, with or without a blank between.
+        {Role::honorific, uR"(御中)", "株式会社ミナト企画 御中"},
+        {Role::honorific, uR"(様)", "山田太郎 様"},
+        {Role::honorific, uR"(殿)", "総務部長殿"},
+
+        // Read as a caption: followed by a colon or ending its line. An owner ("Inhaber")
+        // is no director: a sole trader's name is the issuer's own.
+        {Role::director, uR"(Geschäftsführ(?:er(?:in)?|ung))", "Geschäftsführer: Max Mustermann"},
+        {Role::director, uR"(Managing\s+Directors?)", "Managing Director: Jane Holt"},
+        {Role::director, uR"(Directors?)", "Directors: Jane Holt, Sam Reed"},
+        {Role::director, uR"(CEO|Chief\s+Executive(?:\s+Officer)?)", "CEO: Jane Holt"},
+        {Role::director, uR"(Vorstand(?:svorsitzende[rn]?)?)", "Vorstand: Dr. Erika Berg"},
+        {Role::director, uR"(Aufsichtsrat(?:svorsitzende[rn]?)?)", "Aufsichtsratsvorsitzender: Dr. Hans Weber"},
+
+        // The whole name is matched: 个人 alone or with the person's name after it.
+        {Role::person, uR"(个人(?:$|[ \t]*[(（]))", "个人(张伟)"},
+        {Role::person, uR"(Privat(?:person|kunde|kundin)\b)", "Privatperson"},
+    };
+    return rows;
+}
+
+QStringList partyLabels(Role role)
+{
+    QStringList labels;
+    for (const PartyClue &clue : partyClues()) {
+        if (clue.role == role)
+            labels << QString::fromUtf16(clue.label);
+    }
+    return labels;
+}
+
+QString partyPatternOf(Role role)
+{
+    QStringList rows = partyLabels(role);
+    for (QString &row : rows)
+        row = QStringLiteral("(?:") + row + u')';
+    return rows.join(u'|');
+}
+
+const Rx::Pattern &partyPattern(Role role)
+{
+    constexpr int roles = int(Role::person) + 1;
+    static const auto table = [] {
+        std::array<std::unique_ptr<Rx::Pattern>, roles> patterns;
+        for (int r = 0; r < roles; ++r)
+            patterns[r] = std::make_unique<Rx::Pattern>(partyPatternOf(Role(r)), Rx::CaseInsensitive);
+        return patterns;
+    }();
+    return *table[int(role)];
 }
 
 } // namespace NameClues

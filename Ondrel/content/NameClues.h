@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Rx.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -7,6 +9,8 @@
 // What parts of a file name mean, one row per clue, for reading what a current name says
 // (NameReading): the starts that cameras, phones, messengers, scanners and screenshot tools
 // give their files, and the periods people write ("Q3 2023", "FY2024", "2023-24", a year).
+// And the labels that say in which role a page names a party (the issuer, the addressee, a
+// director), for reading who issued a document (Parties).
 // A newcomer adds a clue by adding a row in NameClues.cpp.
 namespace NameClues {
 
@@ -50,5 +54,28 @@ struct PeriodHit
     qsizetype start = 0;
 };
 QList<PeriodHit> periodsIn(const QString &text);
+
+// The role a label (or a mark after a name) gives the name it stands beside.
+enum class Role {
+    sender,    // labels the issuer: "From", "Seller", "Verkäufer"
+    addressee, // labels the addressee: "Bill To", "Customer", "Kunde", "Rechnungsempfänger"
+    honorific, // follows the addressee's name: 御中, 様, 殿
+    director,  // labels a person who runs the issuer: "Geschäftsführer", "Managing Director"
+    person,    // opens the name of a private person: 个人, "Privatperson"
+};
+
+struct PartyClue
+{
+    Role role;
+    const char16_t *label; // a pattern fragment, matched ignoring case
+    const char *example;   // a line the row finds
+};
+const QList<PartyClue> &partyClues();
+
+// The rows of one role as written, in the table's order.
+QStringList partyLabels(Role role);
+// The rows of one role as one alternation, and compiled (ignoring case).
+QString partyPatternOf(Role role);
+const Rx::Pattern &partyPattern(Role role);
 
 } // namespace NameClues

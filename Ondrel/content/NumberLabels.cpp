@@ -37,6 +37,9 @@ const QList<Row> &rows()
         {uR"(\b(?:Invoice|Receipt|Order|Bill|Transaction|Voucher|Ticket)\b(?=[ \t]*[:：]))", "Invoice: 2024-03-1187"},
         // What a file's name numbers: "INV-0042", "PO-117", "Case 4471".
         {uR"(\b(?:Inv|PO|Quote|Booking|Policy|Claim|Case)\b\.?)", "PO 4500012345"},
+        // German compounds of "Nummer": "Rechnungsnummer", "Kundennummer", "Steuernummer".
+        {uR"(\b\p{L}*nummer\b)", "Steuernummer 12/345/67890"},
+        {uR"(\bUSt-?Id(?:Nr)?\b\.?)", "USt-IdNr. DE123456789"},
         {uR"(号码|编号|单号|账号|卡号|流水号|电话|手机)", "发票号码：04400123"},
     };
     return table;

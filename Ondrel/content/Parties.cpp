@@ -1,6 +1,7 @@
 #include "ContentPatterns.h"
 #include "DocumentStructure.h"
 #include "Localization.h"
+#include "NameClues.h"
 #include "ScenarioDetector.h"
 #include "TextLayout.h"
 #include "TextUtil.h"
@@ -12,6 +13,7 @@ namespace ScenarioDetector {
 namespace {
 
 using ContentPatterns::Id;
+using NameClues::Role;
 
 QString firstOf(const QStringList &list)
 {
@@ -86,8 +88,8 @@ bool inBuyerBlock(const QString &text, qsizetype at)
         Rx::Matcher match(*pattern, text);
         for (int occurrence = 0; occurrence < 4 && match.find(); ++occurrence) {
             const qsizetype label = match.start();
-            // "Customer No.", "Client ID": a field of the buyer, not the buyer's block.
-            static const Rx::Pattern field(QStringLiteral(R"(^[ \t]*(?:No\b|Number|ID\b|#|Ref|Code|Service|Care|Support))"),
+            // "Customer No.", "Client ID", "Kunde Nr.": a field of the buyer, not the buyer's block.
+            static const Rx::Pattern field(QStringLiteral(R"(^[ \t]*(?:No\b|Nr\b|Number|Nummer|ID\b|#|Ref|Code|Service|Care|Support))"),
                                            Rx::CaseInsensitive);
             if (at < label || Rx::matches(field, text.mid(match.end(), 16)))
                 continue;
@@ -110,6 +112,63 @@ bool inBuyerBlock(const QString &text, qsizetype at)
         }
     }
     return false;
+}
+
+// Whether the addressee's honorific (御中, 様, 殿) follows the name that ends at `end`.
+bool honorificAfter(const QString &text, qsizetype end)
+{
+    static const Rx::Pattern mark(QStringLiteral(R"(^[ \t\x{3000}]*(?:)")
+                                      + NameClues::partyPatternOf(Role::honorific) + u')',
+                                  Rx::NoOptions);
+    return Rx::matches(mark, text.mid(end, 8));
+}
+
+// Whether the name at `at` is the value of a director's caption ("Geschäftsführer:",
+// "Managing Director:"): the rest of its cell, the next cell, or the cell below it in its
+// column when the caption ends its cell.
+bool standsAsDirector(const QString &text, qsizetype at)
+{
+    static const Rx::Pattern caption(QStringLiteral(R"(\b(?:)") + NameClues::partyPatternOf(Role::director)
+                                         + QStringLiteral(R"()\b[ \t]*(?:[:：]|(?=\r?\n|$)))"),
+                                     Rx::CaseInsensitive);
+    Rx::Matcher match(caption, text);
+    for (int occurrence = 0; occurrence < 8 && match.find() && match.start() <= at; ++occurrence) {
+        for (const TextLayout::Span &span : TextLayout::valueSpans(text, match.start(), match.end())) {
+            // A caption beside it ("Geschäftsführer:   Bankverbindung:") holds no name.
+            if (isLabelText(text.mid(span.start, span.end - span.start)))
+                continue;
+            if (at >= span.start && at < span.end)
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+// Whether each place the page prints a name passes `test` (given where the name starts
+// and ends); false when the page does not print the name as written.
+template <typename Test>
+bool printedOnlyWhere(const QString &name, const QString &text, Test test)
+{
+    if (name.isEmpty())
+        return false;
+    qsizetype at = text.indexOf(name);
+    if (at < 0)
+        return false;
+    for (; at >= 0; at = text.indexOf(name, at + name.size())) {
+        if (!test(at, at + name.size()))
+            return false;
+    }
+    return true;
+}
+
+// Whether the page prints a name only in a role other than the issuer's: before the
+// addressee's honorific, or as a director.
+bool printedOnlyInOtherRoles(const QString &name, const QString &text)
+{
+    return printedOnlyWhere(name, text, [&](qsizetype start, qsizetype end) {
+        return honorificAfter(text, end) || standsAsDirector(text, start);
+    });
 }
 
 // A name written in two languages ("中国银行 Bank of China") in one: the Chinese part, or
@@ -268,12 +327,15 @@ Parties enParties(const QString &text)
         return parties;
     // Without a seller's label, the seller is the company of the letterhead: one that
     // stands before the buyer's block or among the first lines. A company named further
-    // down (a bank, a payment service, a carrier) is not the seller by its place.
-    // A company in a buyer's block (under "Bill To", "Ship To", "ATTN") is never the seller.
+    // down (a bank, a payment service, a carrier) is not the seller by its place. A company
+    // in a buyer's block (under "Bill To", "Ship To", "ATTN"), before the addressee's
+    // honorific or on a director's line is never the seller.
     const qsizetype head = buyerAt >= 0 ? std::max(buyerAt, letterheadEnd(text)) : letterheadEnd(text);
     for (const QString &name : enOrgs(text)) {
         const qsizetype at = text.indexOf(name);
-        if (sameParty(name, parties.buyer) || (at >= 0 && inBuyerBlock(text, at)))
+        if (sameParty(name, parties.buyer)
+            || (at >= 0 && (inBuyerBlock(text, at) || standsAsDirector(text, at)
+                            || honorificAfter(text, at + name.size()))))
             continue;
         if (at >= 0 && at < head)
             parties.seller = name;
@@ -282,7 +344,10 @@ Parties enParties(const QString &text)
     return parties;
 }
 
-Parties invoiceParties(const QString &text)
+namespace {
+
+// Buyer and seller by where and under which labels the page prints them.
+Parties partiesOnThePage(const QString &text)
 {
     // Names after the labels of their roles bind by the label, wherever they stand.
     const QString roleBuyer =
@@ -341,6 +406,122 @@ Parties invoiceParties(const QString &text)
         return Parties{buyer, L("中国铁路")};
     }
     return Parties{QString(), !list.isEmpty() ? list.first() : firstOf(c)};
+}
+
+// Whether a text is Japanese and names a Japanese company: kana, and a legal form.
+bool japaneseInvoice(const QString &text)
+{
+    static const Rx::Pattern kana(QStringLiteral(R"([\x{3040}-\x{30FF}])"), Rx::NoOptions);
+    return Rx::matches(kana, text) && Rx::matches(ContentPatterns::get(Id::japaneseCompany), text);
+}
+
+// Buyer and seller of a Japanese invoice: the company before the addressee's honorific
+// ("株式会社ミナト企画 御中") is the buyer; the first other company, wherever it stands (the
+// issuer often prints its name and seal at the bottom), the seller.
+Parties japaneseParties(const QString &text)
+{
+    static const Rx::Pattern honorificEnd(QStringLiteral("(?:") + NameClues::partyPatternOf(Role::honorific)
+                                              + QStringLiteral(")$"),
+                                          Rx::NoOptions);
+    QStringList addressees;
+    QStringList others;
+    Rx::Matcher match(ContentPatterns::get(Id::japaneseCompany), text);
+    for (int found = 0; found < 16 && match.find(); ++found) {
+        QString name = match.group(0).value_or(QString());
+        // The name's characters take in an honorific glued to it.
+        const qsizetype mark = Rx::indexIn(honorificEnd, name);
+        if (mark > 0)
+            name.truncate(mark);
+        name = cleanOrgName(name);
+        if (name.isEmpty() || standsAsDirector(text, match.start()))
+            continue;
+        (mark > 0 || honorificAfter(text, match.end()) ? addressees : others) << name;
+    }
+    Parties parties;
+    parties.buyer = addressees.value(0);
+    for (const QString &name : std::as_const(others)) {
+        const bool addressed = std::any_of(addressees.begin(), addressees.end(),
+                                           [&](const QString &a) { return sameParty(a, name); });
+        if (!addressed) {
+            parties.seller = name;
+            break;
+        }
+    }
+    return parties;
+}
+
+// The one company the page names besides `buyer`; none when it names none or several.
+QString soleOtherCompany(const QString &text, const QString &buyer)
+{
+    QStringList companies;
+    for (const QString &name : ContentPatterns::namesBeforeTaxNumber(text, 1) + ContentPatterns::namesWithOrgWord(text, 1)
+                                   + enOrgs(text)) {
+        if (isLabelText(name) || isPrivatePerson(name) || sameParty(name, buyer))
+            continue;
+        if (std::none_of(companies.begin(), companies.end(), [&](const QString &c) { return sameParty(c, name); }))
+            companies << name;
+    }
+    return companies.size() == 1 ? companies.first() : QString();
+}
+
+// The parties as their roles on the page allow. A private person is a buyer, never the
+// seller: where the seller found by its place is one, the parties trade places, or the
+// person is the buyer and the seller the one company the page names besides. A name the
+// page prints only before the addressee's honorific or as a director is no seller, and a
+// director no buyer.
+Parties inTheirRoles(Parties parties, const QString &text)
+{
+    if (isPrivatePerson(parties.seller)) {
+        if (!parties.buyer.isEmpty() && !isPrivatePerson(parties.buyer)) {
+            std::swap(parties.buyer, parties.seller);
+        } else {
+            parties.buyer = parties.seller;
+            parties.seller = soleOtherCompany(text, parties.buyer);
+        }
+    } else if (printedOnlyInOtherRoles(parties.seller, text)) {
+        parties.seller.clear();
+    }
+    if (printedOnlyWhere(parties.buyer, text, [&](qsizetype start, qsizetype) { return standsAsDirector(text, start); }))
+        parties.buyer.clear();
+    return parties;
+}
+
+} // namespace
+
+Parties invoiceParties(const QString &text)
+{
+    if (japaneseInvoice(text))
+        return japaneseParties(text);
+    return inTheirRoles(partiesOnThePage(text), text);
+}
+
+bool isPrivatePerson(const QString &name)
+{
+    static const Rx::Pattern person(QStringLiteral("^(?:") + NameClues::partyPatternOf(Role::person) + u')',
+                                    Rx::CaseInsensitive);
+    return !name.isEmpty() && Rx::matches(person, name.trimmed());
+}
+
+bool namesAnAddressee(const QString &line)
+{
+    static const Rx::Pattern honorificEnd(QStringLiteral(R"([ \t\x{3000}]*(?:)") + NameClues::partyPatternOf(Role::honorific)
+                                              + QStringLiteral(R"()[ \t\x{3000}]*$)"),
+                                          Rx::NoOptions);
+    const QString trimmed = line.trimmed();
+    const qsizetype mark = Rx::indexIn(honorificEnd, trimmed);
+    if (mark <= 0)
+        return false;
+    // The honorifics end other words too (仕様, 宮殿): they count after a blank or a company.
+    const QString name = trimmed.left(mark);
+    return trimmed[mark].isSpace() || trimmed[mark] == QChar(0x3000)
+           || Rx::matches(ContentPatterns::get(Id::japaneseCompany), name)
+           || !ContentPatterns::namesWithOrgWord(name, 1).isEmpty() || !enOrgs(name).isEmpty();
+}
+
+bool ruledOutAsIssuer(const QString &name, const QString &text)
+{
+    return isPrivatePerson(name) || printedOnlyInOtherRoles(name, text)
+           || printedOnlyWhere(name, text, [&](qsizetype start, qsizetype) { return inBuyerBlock(text, start); });
 }
 
 QString trimOrgSuffix(const QString &name)

@@ -994,9 +994,11 @@ ScenarioMatch invoice(const Context &c, const Signals &s)
     if (item.isEmpty() && railway)
         item = L("火车票");
 
-    // A shop's till names its customer (a person, a member), never a company it bills.
+    // A shop's till names its customer (a person, a member), never a company it bills; a
+    // private person buying is named as no company either.
     const bool till = s.tillReceipt || s.receiptTotal;
-    QString buyer = till && !s.invoiceStrong ? QString() : trimOrgSuffix(parties.buyer);
+    QString buyer = (till && !s.invoiceStrong) || isPrivatePerson(parties.buyer) ? QString()
+                                                                                 : trimOrgSuffix(parties.buyer);
     if (const auto region = Rx::groups(ContentPatterns::get(Id::buyerRegion), buyer);
         region && region->size() >= 2) {
         const QString rest = buyer.mid(region->at(1).size());
@@ -1016,9 +1018,13 @@ ScenarioMatch invoice(const Context &c, const Signals &s)
         m.groundedSlot = true;
     } else {
         const Answer answer = ask(c, Instruction::invoiceSeller());
-        seller = answer.value;
+        // An answer the page prints only as its addressee or a director is no seller; a
+        // director's line is read where the imprint was not blanked.
+        const bool otherRole = ruledOutAsIssuer(answer.value, c.text)
+                               || ruledOutAsIssuer(answer.value, readingText(c.original));
+        seller = otherRole ? QString() : answer.value;
         m.signalStrength = (total.isEmpty() ? 1 : 2) + datePoint;
-        m.groundedSlot = answer.grounded;
+        m.groundedSlot = answer.grounded && !otherRole;
     }
     m.conf = finalConfidence(c.quality, m.signalStrength, m.groundedSlot);
     m.base = joined({seller, item.isEmpty() ? L("发票") : item, buyer, total});

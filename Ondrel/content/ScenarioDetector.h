@@ -194,8 +194,17 @@ QString lineAfterAnchor(const QStringList &anchors, const QString &text);
 QStringList enOrgs(const QString &text);
 // Buyer and seller of an English invoice.
 Parties enParties(const QString &text);
-// Buyer and seller of a Chinese invoice (falling back to the English rules).
+// Buyer and seller of a Chinese or a Japanese invoice (falling back to the English rules),
+// as their roles on the page allow: a private person is never the seller, nor is a name
+// printed only before the addressee's honorific (御中, 様) or as a director.
 Parties invoiceParties(const QString &text);
+// A party that is a private person ("个人", "个人(张伟)", "Privatperson"), no company.
+bool isPrivatePerson(const QString &name);
+// Whether a line is the addressee's name and honorific: "株式会社ミナト企画御中", "山田太郎 様".
+bool namesAnAddressee(const QString &line);
+// Whether the page rules a name out as its issuer: a private person, or a name it prints
+// only before the addressee's honorific, as a director, or in a buyer's block.
+bool ruledOutAsIssuer(const QString &name, const QString &text);
 // A Chinese organisation name without its company-form suffix.
 QString trimOrgSuffix(const QString &name);
 // The name of an institution ending in `tail` (a pattern fragment matched ignoring case,

@@ -58,6 +58,8 @@ const QStringList &identifierLines()
         "Invoice: 2023-11-0457",
         "Case 51820",
         "订单编号：58812093",
+        "Kundennummer 44102",
+        "USt-IdNr. DE987654321",
     };
     return lines;
 }
@@ -76,15 +78,17 @@ TEST(ClueTables, AmountCluesEachRowFindsALineOfItsMeaning)
         {Meaning::paid, "paid", {"FINAL TOTAL 23.45", "Total after rounding 18.90"}},
         {Meaning::subtotal,
          "subtotal",
-         {"Sub Total 41.20", "小计 36.00", "Amount excl. VAT 100.00", "Net Sales 88.10", "不含税金额 250.00"}},
-        {Meaning::tax, "tax", {"Service tax 6% 2.10", "税额 13.65"}},
+         {"Sub Total 41.20", "小计 36.00", "Amount excl. VAT 100.00", "Net Sales 88.10", "不含税金额 250.00", "Nettobetrag 480,00 €"}},
+        {Meaning::tax, "tax", {"Service tax 6% 2.10", "税额 13.65", "Umsatzsteuer 19 % 91,20"}},
         {Meaning::taxLine, "taxLine", {"Total VAT 4.12", "税额 13.65"}},
-        {Meaning::taxIncluded, "taxIncluded", {"Total incl. GST 27.30", "价税合计 113.00"}},
+        {Meaning::taxIncluded, "taxIncluded", {"Total incl. GST 27.30", "价税合计 113.00", "Gesamtbetrag inkl. MwSt 571,04"}},
         {Meaning::discount, "discount", {"Member discount -3.00", "会员折扣 -5.00"}},
         {Meaning::owed, "owed", {"Balance outstanding 62.40", "欠款 300.00"}},
         {Meaning::tendered, "tendered", {"CASH 50.00", "Visa ****7731 19.95"}},
         {Meaning::change, "change", {"Change 4.05", "找零 2.00"}},
         {Meaning::rounding, "rounding", {"Rounding Adj -0.02"}},
+        {Meaning::total, "total", {"Gesamtbetrag 571,04 €", "Summe brutto 88,10", "Zu zahlen: 42,00 EUR"}},
+        {Meaning::currency, "currency", {"Währung EUR", "Currency: USD", "币种：人民币"}},
         {Meaning::identifier, "identifier", identifierLines()},
     };
     ASSERT_EQ(cases.size(), int(Meaning::identifier) + 1);
@@ -372,6 +376,16 @@ TEST(ClueTables, NameCluesEachMakerFindsAStemItWrites)
         const bool found = std::any_of(stems.begin(), stems.end(),
                                        [&](const QString &stem) { return maker.start.match(stem).hasMatch(); });
         EXPECT_TRUE(found) << where << " matches none of its " << stems.size() << " stems";
+    }
+}
+
+TEST(ClueTables, NameCluesEachPartyRowFindsItsExample)
+{
+    for (const NameClues::PartyClue &clue : NameClues::partyClues()) {
+        const QString label = QString::fromUtf16(clue.label);
+        const Rx::Pattern pattern(QStringLiteral("(?:") + label + u')', Rx::CaseInsensitive);
+        expectRowFinds("NameClues partyClues row " + text(label) + " on \"" + clue.example + "\"", pattern,
+                       {QString::fromUtf8(clue.example)});
     }
 }
 
