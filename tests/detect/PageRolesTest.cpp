@@ -84,7 +84,7 @@ TEST(PageRoles, APrivateBuyerGoesIntoNoName)
     const Pinned pinned;
     const ScenarioMatch m = detectText("发票.pdf", QString::fromUtf8(interleavedVatInvoice), "pdf-text");
     EXPECT_EQ(m.kind, ScenarioKind::invoice);
-    EXPECT_EQ(m.base, QStringLiteral("上海丙丁贸易有限公司_餐费_¥106")) << ::testing::PrintToString(m);
+    EXPECT_EQ(m.base, QStringLiteral("上海丙丁贸易有限公司_餐费_¥106_发票")) << ::testing::PrintToString(m); // the old name's word kept
     EXPECT_FALSE(m.recognized.contains(QStringLiteral("张伟"))) << ::testing::PrintToString(m);
 }
 
@@ -195,7 +195,8 @@ TEST(PageRoles, LookAlikesKeepTheirNames)
         "购买方 名称：北京甲乙科技有限公司 纳税人识别号：91110000\n"
         "销售方 名称：上海丙丁贸易有限公司 纳税人识别号：91310000\n*餐饮服务*餐费\n价税合计（大写）壹佰零陆圆整 （小写）¥106.00",
         "pdf-text");
-    EXPECT_EQ(chinese.base, QStringLiteral("上海丙丁贸易有限公司_餐费_北京甲乙科技_¥106")) << ::testing::PrintToString(chinese);
+    EXPECT_EQ(chinese.base, QStringLiteral("上海丙丁贸易有限公司_餐费_北京甲乙科技_¥106_发票"))
+        << ::testing::PrintToString(chinese);
 
     const ScenarioMatch till = detectText("receipt.txt",
                                           "Corner Deli\nReceipt No. 5521\n2 x Coffee 2.50 5.00\nMuffin 1.61\n"
