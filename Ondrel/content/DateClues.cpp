@@ -190,6 +190,17 @@ const QStringList &paperHistoryLabels()
     return labels;
 }
 
+const QStringList &ownActPhrases()
+{
+    static const QStringList phrases{
+        QStringLiteral(R"(\b(?:signed|executed|entered\s+into)\b[^.;:\n0-9]{0,60}\b(?:on|this|as\s+of))"),
+        QStringLiteral(R"(\b(?:agreement|contract|lease|deed)\s+is\s+made\b[^.;:\n0-9]{0,60}\b(?:on|this|as\s+of))"),
+        QStringLiteral(R"(\b(?:unterzeichnet|unterschrieben|geschlossen)\b[^.;:\n0-9]{0,30}\bam)"),
+        QStringLiteral("(?:签署|签订|签字)于"),
+    };
+    return phrases;
+}
+
 const QStringList &mentionMarks()
 {
     static const QStringList marks{

@@ -59,6 +59,11 @@ const QStringList &paperHistoryLabels();
 // term ("with effect from", "ends on", "Mietbeginn"), a deadline ("due by"), an example
 // ("e.g."). Each row is a fragment that stands shortly before such a date on its line.
 const QStringList &mentionMarks();
+// Phrases by which a sentence states the document's own act and its day: "Signed by both
+// parties on", "This Agreement is made on", "unterzeichnet am", 签署于. Each row is a
+// fragment that stands shortly before such a date on its line; a date after one is the
+// document's own, though a sentence holds it.
+const QStringList &ownActPhrases();
 // What introduces an example ("e.g.", "for instance", 例如): a date after it on its line is
 // one the page quotes.
 const QStringList &exampleMarks();

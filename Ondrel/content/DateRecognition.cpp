@@ -442,6 +442,8 @@ void blankMentioned(QString &masked, const QString &text, const QList<Found> &ru
                                      Rx::CaseInsensitive);
     static const Rx::Pattern labelled(ContentPatterns::anchorPrefix(anyOf(ownDateLabels())) + u'$',
                                       Rx::CaseInsensitive);
+    static const Rx::Pattern ownAct(anyOf(DateClues::ownActPhrases()) + QStringLiteral(R"(\s*$)"),
+                                    Rx::CaseInsensitive);
     // Whether a line reads as a sentence, kept for the dates after the first on it.
     std::optional<std::pair<qsizetype, bool>> sentenceLine;
     const auto isSentenceLine = [&](const LineSpan &line) {
@@ -453,7 +455,8 @@ void blankMentioned(QString &masked, const QString &text, const QList<Found> &ru
     for (const Found &run : runs) {
         const DatePlace place = placeOf(text, lines, run);
         bool mentioned = Rx::matches(mention, place.before) || inQuotes(place);
-        if (!mentioned && !Rx::matches(labelled, place.before) && !fieldOrTimestamp(place)) {
+        if (!mentioned && !Rx::matches(labelled, place.before) && !Rx::matches(ownAct, place.before)
+            && !fieldOrTimestamp(place)) {
             mentioned = (place.continues && readsAsSentence(wordsOfLine(text, lines.at(place.line.start - 1), runs)))
                         || (!place.alone && isSentenceLine(place.line));
         }

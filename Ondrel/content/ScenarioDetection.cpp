@@ -888,12 +888,27 @@ QStringList confirmedFigures(const QString &base, const Context &c)
     return confirmed;
 }
 
+// The party with its brackets closed as the page closes them: a name found up to its
+// organisation word ("川味小馆(万达店" of "川味小馆(万达店)") takes the page's closing
+// bracket; a bracket the page leaves open goes with what follows it.
+QString closedBrackets(const QString &party, const QString &page)
+{
+    const qsizetype open = std::max(party.lastIndexOf(u'('), party.lastIndexOf(u'（'));
+    if (open < 0 || party.indexOf(party[open] == u'(' ? u')' : u'）', open) >= 0)
+        return party;
+    const QChar close = party[open] == u'(' ? u')' : u'）';
+    if (page.contains(party + close))
+        return party + close;
+    return TextUtil::trimmedOf(party.left(open), u" ");
+}
+
 // The party as the page states it surely, or none: a party with a word read unsure, or one
 // a name could not carry (recognition's noise), is named nowhere, its reason included.
-QString sureParty(const QString &party, const Context &c)
+QString sureParty(const QString &found, const Context &c)
 {
-    if (party.isEmpty())
-        return party;
+    if (found.isEmpty())
+        return found;
+    const QString party = closedBrackets(found, c.text);
     const QString safe = slug(party);
     if (!carriable(safe))
         return QString();

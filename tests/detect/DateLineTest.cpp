@@ -147,6 +147,9 @@ TEST(DateLine, ADateASentenceMentionsIsNotThePagesOwn)
         {"look-alike\nYour train departs on 15 June 2025 from London Euston and arrives at noon.", "2025-06-15"},
         {"look-alike\nSubject: your new direct debit and the water bill\n12 June 2025", "2025-06-12"},
         {"look-alike\nOrder 1 Nov 2022 shipped", "2022-11-01"},
+        // A sentence that states the document's own act dates it.
+        {"look-alike\nGoverning Law: England.\nSigned by both parties on 2 May 2023.", "2023-05-02"},
+        {"look-alike\nThis Agreement is made by and between Acme Corp and Globex Ltd on 2 May 2023.", "2023-05-02"},
     };
     for (const auto &[text, date] : cases)
         EXPECT_EQ(contentDateHit(QString::fromUtf8(text), {"Date"}).date, date) << text;

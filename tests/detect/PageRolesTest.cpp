@@ -207,4 +207,16 @@ TEST(PageRoles, LookAlikesKeepTheirNames)
     EXPECT_TRUE(till.base.endsWith(QStringLiteral("_6.61"))) << ::testing::PrintToString(till);
 }
 
+// A shop named with its branch in brackets is named whole, its bracket closed as the page
+// closes it; a bracket the page leaves open goes with what follows it.
+TEST(PageRoles, ABranchInBracketsIsNamedWhole)
+{
+    const Pinned pinned;
+    const QString items = QStringLiteral("\n桌号：A12\n毛肚  1  ¥68.00\n虾滑  1  ¥42.00\n实付金额 ¥110.00\n2024-03-05 19:42");
+    const ScenarioMatch closed = detectText("receipt.jpg", QStringLiteral("川味小馆(万达店)") + items, "image-ocr");
+    EXPECT_TRUE(closed.base.startsWith(QStringLiteral("川味小馆(万达店)_"))) << ::testing::PrintToString(closed);
+    const ScenarioMatch open = detectText("receipt.jpg", QStringLiteral("川味小馆(万达店") + items, "image-ocr");
+    EXPECT_FALSE(open.base.contains(u'(')) << ::testing::PrintToString(open);
+}
+
 } // namespace
