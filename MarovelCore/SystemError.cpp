@@ -289,6 +289,10 @@ SystemError SystemError::fromMountError(const GError *error)
         switch (error->code) {
         case G_IO_ERROR_INVALID_ARGUMENT:
             return {Cause::HostNotFound, detail};
+        case G_IO_ERROR_FAILED:
+            if (detail.endsWith(QString::fromUtf8(g_strerror(EINVAL))) || detail.endsWith(u"Invalid argument"))
+                return {Cause::HostNotFound, detail};
+            break;
         case G_IO_ERROR_PERMISSION_DENIED:
             return {Cause::AuthenticationFailed, detail};
         default:

@@ -46,8 +46,11 @@ public:
     static SystemError fromFile(const QFileDevice &file);
     static SystemError fromGError(const GError *error);
     // A failed mount of a network location as GVfs reports it. Its backends pass their
-    // client library's errno on as GIO codes: an SMB host that cannot be resolved comes as an
-    // invalid argument, and a refused user name or password as permission denied.
+    // client library's errno on as GIO codes or as text: an SMB host that cannot be resolved
+    // comes as an invalid argument, or (GVfs 1.50) as a plain failure whose message ends in
+    // that errno's text in the session's language ("Failed to mount Windows share: Invalid
+    // argument", "挂载 Windows 共享失败：无效的参数"); a refused user name or password as
+    // permission denied.
     static SystemError fromMountError(const GError *error);
     // An SQLite result code (primary or extended), sqlite3_errmsg's text and
     // sqlite3_system_errno's number, which tells why a file could not be opened or read.

@@ -267,6 +267,22 @@ void askQuestion(GMountOperation *operation, const char *, const char **, gpoint
     g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
 }
 
+// What a mount GIO reports as failed comes to, after `asked` questions for credentials.
+VolumeMonitor::MountResult failedMount(const GError *error, int asked)
+{
+    VolumeMonitor::MountResult outcome;
+    if (error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_SUPPORTED) {
+        outcome.serviceMissing = true;
+    } else if (asked > 1) {
+        // The credentials were asked for again, so the server refused them (and the
+        // second question was aborted, which is all GIO reports).
+        outcome.error = SystemError::authenticationFailed(error ? QString::fromUtf8(error->message) : QString());
+    } else {
+        outcome.error = SystemError::fromMountError(error);
+    }
+    return outcome;
+}
+
 void mounted(GObject *source, GAsyncResult *result, gpointer data)
 {
     auto *request = static_cast<MountRequest *>(data);
@@ -284,14 +300,8 @@ void mounted(GObject *source, GAsyncResult *result, gpointer data)
             g_object_unref(root);
             g_object_unref(mount);
         }
-    } else if (error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_SUPPORTED) {
-        outcome.serviceMissing = true;
-    } else if (request->asked > 1) {
-        // The credentials were asked for again, so the server refused them (and the
-        // second question was aborted, which is all GIO reports).
-        outcome.error = SystemError::authenticationFailed(error ? QString::fromUtf8(error->message) : QString());
     } else {
-        outcome.error = SystemError::fromMountError(error);
+        outcome = failedMount(error, request->asked);
     }
     if (error)
         g_error_free(error);
@@ -396,11 +406,18 @@ void VolumeMonitor::eject(const QString &path, std::function<void(bool)> done)
 void ScopedVolumeMonitor::mount(const QString &address, const QString &user, const QString &password,
                                 std::function<void(const MountResult &)> done)
 {
-    if (!mountHandler) {
+    MountResult result;
+    if (mountError) {
+        // GIO's own report of the failure, read as the system's is.
+        GError *error = mountError(address);
+        result = failedMount(error, 1);
+        g_error_free(error);
+    } else if (mountHandler) {
+        result = mountHandler(address, user, password);
+    } else {
         VolumeMonitor::mount(address, user, password, std::move(done));
         return;
     }
-    const MountResult result = mountHandler(address, user, password);
     QTimer::singleShot(0, this, [result, done = std::move(done)] { done(result); });
 }
 

@@ -89,6 +89,9 @@ public:
     // are delivered on the next turn of the event loop, as the real calls do.
     std::function<MountResult(const QString &address, const QString &user, const QString &password)> mountHandler;
     std::function<bool(const QString &path)> ejectHandler;
+    // A fake of a mount that fails: the error GIO reports, as GVfs sends it, read as the
+    // system's is (the monitor frees it).
+    std::function<GError *(const QString &address)> mountError;
 
     void mount(const QString &address, const QString &user, const QString &password,
                std::function<void(const MountResult &)> done) override;

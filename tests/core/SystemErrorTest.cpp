@@ -126,6 +126,11 @@ const Row rows[] = {
      "服务器不接受这个用户名或密码", "The server did not accept the user name or password"},
     {"SMB unknown host", [] { return fromMount(G_IO_ERROR_INVALID_ARGUMENT, "Invalid argument"); },
      Cause::HostNotFound, "找不到服务器", "The server could not be found"},
+    // GVfs 1.50's own report, as `gio mount smb://nas.invalid/share` reads: its library's
+    // EINVAL as text, in the session's language.
+    {"SMB unknown host, GVfs' failure",
+     [] { return fromMount(G_IO_ERROR_FAILED, (QByteArray("Failed to mount Windows share: ") + g_strerror(EINVAL)).constData()); },
+     Cause::HostNotFound, "找不到服务器", "The server could not be found"},
     {"SFTP unknown host", [] { return fromMount(G_IO_ERROR_HOST_NOT_FOUND, "Hostname not known"); },
      Cause::HostNotFound, "找不到服务器", "The server could not be found"},
     {"mount unreachable", [] { return fromMount(G_IO_ERROR_HOST_UNREACHABLE, "No route to host"); },
@@ -196,6 +201,7 @@ TEST_F(SystemErrorText, AnUnknownFailureStartsWithASentenceAndKeepsTheDetail)
         {"EINVAL", SystemError::fromErrno(EINVAL)},
         {"QFile unspecified", SystemError::fromFileError(QFileDevice::UnspecifiedError, "odd")},
         {"GIO failed", fromGio(G_IO_ERROR, G_IO_ERROR_FAILED)},
+        {"mount failed otherwise", fromMount(G_IO_ERROR_FAILED, "Failed to mount Windows share: Connection reset by peer")},
         {"SQLite error", SystemError::fromSqlite(SQLITE_ERROR, "no such table: x")},
         {"network protocol", SystemError::fromNetwork(QNetworkReply::ProtocolFailure, "bad reply")},
     };

@@ -199,18 +199,15 @@ TEST_F(RunsJourney, AFailedConnectionSaysWhy)
     EXPECT_TRUE(statusBecomes(L("连接失败：%@", refused.advice()))) << status().toStdString();
 }
 
-// An SMB server whose name does not resolve, which GVfs reports as "Invalid argument": the
-// status line says the server was not found, in the window's language.
+// An SMB server whose name does not resolve, which GVfs 1.50 reports as a plain failure
+// ending in its library's EINVAL, in the session's language (as `gio mount` against such
+// an address reads): the status line says the server was not found, in the window's.
 TEST_F(RunsJourney, AnUnknownSmbServerIsToldAsNotFound)
 {
     const QString start = folder(QStringLiteral("Start"));
     ScopedVolumeMonitor monitor;
-    monitor.mountHandler = [](const QString &, const QString &, const QString &) {
-        GError *error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "Invalid argument");
-        VolumeMonitor::MountResult result;
-        result.error = SystemError::fromMountError(error);
-        g_error_free(error);
-        return result;
+    monitor.mountError = [](const QString &) {
+        return g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "Failed to mount Windows share: %s", g_strerror(EINVAL));
     };
     launch({start});
     ASSERT_TRUE(arrivedAt(start));
