@@ -3,11 +3,13 @@
 #include "WindowTestSupport.h"
 #include "action/WrappedText.h"
 #include "kit/AppIcon.h"
+#include "kit/ControlStyle.h"
 #include "kit/Icons.h"
 #include "kit/LineBreaks.h"
 #include "kit/MenuStyle.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
+#include "settings/SettingsForm.h"
 #include "kit/WrappingText.h"
 
 #include <QApplication>
@@ -506,3 +508,33 @@ TEST(Kit, RetranslatesOnEveryLanguageChangeWhileItsContextLives)
 }
 
 } // namespace
+
+// A coloured text on a push button reads at 4.5:1 on every shade the style draws the
+// button's face with, at rest and under the mouse, in both palettes.
+TEST(Kit, ATintedButtonTextReadsOnEveryShadeOfItsFace)
+{
+    Kit::installApplicationStyle();
+    for (const bool dark : {false, true}) {
+        ScopedPalette scoped(dark ? Kit::darkPalette() : Kit::lightPalette());
+        QWidget window;
+        window.resize(300, 80);
+        auto *face = new QPushButton(QStringLiteral(" "), &window); // the face alone
+        face->setGeometry(10, 20, 120, 30);
+        QPushButton *tinted = SettingsForm::destructiveButton(QStringLiteral("Clear Local Index Data…"), &window);
+        tinted->setGeometry(150, 20, 120, 30);
+        window.show();
+        const QColor text = tinted->palette().color(QPalette::Active, QPalette::ButtonText);
+        for (const bool hover : {false, true}) {
+            face->setAttribute(Qt::WA_UnderMouse, hover);
+            const QImage image = face->grab().toImage();
+            for (int y = 4; y < image.height() - 4; ++y) {
+                for (int x = 4; x < image.width() - 4; ++x) {
+                    const QColor shade = image.pixelColor(x, y);
+                    ASSERT_GE(Kit::contrastRatio(text, shade), 4.5)
+                        << (dark ? "dark" : "light") << (hover ? ", under the mouse: " : ": ")
+                        << text.name().toStdString() << " on " << shade.name().toStdString();
+                }
+            }
+        }
+    }
+}

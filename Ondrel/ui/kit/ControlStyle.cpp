@@ -94,7 +94,9 @@ void installApplicationStyle()
 
 QColor buttonFace(const QPalette &palette)
 {
-    return palette.color(QPalette::Button).lighter(125);
+    // Fusion draws the dark palette's #3a3a3d face from #474749 up to #555558 under the
+    // mouse: 146 % of it, with a margin.
+    return palette.color(QPalette::Button).lighter(150);
 }
 
 const ControlStyle *controlStyleOf(const QStyle *style)

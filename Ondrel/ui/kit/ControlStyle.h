@@ -33,7 +33,9 @@ private:
 // Installs the application's style (once; a later call keeps it): the platform's style
 // with ControlStyle's corrections and MenuStyle's menus on top.
 void installApplicationStyle();
-// The face the style draws a push button with: lighter than the palette's button colour.
+// The lightest shade the style draws a push button's face with (the top of its gradient,
+// under the mouse): what a text on the button must stand out from. Lighter than the
+// palette's button colour; a light text reads worst there.
 QColor buttonFace(const QPalette &palette);
 // The ControlStyle among `style` and the styles it wraps, if any.
 const ControlStyle *controlStyleOf(const QStyle *style);
