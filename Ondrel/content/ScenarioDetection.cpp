@@ -1586,7 +1586,9 @@ ScenarioMatch decideKind(const Context &c)
             return payslip(c);
         // A quote, an estimate, a credit note, an order or a delivery note prints an
         // invoice's fields and totals and a payment's words: a document by its heading.
-        if (headedAsNoInvoice(c))
+        // A trip's booking headed as an order's confirmation stays a trip.
+        const bool headedOther = headedAsNoInvoice(c);
+        if (headedOther && !s.travel())
             return document(c);
         // A letter may enclose an invoice or confirm a payment, but it is never a statement
         // or an agreement.
@@ -1608,9 +1610,9 @@ ScenarioMatch decideKind(const Context &c)
 
         // Invoices before payments; a text that only explains an invoice's labels is
         // neither.
-        const bool isInvoice = !s.invoiceMentioned
+        const bool isInvoice = !s.invoiceMentioned && !headedOther
                                && (s.invoiceChinese || s.invoiceSignal || s.tillReceipt || s.receiptTotal);
-        const bool isPayment = !s.invoiceMentioned && !isInvoice && s.payment;
+        const bool isPayment = !s.invoiceMentioned && !headedOther && !isInvoice && s.payment;
         if (isInvoice || isPayment) {
             // Words any document may use in passing ("paid", "receipt", "invoice", 发票,
             // 已支付) give way to a trip's, a paper's or an agreement's own structure. And

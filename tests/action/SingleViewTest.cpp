@@ -128,10 +128,10 @@ TEST(SingleItemView, InfoLineHoldsKindSizeAndDay)
         const char *line;
     };
     const Case cases[] = {
-        {"file", false, 1536, day, "纯文本文档", "纯文本文档 · 1.5 KB · 2024-03-07"},
+        {"notes.txt", false, 1536, day, "纯文本文档", "纯文本文档 · 1.5 KB · 2024-03-07"},
         {"folder", true, 4096, day, "文件夹", "文件夹 · 2024-03-07"},
-        {"empty file", false, 0, day, "纯文本文档", "纯文本文档 ·  · 2024-03-07"},
-        {"no date", false, 1536, FileItem::distantPast(), "纯文本文档", "纯文本文档 · 1.5 KB · "},
+        {"empty.txt", false, 0, day, "纯文本文档", "纯文本文档 ·  · 2024-03-07"},
+        {"undated.txt", false, 1536, FileItem::distantPast(), "纯文本文档", "纯文本文档 · 1.5 KB · "},
     };
     for (const Case &c : cases) {
         FileItem item = BrowserTest::item(c.name, c.isDir, c.size);
@@ -139,6 +139,10 @@ TEST(SingleItemView, InfoLineHoldsKindSizeAndDay)
         item.modified = c.modified;
         view.setItem(item);
         EXPECT_EQ(view.findChild<QLabel *>("singleInfo")->text(), QString::fromUtf8(c.line)) << c.name;
+        // The kind is told in the language shown now, whichever the listing was read in.
+        language.set(QStringLiteral("en"));
+        EXPECT_FALSE(view.findChild<QLabel *>("singleInfo")->text().contains(QString::fromUtf8(c.kind))) << c.name;
+        language.set(QStringLiteral("zh-Hans"));
     }
     // A day late in the evening stays that day in local time.
     FileItem late = BrowserTest::item("late.txt");

@@ -386,12 +386,13 @@ QList<Row> corpus()
                         "Paid with Visa ending in 4242\nQuestions? Write to us from the contact page.",
                 .kind = ScenarioKind::invoice, .date = "2024-03-05", .amount = "$46.13",
                 .parts = {"Tidewater_Books"}, .forbid = {"$38"}};
+    // An order's confirmation is no invoice: a document named by its heading.
     rows << Row{.label = "from in prose names no seller", .file = "order.txt",
                 .text = "Lumen Coffee Roasters\nOrder Confirmation\n"
                         "Thank you for ordering from us! Your order #5521 is confirmed.\n"
                         "Order date: March 8, 2024\n2 x Ethiopia Yirgacheffe 250g  $36.00\n"
                         "Shipping  $6.00\nOrder Total  $42.00",
-                .kind = ScenarioKind::invoice, .date = "2024-03-08", .amount = "$42",
+                .kind = ScenarioKind::document, .date = "2024-03-08", .parts = {"Order_Confirmation"},
                 .forbid = {"us!", "us_"}, .weak = true};
     rows << Row{.label = "a payment processor is not the seller", .file = "2024-017.txt",
                 .text = "Maya Chen Design\nmaya@chendesign.studio\nINVOICE\nInvoice Number: 2024-017\n"

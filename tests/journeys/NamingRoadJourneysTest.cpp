@@ -592,6 +592,26 @@ TEST_F(NamingRoadJourney, TheInstallBannerGoesOnceTheEntryIsWritten)
                   + QStringLiteral("/applications/marovel.desktop"));
 }
 
+// Without a local brain the card's proposal is the basic rules': it says so with the badge
+// the naming result shows, and explains it on hover.
+TEST_F(NamingRoadJourney, TheCardSaysItsNameIsTheBasicRules)
+{
+    const QString docs = folder(QStringLiteral("Basic"));
+    TestSupport::writeFile(docs + QStringLiteral("/scan.txt"), invoice(1042));
+    launch({docs});
+    ASSERT_TRUE(arrivedAt(docs));
+    click(rowCentre(QStringLiteral("scan.txt")));
+    ASSERT_TRUE(waitUntil([&] {
+        const QWidget *accept = find(QStringLiteral("acceptSuggestion"));
+        return accept && accept->isVisible();
+    }, 15000)) << "no proposal on the card";
+    const auto *badge = qobject_cast<QLabel *>(find(QStringLiteral("scenarioBasic")));
+    ASSERT_TRUE(badge) << "the card does not say its name is the basic rules'";
+    EXPECT_TRUE(badge->isVisible()) << "the card does not say its name is the basic rules'";
+    EXPECT_EQ(badge->text(), QStringLiteral("基础"));
+    EXPECT_EQ(badge->toolTip(), QStringLiteral("本地大脑未就绪，以下是根据文件名与内容规则的基础命名"));
+}
+
 // Switching the language while running: the sidebar's volumes and the open scenario card
 // follow.
 TEST_F(NamingRoadJourney, ALanguageSwitchLeavesNoOldTextBehind)

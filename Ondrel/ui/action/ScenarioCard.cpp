@@ -5,11 +5,14 @@
 #include "BrowserState.h"
 #include "Defaults.h"
 #include "EditDistance.h"
+#include "LocalBrain.h"
 #include "Localization.h"
 #include "NamingTemplate.h"
 #include "ReadingRow.h"
 #include "Telemetry.h"
+#include "kit/BrainStatusFeed.h"
 #include "kit/FlowLayout.h"
+#include "kit/NamingTierHeader.h"
 #include "kit/Style.h"
 #include "kit/Widgets.h"
 #include "kit/WrappingText.h"
@@ -56,7 +59,7 @@ QColor withAlpha(QColor colour, double alpha)
 } // namespace
 
 ScenarioCard::ScenarioCard(ActionPaneModel &model, QWidget *parent)
-    : QWidget(parent), m_state(model.state()), m_model(model)
+    : QWidget(parent), m_state(model.state()), m_model(model), m_brain(new BrainStatusFeed(this))
 {
     setObjectName(QStringLiteral("scenarioCard"));
     m_reading = new ReadingRow(this);
@@ -112,8 +115,13 @@ ScenarioCard::ScenarioCard(ActionPaneModel &model, QWidget *parent)
     factsPolicy.setHeightForWidth(true);
     facts->setSizePolicy(factsPolicy);
     auto *factsRow = new Kit::FlowLayout(facts, 6, 4);
+    // The name was made by the basic rules while the local brain is not ready: said as the
+    // naming result says it, with the same badge.
+    m_basic = Kit::basicTierBadge(m_card);
+    m_basic->setObjectName(QStringLiteral("scenarioBasic"));
     factsRow->addWidget(m_kind);
     factsRow->addWidget(m_conf);
+    factsRow->addWidget(m_basic);
     factsRow->addWidget(m_lock);
     column->addWidget(facts);
 
@@ -207,6 +215,9 @@ ScenarioCard::ScenarioCard(ActionPaneModel &model, QWidget *parent)
     layout->addWidget(m_reading);
     layout->addWidget(m_card);
 
+    m_brain->setOllamaUp(m_state.scan().ollamaUp());
+    connect(&m_state.scan(), &ScanProgress::ollamaUpChanged, this, [this] { m_brain->setOllamaUp(m_state.scan().ollamaUp()); });
+    connect(m_brain, &BrainStatusFeed::changed, this, &ScenarioCard::scheduleApply);
     bind();
     Kit::retranslate(this, [this] {
         m_heading->setText(L("读到"));
@@ -218,6 +229,8 @@ ScenarioCard::ScenarioCard(ActionPaneModel &model, QWidget *parent)
         m_acceptButton->setLabel(L("采用此命名"));
         m_editButton->setText(L("修改后再用"));
         m_skipButton->setText(L("跳过"));
+        m_basic->setText(L("基础"));
+        m_basic->setToolTip(L("本地大脑未就绪，以下是根据文件名与内容规则的基础命名"));
         for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
                  m_cancelButton, m_applyButton, m_editButton, m_skipButton})
             Kit::name(button, button->text());
@@ -331,6 +344,7 @@ void ScenarioCard::applyCard(const ScenarioMatch &match, const ScenarioOffer &of
         break;
     }
     m_lock->setVisible(match.sensitive);
+    m_basic->setVisible(offer.suggested.has_value() && m_brain->current().kind != LocalBrain::Status::Kind::ready);
     m_note->setText(match.note);
     m_note->setVisible(!match.note.isEmpty());
 

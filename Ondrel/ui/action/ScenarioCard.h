@@ -9,6 +9,7 @@
 
 class ActionButton;
 class ActionPaneModel;
+class BrainStatusFeed;
 class BrowserState;
 class QLabel;
 class QLineEdit;
@@ -66,6 +67,7 @@ private:
 
     BrowserState &m_state;
     ActionPaneModel &m_model;
+    BrainStatusFeed *m_brain;
     FileItem m_item;
     Kit::CoalescedCall m_pendingApply{this, [this] { apply(); }};
     // The offer on screen, as (path, suggestion); empty when none is shown.
@@ -87,6 +89,7 @@ private:
     Kit::WrappingText *m_recognized;
     Kit::Pill *m_kind;
     QLabel *m_conf;
+    Kit::Pill *m_basic; // the name is the basic rules', the local brain not ready
     QWidget *m_lock;
     QLabel *m_lockText;
     QLabel *m_note;

@@ -11,6 +11,25 @@
 
 namespace Kit {
 
+Pill *basicTierBadge(QWidget *parent)
+{
+    auto *badge = new Pill(parent);
+    const auto badgeFill = [](const QPalette &palette) {
+        QColor c = textColor(Level::secondary, palette);
+        c.setAlphaF(0.16f);
+        return c;
+    };
+    badge->setFill(badgeFill);
+    setForeground(badge, [badgeFill](const QPalette &palette) {
+        // With room for the tinted cards the badge stands on.
+        return readable(textColor(Level::secondary, palette), over(badgeFill(palette), palette.color(QPalette::Window)), 5.5);
+    });
+    QFont badgeFont = Kit::font(TextRole::caption2);
+    badgeFont.setWeight(QFont::Medium);
+    badge->setFont(badgeFont);
+    return badge;
+}
+
 NamingTierHeader::NamingTierHeader(QWidget *parent) : NamingTierHeader(false, {}, false, false, parent) {}
 
 NamingTierHeader::NamingTierHeader(bool ready, const QString &readyTitle, bool compact, bool staleHint,
@@ -22,7 +41,7 @@ NamingTierHeader::NamingTierHeader(bool ready, const QString &readyTitle, bool c
       m_staleHint(staleHint),
       m_glyph(new SymbolView(QStringLiteral("sparkles"), 12, this)),
       m_title(plainLabel({}, this)),
-      m_badge(new Pill(this)),
+      m_badge(basicTierBadge(this)),
       m_hint(plainLabel({}, this))
 {
     setObjectName(QStringLiteral("namingTierHeader"));
@@ -33,19 +52,6 @@ NamingTierHeader::NamingTierHeader(bool ready, const QString &readyTitle, bool c
 
     m_title->setWordWrap(true);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const auto badgeFill = [](const QPalette &palette) {
-        QColor c = textColor(Level::secondary, palette);
-        c.setAlphaF(0.16f);
-        return c;
-    };
-    m_badge->setFill(badgeFill);
-    setForeground(m_badge, [badgeFill](const QPalette &palette) {
-        // With room for the tinted cards the header stands on.
-        return readable(textColor(Level::secondary, palette), over(badgeFill(palette), palette.color(QPalette::Window)), 5.5);
-    });
-    QFont badgeFont = Kit::font(TextRole::caption2);
-    badgeFont.setWeight(QFont::Medium);
-    m_badge->setFont(badgeFont);
     m_hint->setWordWrap(true);
     setTextRole(m_hint, TextRole::caption);
     setTextLevel(m_hint, Level::secondary);

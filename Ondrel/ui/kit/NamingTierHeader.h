@@ -10,6 +10,10 @@ namespace Kit {
 class Pill;
 class SymbolView;
 
+// The "基础" badge of names the basic rules made, grey on a grey fill; its text is the
+// caller's.
+Pill *basicTierBadge(QWidget *parent);
+
 // The header above proposed names that says which tier made them: a ready local model
 // (sparkles in cobalt and the caller's title) or the basic rules (a grey list glyph, a
 // fixed explanation and a "基础" badge). Compact is the small form for narrow places. The
