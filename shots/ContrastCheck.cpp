@@ -291,43 +291,46 @@ std::optional<QColor> around(const QImage &image, const QRect &rect)
     return QColor(int(best->red / best->count), int(best->green / best->count), int(best->blue / best->count));
 }
 
-// Widgets whose texts only their painting tells: item views (the sidebar, the list and
-// the grid with their delegates), menus and the menu bar.
-// The colour most of `rect` of `image` shows.
-std::optional<QColor> dominant(const QImage &image, const QRect &rect)
-{
-    QHash<int, int> counts;
-    QHash<int, QColor> colours;
-    const QRect area = rect.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            const int key = ((qRed(pixel) >> 3) << 10) | ((qGreen(pixel) >> 3) << 5) | (qBlue(pixel) >> 3);
-            ++counts[key];
-            colours.insert(key, QColor::fromRgb(pixel));
-        }
-    }
-    int best = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (best < 0 || it.value() > counts.value(best))
-            best = it.key();
-    }
-    return best < 0 ? std::nullopt : std::optional(colours.value(best));
-}
-
-// The face a push button's style draws behind its text, as painted: a style may draw it
-// lighter or darker than the palette's button colour.
-std::optional<QColor> buttonFace(QWidget *w)
+// The shades a push button's style draws its face with, as painted: the rows of its
+// inside that hold no text (a gradient is even along a row; a text is not); none for a
+// flat or style-sheet button.
+QList<QColor> buttonFaces(QWidget *w)
 {
     auto *button = qobject_cast<QPushButton *>(w);
     if (!button || button->isFlat() || !button->styleSheet().isEmpty())
-        return std::nullopt;
+        return {};
     const QImage image = button->grab().toImage();
     const qreal scale = image.devicePixelRatio();
-    const QRect inner = QRect(QPoint(0, 0), (QSizeF(button->size()) * scale).toSize()).adjusted(4, 4, -4, -4);
-    return dominant(image, inner);
+    const QRect inner = QRect(QPoint(0, 0), (QSizeF(button->size()) * scale).toSize()).adjusted(4, 3, -4, -3);
+    QList<QColor> shades;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        int lightest = 0;
+        int darkest = 255;
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const int lightness = image.pixelColor(x, y).lightness();
+            lightest = std::max(lightest, lightness);
+            darkest = std::min(darkest, lightness);
+        }
+        const QColor shade = image.pixelColor(inner.center().x(), y);
+        if (lightest - darkest <= 3 && !shades.contains(shade))
+            shades << shade;
+    }
+    return shades;
 }
 
+// Of the shades, the one `text` reads worst on.
+QColor worstShade(const QList<QColor> &shades, const QColor &text)
+{
+    QColor worst = shades.first();
+    for (const QColor &shade : shades) {
+        if (Contrast::ratio(text, shade) < Contrast::ratio(text, worst))
+            worst = shade;
+    }
+    return worst;
+}
+
+// Widgets whose texts only their painting tells: item views (the sidebar, the list and
+// the grid with their delegates), menus and the menu bar.
 QWidget *selfPainted(QWidget *w)
 {
     if (auto *view = qobject_cast<QAbstractItemView *>(w))
@@ -376,11 +379,14 @@ QStringList contrastFaults(QWidget *root, const QString &where)
         if (texts.isEmpty() && !qobject_cast<const QCheckBox *>(w) && !qobject_cast<const QRadioButton *>(w)
             && !selfPainted(const_cast<QWidget *>(w)))
             continue;
-        const QColor back = buttonFace(const_cast<QWidget *>(w)).value_or(Contrast::background(w));
+        const QList<QColor> faces = buttonFaces(const_cast<QWidget *>(w));
+        const QColor behind = Contrast::background(w);
         const bool icon = qobject_cast<const Kit::SymbolView *>(w);
         for (const Text &t : texts) {
             if (t.text.trimmed().isEmpty())
                 continue;
+            // A button's text is measured on the face's shade it reads worst on.
+            const QColor back = faces.isEmpty() ? behind : worstShade(faces, t.colour);
             const QColor fore = t.colour.alpha() < 255 ? Contrast::over(t.colour, back) : t.colour;
             const double needed = icon ? 3.0 : Contrast::required(t.font);
             const double r = Contrast::ratio(fore, back);
@@ -407,10 +413,10 @@ QStringList contrastFaults(QWidget *root, const QString &where)
         }
         if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) {
             const QColor edge = controlEdge(w);
-            const double r = Contrast::ratio(edge, back);
+            const double r = Contrast::ratio(edge, behind);
             if (r + 0.005 < 3.0)
                 faults << fault(where, describe(w, static_cast<const QAbstractButton *>(w)->text()) + QStringLiteral(" edge"),
-                                edge, back, r, 3.0);
+                                edge, behind, r, 3.0);
         }
     }
     return faults;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
@@ -165,6 +166,29 @@ TEST(ContrastCheck, NamesEachTextBelowItsRatio)
     EXPECT_TRUE(faults[1].contains(QLatin1String("\"small bold\"")));
     EXPECT_TRUE(faults[2].contains(QLatin1String("#cccccc on #ffffff"))) << faults[2].toStdString();
     EXPECT_TRUE(faults[3].contains(QLatin1String("field \"search\": #c0c0c0"))) << faults[3].toStdString();
+}
+
+// A button's text is measured on the shade of its face it reads worst on: Fusion draws
+// the dark palette's face as a gradient, lightest at the top, where a light text that
+// reads on the palette's button colour may not.
+TEST(ContrastCheck, AButtonTextIsMeasuredOnTheFacesWorstShade)
+{
+    Kit::installApplicationStyle();
+    Fixture fixture(Kit::darkPalette());
+    const QColor button = Kit::darkPalette().color(QPalette::Button);
+    const auto tinted = [&](const QString &name, const QColor &text) {
+        auto *b = fixture.add(new QPushButton(name));
+        b->setObjectName(name);
+        QPalette p = b->palette();
+        p.setColor(QPalette::ButtonText, text);
+        b->setPalette(p);
+    };
+    // 4.6:1 on the face's middle shade, under 4.5:1 on its lightest.
+    tinted(QStringLiteral("middle"), Kit::readable(QColor(255, 69, 58), button.lighter(125), 4.6));
+    tinted(QStringLiteral("lightest"), Kit::readable(QColor(255, 69, 58), button.lighter(150), 4.6));
+    const QStringList faults = fixture.faults();
+    ASSERT_EQ(faults.size(), 1) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults[0].contains(QLatin1String("middle \"middle\""))) << faults[0].toStdString();
 }
 
 TEST(ContrastCheck, CheckBoxEdgesStandOutOnDarkSurfaces)
