@@ -348,12 +348,27 @@ TEST_F(FolderJourney, ASwitchRetellsTheSelectionTheUndoStepAndTheStatus)
     EXPECT_TRUE(waitUntil([&] { return undoText().contains(QStringLiteral("Move to Trash")); }))
         << "the undo button stayed: " << undoText().toStdString();
     EXPECT_TRUE(statusBecomes(QStringLiteral("Moved 1 item to the Trash"))) << status().toStdString();
+    settle();
+    // No text of the window is left in Chinese (the files' own names are Latin).
+    for (const QString &text : visibleText(&window()))
+        EXPECT_FALSE(text.contains(han)) << "left in Chinese: " << text.toStdString();
+    const QStringList english = visibleText(&window());
 
     press(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(docs + QStringLiteral("/a.txt")); }));
     ASSERT_TRUE(statusBecomes(QStringLiteral("Undone: Move to Trash"))) << status().toStdString();
     uiLanguage.set("zh-Hans");
     EXPECT_TRUE(statusBecomes(QStringLiteral("已撤销：移到废纸篓"))) << status().toStdString();
+    settle();
+    // No text the window showed in English is still shown, beyond the names of the files
+    // and of the folders on the way to them.
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    const QStringList names = docs.split(u'/', Qt::SkipEmptyParts) + QStringList{"a.txt", "b.txt"};
+    const QStringList chinese = visibleText(&window());
+    for (const QString &text : english) {
+        if (text.contains(word) && !names.contains(text))
+            EXPECT_FALSE(chinese.contains(text)) << "left in English: " << text.toStdString();
+    }
 }
 
 // A rename in a folder shared with AI clients is written down for them; when their
