@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -467,6 +468,36 @@ TEST_F(FolderJourney, ShowInFileManagerShowsTheItemsAndSaysWhere)
     click(centre(both));
     EXPECT_TRUE(saysShown(L("%lld 个项目", Count(2)))) << status().toStdString();
     EXPECT_EQ(activePane().selection().size(), 2);
+
+    // The items above were selected before they were shown; a folder of the sidebar's
+    // recent list is not: shown here, the pane is at its parent with it alone selected.
+    SCOPED_TRACE("a recent folder, from the sidebar");
+    const QString sub = folder(QStringLiteral("Documents/Sub"));
+    press(Qt::Key_F5); // the new folder listed
+    ASSERT_TRUE(waitUntil([&] { return !rowCentre(QStringLiteral("Sub")).isNull(); }));
+    doubleClick(rowCentre(QStringLiteral("Sub")));
+    ASSERT_TRUE(arrivedAt(sub));
+    click(centre(find(QStringLiteral("navBack"), 0)));
+    ASSERT_TRUE(arrivedAt(docs));
+    click(rowCentre(QStringLiteral("a.txt")));
+    ASSERT_EQ(activePane().selection(), QSet<QString>{docs + QStringLiteral("/a.txt")});
+    const QPoint recent = sidebarRow(QStringLiteral("Sub"));
+    ASSERT_FALSE(recent.isNull()) << "no recent row for the visited folder";
+    QWidget *top = QApplication::widgetAt(recent)->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, top->mapFromGlobal(recent));
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 3000))
+        << "the right click opened no menu";
+    QAction *show = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == L("在文件管理器中显示"))
+            show = action;
+    ASSERT_TRUE(show);
+    click(menu->mapToGlobal(menu->actionGeometry(show).center()));
+    EXPECT_TRUE(saysShown(QStringLiteral("“Sub”"))) << status().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return activePane().selection() == QSet<QString>{sub}; }))
+        << "the folder shown is not selected";
+    EXPECT_EQ(activePane().current(), docs);
 }
 
 // Links show as links: the emblem on their icon, a broken one as a broken link, and Get
