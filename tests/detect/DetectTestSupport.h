@@ -97,3 +97,16 @@ inline void PrintTo(const ScenarioMatch &m, std::ostream *os)
         << ", note \"" << m.note.toStdString() << "\", strength " << m.signalStrength
         << ", grounded " << m.groundedSlot << "}";
 }
+
+// A match of `kind` ready to rename to `base` on `date`, as the rules give one before the
+// current name is consulted.
+inline ScenarioMatch readyMatch(ScenarioKind kind, const QString &base, const QString &date)
+{
+    ScenarioMatch m;
+    m.kind = kind;
+    m.base = base;
+    m.datePrefix = date;
+    m.renameReady = true;
+    m.recognized = QStringLiteral("x");
+    return m;
+}

@@ -25,17 +25,6 @@ const QString invoice = QStringLiteral(
     "Acme Ltd\nINVOICE\nInvoice Date: 12 March 2024\nBill To: Jane Doe\n"
     "Consulting services  £100.00\nVAT £20.00\nTotal Due £120.00");
 
-ScenarioMatch ready(ScenarioKind kind, const QString &base, const QString &date = QStringLiteral("2024-05-20"))
-{
-    ScenarioMatch m;
-    m.kind = kind;
-    m.base = base;
-    m.datePrefix = date;
-    m.renameReady = true;
-    m.recognized = QStringLiteral("x");
-    return m;
-}
-
 TEST(GoodNames, ANameIsReadForItsKindWordsAndShortCodes)
 {
     const Pinned pinned;
@@ -165,7 +154,7 @@ TEST(GoodNames, KindWordsAndShortCodesOfTheNameAreKept)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const ScenarioMatch m = NameKeeping::keepWhatTheNameSays(ready(c.kind, c.base), QString::fromUtf8(c.name));
+        const ScenarioMatch m = NameKeeping::keepWhatTheNameSays(readyMatch(c.kind, c.base, QStringLiteral("2024-05-20")), QString::fromUtf8(c.name));
         if (c.expected.isEmpty()) {
             EXPECT_FALSE(m.renameReady) << m.base.toStdString();
             EXPECT_TRUE(m.nameKept);
@@ -215,7 +204,7 @@ TEST(GoodNames, APersonIsNeverGluedToAnotherWord)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const ScenarioMatch m =
-            NameKeeping::keepWhatTheNameSays(ready(ScenarioKind::document, c.base), QString::fromUtf8(c.name));
+            NameKeeping::keepWhatTheNameSays(readyMatch(ScenarioKind::document, c.base, QStringLiteral("2024-05-20")), QString::fromUtf8(c.name));
         EXPECT_TRUE(m.renameReady);
         EXPECT_EQ(m.base, c.expected);
     }

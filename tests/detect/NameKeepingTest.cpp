@@ -183,17 +183,6 @@ TEST(DocumentDate, NameThenCaptureTimeThenTheFile)
     EXPECT_EQ(Core::documentDate(plain), "2023-01-01");
 }
 
-ScenarioMatch ready(ScenarioKind kind, const QString &base, const QString &date)
-{
-    ScenarioMatch m;
-    m.kind = kind;
-    m.base = base;
-    m.datePrefix = date;
-    m.renameReady = true;
-    m.recognized = QStringLiteral("x");
-    return m;
-}
-
 TEST(NameKeeping, AGenericBaseNeverReplacesAnInformativeName)
 {
     const Pinned pinned;
@@ -232,7 +221,7 @@ TEST(NameKeeping, AGenericBaseNeverReplacesAnInformativeName)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const ScenarioMatch m =
-            NameKeeping::keepWhatTheNameSays(ready(c.kind, c.base, c.date), QString::fromUtf8(c.name));
+            NameKeeping::keepWhatTheNameSays(readyMatch(c.kind, c.base, c.date), QString::fromUtf8(c.name));
         if (c.expected.isEmpty()) {
             EXPECT_FALSE(m.renameReady);
             EXPECT_TRUE(m.nameKept);
@@ -284,7 +273,7 @@ TEST(NameKeeping, PeoplePartiesAuthorsAndTitleWordsStay)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const ScenarioMatch m =
-            NameKeeping::keepWhatTheNameSays(ready(c.kind, c.base, c.date), QString::fromUtf8(c.name));
+            NameKeeping::keepWhatTheNameSays(readyMatch(c.kind, c.base, c.date), QString::fromUtf8(c.name));
         if (c.expected.isEmpty()) {
             EXPECT_FALSE(m.renameReady) << m.base.toStdString();
             EXPECT_TRUE(m.nameKept);
