@@ -10,11 +10,11 @@
 
 namespace DataFiles {
 
-int readWhole(const QString &path, QByteArray &bytes)
+int readWhole(const QString &path, QByteArray &bytes, RegularFile::Links links)
 {
     // Opened as a regular file only: a pipe or a device at a data file's name would leave
     // the reader waiting for ever.
-    const UniqueFd fd = RegularFile::open(path);
+    const UniqueFd fd = RegularFile::open(path, links);
     if (!fd.valid())
         return errno;
     char buffer[1 << 16];
@@ -30,10 +30,10 @@ int readWhole(const QString &path, QByteArray &bytes)
     }
 }
 
-std::optional<QByteArray> readIfExists(const QString &path)
+std::optional<QByteArray> readIfExists(const QString &path, RegularFile::Links links)
 {
     QByteArray bytes;
-    if (const int error = readWhole(path, bytes)) {
+    if (const int error = readWhole(path, bytes, links)) {
         if (error == ENOENT)
             return std::nullopt;
         const QString reason = error == EINVAL ? L("它不是普通文件") : systemReason(error);

@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "ChangeIntent.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -345,6 +347,11 @@ int copyIntoPlace(const QByteArray &from, const QByteArray &to,
                                 + QByteArray::number(QRandomGenerator::global()->generate(), 16);
         if (copied)
             copied->clear();
+        // A step that writes down its changes names the partial copy first, so that one
+        // left by a process that died is removed at the next start.
+        if (ChangeIntent *intent = ChangeIntent::current())
+            if (const int error = intent->willCopyVia(QFile::decodeName(temp)))
+                return error;
         bool created = false;
         int error = copyTree(from, temp, cancelled, &created, copied);
         if (error == EEXIST && !created)

@@ -23,7 +23,9 @@ JournalLock::JournalLock(std::chrono::milliseconds longest)
 {
     MarovelPaths::prepare();
     const QString path = MarovelPaths::journal() + QStringLiteral(".lock");
-    m_file.reset(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    // Never through a link at its name: the lock is a file of the data folder's own.
+    m_file.reset(::open(QFile::encodeName(path).constData(),
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!m_file.valid())
         throw FileSystemError(L("无法锁定文件“%@”：%@", path, systemReason(errno)));
     // flock() cannot give up after a time: the lock is asked for without blocking, with

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // The guarded road from an AI client's wish to a change on disk, the transaction journal,
@@ -24,8 +25,12 @@ Plan plan(const PlanRequest &request);
 // others were carried out, those are journalled as an "applied" transaction of their own
 // and the error says how many were done. No change stays without a record: when the
 // record cannot be written, what was carried out is reversed again and the error says so,
-// naming whatever could not be put back.
+// naming whatever could not be put back. Each change is written into an intent (see
+// ChangeIntent) before it is made, so one that dies midway is recorded at the next start.
 Transaction apply(const QString &planID);
+// Test hook: called with each operation's index just before apply() carries it out. Not
+// for production use.
+void setBeforeApplyHook(std::function<void(qsizetype index)> hook);
 // Reverses an applied transaction and journals an "undone" record. When a step fails after
 // others were reversed, the transaction is journalled as undone and the operations still
 // carried out as a new "applied" transaction. When that cannot be written, the reversed

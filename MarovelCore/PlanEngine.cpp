@@ -1,6 +1,7 @@
 // Planning, applying and undoing workspace-relative file operations.
 #include "MarovelCore.h"
 
+#include "ChangeIntent.h"
 #include "CoreError.h"
 #include "DataFiles.h"
 #include "FileNameRules.h"
@@ -220,6 +221,17 @@ void applyOne(const MarovelOperation &operation, const WorkspaceRoot &root, cons
         throwMoveError(source, target, error);
 }
 
+// Writes a move or rename of a plan into the step's intent before it is made.
+void announce(ChangeIntent &intent, const MarovelOperation &operation, const QString &rootPath)
+{
+    if (operation.kind == OpKind::Mkdir || !operation.from)
+        return;
+    const QString from = absolute(below(*operation.from, rootPath), rootPath);
+    const QString to = absolute(below(operation.to, rootPath), rootPath);
+    if (const int error = intent.willMove(from, to))
+        throw FileSystemError(ChangeIntent::notWrittenText(error));
+}
+
 // Reverses one carried-out operation on the root's descriptors.
 void undoOne(const MarovelOperation &operation, const WorkspaceRoot &root, const QString &rootPath)
 {
@@ -371,6 +383,15 @@ Plan plan(const PlanRequest &request)
     return stored;
 }
 
+namespace {
+std::function<void(qsizetype)> beforeApply;
+}
+
+void setBeforeApplyHook(std::function<void(qsizetype)> hook)
+{
+    beforeApply = std::move(hook);
+}
+
 Transaction apply(const QString &planID)
 {
     // Only a plan's own kind of id names a file, so nothing outside the plans folder is read.
@@ -401,8 +422,14 @@ Transaction apply(const QString &planID)
     // was carried out before a failure is journalled, so that it can be undone.
     QList<MarovelOperation> done;
     QString failure;
+    // Each change is written down before it is made, so a process that dies midway leaves
+    // what it did to be recorded at the next start.
+    ChangeIntent intent(QStringLiteral("应用计划"), OpKind::Move, stored.id);
     for (const MarovelOperation &operation : stored.operations) {
         try {
+            announce(intent, operation, rootPath);
+            if (beforeApply)
+                beforeApply(done.size());
             applyOne(operation, root, rootPath);
         } catch (const std::exception &error) {
             if (done.isEmpty())
@@ -415,14 +442,18 @@ Transaction apply(const QString &planID)
 
     const qint64 total = stored.operations.size();
     const qint64 count = done.size();
-    const Transaction applied = transaction(TextUtil::newUuidText(), stored.id,
-                                            stored.workspace.id, QStringLiteral("applied"), done);
+    const Transaction applied = transaction(intent.id(), stored.id, stored.workspace.id,
+                                            QStringLiteral("applied"), done);
     try {
         record({applied}, lock);
+        intent.finish();
     } catch (const MarovelError &journal) {
-        // Nothing stays moved without a record that can undo it.
-        const QString undone = notRecorded(journal, count, putBack(done, root, rootPath),
-                                           Direction::PutBack);
+        // Nothing stays moved without a record that can undo it; what cannot be put back
+        // keeps its intent, for the next start to record.
+        const QStringList stuck = putBack(done, root, rootPath);
+        if (stuck.isEmpty())
+            intent.finish();
+        const QString undone = notRecorded(journal, count, stuck, Direction::PutBack);
         if (failure.isEmpty())
             throw CoreError(undone);
         throw CoreError(L("%@。%@", L("计划的 %lld 项操作只完成了 %lld 项：%@", total, Count(count), failure),

@@ -150,6 +150,8 @@ void OndrelApp::launch(const QStringList &paths)
     CrashMarker::install();
     // Journal records the last run could not write before it quit go first.
     UndoRecorder::shared().writeKeptRecords();
+    // Then what steps of a run that died had changed without a record.
+    UndoRecorder::shared().recoverLeftChanges();
     // What thumbnailer runs of an instance that did not quit (a crash, a kill) left behind.
     WorkerPools::general().start([] { SystemThumbnailers::removeFoldersOfEndedInstances(); });
 

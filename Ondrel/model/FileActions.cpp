@@ -67,7 +67,10 @@ void FileActions::duplicateSel()
     const QStringList sources = sortedSelection(m_host.activePane());
     if (sources.isEmpty())
         return;
-    runFileJob(this, [sources](const FileJob &job) {
+    // Names the partial copies, so that one a killed process left goes at the next start.
+    const auto intent = UndoRecorder::newIntent(LKey("重复"), OpKind::Move);
+    runFileJob(this, [sources, intent](const FileJob &job) {
+        const ChangeIntent::Scope writing(intent.get());
         Done done;
         try {
             const QStringList copies = FileOps::duplicate(sources, job.cancelCheck());
@@ -78,13 +81,14 @@ void FileActions::duplicateSel()
             done.error = error.description();
         }
         return done;
-    }, [this](const Done &done) {
+    }, [this, intent](const Done &done) {
         if (done.pairs.isEmpty()) {
             setStatus(L("重复失败：%@", done.error));
             return;
         }
         m_host.showMade(done.pairs);
-        m_host.undoHistory().push(LKey("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies, Recording::LogOnly);
+        m_host.undoHistory().push(LKey("重复"), OpKind::Move, done.pairs, Reversal::TrashCopies,
+                                  Recording::LogOnly, intent);
         if (done.error.isEmpty())
             m_host.tellStatus([n = done.pairs.size()] { return L("已重复 %lld 项", Count(n)); });
         else
@@ -102,7 +106,9 @@ void FileActions::trash(const QStringList &pathsIn)
         emit deleteForeverRequested(trashed);
     if (paths.isEmpty())
         return;
-    runFileJob(this, [paths](const FileJob &job) {
+    const auto intent = UndoRecorder::newIntent(LKey("移到废纸篓"), OpKind::Move);
+    runFileJob(this, [paths, intent](const FileJob &job) {
+        const ChangeIntent::Scope writing(intent.get());
         Done done;
         for (const QString &path : paths) {
             if (job.isCancelled())
@@ -117,10 +123,11 @@ void FileActions::trash(const QStringList &pathsIn)
             }
         }
         return done;
-    }, [this, paths](const Done &done) {
+    }, [this, paths, intent](const Done &done) {
         m_host.refreshFolders(parentFolders(paths) + OperationHost::foldersOf(done.pairs));
         if (!done.pairs.isEmpty())
-            m_host.undoHistory().push(LKey("移到废纸篓"), OpKind::Move, done.pairs, Reversal::RestoreFromTrash);
+            m_host.undoHistory().push(LKey("移到废纸篓"), OpKind::Move, done.pairs,
+                                      Reversal::RestoreFromTrash, Recording::Full, intent);
         if (done.failed == 0)
             m_host.tellStatus([n = done.pairs.size()] { return L("已移到废纸篓 %lld 项", Count(n)); });
         else

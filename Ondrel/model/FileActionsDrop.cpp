@@ -53,7 +53,9 @@ void FileActions::dropInto(const QString &folder, const QStringList &paths)
         return;
 
     // Resolving links reads the disk, so even the choice of what to move is off the GUI thread.
-    runFileJob(this, [paths, target](const FileJob &job) {
+    const auto intent = UndoRecorder::newIntent(LKey("移动"), OpKind::Move);
+    runFileJob(this, [paths, target, intent](const FileJob &job) {
+        const ChangeIntent::Scope writing(intent.get());
         const QString canonicalTarget = canonical(target);
         QStringList kept;
         for (const QString &path : paths) {
@@ -75,7 +77,7 @@ void FileActions::dropInto(const QString &folder, const QStringList &paths)
             result.error = error.description();
         }
         return result;
-    }, [this, target](const DropResult &result) {
+    }, [this, target, intent](const DropResult &result) {
         if (result.nothingToMove)
             return;
         QSet<QString> folders = OperationHost::foldersOf(result.pairs);
@@ -83,7 +85,8 @@ void FileActions::dropInto(const QString &folder, const QStringList &paths)
         m_host.refreshFolders(folders);
         const qsizetype n = result.pairs.size();
         if (n > 0)
-            m_host.undoHistory().push(LKey("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
+            m_host.undoHistory().push(LKey("移动"), OpKind::Move, result.pairs, Reversal::MoveBack,
+                                      Recording::Full, intent);
         if (result.error.isEmpty())
             m_host.tellStatus([=] { return L("已移动 %lld 项", Count(n)); });
         else

@@ -196,7 +196,9 @@ void FileEditing::paste(bool forceMove)
     const bool moving = forceMove || clipboard.cut ||
                         (!m_cutSet.isEmpty() && QSet<QString>(sources.cbegin(), sources.cend()) == m_cutSet);
 
-    runFileJob(this, [sources, destination, moving](const FileJob &job) {
+    const auto intent = UndoRecorder::newIntent(moving ? LKey("移动") : LKey("粘贴"), OpKind::Move);
+    runFileJob(this, [sources, destination, moving, intent](const FileJob &job) {
+        const ChangeIntent::Scope writing(intent.get());
         PasteResult result;
         try {
             const QStringList made = moving ? FileOps::move(sources, destination, job.cancelCheck())
@@ -208,7 +210,7 @@ void FileEditing::paste(bool forceMove)
             result.error = error.description();
         }
         return result;
-    }, [this, moving](const PasteResult &result) {
+    }, [this, moving, intent](const PasteResult &result) {
         if (result.error.isEmpty())
             setCutSet({});
         if (result.pairs.isEmpty()) {
@@ -217,9 +219,11 @@ void FileEditing::paste(bool forceMove)
         }
         m_host.showMade(result.pairs);
         if (moving)
-            m_host.undoHistory().push(LKey("移动"), OpKind::Move, result.pairs, Reversal::MoveBack);
+            m_host.undoHistory().push(LKey("移动"), OpKind::Move, result.pairs, Reversal::MoveBack,
+                                      Recording::Full, intent);
         else
-            m_host.undoHistory().push(LKey("粘贴"), OpKind::Move, result.pairs, Reversal::TrashCopies, Recording::LogOnly);
+            m_host.undoHistory().push(LKey("粘贴"), OpKind::Move, result.pairs, Reversal::TrashCopies,
+                                      Recording::LogOnly, intent);
         const qsizetype n = result.pairs.size();
         if (!result.error.isEmpty())
             setStatus(L("粘贴了 %lld 项后失败：%@", Count(n), result.error));
@@ -297,7 +301,9 @@ void FileEditing::renameInPlace(const QString &path, const QString &name, const 
         bool sourceGone = false;
     };
     const QString source = FileItem::identityPath(path);
-    const bool started = runFileJob(this, [source, name](const FileJob &job) {
+    const auto intent = UndoRecorder::newIntent(LKey("重命名"), OpKind::Rename);
+    const bool started = runFileJob(this, [source, name, intent](const FileJob &job) {
+        const ChangeIntent::Scope writing(intent.get());
         const QString taken = L("已存在同名文件：%@", name);
         if (!FileSystem::exists(source))
             return Outcome{{}, L("原文件已不在（可能已移动/改名），请刷新"), true};
@@ -311,7 +317,7 @@ void FileEditing::renameInPlace(const QString &path, const QString &name, const 
                 return Outcome{{}, taken};
             return Outcome{{}, L("重命名失败：%@", error.description())};
         }
-    }, [this, source, name, editorText](const Outcome &outcome) {
+    }, [this, source, name, editorText, intent](const Outcome &outcome) {
         if (outcome.renamed.isEmpty()) {
             setStatus(outcome.failure);
             emit renameFinished(source, {});
@@ -323,7 +329,8 @@ void FileEditing::renameInPlace(const QString &path, const QString &name, const 
         m_host.showMade(pairs);
         // The inline editor reports nothing on success; an earlier report goes all the same.
         setStatus(editorText ? QString() : L("已重命名为 %@", name));
-        m_host.undoHistory().push(LKey("重命名"), OpKind::Rename, pairs, Reversal::MoveBack);
+        m_host.undoHistory().push(LKey("重命名"), OpKind::Rename, pairs, Reversal::MoveBack,
+                                  Recording::Full, intent);
         emit renameFinished(source, outcome.renamed);
     });
     if (!started)
@@ -370,7 +377,9 @@ void FileEditing::newFolderWithSelection()
         QList<Pair> pairs;
         QString error;
     };
-    runFileJob(this, [paths, dir](const FileJob &job) {
+    const auto intent = UndoRecorder::newIntent(LKey("移动"), OpKind::Move);
+    runFileJob(this, [paths, dir, intent](const FileJob &job) {
+        const ChangeIntent::Scope writing(intent.get());
         Outcome outcome;
         int error = 0;
         outcome.folder = makeFreeFolder(dir, L("新建文件夹"), LKey("新建文件夹 %lld"), &error);
@@ -387,11 +396,12 @@ void FileEditing::newFolderWithSelection()
             outcome.error = failure.description();
         }
         return outcome;
-    }, [this, dir, pane](const Outcome &outcome) {
+    }, [this, dir, pane, intent](const Outcome &outcome) {
         m_host.refreshFolders({dir});
         // The moves can be undone like any other; the new folder itself stays.
         if (!outcome.pairs.isEmpty())
-            m_host.undoHistory().push(LKey("移动"), OpKind::Move, outcome.pairs, Reversal::MoveBack);
+            m_host.undoHistory().push(LKey("移动"), OpKind::Move, outcome.pairs, Reversal::MoveBack,
+                                      Recording::Full, intent);
         if (!outcome.folder.isEmpty() && pane && pane->current() == dir)
             pane->go(outcome.folder, true);
         // After entering the new folder, which replaces the status of the folder left.

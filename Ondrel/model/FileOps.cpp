@@ -1,6 +1,7 @@
 #include "FileOps.h"
 
 #include "Archive.h"
+#include "ChangeIntent.h"
 #include "FileItem.h"
 #include "FileNameRules.h"
 #include "FileNames.h"
@@ -132,6 +133,16 @@ FileOpsError cancelledError(const QList<std::pair<QString, QString>> &done)
     return FileOpsError(L("操作已取消"), ECANCELED, done);
 }
 
+// Writes the move into the step's intent, when the step keeps one, before it is made; a
+// move that cannot be written down is not made.
+void announceMove(const QString &source, const QString &destination,
+                  const QList<std::pair<QString, QString>> &done)
+{
+    if (ChangeIntent *intent = ChangeIntent::current())
+        if (const int error = intent->willMove(source, destination))
+            throw FileOpsError(ChangeIntent::notWrittenText(error), error, done);
+}
+
 QStringList transfer(const QStringList &sources, const QString &dirIn, Transfer kind,
                      const FileSystem::CancelCheck &cancelled)
 {
@@ -163,9 +174,10 @@ QStringList transfer(const QStringList &sources, const QString &dirIn, Transfer 
         OwnChanges::note(source);
         const Created made =
             createAtFreeName(dir, numbered(lastComponent(source)), [&](const QString &destination) {
-                return kind == Transfer::Move
-                           ? FileSystem::moveNoReplace(source, destination, cancelled)
-                           : FileSystem::copyNoReplace(source, destination, cancelled);
+                if (kind == Transfer::Copy)
+                    return FileSystem::copyNoReplace(source, destination, cancelled);
+                announceMove(source, destination, done);
+                return FileSystem::moveNoReplace(source, destination, cancelled);
             });
         if (made.error)
             throw fail(source, made.error);
@@ -247,6 +259,7 @@ QString moveTo(const QString &sourceIn, const QString &targetDirIn, const QStrin
 
     OwnChanges::note(source);
     const auto move = [&](const QString &destination) {
+        announceMove(source, destination, {});
         return FileSystem::moveNoReplace(source, destination, cancelled);
     };
     Created made;

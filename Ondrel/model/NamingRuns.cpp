@@ -125,7 +125,9 @@ void NamingRuns::fileScenario(const QString &path, const QString &folder, const 
     }
 
     const QString shown = safe.isEmpty() ? nameOf(destination) : safe;
-    runFileJob(this, [path, destination, name](const FileJob &job) {
+    const auto intent = UndoRecorder::newIntent(LKey("归档"), OpKind::Move);
+    runFileJob(this, [path, destination, name, intent](const FileJob &job) {
+        const ChangeIntent::Scope writing(intent.get());
         QStringList created;
         if (const int error = FileSystem::makePath(destination, &created))
             return MoveOutcome{{}, systemReason(error)};
@@ -143,7 +145,7 @@ void NamingRuns::fileScenario(const QString &path, const QString &folder, const 
         } catch (const FileOpsError &error) {
             return MoveOutcome{{}, error.description()};
         }
-    }, [this, path, shown](const MoveOutcome &outcome) {
+    }, [this, path, shown, intent](const MoveOutcome &outcome) {
         if (outcome.destination.isEmpty()) {
             m_host.setStatus(L("归档失败：%@", outcome.error));
             return;
@@ -159,7 +161,7 @@ void NamingRuns::fileScenario(const QString &path, const QString &folder, const 
         step.name = LKey("归档");
         step.pairs = pairs;
         step.createdFolders = outcome.createdFolders;
-        m_host.undoHistory().push(std::move(step));
+        m_host.undoHistory().push(std::move(step), Recording::Full, intent);
         m_host.tellStatus([=] { return L("已归入 %@", shown); });
     });
 }
@@ -325,6 +327,7 @@ struct NamingRuns::ApplyRun
     int gone = 0;
     QString firstError;
     FileJob job; // the whole apply is one job: quitting waits for it or stops it between files
+    std::shared_ptr<ChangeIntent> intent; // every rename is written into it before it is made
 };
 
 void NamingRuns::setAccept(const QString &path, bool on)
@@ -440,6 +443,7 @@ void NamingRuns::startApply(const QList<std::pair<QString, QString>> &renames, i
     run->renames = renames;
     run->invalid = invalid;
     run->stepName = stepName;
+    run->intent = UndoRecorder::newIntent(stepName, OpKind::Rename);
     run->doneText = doneText;
     run->statusBefore = m_host.status();
     m_applyRun = run;
@@ -461,7 +465,9 @@ void NamingRuns::nextApply(const std::shared_ptr<ApplyRun> &run)
         if (parentOf(reserved) == folder)
             taken.insert(nameOf(reserved));
     }
-    QFuture<MoveOutcome> moving = QtConcurrent::run(&namingPool(), [job = run->job, path, folder, wanted, taken] {
+    QFuture<MoveOutcome> moving = QtConcurrent::run(&namingPool(), [job = run->job, intent = run->intent,
+                                                                    path, folder, wanted, taken] {
+        const ChangeIntent::Scope writing(intent.get());
         if (!FileSystem::exists(path))
             return MoveOutcome{{}, {}, true};
         const QString free = FileOps::collisionFreeName(folder, wanted, taken);
@@ -517,7 +523,8 @@ void NamingRuns::finishApply(const std::shared_ptr<ApplyRun> &run)
         m_host.setStatus(notes.isEmpty() ? run->statusBefore : notes.join(u' '));
         return;
     }
-    m_host.undoHistory().push(run->stepName, OpKind::Rename, run->pairs, Reversal::MoveBack);
+    m_host.undoHistory().push(run->stepName, OpKind::Rename, run->pairs, Reversal::MoveBack,
+                              Recording::Full, std::exchange(run->intent, {}));
     QStringList renamed;
     for (const Pair &pair : std::as_const(run->pairs))
         renamed << pair.second;

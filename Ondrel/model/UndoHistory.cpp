@@ -39,19 +39,19 @@ void UndoHistory::setSteps(const QList<UndoStep> &steps)
 }
 
 void UndoHistory::push(const QString &name, OpKind kind, const QList<Pair> &pairs, Reversal reversal,
-                       Recording how)
+                       Recording how, const std::shared_ptr<ChangeIntent> &intent)
 {
     UndoStep step;
     step.name = name;
     step.kind = kind;
     step.reversal = reversal;
     step.pairs = pairs;
-    push(std::move(step), how);
+    push(std::move(step), how, intent);
 }
 
-void UndoHistory::push(UndoStep step, Recording how)
+void UndoHistory::push(UndoStep step, Recording how, const std::shared_ptr<ChangeIntent> &intent)
 {
-    const QString journalID = UndoRecorder::shared().record(L(step.name), step.kind, step.pairs, how);
+    const QString journalID = UndoRecorder::shared().record(L(step.name), step.kind, step.pairs, how, intent);
     if (!journalID.isEmpty())
         step.journalID = journalID;
     QList<UndoStep> steps = m_steps;

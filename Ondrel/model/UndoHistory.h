@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class OperationHost;
 class FileJob;
@@ -33,12 +34,14 @@ public:
     // The name of the step an undo would reverse; empty with no step.
     QString undoName() const;
 
-    // Keeps the step and records it as `how` says (see UndoRecorder).
+    // Keeps the step and records it as `how` says (see UndoRecorder), with the intent its
+    // work wrote its changes into.
     void push(const QString &name, OpKind kind, const QList<Pair> &pairs, Reversal reversal,
-              Recording how = Recording::Full);
+              Recording how = Recording::Full, const std::shared_ptr<ChangeIntent> &intent = {});
     // The same with a step made by the caller: its created folders, or the journal id of a
     // record the caller wrote itself (with `how` None).
-    void push(UndoStep step, Recording how = Recording::Full);
+    void push(UndoStep step, Recording how = Recording::Full,
+              const std::shared_ptr<ChangeIntent> &intent = {});
     // Undoes the newest step as a file job (see UndoEngine): the status says what was undone
     // or which items stayed and why. A step that could not be undone in full stays on the
     // stack, newest, with the pairs still to reverse, so the user can try again; items no

@@ -5,6 +5,7 @@
 #include "DataFiles.h"
 #include "FileSystem.h"
 #include "JsonCoding.h"
+#include "LeftChanges.h"
 #include "Localization.h"
 #include "MarovelCore.h"
 #include "MarovelPaths.h"
@@ -18,7 +19,10 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,12 +111,70 @@ KeptRecords readKept(const QByteArray &bytes, const QString &path)
     return kept;
 }
 
+// The records kept beside the journal, read only from a file of their own: a link at that
+// name is not followed, and counts as no kept file (appending replaces it with one).
+std::optional<QByteArray> readKeptFile(const QString &path)
+{
+    QByteArray bytes;
+    const int error = DataFiles::readWhole(path, bytes, RegularFile::Links::refuse);
+    if (error == ENOENT || error == ELOOP)
+        return std::nullopt;
+    if (error)
+        return DataFiles::readIfExists(path, RegularFile::Links::refuse); // throws why
+    return bytes;
+}
+
 // The collaboration page reloads on the GUI thread, whether or not a record was written.
 void refreshCollaborationStore()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [] { CollaborationStore::shared().refresh(); },
                                   Qt::QueuedConnection);
+}
+
+// Whether the journal, or the file of records kept beside it, holds a record `id`; none
+// when that cannot be told.
+std::optional<bool> hasRecord(const QString &id)
+{
+    try {
+        for (const Transaction &transaction : MarovelCore::history())
+            if (transaction.id == id)
+                return true;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    const QString kept = UndoRecorder::keptPath();
+    for (const QString &file : {kept + QStringLiteral(".writing"), kept}) {
+        try {
+            const std::optional<QByteArray> bytes = readKeptFile(file);
+            if (!bytes)
+                continue;
+            for (const Transaction &transaction : readKept(*bytes, file).transactions)
+                if (transaction.id == id)
+                    return true;
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+    return false;
+}
+
+// The moves a step left without a record, for the status line: the first few by name.
+QString movesText(const QList<UndoRecorder::Pair> &moves)
+{
+    constexpr qsizetype shown = 5;
+    QString text;
+    for (qsizetype i = 0; i < std::min(shown, moves.size()); ++i) {
+        const QFileInfo from(moves.at(i).first);
+        const QFileInfo to(moves.at(i).second);
+        // The new name alone within one folder, the whole path where the item went elsewhere.
+        const QString move = L("“%@”→“%@”", from.fileName(),
+                               from.path() == to.path() ? to.fileName() : to.filePath());
+        text = text.isEmpty() ? move : L("%@，%@", text, move);
+    }
+    if (moves.size() > shown)
+        text = L("%@ 等 %lld 项", text, Count(moves.size()));
+    return text;
 }
 
 } // namespace
@@ -170,29 +232,144 @@ std::optional<Transaction> UndoRecorder::transactionFor(OpKind kind, const QList
 }
 
 QString UndoRecorder::record(const QString &name, OpKind kind, const QList<Pair> &pairs,
-                            Recording how)
+                            Recording how, const std::shared_ptr<ChangeIntent> &intent)
 {
-    if (how == Recording::None)
+    if (how == Recording::None) {
+        if (intent)
+            m_queue.post([this, intent] { settle(intent, {}); });
         return {};
+    }
     UndoLog::shared().append(name, pairs);
-    if (how == Recording::LogOnly || pairs.isEmpty())
+    if (how == Recording::LogOnly || pairs.isEmpty()) {
+        if (intent)
+            m_queue.post([this, intent] { settle(intent, {}); });
         return {};
-    const QString id = TextUtil::newUuidText();
-    m_queue.post([this, kind, pairs, id] {
-        const std::optional<Transaction> transaction = transactionFor(kind, pairs, id);
-        if (!transaction)
-            return;
-        bool retrying = false;
-        {
-            const std::lock_guard guard(m_pendingLock);
-            m_pending << *transaction;
-            retrying = m_retryPlanned;
+    }
+    const QString id = intent ? intent->id() : TextUtil::newUuidText();
+    m_queue.post([this, kind, pairs, id, intent] {
+        if (const std::optional<Transaction> transaction = transactionFor(kind, pairs, id)) {
+            bool retrying = false;
+            {
+                const std::lock_guard guard(m_pendingLock);
+                m_pending << *transaction;
+                retrying = m_retryPlanned;
+            }
+            // While a try is planned the journal is known to be busy: a record made
+            // meanwhile takes the lock only if it is free now, so the records behind it are
+            // not held up.
+            writePending(retrying ? std::chrono::milliseconds(0) : MarovelCore::JournalLock::wait());
         }
-        // While a try is planned the journal is known to be busy: a record made meanwhile
-        // takes the lock only if it is free now, so the records behind it are not held up.
-        writePending(retrying ? std::chrono::milliseconds(0) : MarovelCore::JournalLock::wait());
+        settle(intent, id);
     });
     return id;
+}
+
+std::shared_ptr<ChangeIntent> UndoRecorder::newIntent(const QString &stepName, OpKind kind)
+{
+    return std::shared_ptr<ChangeIntent>(new ChangeIntent(stepName, kind), [](ChangeIntent *intent) {
+        const QString left = intent->path();
+        delete intent; // lets go of the file's lock
+        if (left.isEmpty())
+            return;
+        UndoRecorder &recorder = shared();
+        recorder.m_queue.post([&recorder, left] {
+            recorder.tellKept(recorder.recoverLeft(left));
+        });
+    });
+}
+
+void UndoRecorder::settle(const std::shared_ptr<ChangeIntent> &intent, const QString &id)
+{
+    if (!intent)
+        return;
+    UndoLog::shared().flush();
+    // A record that neither the journal nor the kept file took keeps its intent, which the
+    // next start reads.
+    if (!id.isEmpty() && waitsInMemory(id))
+        return;
+    intent->finish();
+}
+
+bool UndoRecorder::waitsInMemory(const QString &id)
+{
+    const std::lock_guard guard(m_pendingLock);
+    return std::any_of(m_pending.cbegin(), m_pending.cend(), [&](const Transaction &transaction) {
+        return transaction.id == id;
+    }) && !m_onDisk.contains(id);
+}
+
+void UndoRecorder::recoverLeftChanges()
+{
+    m_queue.post([this] {
+        for (const QString &file : ChangeIntent::leftFiles())
+            tellKept(recoverLeft(file));
+    });
+}
+
+void UndoRecorder::tellKept(const QString &sentence)
+{
+    if (sentence.isEmpty())
+        return;
+    {
+        const std::lock_guard guard(m_pendingLock);
+        m_keptNotice = m_keptNotice.isEmpty() ? sentence : L("%@。%@", m_keptNotice, sentence);
+    }
+    refreshCollaborationStore();
+    emit keptRecordsTold();
+}
+
+QString UndoRecorder::recoverLeft(const QString &file)
+{
+    UniqueFd lock;
+    const std::optional<ChangeIntent::Left> left = ChangeIntent::takeLeft(file, lock);
+    if (!left)
+        return {}; // its step still runs, or it cannot be read: it stays
+    {
+        const std::lock_guard guard(m_pendingLock);
+        for (const Transaction &transaction : std::as_const(m_pending))
+            if (transaction.id == left->id)
+                return {}; // its record waits to be written; the next start looks again
+    }
+    const auto removeFile = [&file] { ::unlink(QFile::encodeName(file).constData()); };
+    const std::optional<bool> recorded = hasRecord(left->id);
+    if (!recorded)
+        return {}; // the journal cannot be read now: tried again at the next start
+    if (*recorded) {
+        removeFile(); // the step's record was written; only its intent outlived it
+        return {};
+    }
+
+    LeftChanges::removePartials(*left);
+    const LeftChanges::Found found = LeftChanges::carriedOut(*left);
+    const QString stepName = L(left->stepName);
+    QString told;
+    const auto tell = [&told](const QString &sentence) {
+        told = told.isEmpty() ? sentence : L("%@。%@", told, sentence);
+    };
+    if (!found.moved.isEmpty()) {
+        UndoLog::shared().append(stepName, found.moved);
+        const qint64 count = found.moved.size();
+        std::optional<Transaction> transaction = transactionFor(left->kind, found.moved, left->id);
+        if (transaction) {
+            if (!left->planID.isEmpty())
+                transaction->planID = left->planID;
+            {
+                const std::lock_guard guard(m_pendingLock);
+                m_pending << *transaction;
+            }
+            writePending(MarovelCore::JournalLock::wait());
+            tell(L("上次未正常结束的“%@”已完成 %lld 项，现已补记，可在 AI 协作中撤销", stepName, Count(count)));
+        } else {
+            tell(L("上次未正常结束的“%@”已完成 %lld 项：%@", stepName, Count(count), movesText(found.moved)));
+        }
+    }
+    if (!found.copied.isEmpty())
+        tell(L("上次未正常结束的“%@”已把“%@”拷贝到“%@”，原处的项目可能只移走了一部分", stepName,
+               found.copied.first().first, found.copied.first().second));
+    UndoLog::shared().flush();
+    if (!waitsInMemory(left->id))
+        removeFile();
+    return told;
 }
 
 UndoOutcome UndoRecorder::undo(const UndoStep &step, const std::function<UndoOutcome()> &reverse)
@@ -356,7 +533,7 @@ bool UndoRecorder::appendKept(const QList<Transaction> &records)
 {
     const QString path = keptPath();
     try {
-        const QByteArray before = DataFiles::readIfExists(path).value_or(QByteArray());
+        const QByteArray before = readKeptFile(path).value_or(QByteArray());
         DataFiles::writeAtomically(path, before + journalLines(records));
     } catch (const MarovelError &error) {
         std::fprintf(stderr, "marovel: %s\n", qPrintable(L("未能记入事务记录：%@", error.description())));
@@ -417,7 +594,7 @@ QString UndoRecorder::writeKept(const MarovelCore::JournalLock *held, QString fa
         QStringList files;
         QByteArray bytes;
         for (const QString &file : {aside, path}) {
-            if (std::optional<QByteArray> read = DataFiles::readIfExists(file)) {
+            if (std::optional<QByteArray> read = readKeptFile(file)) {
                 files << file;
                 bytes += *read;
                 if (!bytes.isEmpty() && !bytes.endsWith('\n'))
@@ -446,9 +623,11 @@ QString UndoRecorder::writeKept(const MarovelCore::JournalLock *held, QString fa
                 MarovelCore::record(fresh, *held);
             // Written: the files go, or at least lose their records.
             for (const QString &file : std::as_const(files)) {
-                QFile done(file);
-                if (!done.remove())
-                    done.resize(0);
+                if (::unlink(QFile::encodeName(file).constData()) != 0) {
+                    const UniqueFd emptied(::open(QFile::encodeName(file).constData(),
+                                                  O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                    Q_UNUSED(emptied);
+                }
             }
         }
     } catch (const std::exception &error) {

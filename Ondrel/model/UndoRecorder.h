@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeIntent.h"
 #include "Plan.h"
 #include "SerialQueue.h"
 #include "UndoEngine.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -57,7 +59,22 @@ public:
 
     // Returns the id the journal record will carry, or an empty text when the step is not
     // journalled (`how` is not Full). No record is written when no workspace holds it.
-    QString record(const QString &name, OpKind kind, const QList<Pair> &pairs, Recording how);
+    // With the step's `intent`, the record carries its id and the intent's file is removed
+    // once the record is in the journal (or kept beside it) and the undo log.
+    QString record(const QString &name, OpKind kind, const QList<Pair> &pairs, Recording how,
+                   const std::shared_ptr<ChangeIntent> &intent = {});
+
+    // A new intent for a step (see ChangeIntent): the step's work writes its changes into
+    // it (ChangeIntent::Scope) and its record() hands it back. An intent that is never
+    // handed back is read back when the last holder lets it go, as at the next start: what
+    // its step did is recorded then.
+    static std::shared_ptr<ChangeIntent> newIntent(const QString &stepName, OpKind kind);
+
+    // Records what the steps of intents left behind (by a process that died, or a step
+    // whose record never came) did on disk, and removes the intents; on the recorder's
+    // worker. What was recorded is told by keptRecordsTold. For the start of the
+    // application, after writeKeptRecords().
+    void recoverLeftChanges();
 
     // Runs `reverse` (the step's reversal) as the one undo of the step's transaction and
     // journals it as the library's own undo does: the step's record again with status
@@ -124,6 +141,15 @@ private:
     // Writes the kept file's records while the caller holds the lock (none: why not, in
     // `failure`) and removes the file; the sentence that tells what happened.
     QString writeKept(const MarovelCore::JournalLock *held, QString failure);
+    // On the recorder's worker: removes the intent once the record `id` is safe on disk
+    // and the undo log written.
+    void settle(const std::shared_ptr<ChangeIntent> &intent, const QString &id);
+    // Whether the record `id` waits in memory only.
+    bool waitsInMemory(const QString &id);
+    // On the recorder's worker: records what one left intent's step did; the sentence
+    // that tells it, empty when there is nothing to tell.
+    QString recoverLeft(const QString &file);
+    void tellKept(const QString &sentence);
 
     std::mutex m_pendingLock; // guards the four below; taken after the journal's lock
     QList<Transaction> m_pending; // oldest first

@@ -421,8 +421,10 @@ void WatchAgent::accept(const Item &proposal)
     const QString wantedKey = composed(folderOf(item.path) + u'/' + newName);
     const bool wantedWasSeen = m_seen.contains(wantedKey);
     m_seen.insert(wantedKey);
+    const auto intent = UndoRecorder::newIntent(LKey("盯梢改名"), OpKind::Rename);
     QFuture<AcceptOutcome> renaming = startFileJob([path = item.path, name = newName,
-                                                    mover = m_options.mover](const FileJob &) {
+                                                    mover = m_options.mover, intent](const FileJob &) {
+        const ChangeIntent::Scope writing(intent.get());
         return renameProposed(path, name, mover);
     }, acceptPool());
     if (renaming.isCanceled()) { // quitting: nothing starts
@@ -432,11 +434,11 @@ void WatchAgent::accept(const Item &proposal)
     }
     m_accepting.insert(item.id);
     whenReady(renaming, this,
-              [this, item, wantedKey, wantedWasSeen](const AcceptOutcome &outcome) {
+              [this, item, wantedKey, wantedWasSeen, intent](const AcceptOutcome &outcome) {
                   m_accepting.remove(item.id);
                   if (outcome.renamed.isEmpty() && !wantedWasSeen)
                       m_seen.remove(wantedKey);
-                  finishAccept(item, outcome);
+                  finishAccept(item, outcome, intent);
               },
               [this, item](const std::exception_ptr &error) {
                   m_accepting.remove(item.id);
@@ -465,7 +467,8 @@ WatchAgent::AcceptOutcome WatchAgent::renameProposed(const QString &path, const 
     return outcome;
 }
 
-void WatchAgent::finishAccept(const Item &item, const AcceptOutcome &outcome)
+void WatchAgent::finishAccept(const Item &item, const AcceptOutcome &outcome,
+                              const std::shared_ptr<ChangeIntent> &intent)
 {
     if (outcome.failed) {
         // The cause in the interface language; the operation's own text, which may be the
@@ -481,7 +484,7 @@ void WatchAgent::finishAccept(const Item &item, const AcceptOutcome &outcome)
     }
     if (!outcome.renamed.isEmpty()) {
         m_seen.insert(composed(outcome.renamed)); // a name taken in between gave the next free one
-        recordRename(item.path, outcome.renamed);
+        recordRename(item.path, outcome.renamed, intent);
         Telemetry::track(Telemetry::Event::fileFiled(item.kind, true));
     }
     dismiss(item);
@@ -497,7 +500,8 @@ void WatchAgent::dismiss(const Item &item)
 
 // --- Undo -----------------------------------------------------------------------------------
 
-void WatchAgent::recordRename(const QString &from, const QString &to)
+void WatchAgent::recordRename(const QString &from, const QString &to,
+                              const std::shared_ptr<ChangeIntent> &intent)
 {
     UndoStep step;
     step.name = LKey("盯梢改名");
@@ -505,7 +509,8 @@ void WatchAgent::recordRename(const QString &from, const QString &to)
     step.pairs = {{from, to}};
     // Written down whether or not a window is open, so the rename is never lost; its undo
     // in a window is journalled under the same record.
-    step.journalID = UndoRecorder::shared().record(L(step.name), step.kind, step.pairs, Recording::Full);
+    step.journalID = UndoRecorder::shared().record(L(step.name), step.kind, step.pairs, Recording::Full,
+                                                   intent);
     BrowserState *window = m_hooks.activeWindow ? m_hooks.activeWindow() : nullptr;
     if (!window) {
         m_waitingSteps.append(step);

@@ -156,7 +156,7 @@ private:
     void setPending(const QList<Item> &items);
     void notifyBadge();
     void setError(const QUuid &id, const QString &text, const QString &detail = {});
-    void recordRename(const QString &from, const QString &to);
+    void recordRename(const QString &from, const QString &to, const std::shared_ptr<ChangeIntent> &intent);
 
     // How the rename of an accepted proposal ended.
     struct AcceptOutcome
@@ -168,7 +168,8 @@ private:
     };
     // Off the GUI thread: renames `path` to `name` (or the next free name) with `mover`.
     static AcceptOutcome renameProposed(const QString &path, const QString &name, const Mover &mover);
-    void finishAccept(const Item &item, const AcceptOutcome &outcome);
+    void finishAccept(const Item &item, const AcceptOutcome &outcome,
+                      const std::shared_ptr<ChangeIntent> &intent);
 
     Options m_options;
     Hooks m_hooks;

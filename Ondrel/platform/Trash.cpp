@@ -1,5 +1,6 @@
 #include "Trash.h"
 
+#include "ChangeIntent.h"
 #include "FileSystem.h"
 #include "Localization.h"
 #include "OwnChanges.h"
@@ -317,6 +318,13 @@ QString filesFolder()
 
 std::optional<QString> moveToTrash(const QString &path, QString *error)
 {
+    if (ChangeIntent *intent = ChangeIntent::current()) {
+        if (const int notWritten = intent->willTrash(path)) {
+            if (error)
+                *error = ChangeIntent::notWrittenText(notWritten);
+            return std::nullopt;
+        }
+    }
     OwnChanges::note(path);
     QString inTrash;
     if (!QFile::moveToTrash(path, &inTrash) || inTrash.isEmpty()) {
@@ -449,6 +457,33 @@ std::optional<QString> originalPath(const QString &trashedPath)
         return QDir::cleanPath(QFileInfo(top).path() + u'/' + path);
     }
     return std::nullopt;
+}
+
+std::optional<QString> trashedFrom(const QString &original,
+                                   const std::optional<std::pair<quint64, quint64>> &identity)
+{
+    const QString wanted = QDir::cleanPath(original);
+    std::optional<QString> latest;
+    QDateTime latestTime;
+    for (const QString &folder : trashFolders()) {
+        const QString files = folder + QStringLiteral("/files");
+        const QStringList names = QDir(files).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &name : names) {
+            const QString item = files + u'/' + name;
+            struct stat info;
+            if (identity && ::lstat(QFile::encodeName(item).constData(), &info) == 0
+                && quint64(info.st_dev) == identity->first && quint64(info.st_ino) == identity->second)
+                return item;
+            if (originalPath(item) != wanted)
+                continue;
+            const QDateTime trashed = QFileInfo(infoFile(folder, name)).lastModified();
+            if (!latest || trashed > latestTime) {
+                latest = item;
+                latestTime = trashed;
+            }
+        }
+    }
+    return latest;
 }
 
 QStringList trashFolders()

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // The freedesktop trash: the home trash in $XDG_DATA_HOME/Trash and, on other mounted
 // volumes, "$topdir/.Trash/$uid" or "$topdir/.Trash-$uid". Each trash folder holds the
@@ -29,6 +30,12 @@ int restore(const QString &trashedPath, const QString &originalPath);
 
 // The original path recorded in the item's .trashinfo, when it can be read.
 std::optional<QString> originalPath(const QString &trashedPath);
+
+// Where the item that lay at `originalPath` is in the trash: the item with `identity`
+// (device, inode) when one has it, else the one most recently trashed from that path.
+// None when no trash holds it.
+std::optional<QString> trashedFrom(const QString &originalPath,
+                                   const std::optional<std::pair<quint64, quint64>> &identity);
 
 // Whether `path` lies inside a trash folder (the home trash, or a volume's ".Trash-$uid" or
 // ".Trash/$uid"): an item of the trash, something inside a trashed folder, or an info file.

@@ -2,11 +2,14 @@
 // has no windows: it writes what happens to it as JSON lines into $MAROVEL_HOST_LOG and
 // does what $MAROVEL_HOST_ACTION asks once the launch is done. The app tests start it as
 // a child process wherever a process boundary matters.
+#include "BrowserState.h"
 #include "FileJobs.h"
 #include "FileOps.h"
 #include "FileSystem.h"
 #include "ModelDownload.h"
+#include "NamingRuns.h"
 #include "OndrelApp.h"
+#include "PaneState.h"
 #include "Store.h"
 #include "UndoLog.h"
 #include "UndoRecorder.h"
@@ -22,6 +25,7 @@
 #include <QWidget>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -124,6 +128,28 @@ void startDownload()
     download.start(file);
 }
 
+// Renames every file of MAROVEL_HOST_FOLDER by a batch rule, as a window applies one, and
+// dies before the rename MAROVEL_HOST_KILL_AT (counted from 1), as a process killed then.
+void applyRenames()
+{
+    const int killAt = qEnvironmentVariableIntValue("MAROVEL_HOST_KILL_AT");
+    FileOps::setBeforeCreateHook([killAt, made = std::make_shared<std::atomic_int>(0)](const QString &) {
+        if (++*made == killAt)
+            ::raise(SIGKILL);
+    });
+    auto *browser = new BrowserState(qApp);
+    PaneState *pane = browser->activePane();
+    QObject::connect(pane, &PaneState::listed, browser, [browser, pane] {
+        if (pane->items().isEmpty() || browser->property("applying").toBool())
+            return;
+        browser->setProperty("applying", true);
+        browser->naming().applyBatchRule({}, {}, QStringLiteral("x_"), false);
+        browser->naming().applyRenames();
+        log({{"event", "applying"}, {"count", int(pane->items().size())}});
+    });
+    pane->go(qEnvironmentVariable("MAROVEL_HOST_FOLDER"), true);
+}
+
 // The fatal signals' handlers as the process started, before the launch touched them.
 QList<std::pair<int, void (*)(int)>> &handlersAtStart()
 {
@@ -194,6 +220,8 @@ private:
                 {{qEnvironmentVariable("MAROVEL_HOST_RECORD_FROM"), qEnvironmentVariable("MAROVEL_HOST_RECORD_TO")}},
                 Recording::Full);
             log({{"event", "recorded"}, {"id", id}});
+        } else if (action == u"apply-renames") {
+            applyRenames();
         } else if (action == u"window") {
             auto *window = new QWidget;
             window->setAttribute(Qt::WA_DeleteOnClose);

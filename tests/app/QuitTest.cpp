@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,56 @@ TEST(Quit, AJournalRecordTheLockHoldsBackIsKeptAndWrittenAtTheNextStart)
     EXPECT_FALSE(QFile::exists(UndoRecorder::keptPath()));
     next->signal(SIGTERM);
     ASSERT_TRUE(next->waitForEnd(15000));
+}
+
+// A window's batch rename of 500 files whose process is killed part-way: the next start
+// records exactly the renames on disk, once, and undoing that record brings every name back.
+TEST(Quit, ABatchRenameKilledPartWayIsRecordedAtTheNextStartAndUndone)
+{
+    const QString docs = TestSupport::makeFolder(QStringLiteral("Batch"));
+    QStringList names;
+    for (int i = 0; i < 500; ++i) {
+        names << QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        TestSupport::writeFile(docs + u'/' + names.last(), QByteArray::number(i));
+    }
+    WorkspaceRegistry::shared().add(docs);
+    const auto onDisk = [&] { return QDir(docs).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const auto applied = [&] {
+        QList<Transaction> latest;
+        for (const Transaction &record : MarovelCore::history()) {
+            latest.removeIf([&](const Transaction &t) { return t.id == record.id; });
+            latest << record;
+        }
+        latest.removeIf([](const Transaction &t) { return t.status != u"applied"; });
+        return latest;
+    };
+
+    const int killAt = 2 + int(QRandomGenerator::global()->bounded(497)); // renames before it: 1…497
+    auto host = startHost(QStringLiteral("apply-renames"), {},
+                          {{"MAROVEL_HOST_FOLDER", docs},
+                           {"MAROVEL_HOST_KILL_AT", QString::number(killAt)}});
+    ASSERT_TRUE(host->waitForEnd(60000));
+    ASSERT_TRUE(host->killedBy(SIGKILL)) << host->describe().toStdString();
+    const QStringList renamed = onDisk().filter(QRegularExpression(QStringLiteral("^x_")));
+    ASSERT_EQ(renamed.size(), killAt - 1);
+    ASSERT_TRUE(applied().isEmpty());
+
+    auto next = startHost();
+    ASSERT_TRUE(waitForRecord(QStringLiteral("ready"), next->pid()));
+    ASSERT_TRUE(waitUntil([&] { return !applied().isEmpty(); }, 15000));
+    next->signal(SIGTERM);
+    ASSERT_TRUE(next->waitForEnd(15000));
+    const QList<Transaction> records = applied();
+    ASSERT_EQ(records.size(), 1);
+    QStringList recorded;
+    for (const MarovelOperation &operation : records.first().operations)
+        recorded << operation.to;
+    recorded.sort();
+    EXPECT_EQ(recorded, renamed);
+    EXPECT_EQ(TestSupport::undoLogLines().size(), renamed.size());
+
+    MarovelCore::undo(records.first().id);
+    EXPECT_EQ(onDisk(), names);
 }
 
 TEST(Quit, RunningModelDownloadIsCancelledAndItsFileRemoved)

@@ -480,6 +480,39 @@ TEST_F(Undo, ARecordTheJournalKeepsBackIsOnDiskBeforeAnyQuit)
     EXPECT_FALSE(QFileInfo::exists(recorder.keptPath()));
 }
 
+// A link at the name of the journal's lock or kept records is never written through: the
+// file it names keeps its bytes, even where the link cannot be removed.
+TEST_F(Undo, RecordFilesAreNeverWrittenThroughALink)
+{
+    const QString elsewhere = makeTree("Elsewhere", {});
+    const QString precious = elsewhere + "/precious.txt";
+    WorkspaceRegistry::shared().add(elsewhere);
+    const std::optional<Transaction> record = UndoRecorder::transactionFor(
+        OpKind::Rename, {{elsewhere + "/a.txt", elsewhere + "/b.txt"}});
+    ASSERT_TRUE(record);
+    // Lines a start would take for kept records, were it to read through the link.
+    const QByteArray bytes = JsonCoding::compact(record->toJson()) + '\n';
+    TestSupport::writeFile(precious, bytes);
+    MarovelPaths::prepare();
+    UndoRecorder &recorder = UndoRecorder::shared();
+    const QString dataFolder = QFileInfo(MarovelPaths::journal()).path();
+
+    ASSERT_TRUE(QFile::link(elsewhere + "/lock", MarovelPaths::journal() + ".lock"));
+    EXPECT_THROW(MarovelCore::JournalLock(), FileSystemError);
+    EXPECT_FALSE(QFile::exists(elsewhere + "/lock"));
+    QFile::remove(MarovelPaths::journal() + ".lock");
+
+    ASSERT_TRUE(QFile::link(precious, recorder.keptPath()));
+    const bool sealed = setImmutable(dataFolder, true); // the link cannot be removed then
+    recorder.writeKeptRecords();
+    recorder.flush();
+    EXPECT_EQ(recorder.takeKeptRecordsNotice(), QString());
+    if (sealed)
+        ASSERT_TRUE(setImmutable(dataFolder, false));
+    EXPECT_EQ(TestSupport::readFile(precious), bytes);
+    EXPECT_TRUE(MarovelCore::history().isEmpty());
+}
+
 // Kept records reach the journal once, even when the start that writes them can neither
 // remove their file (a read-only data folder) nor empty it: the next start finds them in
 // the journal and writes none again.

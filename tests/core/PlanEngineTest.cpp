@@ -480,6 +480,14 @@ TEST_F(PlanEngine, ChangesWhoseRecordCannotBeWrittenAreReversed)
 {
     const Transaction earlier =
         MarovelCore::apply(MarovelCore::plan(request({move("sub/c.txt", "c.txt")})).id);
+    // Records enough that the journal is longer than a call's intent, which the file size
+    // limit below then lets through while the journal's next record meets it.
+    for (int i = 0; i < 8; ++i) {
+        Transaction closed = earlier;
+        closed.id = TextUtil::newUuidText();
+        closed.status = QStringLiteral("undone");
+        MarovelCore::record(closed);
+    }
     const QString journalError = L("无法写入文件“%@”：%@", MarovelPaths::journal(), systemReason(EFBIG));
     const QString planError = L("无法将“%@”移到“%@”：%@", root + "/b.txt", root + "/b2.txt",
                                 systemReason(EEXIST));
