@@ -4,6 +4,7 @@
 
 #include "CoreError.h"
 #include "Defaults.h"
+#include "FileLister.h"
 #include "FileSystem.h"
 #include "Localization.h"
 #include "Opener.h"
@@ -78,6 +79,15 @@ BrowserState::BrowserState(QObject *parent)
     };
     connect(&Store::shared(), &Store::unreadableFileKept, this, sayUnreadable);
     sayUnreadable();
+    // A volume mounted or gone brings or takes its trash: the Trash gathers them anew.
+    connect(m_places, &Places::volumesChanged, this, [this] {
+        for (PaneState *pane : std::as_const(m_panes)) {
+            if (FileLister::isTrash(pane->current())) {
+                pane->armWatcher();
+                pane->rebuild(true);
+            }
+        }
+    });
     connect(&Loc::shared(), &Loc::revisionChanged, this, [this] {
         if (!m_statusTeller)
             return;
@@ -280,8 +290,16 @@ void BrowserState::softRefresh()
 void BrowserState::refreshFolders(const QSet<QString> &folders)
 {
     for (PaneState *pane : std::as_const(m_panes)) {
-        if (folders.contains(pane->current()))
+        const QString shown = pane->current();
+        if (folders.contains(shown)) {
             pane->rebuild(true);
+        } else if (std::any_of(folders.begin(), folders.end(), [&shown](const QString &folder) {
+                       return FileLister::showsEntriesOf(shown, folder);
+                   })) {
+            // The Trash, changed in a volume's trash, which may be new: watched anew too.
+            pane->armWatcher();
+            pane->rebuild(true);
+        }
     }
 }
 
@@ -293,7 +311,7 @@ void BrowserState::selectShown(const QStringList &paths)
     QSet<QString> shown;
     for (const QString &path : paths) {
         const QString item = FileItem::identityPath(path);
-        if (FileItem::identityPath(QFileInfo(item).path()) == FileItem::identityPath(pane->current()))
+        if (FileLister::showsEntriesOf(pane->current(), FileItem::identityPath(QFileInfo(item).path())))
             shown << item;
     }
     if (!shown.isEmpty())

@@ -5,6 +5,7 @@
 #include "FileTimes.h"
 #include "Localization.h"
 #include "OnlineFiles.h"
+#include "Trash.h"
 
 #include <QFile>
 #include <QHash>
@@ -360,11 +361,8 @@ void fillItems(const EntryReader &reader, qsizetype count, const OnlineFiles::Qu
     }
 }
 
-} // namespace
-
-namespace FileLister {
-
-QList<FileItem> list(const QString &folder, bool showHidden, int *error, const std::atomic_bool *stop)
+// The entries of one folder, `dir` in identity form, as FileLister::list describes them.
+QList<FileItem> listFolder(const QString &dir, bool showHidden, int *error, const std::atomic_bool *stop)
 {
     QList<FileItem> items;
     const auto fail = [&](int code) {
@@ -372,7 +370,6 @@ QList<FileItem> list(const QString &folder, bool showHidden, int *error, const s
             *error = code;
         return items;
     };
-    const QString dir = FileItem::identityPath(folder);
     if (dir.isEmpty())
         return fail(ENOENT);
     DIR *stream = ::opendir(QFile::encodeName(dir).constData());
@@ -418,6 +415,55 @@ QList<FileItem> list(const QString &folder, bool showHidden, int *error, const s
         return fail(ECANCELED);
     }
     return items;
+}
+
+} // namespace
+
+namespace FileLister {
+
+QList<FileItem> list(const QString &folder, bool showHidden, int *error, const std::atomic_bool *stop)
+{
+    const QString dir = FileItem::identityPath(folder);
+    QList<FileItem> items = listFolder(dir, showHidden, error, stop);
+    if (!isTrash(dir) || (stop && stop->load()))
+        return items;
+    // The items trashed on other volumes lie in those volumes' trashes; the Trash shows
+    // them beside its own, as emptying it deletes them too.
+    const QStringList folders = foldersShown(dir);
+    for (qsizetype i = 1; i < folders.size(); ++i) {
+        int unread = 0;
+        items += listFolder(folders[i], showHidden, &unread, stop);
+        if (unread == ECANCELED) {
+            if (error)
+                *error = ECANCELED;
+            return {};
+        }
+    }
+    return items;
+}
+
+bool isTrash(const QString &folder)
+{
+    return !folder.isEmpty() && folder == FileItem::identityPath(Trash::filesFolder());
+}
+
+QStringList foldersShown(const QString &folder)
+{
+    const QString dir = FileItem::identityPath(folder);
+    QStringList folders{dir};
+    if (!isTrash(dir))
+        return folders;
+    for (const QString &files : Trash::filesFolders()) {
+        const QString other = FileItem::identityPath(files);
+        if (!folders.contains(other))
+            folders << other;
+    }
+    return folders;
+}
+
+bool showsEntriesOf(const QString &shown, const QString &folder)
+{
+    return folder == shown || (isTrash(shown) && Trash::isFilesFolder(folder));
 }
 
 QString brokenLinkKind()

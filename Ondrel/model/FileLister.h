@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <optional>
@@ -19,8 +20,25 @@ namespace FileLister {
 // entry whose facts cannot be read is listed with fallbacks. A large folder's entries are
 // read on a few threads of the listing's own, which it joins before returning. Once `stop`
 // is set the listing ends early, with no items, and `error` receives ECANCELED.
+//
+// The Trash (Trash::filesFolder()) lists the entries of every folder foldersShown() gives,
+// each under its own path; `error` tells of the Trash's own folder alone, as a volume's
+// trash that cannot be read holds nothing Trash::itemCount() counts either.
 QList<FileItem> list(const QString &folder, bool showHidden, int *error = nullptr,
                      const std::atomic_bool *stop = nullptr);
+
+// The folders whose entries list(folder) gives: `folder` itself and, for the Trash, the
+// other "files" folders of Trash::filesFolders() (the trashes of the mounted volumes).
+// Reads the mount table for the Trash only.
+QStringList foldersShown(const QString &folder);
+
+// Whether `folder` (an identity path) is the Trash as the sidebar opens it, whose listing
+// gathers the items of every trash folder. Compares paths only.
+bool isTrash(const QString &folder);
+
+// Whether a listing of `shown` holds the entries of `folder`: the same folder, or any
+// trash's "files" folder when `shown` is the Trash. Compares paths only.
+bool showsEntriesOf(const QString &shown, const QString &folder);
 
 // The kind column's text in the interface language: "文件夹" for a folder, the MIME
 // type's description for a known extension, "XYZ 文件" for an unknown extension xyz,

@@ -30,7 +30,7 @@ void FolderPrefetch::start(const QString &folder)
     auto stop = std::make_shared<std::atomic_bool>(false);
     QFuture<Reading> reading = QtConcurrent::run(&WorkerPools::forPath(target), [target, stop] {
         Reading result;
-        result.watch = FSWatcher::openWatch(target);
+        result.watch = FSWatcher::openWatch(FileLister::foldersShown(target));
         result.items = FileLister::list(target, false, &result.error, stop.get());
         return result;
     });

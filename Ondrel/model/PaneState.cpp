@@ -350,7 +350,9 @@ void PaneState::armWatcher()
 {
     stopWatching();
     const QString folder = m_current;
-    whenReady(QtConcurrent::run(&WorkerPools::forPath(folder), [folder] { return FSWatcher::openWatch(folder); }), this,
+    whenReady(QtConcurrent::run(&WorkerPools::forPath(folder),
+                                [folder] { return FSWatcher::openWatch(FileLister::foldersShown(folder)); }),
+              this,
               [this, folder](const FSWatcher::Watch &watch) {
                   if (folder == m_current)
                       startWatcher(watch);

@@ -17,12 +17,20 @@ constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
 
 FSWatcher::Watch FSWatcher::openWatch(const QString &folder)
 {
+    return openWatch(QStringList{folder});
+}
+
+FSWatcher::Watch FSWatcher::openWatch(const QStringList &folders)
+{
     Watch watch;
-    watch.m_folder = folder;
+    watch.m_folder = folders.value(0);
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0)
         return watch;
-    if (::inotify_add_watch(fd, QFile::encodeName(folder).constData(), folderEvents) < 0) {
+    bool any = false;
+    for (const QString &folder : folders)
+        any |= ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), folderEvents) >= 0;
+    if (!any) {
         ::close(fd);
         return watch;
     }

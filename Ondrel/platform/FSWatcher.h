@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -11,9 +12,11 @@ class QSocketNotifier;
 
 // Watches one folder (not its sub-folders) with inotify and reports, once a burst of
 // changes has settled, that the folder changed: entries created, removed or renamed
-// inside it, or the folder itself renamed or removed. Every event restarts a 0.5 s wait;
-// `changed` is emitted, and the callback run, once the wait runs out (trailing debounce).
-// Lives on the thread that created it, which must run an event loop (the GUI thread).
+// inside it, or the folder itself renamed, removed or unmounted. A watch may also take a
+// few folders shown as one (the Trash gathers the trashes of other volumes): a change in
+// any of them is a change of the whole. Every event restarts a 0.5 s wait; `changed` is
+// emitted, and the callback run, once the wait runs out (trailing debounce). Lives on the
+// thread that created it, which must run an event loop (the GUI thread).
 class FSWatcher : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,9 @@ public:
     // Any thread. Invalid when the folder cannot be watched (missing, not a folder, no
     // permission, no inotify instance left).
     static Watch openWatch(const QString &folder);
+    // One watch of `folders`, named after the first. Valid when at least one of them
+    // could be watched.
+    static Watch openWatch(const QStringList &folders);
     // A live watcher for a valid watch, else nothing. Call on the thread that receives
     // the notices.
     static std::unique_ptr<FSWatcher> create(const Watch &watch,

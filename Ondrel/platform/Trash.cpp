@@ -507,6 +507,31 @@ QStringList trashFolders(const QStringList &volumeRoots)
     return folders;
 }
 
+QStringList filesFolders()
+{
+    return filesFolders(volumeRoots());
+}
+
+QStringList filesFolders(const QStringList &volumeRoots)
+{
+    QStringList folders;
+    // A volume mounted twice (a bind mount) shows one trash under two paths: its items
+    // count once.
+    QSet<QPair<dev_t, ino_t>> seen;
+    struct stat info;
+    for (const QString &folder : trashFolders(volumeRoots)) {
+        const QString files = folder + QStringLiteral("/files");
+        if (::lstat(QFile::encodeName(files).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        const QPair<dev_t, ino_t> identity(info.st_dev, info.st_ino);
+        if (seen.contains(identity))
+            continue;
+        seen.insert(identity);
+        folders << files;
+    }
+    return folders;
+}
+
 int itemCount()
 {
     return itemCount(volumeRoots());
@@ -515,8 +540,8 @@ int itemCount()
 int itemCount(const QStringList &volumeRoots)
 {
     int count = 0;
-    for (const QString &folder : trashFolders(volumeRoots))
-        count += countEntries(folder + QStringLiteral("/files"));
+    for (const QString &files : filesFolders(volumeRoots))
+        count += countEntries(files);
     return count;
 }
 
@@ -529,8 +554,7 @@ int removableCount(const QStringList &volumeRoots)
 {
     const QStringList mounts = visibleMountPoints();
     int count = 0;
-    for (const QString &folder : trashFolders(volumeRoots)) {
-        const QString files = folder + QStringLiteral("/files");
+    for (const QString &files : filesFolders(volumeRoots)) {
         const QString real = QFileInfo(files).canonicalFilePath();
         for (const QByteArray &name : entriesOf(files)) {
             const QString item = (real.isEmpty() ? files : real) + u'/' + QFile::decodeName(name);

@@ -72,7 +72,12 @@ int removableForever(const QString &path);
 QStringList trashFolders();
 QStringList trashFolders(const QStringList &volumeRoots);
 
-// The number of items in the "files" folders of trashFolders().
+// The "files" folders of trashFolders() that are real folders (not symbolic links), in
+// that order, each once however many paths reach it: where the items of the Trash lie.
+QStringList filesFolders();
+QStringList filesFolders(const QStringList &volumeRoots);
+
+// The number of items in filesFolders().
 int itemCount();
 int itemCount(const QStringList &volumeRoots);
 

@@ -4,6 +4,7 @@
 #include "ScopedLanguage.h"
 #include "OnlineFiles.h"
 #include "TestSupport.h"
+#include "Trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,6 +147,37 @@ TEST(FileLister, AStoppedListingEndsWithNothingAndSaysSo)
     const std::atomic_bool go{false};
     EXPECT_EQ(FileLister::list(root, false, &error, &go).size(), 5000);
     EXPECT_EQ(error, 0);
+}
+
+// The Trash's listing also holds the items of every trash's "files" folder, so a change in
+// any of them re-lists it; any other folder holds its own entries alone.
+TEST(FileLister, TheTrashHoldsTheEntriesOfEveryTrash)
+{
+    const QString uid = QString::number(::getuid());
+    const QString trash = FileItem::identityPath(Trash::filesFolder());
+    const QString docs = TestSupport::makeFolder("Documents");
+    const struct
+    {
+        QString shown;
+        QString changed;
+        bool holds;
+    } cases[] = {
+        {trash, trash, true},
+        {trash, "/media/usb/.Trash-" + uid + "/files", true},
+        {trash, "/media/usb/.Trash/" + uid + "/files", true},
+        {trash, trash + "/Trashed folder", false},
+        {trash, "/media/usb/.Trash-" + uid, false},
+        {trash, docs, false},
+        {docs, docs, true},
+        {docs, trash, false},
+        {"/media/usb/.Trash-" + uid + "/files", trash, false},
+        {"/media/usb/.Trash-" + uid + "/files", "/media/other/.Trash-" + uid + "/files", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FileLister::showsEntriesOf(c.shown, c.changed), c.holds)
+            << c.shown.toStdString() << " / " << c.changed.toStdString();
+    EXPECT_EQ(FileLister::foldersShown(docs), QStringList{docs});
+    EXPECT_EQ(FileLister::foldersShown(trash).value(0), trash);
 }
 
 TEST(FileLister, NothingIsOnlineOnLinuxUnlessThePlatformQuerySaysSo)

@@ -124,6 +124,8 @@ TEST(Trash, EmptyingRemovesEverythingAndFollowsNoLink)
     const QStringList volumes{volume, linked};
     EXPECT_EQ(Trash::trashFolders(volumes),
               QStringList({Trash::homeTrash(), volume + "/.Trash/" + uid, volume + "/.Trash-" + uid}));
+    EXPECT_EQ(Trash::filesFolders(volumes),
+              QStringList({files, volume + "/.Trash/" + uid + "/files", volume + "/.Trash-" + uid + "/files"}));
     EXPECT_EQ(Trash::itemCount(volumes), 6);
     EXPECT_EQ(Trash::removableCount(volumes), 6);
     EXPECT_EQ(Trash::empty(volumes), 0);
@@ -167,6 +169,32 @@ TEST(Trash, EmptyingCountsWhatCouldNotBeRemoved)
 
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(namesIn(files), QStringList({"stuck"}));
+}
+
+// The Trash's items are those lying in its real "files" folders, each once: a "files"
+// folder that is a link leads elsewhere, and a volume reached under two paths (a link
+// here, a second mount of it elsewhere) holds one trash.
+TEST(Trash, EachItemOfTheTrashCountsOnceWhereItReallyLies)
+{
+    const QString uid = QString::number(::getuid());
+    const QString work = TestSupport::makeFolder("work");
+    TestSupport::writeFile(work + "/home.txt", "home");
+    ASSERT_TRUE(Trash::moveToTrash(work + "/home.txt"));
+
+    const QString volume = TestSupport::makeFolder("volume");
+    TestSupport::writeFile(volume + "/.Trash-" + uid + "/files/v.txt", "v");
+    const QString again = TestSupport::root() + "/volume-again";
+    link(volume, again);
+    const QString elsewhere = TestSupport::makeFolder("elsewhere");
+    TestSupport::writeFile(elsewhere + "/not-trashed.txt", "keep");
+    const QString linkedFiles = TestSupport::makeFolder("linked-files/.Trash-" + uid);
+    link(elsewhere, linkedFiles + "/files");
+
+    const QStringList volumes{volume, again, TestSupport::root() + "/linked-files"};
+    EXPECT_EQ(Trash::filesFolders(volumes),
+              QStringList({Trash::filesFolder(), volume + "/.Trash-" + uid + "/files"}));
+    EXPECT_EQ(Trash::itemCount(volumes), 2);
+    EXPECT_EQ(Trash::removableCount(volumes), 2);
 }
 
 TEST(Trash, WhatLiesInsideATrashFolder)

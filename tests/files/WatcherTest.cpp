@@ -82,6 +82,38 @@ TEST(FSWatcher, WatchesFolderChangesOnlyAndTheFolderItself)
 }
 
 // The pane opens the watch off the GUI thread and makes the watcher on it.
+// The folders of one watch stand for one listing: a change in any of them is its change,
+// and a folder that cannot be watched (missing) leaves the others watched.
+TEST(FSWatcher, AWatchOfSeveralFoldersNoticesAChangeInAnyOfThem)
+{
+    const QString first = TestSupport::makeFolder("several/first");
+    const QString second = TestSupport::makeFolder("several/second");
+    const QString missing = TestSupport::root() + "/several/missing";
+    EXPECT_FALSE(FSWatcher::openWatch(QStringList{missing}).isValid());
+
+    const struct
+    {
+        const char *name;
+        QStringList folders;
+        QString changed;
+    } cases[] = {
+        {"a change in the first folder", {first, second}, first},
+        {"a change in a later folder", {first, second}, second},
+        {"the first folder missing", {missing, second}, second},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int notices = 0;
+        const FSWatcher::Watch watch = FSWatcher::openWatch(c.folders);
+        ASSERT_TRUE(watch.isValid());
+        EXPECT_EQ(watch.folder(), c.folders.first());
+        auto watcher = FSWatcher::create(watch, [&] { ++notices; });
+        TestSupport::writeFile(c.changed + QStringLiteral("/new%1.txt").arg(++number), "x");
+        EXPECT_TRUE(waitUntil([&] { return notices == 1; }));
+    }
+}
+
 TEST(FSWatcher, AWatchOpenedOnAWorkerServesTheGuiThread)
 {
     const QString dir = TestSupport::makeFolder("worker");
