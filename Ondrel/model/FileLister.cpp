@@ -424,8 +424,13 @@ namespace FileLister {
 QList<FileItem> list(const QString &folder, bool showHidden, int *error, const std::atomic_bool *stop)
 {
     const QString dir = FileItem::identityPath(folder);
+    // The Trash shows every item it holds, hidden ones too: emptying it deletes them all,
+    // and its question counts them.
+    const bool trash = isTrash(dir);
+    if (trash)
+        showHidden = true;
     QList<FileItem> items = listFolder(dir, showHidden, error, stop);
-    if (!isTrash(dir) || (stop && stop->load()))
+    if (!trash || (stop && stop->load()))
         return items;
     // The items trashed on other volumes lie in those volumes' trashes; the Trash shows
     // them beside its own, as emptying it deletes them too.

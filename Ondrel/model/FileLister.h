@@ -22,8 +22,9 @@ namespace FileLister {
 // is set the listing ends early, with no items, and `error` receives ECANCELED.
 //
 // The Trash (Trash::filesFolder()) lists the entries of every folder foldersShown() gives,
-// each under its own path; `error` tells of the Trash's own folder alone, as a volume's
-// trash that cannot be read holds nothing Trash::itemCount() counts either.
+// each under its own path, hidden ones too whatever `showHidden` says; `error` tells of
+// the Trash's own folder alone, as a volume's trash that cannot be read holds nothing
+// Trash::itemCount() counts either.
 QList<FileItem> list(const QString &folder, bool showHidden, int *error = nullptr,
                      const std::atomic_bool *stop = nullptr);
 

@@ -178,6 +178,15 @@ TEST(FileLister, TheTrashHoldsTheEntriesOfEveryTrash)
             << c.shown.toStdString() << " / " << c.changed.toStdString();
     EXPECT_EQ(FileLister::foldersShown(docs), QStringList{docs});
     EXPECT_EQ(FileLister::foldersShown(trash).value(0), trash);
+
+    // A trashed hidden file is shown, as it is counted and emptied, whatever the switch.
+    TestSupport::writeFile(docs + "/.secret", "s");
+    ASSERT_TRUE(Trash::moveToTrash(docs + "/.secret"));
+    const QList<FileItem> shown = FileLister::list(trash, false);
+    EXPECT_EQ(shown.size(), Trash::itemCount());
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](const FileItem &item) {
+        return item.name == u".secret";
+    }));
 }
 
 TEST(FileLister, NothingIsOnlineOnLinuxUnlessThePlatformQuerySaysSo)
