@@ -55,6 +55,21 @@ protected:
     }
 };
 
+// The wait status of a child that is to kill itself; one that has not within 30 s is
+// ended with SIGTERM, which the caller tells from the kill it meant.
+int endOf(pid_t child)
+{
+    int status = 0;
+    for (int wait = 0; wait < 3000; ++wait) {
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return status;
+        ::usleep(10'000);
+    }
+    ::kill(child, SIGTERM);
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
 // Files f000.txt … in `folder`.
 QStringList makeFiles(const QString &folder, int count)
 {
@@ -105,9 +120,8 @@ TEST_F(LeftChanges_, APlanAppliedByAProcessThatDiesIsRecordedAtTheNextStartAndUn
             }
             ::_exit(3);
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const int status = endOf(child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         const QStringList renamed = namesIn(root).filter(QRegularExpression(QStringLiteral("^x_")));
         ASSERT_EQ(renamed.size(), killAt);
         ASSERT_TRUE(recordsOfPlan(plan.id).isEmpty());
@@ -245,9 +259,8 @@ TEST_F(LeftChanges_, APartialCopyOfAKilledProcessGoesAtTheNextStart)
         }
         ::_exit(3);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const int status = endOf(child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     ASSERT_EQ(namesIn(to).filter(QStringLiteral(".part-")).size(), 1) << namesIn(to).join(u' ').toStdString();
 
     EXPECT_TRUE(recoverAtStart().isEmpty());
