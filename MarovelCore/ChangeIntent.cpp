@@ -42,12 +42,39 @@ std::optional<std::pair<quint64, quint64>> identityOf(const QString &path)
     return std::pair<quint64, quint64>(info.st_dev, info.st_ino);
 }
 
-void addIdentity(QJsonObject &line, const QString &path)
+// `text` as a JSON string, quotes included. Written by hand: a line is written before
+// every change, and a document per line would cost more than the change itself.
+QByteArray jsonString(const QString &text)
 {
-    if (const auto identity = identityOf(path)) {
-        line.insert(QStringLiteral("dev"), QString::number(identity->first));
-        line.insert(QStringLiteral("ino"), QString::number(identity->second));
+    QByteArray out;
+    out.reserve(text.size() + 8);
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const uchar u = uchar(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 0xf];
+        } else {
+            out += c;
+        }
     }
+    out += '"';
+    return out;
+}
+
+// The fields that name the item at `path` itself: its device and inode.
+QByteArray identityFields(const QString &path)
+{
+    const auto identity = identityOf(path);
+    if (!identity)
+        return {};
+    return ",\"dev\":\"" + QByteArray::number(identity->first) + "\",\"ino\":\""
+           + QByteArray::number(identity->second) + '"';
 }
 
 std::optional<std::pair<quint64, quint64>> readIdentity(const QJsonObject &line)
@@ -83,21 +110,18 @@ QString ChangeIntent::path() const
 
 int ChangeIntent::willMove(const QString &from, const QString &to)
 {
-    QJsonObject line{{QStringLiteral("move"), QJsonArray{from, to}}};
-    addIdentity(line, from);
-    return writeLine(lineOf(line));
+    return writeLine("{\"move\":[" + jsonString(from) + ',' + jsonString(to) + ']' + identityFields(from)
+                     + "}\n");
 }
 
 int ChangeIntent::willTrash(const QString &path)
 {
-    QJsonObject line{{QStringLiteral("trash"), path}};
-    addIdentity(line, path);
-    return writeLine(lineOf(line));
+    return writeLine("{\"trash\":" + jsonString(path) + identityFields(path) + "}\n");
 }
 
 int ChangeIntent::willCopyVia(const QString &partial)
 {
-    return writeLine(lineOf({{QStringLiteral("partial"), partial}}));
+    return writeLine("{\"partial\":" + jsonString(partial) + "}\n");
 }
 
 int ChangeIntent::writeLine(const QByteArray &line)
@@ -138,16 +162,16 @@ int ChangeIntent::writeLine(const QByteArray &line)
         }
         m_file = std::move(file);
         m_path = final;
+        m_size = first.size();
     }
-    struct stat before;
-    if (::fstat(m_file.get(), &before) != 0)
-        return errno;
     const ssize_t written = ::write(m_file.get(), line.constData(), size_t(line.size()));
-    if (written == line.size())
+    if (written == line.size()) {
+        m_size += written;
         return 0;
+    }
     const int error = written < 0 ? errno : ENOSPC;
     // A line cut short is taken back, so the file ends in whole lines.
-    const int takenBack = ::ftruncate(m_file.get(), before.st_size);
+    const int takenBack = ::ftruncate(m_file.get(), m_size);
     Q_UNUSED(takenBack); // a reader skips a line cut short all the same
     return error;
 }

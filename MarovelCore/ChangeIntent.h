@@ -101,5 +101,6 @@ private:
     QString m_planID;
     QString m_path;
     UniqueFd m_file;
+    qint64 m_size = 0; // of the file's whole lines
     bool m_finished = false;
 };

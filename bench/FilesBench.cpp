@@ -1,14 +1,21 @@
 // The listing benchmark's command-line driver: a whole process that lists a folder with
 // FileLister::list and prints one line per entry, as `find DIR -maxdepth 1 -printf
 // '%s %T@ %y\n'` does for the reference; "make" fills a folder with test files first.
+// "rename" renames every file of a folder (adding the prefix "x_", or taking it off again)
+// with FileOps::moveTo as a window's rename run does, each change written into a step's
+// intent first ("written") or not ("plain", the reference).
 //   files_bench make <folder> <count>
 //   files_bench list <folder>
+//   files_bench rename <folder> written|plain
+#include "ChangeIntent.h"
 #include "FileLister.h"
+#include "FileOps.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <charconv>
+#include <optional>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +80,26 @@ int list(const QString &folder)
     return items.isEmpty() ? 1 : 0;
 }
 
+int renameAll(const QString &folder, bool written)
+{
+    std::optional<ChangeIntent> intent;
+    if (written)
+        intent.emplace(QStringLiteral("重命名"), OpKind::Rename);
+    const ChangeIntent::Scope writing(intent ? &*intent : nullptr);
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    try {
+        for (const QString &name : names) {
+            const QString renamed = name.startsWith(QStringLiteral("x_")) ? name.mid(2) : QStringLiteral("x_") + name;
+            FileOps::moveTo(folder + u'/' + name, folder, renamed, NameClash::Refuse);
+        }
+    } catch (const std::exception &) {
+        return 1;
+    }
+    if (intent)
+        intent->finish();
+    return names.isEmpty() ? 1 : 0;
+}
+
 } // namespace
 
 // No application object: the listing needs none, and a command-line tool does not pay
@@ -86,6 +113,8 @@ int main(int argc, char **argv)
         return list(args[2]);
     if (args.size() >= 4 && args[1] == u"make")
         return make(args[2], args[3].toInt());
-    std::fprintf(stderr, "usage: files_bench make <folder> <count> | list <folder>\n");
+    if (args.size() >= 4 && args[1] == u"rename")
+        return renameAll(args[2], args[3] == u"written");
+    std::fprintf(stderr, "usage: files_bench make <folder> <count> | list <folder> | rename <folder> written|plain\n");
     return 2;
 }
