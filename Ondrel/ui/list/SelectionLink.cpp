@@ -14,7 +14,8 @@ SelectionLink::SelectionLink(QAbstractItemView *view, FileListModel *model, std:
 {
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SelectionLink::fromView);
     connect(view, &QAbstractItemView::clicked, this, &SelectionLink::clicked);
-    view->viewport()->installEventFilter(this);
+    m_viewport = view->viewport();
+    m_viewport->installEventFilter(this);
     connect(model, &QAbstractItemModel::modelReset, this, &SelectionLink::followPane);
     // After the view has restored its scroll position for the new rows.
     connect(model, &FileListModel::updated, this, &SelectionLink::reveal);
@@ -156,7 +157,9 @@ void SelectionLink::fromView()
 
 bool SelectionLink::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+    // Compared with the viewport kept at the start: while the view is being destroyed its
+    // viewport still sends events, and the view can no longer be asked for it.
+    if (watched == m_viewport && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
         m_plainPress = press->button() == Qt::LeftButton
                        && (press->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0;

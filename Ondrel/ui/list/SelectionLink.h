@@ -52,6 +52,7 @@ private:
     int selectedRowToShow() const;
 
     QAbstractItemView *m_view;
+    QObject *m_viewport = nullptr; // the view's, whose presses it watches
     FileListModel *m_model;
     std::function<void()> m_touched;
     QObject *m_paneLink = nullptr;
