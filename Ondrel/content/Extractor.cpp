@@ -1,6 +1,7 @@
 #include "Extractor.h"
 #include "FileNames.h"
 #include "HeifImage.h"
+#include "ImageBudget.h"
 #include "ImageScaling.h"
 #include "Localization.h"
 #include "OfficeReader.h"
@@ -316,25 +317,28 @@ Extraction Extractor::extractPDFForIndex(const QString &path)
     return readPdf(path, &PdfReader::forIndex, &Extractor::ocrBitmap);
 }
 
-QImage Extractor::imageForRecognition(const QString &path)
+QImage Extractor::imageForRecognition(const QString &path, const std::function<bool()> &stop)
 {
     if (HeifImage::isHeif(path))
-        return HeifImage::readReduced(path, recognitionPixels);
+        return HeifImage::readReduced(path, recognitionPixels, stop);
     QFile file;
     if (!RegularFile::open(file, path))
         return {};
     QImageReader reader(&file);
     reader.setAutoTransform(true); // upright, as the camera meant it
-    const QSize stored = reader.size();
-    // A declared size too large to decode is refused before anything is decoded; a JPEG
-    // is decoded at as little as an eighth of each side.
-    if (stored.isValid() && !ImageScaling::decodable(reader.format() == "jpeg" ? stored / 8 : stored))
+    // Refused before anything is decoded when even its reduction costs more than a picture
+    // may; else reduced while decoded where the format allows.
+    const ImageBudget::Plan plan = ImageBudget::plan(file, reader, recognitionPixels);
+    if (plan.decoding == ImageBudget::Plan::refused)
         return {};
-    const QSize reduced = ImageScaling::reducedTo(stored, recognitionPixels);
-    if (reduced == stored)
-        return reader.read();
-    reader.setScaledSize(reduced);
+    if (plan.decoding == ImageBudget::Plan::scaled)
+        reader.setScaledSize(plan.size);
     QImage image = reader.read();
+    const QSize reduced = ImageScaling::reducedTo(image.size(), recognitionPixels);
+    if (reduced != image.size())
+        image = ImageScaling::fittedDown(image, std::max(reduced.width(), reduced.height()));
+    else if (plan.decoding == ImageBudget::Plan::whole)
+        return image;
     // Qt's readers differ on whether a reduced image keeps the file's resolution or one
     // scaled with it. With 96 dpi, Qt's value for none, recognition measures the text itself.
     const int noResolution = 3780; // dots per metre
@@ -359,7 +363,8 @@ TextRecognition::Reading Extractor::readImage(const QString &path, const WorkLim
     try {
         if (!readableFile(QFileInfo(path)))
             return {};
-        const QImage image = imageForRecognition(path);
+        const QImage image =
+            imageForRecognition(path, [&limit] { return limit.exceeded() || stopped(); });
         if (image.isNull())
             return {};
         const TextRecognition::Reading reading =

@@ -9,6 +9,7 @@
 #include "TextRecognition.h"
 
 #include <chrono>
+#include <functional>
 
 class QThreadPool;
 class WorkLimit;
@@ -113,9 +114,11 @@ public:
     // reads nothing.
     static TextRecognition::Reading readImage(const QString &path, const WorkLimit &limit);
     // An image file as recognition reads it: upright (EXIF orientation, HEIF's own
-    // transformations) and reduced to recognitionPixels while it is decoded, aspect kept;
-    // a reduced image states no resolution. Null when it cannot be decoded.
-    static QImage imageForRecognition(const QString &path);
+    // transformations) and reduced to recognitionPixels, aspect kept; a reduced image states
+    // no resolution. Decoded within a fixed budget whatever the file's size (ImageBudget;
+    // HeifImage's reduced read, which asks `stop` between a grid's tiles). Null when it
+    // cannot be decoded, is refused, or was stopped.
+    static QImage imageForRecognition(const QString &path, const std::function<bool()> &stop = {});
     // Recognised text of one bitmap (time limit 10 s of CPU time), empty on failure.
     static QString ocrBitmap(const QImage &image);
     // At least half of the text's Unicode scalars are tab, line feed, space, letters,

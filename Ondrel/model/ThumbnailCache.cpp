@@ -178,7 +178,7 @@ QImage ThumbnailCache::generate(const QString &path, int pixels, const std::func
         type.inherits(QStringLiteral("image/svg+xml-compressed")))
         return svg(opened, pixels);
     if (HeifImage::isHeif(opened))
-        return HeifImage::read(opened, pixels);
+        return HeifImage::read(opened, pixels, cancelled); // a grid stops at its next tile
     if (canReadRaster(opened))
         return raster(opened, pixels);
     // What Qt, poppler and libheif cannot draw (videos, for one) goes to the thumbnailer

@@ -81,9 +81,11 @@ struct Layout
     QHash<quint32, QByteArray> types;           // item → item type
     QHash<quint32, QList<quint32>> derivedFrom; // item → the items it is made of ("dimg")
     QHash<quint32, QSize> sizes;                // item → its declared size (ispe)
+    QHash<quint32, qsizetype> flags;       // item → its infe's last flags byte, in the meta box
+    QHash<quint32, QList<Box>> properties; // item → its properties, in their order
 };
 
-void readItemInfo(QByteArrayView content, Layout &layout)
+void readItemInfo(QByteArrayView content, QByteArrayView meta, Layout &layout)
 {
     Fields fields(content);
     const int version = int(fields.take(4) >> 24);
@@ -98,8 +100,10 @@ void readItemInfo(QByteArrayView content, Layout &layout)
         const quint32 item = quint32(infe.take(infeVersion == 2 ? 2 : 4));
         infe.take(2); // protection index
         const QByteArrayView rest = infe.rest();
-        if (infe.ok() && rest.size() >= 4)
+        if (infe.ok() && rest.size() >= 4) {
             layout.types.insert(item, rest.first(4).toByteArray());
+            layout.flags.insert(item, entry.content.data() + 3 - meta.data());
+        }
     }
 }
 
@@ -122,10 +126,12 @@ void readReferences(QByteArrayView content, Layout &layout)
 void readProperties(QByteArrayView content, Layout &layout)
 {
     QList<QSize> ispe; // by property index - 1; invalid where the property is another
+    QList<Box> all;    // by property index - 1
     QByteArrayView associations;
     for (const Box &box : boxes(content)) {
         if (box.type == "ipco") {
             for (const Box &property : boxes(box.content)) {
+                all.append(property);
                 Fields fields(property.content);
                 fields.take(4);
                 const int width =
@@ -149,7 +155,10 @@ void readProperties(QByteArrayView content, Layout &layout)
         const quint64 count = fields.take(1);
         for (quint64 a = 0; a < count && fields.ok(); ++a) {
             const quint64 index = fields.take(indexBytes) & (indexBytes == 2 ? 0x7FFF : 0x7F);
-            if (index >= 1 && index <= quint64(ispe.size()) && ispe[qsizetype(index - 1)].isValid())
+            if (index < 1 || index > quint64(all.size()))
+                continue;
+            layout.properties[item].append(all[qsizetype(index - 1)]);
+            if (ispe[qsizetype(index - 1)].isValid())
                 layout.sizes.insert(item, ispe[qsizetype(index - 1)]);
         }
     }
@@ -168,7 +177,7 @@ std::optional<Layout> readLayout(QByteArrayView meta)
             layout.primary = quint32(pitm.take(version == 0 ? 2 : 4));
             primaryFound = pitm.ok();
         } else if (box.type == "iinf") {
-            readItemInfo(box.content, layout);
+            readItemInfo(box.content, meta, layout);
         } else if (box.type == "iref") {
             readReferences(box.content, layout);
         } else if (box.type == "iprp") {
@@ -199,11 +208,52 @@ HeifLayout::Cost costOf(const Layout &layout, quint32 item, int depth, qint64 en
     return cost;
 }
 
-} // namespace
-
-std::optional<HeifLayout::Cost> HeifLayout::primaryCost(QIODevice &file)
+// The primary image's transformations among its properties, in their order.
+QList<HeifLayout::Transform> transformsOf(const QList<Box> &properties)
 {
-    // The top-level boxes, skipped by their sizes until the meta box.
+    QList<HeifLayout::Transform> result;
+    for (const Box &property : properties) {
+        Fields fields(property.content);
+        HeifLayout::Transform transform;
+        if (property.type == "irot") {
+            transform.kind = HeifLayout::Transform::rotation;
+            transform.quarterTurns = int(fields.take(1) & 3);
+        } else if (property.type == "imir") {
+            transform.kind = HeifLayout::Transform::mirror;
+            // Axis 0 swaps top and bottom, 1 left and right, as libheif reads it.
+            transform.topToBottom = (fields.take(1) & 1) == 0;
+        } else if (property.type == "clap") {
+            transform.kind = HeifLayout::Transform::crop;
+            const auto fraction = [&fields](bool isSigned) {
+                const quint64 numerator = fields.take(4);
+                const quint64 denominator = fields.take(4);
+                const double value =
+                    isSigned ? double(qint32(quint32(numerator))) : double(numerator);
+                return denominator == 0 ? 0.0 : value / double(denominator);
+            };
+            transform.width = fraction(false);
+            transform.height = fraction(false);
+            transform.horizontalOffset = fraction(true);
+            transform.verticalOffset = fraction(true);
+        } else {
+            continue;
+        }
+        if (!fields.ok())
+            return {};
+        result.append(transform);
+    }
+    return result;
+}
+
+struct Meta
+{
+    QByteArray content; // after the box's header
+    qint64 at = 0;      // where the content starts in the file
+};
+
+// The meta box, found by skipping the top-level boxes before it by their sizes.
+std::optional<Meta> readMeta(QIODevice &file)
+{
     qint64 at = 0;
     for (int boxCount = 0; boxCount < 1024; ++boxCount) {
         if (!file.seek(at))
@@ -227,15 +277,57 @@ std::optional<HeifLayout::Cost> HeifLayout::primaryCost(QIODevice &file)
                 size == 0 ? file.size() - at - headerSize : qint64(size) - headerSize;
             if (length > largestMeta || !file.seek(at + headerSize))
                 return std::nullopt;
-            const QByteArray meta = file.read(length);
-            const std::optional<Layout> layout = readLayout(meta);
-            if (!layout)
-                return std::nullopt;
-            return costOf(*layout, layout->primary, 0, std::numeric_limits<qint32>::max());
+            return Meta{file.read(length), at + headerSize};
         }
         if (size == 0 || size > quint64(std::numeric_limits<qint64>::max() - at))
             return std::nullopt;
         at += qint64(size);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<HeifLayout::Cost> HeifLayout::primaryCost(QIODevice &file)
+{
+    const std::optional<Meta> meta = readMeta(file);
+    if (!meta)
+        return std::nullopt;
+    const std::optional<Layout> layout = readLayout(meta->content);
+    if (!layout)
+        return std::nullopt;
+    return costOf(*layout, layout->primary, 0, std::numeric_limits<qint32>::max());
+}
+
+std::optional<HeifLayout::Grid> HeifLayout::primaryGrid(QIODevice &file)
+{
+    const std::optional<Meta> meta = readMeta(file);
+    if (!meta)
+        return std::nullopt;
+    const std::optional<Layout> layout = readLayout(meta->content);
+    if (!layout || layout->types.value(layout->primary) != "grid")
+        return std::nullopt;
+    Grid grid;
+    grid.canvas = layout->sizes.value(layout->primary);
+    grid.tiles = layout->derivedFrom.value(layout->primary);
+    if (grid.canvas.isEmpty() || grid.tiles.isEmpty())
+        return std::nullopt;
+    grid.tile = layout->sizes.value(grid.tiles.first());
+    if (grid.tile.isEmpty())
+        return std::nullopt;
+    for (const quint32 tile : std::as_const(grid.tiles)) {
+        const QByteArray type = layout->types.value(tile);
+        // Coded pictures of one size only: no grid of grids, no derived tiles.
+        if (type.isEmpty() || type == "grid" || type == "iovl" || type == "iden" ||
+            layout->sizes.value(tile) != grid.tile || !layout->flags.contains(tile))
+            return std::nullopt;
+        grid.hiddenFlags.append(meta->at + layout->flags.value(tile));
+    }
+    // A grid's columns and rows cover its canvas, and no column or row lies wholly outside.
+    grid.columns = (grid.canvas.width() + grid.tile.width() - 1) / grid.tile.width();
+    const qint64 rows = (grid.canvas.height() + grid.tile.height() - 1) / grid.tile.height();
+    if (qint64(grid.columns) * rows != grid.tiles.size())
+        return std::nullopt;
+    grid.transforms = transformsOf(layout->properties.value(layout->primary));
+    return grid;
 }

@@ -392,9 +392,11 @@ TEST(Extractor, ImagesAreReadForRecognitionUprightAndReduced)
         SCOPED_TRACE(path.toStdString());
         const QImage image = Extractor::imageForRecognition(path);
         ASSERT_FALSE(image.isNull());
+        // Reduced to at most 16 megapixels as it is decoded: the PNG row by row to them, the
+        // JPEG at the largest eighth of each side within them (five, 15.5 megapixels).
         const qint64 pixels = qint64(image.width()) * image.height();
         EXPECT_LE(pixels, 16'000'000);
-        EXPECT_GT(pixels, 15'900'000);
+        EXPECT_GT(pixels, 15'500'000);
         EXPECT_NEAR(double(image.width()) / image.height(), double(a4.width()) / a4.height(), 0.001);
         EXPECT_LT(qGray(image.pixel(10, 10)), 40);                              // the mark,
         EXPECT_GT(qGray(image.pixel(image.width() - 10, image.height() - 10)), 215); // upright

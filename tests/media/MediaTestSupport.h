@@ -10,8 +10,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -72,6 +76,64 @@ inline bool finishesWithin(std::chrono::milliseconds limit, const std::function<
     }
     worker.join();
     return inTime;
+}
+
+// What reading a picture cost in a child process forked for it alone: the CPU time of all its
+// threads (a decoder's own included) and how far its peak resident memory rose above what it
+// held when it started. Figures of a sanitizer's build are its own, not the program's.
+struct ReadCost
+{
+    bool finished = false; // false when the child crashed or ran past the timeout
+    QSize size;            // of the picture read; empty when it was refused
+    double cpuSeconds = 0;
+    double peakMegabytes = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool costsAreTheProgramsOwn = false;
+#else
+inline constexpr bool costsAreTheProgramsOwn = true;
+#endif
+
+inline ReadCost costInChild(const std::function<QImage()> &read,
+                            std::chrono::seconds timeout = std::chrono::seconds(120))
+{
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto usage = [] {
+            rusage now{};
+            ::getrusage(RUSAGE_SELF, &now);
+            return now;
+        };
+        const rusage before = usage();
+        const QImage image = read();
+        const rusage after = usage();
+        const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+        const double figures[4] = {double(image.width()), double(image.height()),
+                                   seconds(after.ru_utime) + seconds(after.ru_stime) -
+                                       seconds(before.ru_utime) - seconds(before.ru_stime),
+                                   double(after.ru_maxrss - before.ru_maxrss) / 1024};
+        const bool written =
+            ::write(channel[1], figures, sizeof figures) == ssize_t(sizeof figures);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    ReadCost cost;
+    double figures[4] = {};
+    pollfd ready{channel[0], POLLIN, 0};
+    if (child > 0 && ::poll(&ready, 1, int(std::chrono::milliseconds(timeout).count())) == 1 &&
+        ::read(channel[0], figures, sizeof figures) == ssize_t(sizeof figures)) {
+        cost = {true, QSize(int(figures[0]), int(figures[1])), figures[2], figures[3]};
+    }
+    ::close(channel[0]);
+    if (child > 0) {
+        ::kill(child, SIGKILL); // gone already unless it ran past the timeout
+        ::waitpid(child, nullptr, 0);
+    }
+    return cost;
 }
 
 } // namespace MediaTest

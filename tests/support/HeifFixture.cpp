@@ -3,12 +3,14 @@
 #include <QFile>
 #include <QFont>
 #include <QPainter>
+#include <QPoint>
 #include <QTransform>
 
 #include <libheif/heif.h>
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -285,6 +287,192 @@ QByteArray HeifFixture::asGrid(const QByteArray &heic, int rows, int columns, QS
     if (!shiftLocations(data, iloc, added))
         return {};
     return data;
+}
+
+namespace {
+
+// One tile encoded alone, as its decoder configuration (the hvcC box) and its coded data.
+struct CodedTile
+{
+    QByteArray configuration;
+    QByteArray data;
+};
+
+heif_error appendTo(heif_context *, const void *data, size_t size, void *userdata)
+{
+    static_cast<QByteArray *>(userdata)->append(static_cast<const char *>(data), qsizetype(size));
+    return {heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+std::optional<CodedTile> encodeTile(const QImage &tile)
+{
+    const QImage rgb = tile.convertToFormat(QImage::Format_RGB888);
+    heif_image *image = nullptr;
+    if (heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
+                          heif_chroma_interleaved_RGB, &image)
+            .code != heif_error_Ok)
+        return std::nullopt;
+    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    QByteArray file;
+    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
+              heif_error_Ok;
+    if (ok) {
+        heif_encoder_set_lossy_quality(encoder, 60);
+        ok = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code ==
+             heif_error_Ok;
+        heif_encoder_release(encoder);
+    }
+    heif_writer writer{1, &appendTo};
+    ok = ok && heif_context_write(context, &writer, &file).code == heif_error_Ok;
+    heif_context_free(context);
+    heif_image_release(image);
+    // One item: its configuration among the properties, its data all of the mdat box.
+    const qsizetype meta = ok ? child(file, 0, file.size(), "meta") : -1;
+    const qsizetype mdat =
+        meta < 0 ? -1 : child(file, meta + be32(file, meta), file.size(), "mdat");
+    const qsizetype iprp = meta < 0 ? -1 : child(file, meta + 12, meta + be32(file, meta), "iprp");
+    const qsizetype ipco = iprp < 0 ? -1 : child(file, iprp + 8, iprp + be32(file, iprp), "ipco");
+    const qsizetype hvcC = ipco < 0 ? -1 : child(file, ipco + 8, ipco + be32(file, ipco), "hvcC");
+    if (mdat < 0 || hvcC < 0)
+        return std::nullopt;
+    return CodedTile{file.mid(hvcC, be32(file, hvcC)), file.mid(mdat + 8, be32(file, mdat) - 8)};
+}
+
+QByteArray fullBox(const char *type, int version, int flags, const QByteArray &content)
+{
+    QByteArray head(4, '\0');
+    putBeN(head, 0, 1, quint64(version));
+    putBeN(head, 1, 3, quint64(flags));
+    return box(type, head + content);
+}
+
+QByteArray be(int bytes, quint64 value)
+{
+    QByteArray out(bytes, '\0');
+    putBeN(out, 0, bytes, value);
+    return out;
+}
+
+} // namespace
+
+QByteArray HeifFixture::irot(int quarterTurns)
+{
+    return box("irot", be(1, quint64(quarterTurns & 3)));
+}
+
+QByteArray HeifFixture::imir(int axis)
+{
+    return box("imir", be(1, quint64(axis & 1)));
+}
+
+QByteArray HeifFixture::clap(QSize size, QPoint offset)
+{
+    return box("clap", be(4, quint64(size.width())) + be(4, 1) + be(4, quint64(size.height())) +
+                           be(4, 1) + be(4, quint32(offset.x())) + be(4, 1) +
+                           be(4, quint32(offset.y())) + be(4, 1));
+}
+
+QByteArray HeifFixture::grid(const QImage &stored, int tileSide,
+                             const QList<QByteArray> &transforms)
+{
+    if (!canEncode() || tileSide < 8 || tileSide % 8 != 0 || stored.isNull())
+        return {};
+    const int columns = (stored.width() + tileSide - 1) / tileSide;
+    const int rows = (stored.height() + tileSide - 1) / tileSide;
+    if (columns > 256 || rows > 256)
+        return {};
+    QList<CodedTile> tiles;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            // Past the canvas's edge a tile repeats its last pixels, as an encoder pads.
+            QImage tile(tileSide, tileSide, QImage::Format_RGB32);
+            const QRect source(column * tileSide, row * tileSide, tileSide, tileSide);
+            const QRect inside = source.intersected(stored.rect());
+            QPainter painter(&tile);
+            painter.fillRect(tile.rect(), stored.pixel(inside.bottomRight()));
+            painter.drawImage(QPoint(0, 0), stored.copy(inside));
+            painter.end();
+            const std::optional<CodedTile> coded = encodeTile(tile);
+            if (!coded)
+                return {};
+            tiles << *coded;
+        }
+    }
+
+    // Item 1 is the grid; items 2 and on its tiles, row by row. Properties: the canvas's
+    // size, the transformations, the tiles' size, then each tile's configuration.
+    const int count = int(tiles.size());
+    QByteArray infos = be(2, quint64(count + 1));
+    infos += fullBox("infe", 2, 0, be(2, 1) + be(2, 0) + "grid" + QByteArray(1, '\0'));
+    for (int i = 0; i < count; ++i)
+        infos +=
+            fullBox("infe", 2, 1, be(2, quint64(i + 2)) + be(2, 0) + "hvc1" + QByteArray(1, '\0'));
+    const QByteArray iinf = fullBox("iinf", 0, 0, infos);
+    QByteArray references = be(2, 1) + be(2, quint64(count));
+    for (int i = 0; i < count; ++i)
+        references += be(2, quint64(i + 2));
+    const QByteArray iref = fullBox("iref", 0, 0, box("dimg", references));
+
+    QByteArray properties =
+        fullBox("ispe", 0, 0, be(4, quint64(stored.width())) + be(4, quint64(stored.height())));
+    for (const QByteArray &transform : transforms)
+        properties += transform;
+    const int tileSizeIndex = 2 + int(transforms.size());
+    properties += fullBox("ispe", 0, 0, be(4, quint64(tileSide)) + be(4, quint64(tileSide)));
+    for (const CodedTile &tile : std::as_const(tiles))
+        properties += tile.configuration;
+    // Property numbers of 15 bits once there are more than 127 properties.
+    const bool wide = 2 + transforms.size() + count > 127;
+    const auto property = [wide](int index, bool essential) {
+        return be(wide ? 2 : 1, quint64(index) | (essential ? (wide ? 0x8000 : 0x80) : 0));
+    };
+    QByteArray associations = be(4, quint64(count + 1));
+    QByteArray gridAssociations = property(1, false);
+    for (int i = 0; i < transforms.size(); ++i)
+        gridAssociations += property(2 + i, true);
+    associations += be(2, 1) + be(1, quint64(1 + transforms.size())) + gridAssociations;
+    for (int i = 0; i < count; ++i)
+        associations += be(2, quint64(i + 2)) + be(1, 2) + property(tileSizeIndex + 1 + i, true) +
+                        property(tileSizeIndex, false);
+    const QByteArray iprp =
+        box("iprp", box("ipco", properties) + fullBox("ipma", 0, wide ? 1 : 0, associations));
+
+    // The grid's description lies in idat (construction method 1); the tiles' data in mdat.
+    const QByteArray description = be(1, 0) + be(1, 0) + be(1, quint64(rows - 1)) +
+                                   be(1, quint64(columns - 1)) + be(2, quint64(stored.width())) +
+                                   be(2, quint64(stored.height()));
+    const QByteArray idat = box("idat", description);
+    const QByteArray ftyp = box("ftyp", QByteArray("heic") + be(4, 0) + "mif1heic");
+    const QByteArray hdlr =
+        fullBox("hdlr", 0, 0, be(4, 0) + "pict" + QByteArray(12, '\0') + QByteArray(1, '\0'));
+    const QByteArray pitm = fullBox("pitm", 0, 0, be(2, 1));
+    const auto ilocFor = [&](qint64 dataStart) {
+        // Offsets and lengths of four bytes, no base offset; version 1 for the method.
+        QByteArray entries = be(2, quint64(count + 1));
+        entries += be(2, 1) + be(2, 1) + be(2, 0) + be(2, 1) + be(4, 0) +
+                   be(4, quint64(description.size()));
+        qint64 at = dataStart;
+        for (int i = 0; i < count; ++i) {
+            entries += be(2, quint64(i + 2)) + be(2, 0) + be(2, 0) + be(2, 1) + be(4, quint64(at)) +
+                       be(4, quint64(tiles[i].data.size()));
+            at += tiles[i].data.size();
+        }
+        return fullBox("iloc", 1, 0, be(1, 0x44) + be(1, 0x00) + entries);
+    };
+    const auto metaFor = [&](qint64 dataStart) {
+        return fullBox("meta", 0, 0, hdlr + pitm + ilocFor(dataStart) + iinf + iref + iprp + idat);
+    };
+    const qint64 dataStart = ftyp.size() + metaFor(0).size() + 8;
+    QByteArray data;
+    for (const CodedTile &tile : std::as_const(tiles))
+        data += tile.data;
+    return ftyp + metaFor(dataStart) + box("mdat", data);
 }
 
 QImage HeifFixture::receiptImage()

@@ -32,6 +32,18 @@ QByteArray withDeclaredSize(const QByteArray &heic, QSize declared, QSize shown)
 // not as expected.
 QByteArray asGrid(const QByteArray &heic, int rows, int columns, QSize tileDeclared = {}, QSize canvas = {});
 
+// A HEIC file whose primary image is a grid of `tileSide`-pixel tiles (a multiple of 8), each
+// its own coded picture, covering `stored` (the canvas, cropped at the right and bottom
+// from whole tiles), shown with `transforms` (irot(), imir(), clap() boxes, in that order),
+// as a phone writes a large photo. Empty when there is no encoder.
+QByteArray grid(const QImage &stored, int tileSide, const QList<QByteArray> &transforms = {});
+// The grid's transformation properties: turned `quarterTurns` anticlockwise; mirrored
+// (`axis` 0: top for bottom, 1: left for right, as libheif reads it); cropped to `size`
+// around the centre moved by `offset` (whole pixels).
+QByteArray irot(int quarterTurns);
+QByteArray imir(int axis);
+QByteArray clap(QSize size, QPoint offset = {});
+
 // The till receipt every HEIC test reads: a portrait page of black text on white.
 QImage receiptImage();
 inline constexpr const char *receiptText = "GREEN GROCER MARKET\n2024-03-05 14:22\nAPPLES 3.20\n"
