@@ -15,9 +15,10 @@ class QImageReader;
 // else decoded whole and reduced after, and refused past what either costs at most.
 namespace ImageBudget {
 
-// The most bytes a picture is decoded whole into before its reduction: a 16-megapixel colour
-// picture, a 64-megapixel grey scan, a bilevel fax of any size up to mostPixels.
-inline constexpr qint64 wholeBytes = qint64(64) << 20;
+// The most bytes a picture is decoded whole into before its reduction: an A4 page scanned in
+// colour at 640 dpi (40 megapixels, as scanners write TIFF), a 64-megapixel grey scan, a
+// bilevel fax of any size up to mostPixels.
+inline constexpr qint64 wholeBytes = qint64(160) << 20;
 // The most pixels decoded at all, whole or a row at a time (an A4 page scanned at 600 dpi has
 // 35 million; a PNG of one colour this large is a few hundred kilobytes).
 inline constexpr qint64 mostPixels = 64'000'000;

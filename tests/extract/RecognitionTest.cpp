@@ -114,8 +114,7 @@ TEST(TextRecognition, ScansLargerThanQtDecodesWholeAreRead)
 {
     // An A4 page scanned at 640 dpi, 5300 x 7500 pixels: decoded whole its 40 megapixels
     // take 159 MB, past the 128 MB at which Qt refuses an image. JPEG and PNG are reduced as
-    // they are decoded; a TIFF, decoded whole, is written grey as a scanner writes a page of
-    // text (40 MB), for in colour it would be past what is decoded whole.
+    // they are decoded; a TIFF is decoded whole, in colour as a colour scanner writes it.
     const QImage page = Fixtures::paintedText(
         {QStringLiteral("INVOICE 2024-03-15"), QStringLiteral("Harbour Supplies Ltd"),
          QStringLiteral("TOTAL 1234.56")},
@@ -124,9 +123,7 @@ TEST(TextRecognition, ScansLargerThanQtDecodesWholeAreRead)
         const QString path = QDir(TestSupport::root()).filePath(QStringLiteral("scan.") + format);
         QImageWriter writer(path);
         writer.setCompression(1); // LZW for TIFF: a page of white, not 159 MB on disk
-        ASSERT_TRUE(writer.write(
-            qstrcmp(format, "tiff") == 0 ? page.convertToFormat(QImage::Format_Grayscale8) : page))
-            << format;
+        ASSERT_TRUE(writer.write(page)) << format;
         const Extraction result = Extractor::extract(path, false);
         EXPECT_EQ(result.source, ContentSource::imageOcr);
         for (const char *words : {"INVOICE 2024-03-15", "Harbour Supplies", "TOTAL 1234.56"})

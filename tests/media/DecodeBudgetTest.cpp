@@ -143,8 +143,10 @@ TEST(DecodeBudget, PicturesPastTheBudgetAreRefusedBeforeDecoding)
         {"progressive.jpg", CraftedImages::jpeg({4112, 4096}, true, true)},
         {"rows.png", CraftedImages::png({8001, 8000}, 2)},
         {"grey.png", CraftedImages::png({8000, 8001}, 0)},
-        {"interlaced.png", CraftedImages::png({4100, 4096}, 6, true)},
-        {"picture.webp", encoded(flat({4100, 4096}), "webp")},
+        // Decoded whole into four bytes a pixel: just past what a colour scan of an A4 page
+        // at 640 dpi takes.
+        {"interlaced.png", CraftedImages::png({6500, 6500}, 6, true)},
+        {"picture.webp", encoded(flat({6500, 6500}), "webp")},
         // A HEIF picture that is no grid is decoded in one call nothing stops.
         {"single.heic", heic.isEmpty()
                             ? QByteArray()
